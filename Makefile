@@ -1,0 +1,33 @@
+# The user's words. Each target installs what is missing, configures and builds first.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all deps configure build run test test-asan bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake --preset release >/dev/null
+
+build: configure
+	@cmake --build --preset release -j $(JOBS)
+
+run: build
+	@$(BUILD_DIR)/release/src/ui/orvane2
+
+test: build
+	@QT_QPA_PLATFORM=offscreen ctest --preset release -j $(JOBS)
+
+test-asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build --preset asan -j $(JOBS)
+	@QT_QPA_PLATFORM=offscreen ctest --preset asan -j $(JOBS)
+
+bench: build
+	@for b in $(BUILD_DIR)/release/bench/bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	@rm -rf $(BUILD_DIR)

@@ -1,0 +1,18 @@
+// Shading of the Final layer by each cell's slope toward the sun.
+#pragma once
+
+#include "model/map_store.h"
+#include "model/tables.h"
+
+namespace orvane {
+
+// The whole-degree elevation of the surface normal for a neighbour difference N - H.
+int LightAngle(int neighbourMinusHere);
+
+// The amount added to each channel at the given angle and sun elevation.
+int LightOffset(int angle, int elevation);
+
+// full: every interior cell gets the whole offset; otherwise only cells under water, a quarter.
+void ApplyLighting(TMap& map, const TTables& tables, bool full);
+
+}  // namespace orvane

@@ -1,0 +1,18 @@
+// Everything one program works on for its whole life: the map store, the render buffer, the
+// eight tables and the random source. Each front end allocates one at start.
+#pragma once
+
+#include "model/map_store.h"
+#include "model/random.h"
+#include "model/tables.h"
+
+namespace orvane {
+
+struct TWorld {
+  TMap Map{};
+  TRenderBuffer Buffer{};
+  TTables Tables{};
+  TRandom Rng{};
+};
+
+}  // namespace orvane

@@ -1,0 +1,1 @@
+#include "render/bmp_writer.h"

@@ -1,0 +1,32 @@
+// The picture file: an uncompressed 24-bit BMP of the render buffer's top-left width x height.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "model/map_store.h"
+#include "model/status.h"
+
+namespace orvane {
+
+// A picture that could not be written: the file and the reason ("File access denied",
+// "Disk full", or the system's own text).
+class TFileError : public std::runtime_error {
+ public:
+  TFileError(std::string path, std::string reason)
+      : std::runtime_error(path + ": " + reason), Path(std::move(path)), Reason(std::move(reason)) {}
+  std::string Path;
+  std::string Reason;
+};
+
+// The 54-byte header for a width x height picture.
+std::array<std::uint8_t, 54> BmpHeader(int width, int height);
+
+// "Saving render...", write the picture, "Ready". The file is written beside its final name and
+// renamed over it, so a failed save leaves any previous picture whole. Throws TFileError, with
+// the status back at "Ready".
+void SaveRender(const TRenderBuffer& buffer, const std::string& path, int width, int height, TStatus& status);
+
+}  // namespace orvane
