@@ -1,1 +1,81 @@
 #include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+
+#include "model/numeric.h"
+
+namespace orvane {
+namespace {
+
+using TBytes = std::array<std::uint8_t, 6>;
+
+TEST(Real48, StoredBytesOfKnownValues) {
+  EXPECT_EQ(Real48Bytes(1.0L), (TBytes{0x81, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(Real48Bytes(1.4L), (TBytes{0x81, 0x33, 0x33, 0x33, 0x33, 0x33}));
+  EXPECT_EQ(Real48Bytes(-2.0L), (TBytes{0x82, 0, 0, 0, 0, 0x80}));
+  EXPECT_EQ(Real48Bytes(0.0L), (TBytes{0, 0, 0, 0, 0, 0}));
+}
+
+TEST(Real48, BytesAndValueAgree) {
+  for (long double x : {1.0L, 1.4L, -3.75L, 0.001953125L, 65535.0L, 1e30L, -1e-30L}) {
+    EXPECT_EQ(Real48Value(Real48Bytes(x)), Store48(x)) << static_cast<double>(x);
+  }
+}
+
+TEST(Real48, KeepsFortyBitsAndRoundsTheFortyFirstHalfAwayFromZero) {
+  const long double ulp = std::ldexp(1.0L, -39);  // one unit of the 40-bit significand at 1.0
+  EXPECT_EQ(Store48(1.0L + ulp), 1.0L + ulp);                        // representable: kept
+  EXPECT_EQ(Store48(1.0L + ulp / 2), 1.0L + ulp);                    // a tie rounds away from zero
+  EXPECT_EQ(Store48(-(1.0L + ulp / 2)), -(1.0L + ulp));              // on both signs
+  EXPECT_EQ(Store48(1.0L + ulp / 2 - std::ldexp(1.0L, -63)), 1.0L);  // just below the tie
+  EXPECT_EQ(Store48(1.0L + ulp + ulp / 2), 1.0L + 2 * ulp);          // ties go up, not to even
+}
+
+TEST(Real48, CarryOutOfTheSignificandRaisesTheExponent) {
+  EXPECT_EQ(Store48(1.0L - std::ldexp(1.0L, -56)), 1.0L);  // BlendColour's 255 -> 1 over 7 steps
+  EXPECT_EQ(Real48Bytes(2.0L - std::ldexp(1.0L, -50)), (TBytes{0x82, 0, 0, 0, 0, 0}));
+}
+
+TEST(Real48, ExponentRange) {
+  EXPECT_EQ(Store48(std::ldexp(1.0L, -128)), std::ldexp(1.0L, -128));  // smallest magnitude
+  EXPECT_EQ(Store48(std::ldexp(1.0L, -129)), 0.0L);                    // below it: zero
+  EXPECT_EQ(Store48(std::ldexp(1.0L, 126)), std::ldexp(1.0L, 126));
+  EXPECT_THROW(Store48(std::ldexp(1.0L, 127)), TFloatError);
+  EXPECT_THROW(Store48(std::ldexp(1.0L, 127) - std::ldexp(1.0L, 80)), TFloatError);  // rounds up into 2^127
+  EXPECT_THROW(Store48(INFINITY), TFloatError);
+  EXPECT_THROW(Store48(NAN), TFloatError);
+}
+
+TEST(Real48, AssignmentStores) {
+  TReal48 v = 1.0L - std::ldexp(1.0L, -56);
+  EXPECT_EQ(static_cast<long double>(v), 1.0L);
+}
+
+TEST(Rounding, TruncTowardZeroAndRoundTiesToEven) {
+  struct TCase {
+    long double x;
+    int trunc, round;
+  };
+  const TCase cases[] = {{2.9L, 2, 3},  {-2.9L, -2, -3}, {-0.5L, 0, 0}, {0.5L, 0, 0},
+                         {1.5L, 1, 2},  {2.5L, 2, 2},    {3.5L, 3, 4},  {-2.5L, -2, -2},
+                         {12.5L, 12, 12}, {99.609375L, 99, 100}};
+  for (const TCase& c : cases) {
+    EXPECT_EQ(Trunc(c.x), c.trunc) << static_cast<double>(c.x);
+    EXPECT_EQ(Round(c.x), c.round) << static_cast<double>(c.x);
+  }
+}
+
+TEST(Rounding, OutsideThe32BitRangeIsAFloatingPointError) {
+  EXPECT_EQ(Trunc(2147483647.9L), 2147483647);
+  EXPECT_EQ(Trunc(-2147483648.9L), -2147483647 - 1);
+  EXPECT_THROW(Trunc(2147483648.0L), TFloatError);
+  EXPECT_THROW(Trunc(-2147483649.0L), TFloatError);
+  EXPECT_THROW(Round(2147483647.5L), TFloatError);
+  EXPECT_THROW(Trunc(NAN), TFloatError);
+  EXPECT_THROW(Round(INFINITY), TFloatError);
+}
+
+}  // namespace
+}  // namespace orvane
