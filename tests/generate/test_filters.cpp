@@ -1,1 +1,152 @@
 #include <gtest/gtest.h>
+
+#include "generate/filters.h"
+#include "map_fixture.h"
+#include "model/colour.h"
+
+namespace orvane {
+namespace {
+
+using testing::EmptyMap;
+using testing::FillLayer;
+
+// One smoothing pass computed from a copy of the layer, the plain way.
+void SmoothFromCopy(TMapLayer& layer, bool heights) {
+  const auto before = std::make_unique<TMapLayer>(layer);
+  const TMapLayer& b = *before;
+  for (int x = 1; x <= 511; ++x) {
+    for (int y = 1; y <= 511; ++y) {
+      if (heights) {
+        layer[x][y].Height =
+            static_cast<std::uint16_t>((b[x][y].Height + b[x + 1][y].Height + b[x][y + 1].Height + b[x + 1][y + 1].Height) / 4);
+      } else {
+        const TRGB p = b[x][y].Colour, q = b[x + 1][y].Colour, r = b[x][y + 1].Colour, s = b[x + 1][y + 1].Colour;
+        layer[x][y].Colour = TRGB{static_cast<std::uint8_t>((p.R + q.R + r.R + s.R) / 4),
+                                  static_cast<std::uint8_t>((p.G + q.G + r.G + s.G) / 4),
+                                  static_cast<std::uint8_t>((p.B + q.B + r.B + s.B) / 4)};
+      }
+    }
+  }
+}
+
+void FillNoise(TMapLayer& layer, std::uint32_t seed) {
+  TRandom rng{seed};
+  FillLayer(layer, [&](int, int) {
+    return TCell{static_cast<std::uint16_t>(Random(rng, 65536)),
+                 UnpackColour(Random(rng, 16777216))};
+  });
+}
+
+TEST(SmoothLayer, PassCountsMatchSmoothingFromACopy) {
+  struct TCase {
+    int heightPasses, colourPasses;
+    int expectedHeightPasses, expectedColourPasses;
+  };
+  const TCase cases[] = {{0, 0, 0, 0}, {-1, -1, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 2},
+                         {2, 1, 2, 2}, {1, 3, 1, 4}};
+  for (const TCase& c : cases) {
+    auto map = EmptyMap();
+    FillNoise(map->Sand, 99);
+    auto expected = std::make_unique<TMapLayer>(map->Sand);
+    for (int i = 0; i < c.expectedHeightPasses; ++i) SmoothFromCopy(*expected, true);
+    for (int i = 0; i < c.expectedColourPasses; ++i) SmoothFromCopy(*expected, false);
+
+    SmoothLayer(*map, LayerSand, c.heightPasses, c.colourPasses);
+    EXPECT_TRUE(map->Sand == *expected) << c.heightPasses << ", " << c.colourPasses;
+  }
+}
+
+TEST(SmoothLayer, ASingleHeightSpreadsToTheBlocksWhoseLowCornerItIsIn) {
+  auto map = EmptyMap();
+  map->Rock[1][1].Height = 400;
+  SmoothLayer(*map, LayerRock, 1, 0);
+  EXPECT_EQ(map->Rock[1][1].Height, 100);
+  map->Rock[1][1].Height = 0;
+  EXPECT_TRUE(map->Rock == TMapLayer{});
+
+  map->Rock[2][2].Height = 400;
+  SmoothLayer(*map, LayerRock, 1, 0);
+  for (auto [x, y] : {std::pair{1, 1}, {1, 2}, {2, 1}, {2, 2}}) {
+    EXPECT_EQ(map->Rock[x][y].Height, 100) << x << "," << y;
+    map->Rock[x][y].Height = 0;
+  }
+  EXPECT_TRUE(map->Rock == TMapLayer{});
+}
+
+TEST(SmoothLayer, FullHeightsDoNotWrapAndBordersStay) {
+  auto map = EmptyMap();
+  FillLayer(map->Snow, [](int x, int y) {
+    const bool border = x == 0 || y == 0 || x == 512 || y == 512;
+    return TCell{static_cast<std::uint16_t>(border ? 7 : 65535), border ? TRGB{1, 2, 3} : TRGB{255, 255, 255}};
+  });
+  SmoothLayer(*map, LayerSnow, 5, 5);
+  EXPECT_EQ(map->Snow[100][100].Height, 65535);
+  EXPECT_EQ(map->Snow[100][100].Colour, (TRGB{255, 255, 255}));
+  for (int i = 0; i <= 512; ++i) {
+    for (auto [x, y] : {std::pair{0, i}, {512, i}, {i, 0}, {i, 512}}) {
+      ASSERT_EQ(map->Snow[x][y], (TCell{7, TRGB{1, 2, 3}})) << x << "," << y;
+    }
+  }
+}
+
+TEST(ClearSteepCover, ClearsOnlyAtTheFootOfACliff) {
+  for (auto [maxStep, clearedColumn] : {std::pair{250, 100}, {500, -1}}) {
+    auto map = EmptyMap();
+    FillLayer(map->Final, [](int x, int) { return TCell{static_cast<std::uint16_t>(x <= 100 ? 0 : 1000), {}}; });
+    FillLayer(map->Foliage, [](int, int) { return TCell{5, TRGB{9, 9, 9}}; });
+    ClearSteepCover(*map, LayerFoliage, maxStep);
+    for (int x = 0; x <= 512; ++x) {
+      for (int y = 0; y <= 512; ++y) {
+        const bool interior = x >= 1 && x <= 511 && y >= 1 && y <= 511;
+        const int expected = interior && x == clearedColumn ? 0 : 5;
+        ASSERT_EQ(map->Foliage[x][y].Height, expected) << "maxStep " << maxStep << " at " << x << "," << y;
+        ASSERT_EQ(map->Foliage[x][y].Colour, (TRGB{9, 9, 9}));
+      }
+    }
+  }
+}
+
+TEST(ClearSteepCover, ComparesCoveredHeightsAboveSixteenBitsAtFullValue) {
+  auto map = EmptyMap();
+  map->Final[10][10].Height = 65500;
+  map->Snow[10][10].Height = 100;  // covered height 65600
+  map->Final[11][10].Height = 65500;
+  map->Final[10][11].Height = 65500;  // mean ahead 65500
+  ClearSteepCover(*map, LayerSnow, 200);
+  EXPECT_EQ(map->Snow[10][10].Height, 100);
+}
+
+TEST(MergeLayer, AddsHeightsWithClampAndBlendsByHeightOverScale) {
+  struct TCase {
+    int layerHeight, scale;
+    TRGB expected;
+  };
+  const TRGB finalColour{10, 20, 30}, layerColour{110, 70, 230};
+  const TCase cases[] = {{0, 5, finalColour}, {2, 5, TRGB{50, 40, 110}}, {5, 5, layerColour},
+                         {700, 5, layerColour}, {0, 0, layerColour}, {3, -2, layerColour}};
+  for (const TCase& c : cases) {
+    auto map = EmptyMap();
+    FillLayer(map->Final, [&](int, int) { return TCell{60000, finalColour}; });
+    FillLayer(map->Water, [&](int, int) { return TCell{static_cast<std::uint16_t>(c.layerHeight), layerColour}; });
+    MergeLayer(*map, LayerWater, c.scale);
+    for (auto [x, y] : {std::pair{0, 0}, {512, 512}, {3, 400}}) {
+      EXPECT_EQ(map->Final[x][y].Colour, c.expected) << c.layerHeight << "/" << c.scale;
+      EXPECT_EQ(map->Final[x][y].Height, std::min(65535, 60000 + c.layerHeight));
+    }
+  }
+}
+
+TEST(MergeLayer, AnEmptyLayerLeavesFinalAsItWas) {
+  auto map = EmptyMap();
+  FillNoise(map->Final, 5);
+  const auto before = std::make_unique<TMapLayer>(map->Final);
+  MergeLayer(*map, LayerRock, 1);
+  EXPECT_TRUE(map->Final == *before);
+
+  map->Snow[4][4] = TCell{10000, TRGB{1, 1, 1}};
+  MergeLayer(*map, LayerSnow, 100);
+  EXPECT_EQ(map->Final[4][4].Height, std::min(65535, (*before)[4][4].Height + 10000));
+}
+
+}  // namespace
+}  // namespace orvane

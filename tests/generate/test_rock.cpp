@@ -1,1 +1,116 @@
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "generate/rock.h"
+#include "map_fixture.h"
+
+namespace orvane {
+namespace {
+
+using testing::AdvancedSeed;
+using testing::CellCount;
+using testing::EmptyMap;
+using testing::SnapshotTables;
+
+TEST(DisplacedMidpoint, EqualHeightsGiveThatHeightAndFourDraws) {
+  auto map = EmptyMap();
+  for (auto [x, y] : {std::pair{0, 0}, {2, 0}, {0, 2}, {2, 2}}) map->Rock[x][y].Height = 1234;
+  TRandom rng{77};
+  EXPECT_EQ(DisplacedMidpoint(map->Rock, rng, 2, 2, 2, 0, 0, 2, 0, 0), 1234);
+  EXPECT_EQ(rng.RandSeed, AdvancedSeed(77, 4));
+}
+
+TEST(DisplacedMidpoint, PairsAreSpreadThenMidAndSpanDisplaced) {
+  auto map = EmptyMap();
+  map->Rock[2][2].Height = 100;  // A
+  map->Rock[0][0].Height = 100;  // D
+  map->Rock[2][0].Height = 300;  // B
+  map->Rock[0][2].Height = 300;  // C
+  for (std::uint32_t seed : {0U, 1U, 4242U, 0xDEADBEEFU}) {
+    TRandom rng{seed}, replay{seed};
+    Random(replay, 0);  // 2 x SpanAD = 0
+    Random(replay, 0);  // 2 x SpanBC = 0
+    const int down = Random(replay, 100);
+    const int up = Random(replay, 100);
+    EXPECT_EQ(DisplacedMidpoint(map->Rock, rng, 2, 2, 2, 0, 0, 2, 0, 0), (400 - down + up) / 2);
+    EXPECT_EQ(rng.RandSeed, replay.RandSeed);
+  }
+}
+
+TEST(DisplacedMidpoint, ResultLiesWithinTheFourHeights) {
+  auto map = EmptyMap();
+  TRandom heights{3};
+  for (int trial = 0; trial < 2000; ++trial) {
+    int lo = 65535, hi = 0;
+    for (auto [x, y] : {std::pair{0, 0}, {2, 0}, {0, 2}, {2, 2}}) {
+      const int h = Random(heights, 65536);
+      map->Rock[x][y].Height = static_cast<std::uint16_t>(h);
+      lo = std::min(lo, h);
+      hi = std::max(hi, h);
+    }
+    TRandom rng{static_cast<std::uint32_t>(trial)};
+    const int result = DisplacedMidpoint(map->Rock, rng, 2, 2, 2, 0, 0, 2, 0, 0);
+    ASSERT_GE(result, lo);
+    ASSERT_LE(result, hi);
+  }
+}
+
+// The draws of AddRock: three per raise, four per cell that is not a lattice node, one colour per cell.
+long long RockDraws(int raises, int growScale) {
+  const long long nodesPerSide = 512 / GrowScaleSpacing[growScale] + 1;
+  return 3LL * raises + 4 * (CellCount - nodesPerSide * nodesPerSide) + CellCount;
+}
+
+TEST(AddRock, WithMinAtOrAboveMaxOneRaiseEndsThePeaks) {
+  for (int growScale : {1, 2, 3}) {
+    TTables tables = SnapshotTables([&](TTables& t) {
+      t.CurrentSettings[RowHeightMin].Value = 50000;
+      t.CurrentSettings[RowHeightMax].Value = 40000;
+      t.CurrentSettings[RowGrowScale].Value = growScale;
+    });
+    auto map = EmptyMap();
+    TRandom rng{123};
+    AddRock(*map, tables, rng);
+    EXPECT_EQ(rng.RandSeed, AdvancedSeed(123, RockDraws(1, growScale))) << "Grow Scale " << growScale;
+    for (const auto& column : map->Rock)
+      for (const TCell& cell : column) {
+        ASSERT_GE(cell.Height, 40000);
+        ASSERT_LE(cell.Height, 50000);
+      }
+  }
+}
+
+TEST(AddRock, HeightsStayBetweenMinAndMaxAndFinalCopiesTheRock) {
+  TTables tables = SnapshotTables([](TTables& t) { t.CurrentSettings[RowHeightMin].Value = 1000; });
+  auto map = EmptyMap();
+  TRandom rng{9};
+  AddRock(*map, tables, rng);
+  int highest = 0;
+  for (int x = 0; x <= 512; ++x) {
+    for (int y = 0; y <= 512; ++y) {
+      const TCell& rock = map->Rock[x][y];
+      ASSERT_GE(rock.Height, 1000);
+      ASSERT_LE(rock.Height, 45535);
+      highest = std::max<int>(highest, rock.Height);
+      ASSERT_EQ(map->Final[x][y], rock);  // merged onto an empty Final with scale 1
+    }
+  }
+  EXPECT_GT(highest, 40000);  // a peak reached the maximum and the land rises toward it
+}
+
+TEST(AddRock, RockColoursLieBetweenRock1AndRock2) {
+  TTables tables = SnapshotTables();
+  auto map = EmptyMap();
+  TRandom rng{1};
+  AddRock(*map, tables, rng);
+  for (const auto& column : map->Rock)
+    for (const TCell& cell : column) {
+      ASSERT_GE(cell.Colour.R, 144);
+      ASSERT_LE(cell.Colour.R, 164);
+      ASSERT_EQ(cell.Colour.R - cell.Colour.G, 11);
+    }
+}
+
+}  // namespace
+}  // namespace orvane

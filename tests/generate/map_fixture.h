@@ -1,0 +1,39 @@
+// Small helpers for building maps by hand in the generation tests.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "golden_case.h"
+#include "model/map_store.h"
+#include "model/random.h"
+#include "model/tables.h"
+
+namespace orvane::testing {
+
+inline std::unique_ptr<TMap> EmptyMap() { return std::make_unique<TMap>(); }
+
+inline void FillLayer(TMapLayer& layer, const std::function<TCell(int x, int y)>& cell) {
+  for (int x = GridLow; x <= GridHigh; ++x)
+    for (int y = GridLow; y <= GridHigh; ++y) layer[x][y] = cell(x, y);
+}
+
+// Default tables with the snapshots taken, as a stage sees them during New Map.
+inline TTables SnapshotTables(const std::function<void(TTables&)>& change = {}) {
+  TTables tables = DefaultTables();
+  if (change) change(tables);
+  tables.SnapshotSettings = tables.CurrentSettings;
+  tables.SnapshotPalette = tables.CurrentPalette;
+  return tables;
+}
+
+// The state after n draws from the given state.
+inline std::uint32_t AdvancedSeed(std::uint32_t seed, long long n) {
+  TRandom rng{seed};
+  for (long long i = 0; i < n; ++i) Random(rng, 1);
+  return rng.RandSeed;
+}
+
+inline constexpr long long CellCount = static_cast<long long>(GridSize) * GridSize;
+
+}  // namespace orvane::testing
