@@ -1,0 +1,215 @@
+#include "cli/options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <limits>
+#include <string_view>
+#include <utility>
+
+namespace orvane::cli {
+
+namespace {
+
+// Argument text as the user would type it again, for messages.
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// A whole number: an optional sign and decimal digits, nothing else. Magnitudes beyond any row's
+// bounds are held at a value that is still outside every range.
+std::optional<long long> ParseWhole(std::string_view text) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  if (i == text.size()) return std::nullopt;
+  constexpr long long limit = 1'000'000'000'000LL;
+  long long value = 0;
+  for (; i < text.size(); ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+    value = std::min(limit, value * 10 + (text[i] - '0'));
+  }
+  return negative ? -value : value;
+}
+
+// Splits "NAME=VALUE" at the first '='.
+std::pair<std::string, std::string> SplitAssignment(const std::string& option, const std::string& text,
+                                                    const char* shape) {
+  const auto eq = text.find('=');
+  if (eq == std::string::npos)
+    throw TUsageError(option + " " + Quoted(text) + ": expected " + shape);
+  return {text.substr(0, eq), text.substr(eq + 1)};
+}
+
+TSettingChange CheckSetting(const std::string& what, const TSetting& row, int index, const std::string& valueText) {
+  const auto value = ParseWhole(valueText);
+  if (!value) throw TUsageError(what + ": " + Quoted(valueText) + " is not a whole number");
+  if (*value < row.Min || *value > row.Max)
+    throw TUsageError(what + ": " + valueText + " is outside " + std::to_string(row.Min) + ".." +
+                      std::to_string(row.Max) + " for " + Quoted(row.Name));
+  return TSettingChange{index, static_cast<std::int32_t>(*value)};
+}
+
+TSettingChange ParseSet(const std::string& text, const TTables& tables) {
+  const std::string what = "--set " + Quoted(text);
+  const auto [name, valueText] = SplitAssignment("--set", text, "NAME=VALUE");
+  const int row = FindSettingRow(tables.CurrentSettings, name);
+  if (row < 0) throw TUsageError(what + ": there is no settings row named " + Quoted(name) + " (see --list)");
+  return CheckSetting(what, tables.CurrentSettings[row], row, valueText);
+}
+
+TColourChange ParseColour(const std::string& text, const TTables& tables) {
+  const std::string what = "--colour " + Quoted(text);
+  const auto [name, rgbText] = SplitAssignment("--colour", text, "NAME=R,G,B");
+  const int row = FindColourRow(tables.CurrentPalette, name);
+  if (row < 0) throw TUsageError(what + ": there is no palette colour named " + Quoted(name) + " (see --list)");
+
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t comma; (comma = rgbText.find(',', start)) != std::string::npos; start = comma + 1)
+    parts.push_back(rgbText.substr(start, comma - start));
+  parts.push_back(rgbText.substr(start));
+  if (parts.size() != 3) throw TUsageError(what + ": expected NAME=R,G,B");
+
+  static constexpr const char* channels[3] = {"red", "green", "blue"};
+  std::uint8_t rgb[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    const auto value = ParseWhole(parts[i]);
+    if (!value) throw TUsageError(what + ": " + channels[i] + " " + Quoted(parts[i]) + " is not a whole number");
+    if (*value < 0 || *value > 255)
+      throw TUsageError(what + ": " + channels[i] + " " + parts[i] + " is outside 0..255");
+    rgb[i] = static_cast<std::uint8_t>(*value);
+  }
+  return TColourChange{row, TRGB{rgb[0], rgb[1], rgb[2]}};
+}
+
+std::string LowerExtension(const std::string& path) {
+  std::string extension = std::filesystem::path(path).extension().string();
+  std::transform(extension.begin(), extension.end(), extension.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return extension;
+}
+
+[[noreturn]] void UnknownExtension(const std::string& option, const std::string& path, const char* allowed) {
+  const std::string extension = std::filesystem::path(path).extension().string();
+  throw TUsageError(option + " " + Quoted(path) + ": " +
+                    (extension.empty() ? std::string("the file name has no extension")
+                                       : "unknown file type " + Quoted(extension)) +
+                    " (use " + allowed + ")");
+}
+
+TPictureOutput PictureOutput(const std::string& option, const std::string& path) {
+  const std::string extension = LowerExtension(path);
+  if (extension == ".bmp") return {path, TPictureFormat::Bmp};
+  if (extension == ".png") return {path, TPictureFormat::Png};
+  UnknownExtension(option, path, ".bmp or .png");
+}
+
+THeightmapOutput HeightmapOutput(const std::string& path) {
+  const std::string extension = LowerExtension(path);
+  if (extension == ".png") return {path, THeightmapFormat::Png};
+  if (extension == ".r16" || extension == ".raw") return {path, THeightmapFormat::Raw};
+  UnknownExtension("--heightmap", path, ".png, .r16 or .raw");
+}
+
+// Two outputs under one name would leave only the later one; refuse that up front.
+void CheckDistinctOutputs(const std::vector<std::pair<std::string, std::string>>& outputs) {
+  std::vector<std::filesystem::path> seen;
+  for (const auto& [option, path] : outputs) {
+    const auto normal = std::filesystem::absolute(path).lexically_normal();
+    for (std::size_t i = 0; i < seen.size(); ++i)
+      if (seen[i] == normal)
+        throw TUsageError(option + " " + Quoted(path) + ": the same file as " + outputs[i].first);
+    seen.push_back(normal);
+  }
+}
+
+}  // namespace
+
+TOptions ParseOptions(const std::vector<std::string>& args, const TTables& tables) {
+  CLI::App app{"Generates an Orvane 2 terrain map without a window and writes its pictures and data.",
+               "orvane2-cli"};
+  app.footer(
+      "Exit status: 0 done, 1 an output could not be written or the run failed, 2 bad input.\n"
+      "Names are the exact names that --list shows, e.g. --set \"Water Level=25000\" --colour \"Sky=120,200,255\".");
+
+  std::string seedText, satellite, aerial, heightmap, dump;
+  std::vector<std::string> sets, colours;
+  TOptions options;
+  app.add_option("-s,--seed", seedText, "map seed 0..65535; without it one is drawn from the clock and printed")
+      ->type_name("N");
+  app.add_option("--set", sets, "set a settings row by its exact name (repeatable)")
+      ->type_name("NAME=VALUE")
+      ->allow_extra_args(false);
+  app.add_option("--colour", colours, "set a palette colour by its exact name (repeatable)")
+      ->type_name("NAME=R,G,B")
+      ->allow_extra_args(false);
+  auto* satelliteOption =
+      app.add_option("--satellite", satellite, "write the satellite view (.bmp or .png)")->type_name("FILE");
+  auto* aerialOption = app.add_option("--aerial", aerial, "write the aerial view (.bmp or .png)")->type_name("FILE");
+  auto* heightmapOption =
+      app.add_option("--heightmap", heightmap,
+                     "write the Final heights, 513 x 513 (.png 16-bit greyscale, .r16 or .raw 16-bit little-endian)")
+          ->type_name("FILE");
+  auto* dumpOption = app.add_option("--dump", dump, "write all six layers in the map dump format")->type_name("FILE");
+  app.add_flag("--trace-stages", options.TraceStages,
+               "after each generation stage print: stage NAME fnv HEX seed N");
+  app.add_flag("--list", options.List, "print the settings rows and palette colours, then exit");
+  app.add_flag("-q,--quiet", options.Quiet, "no progress output");
+
+  std::vector<const char*> argv{"orvane2-cli"};
+  for (const std::string& arg : args) argv.push_back(arg.c_str());
+  try {
+    app.parse(static_cast<int>(argv.size()), argv.data());
+  } catch (const CLI::CallForHelp&) {
+    options.Help = true;
+    options.HelpText = app.help();
+    return options;
+  } catch (const CLI::ParseError& error) {
+    throw TUsageError(error.what());
+  }
+
+  for (const std::string& text : sets) {
+    options.Settings.push_back(ParseSet(text, tables));
+    if (options.Settings.back().Row == RowSeed) options.SeedGiven = true;
+  }
+  if (app.count("--seed") > 0) {
+    options.Settings.push_back(
+        CheckSetting("--seed " + Quoted(seedText), tables.CurrentSettings[RowSeed], RowSeed, seedText));
+    options.SeedGiven = true;
+  }
+  for (const std::string& text : colours) options.Colours.push_back(ParseColour(text, tables));
+
+  std::vector<std::pair<std::string, std::string>> outputs;
+  if (satelliteOption->count() > 0) {
+    options.Satellite = PictureOutput("--satellite", satellite);
+    outputs.emplace_back("--satellite", satellite);
+  }
+  if (aerialOption->count() > 0) {
+    options.Aerial = PictureOutput("--aerial", aerial);
+    outputs.emplace_back("--aerial", aerial);
+  }
+  if (heightmapOption->count() > 0) {
+    options.Heightmap = HeightmapOutput(heightmap);
+    outputs.emplace_back("--heightmap", heightmap);
+  }
+  if (dumpOption->count() > 0) {
+    if (dump.empty()) throw TUsageError("--dump: the file name is empty");
+    options.Dump = dump;
+    outputs.emplace_back("--dump", dump);
+  }
+  CheckDistinctOutputs(outputs);
+  return options;
+}
+
+void ApplyOptions(const TOptions& options, TTables& tables) {
+  for (const TSettingChange& change : options.Settings) tables.CurrentSettings[change.Row].Value = change.Value;
+  for (const TColourChange& change : options.Colours) {
+    TColour& colour = tables.CurrentPalette[change.Row];
+    colour.R = change.Colour.R;
+    colour.G = change.Colour.G;
+    colour.B = change.Colour.B;
+  }
+}
+
+}  // namespace orvane::cli

@@ -1,0 +1,70 @@
+// The command line of orvane2-cli: what the user asked for, checked against the tables before any
+// work starts, so that bad input stops the run before anything is generated or written.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "model/colour.h"
+#include "model/tables.h"
+
+namespace orvane::cli {
+
+// Bad input on the command line. The message is one line naming what was wrong.
+class TUsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class TPictureFormat { Bmp, Png };
+enum class THeightmapFormat { Png, Raw };
+
+struct TSettingChange {
+  int Row = 0;
+  std::int32_t Value = 0;
+};
+
+struct TColourChange {
+  int Row = 0;
+  TRGB Colour;
+};
+
+struct TPictureOutput {
+  std::string Path;
+  TPictureFormat Format = TPictureFormat::Bmp;
+};
+
+struct THeightmapOutput {
+  std::string Path;
+  THeightmapFormat Format = THeightmapFormat::Png;
+};
+
+struct TOptions {
+  bool Help = false;
+  std::string HelpText;
+
+  std::vector<TSettingChange> Settings;  // in the order given; --seed comes last
+  std::vector<TColourChange> Colours;    // in the order given
+  bool SeedGiven = false;                // by --seed or by --set "Seed=..."
+
+  std::optional<TPictureOutput> Satellite;
+  std::optional<TPictureOutput> Aerial;
+  std::optional<THeightmapOutput> Heightmap;
+  std::optional<std::string> Dump;
+
+  bool TraceStages = false;
+  bool List = false;
+  bool Quiet = false;
+};
+
+// Parses the arguments (without the program name) and checks every name, value and file type
+// against the given tables. Throws TUsageError on bad input.
+TOptions ParseOptions(const std::vector<std::string>& args, const TTables& tables);
+
+// Writes the requested settings and colours into the current tables.
+void ApplyOptions(const TOptions& options, TTables& tables);
+
+}  // namespace orvane::cli
