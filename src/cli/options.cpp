@@ -165,6 +165,11 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
     options.Help = true;
     options.HelpText = app.help();
     return options;
+  } catch (const CLI::ExtrasError&) {
+    // Name the first thing that was not understood, as it was typed.
+    const std::string first = app.remaining().empty() ? std::string() : app.remaining().front();
+    throw TUsageError((first.starts_with('-') ? "unknown option " : "unexpected argument ") + Quoted(first) +
+                      " (see --help)");
   } catch (const CLI::ParseError& error) {
     throw TUsageError(error.what());
   }

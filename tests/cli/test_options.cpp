@@ -1,0 +1,130 @@
+// The command line: what is accepted and how, and that bad input stops the tool before any work.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/options.h"
+#include "cli_fixtures.h"
+#include "golden_case.h"
+
+namespace orvane::cli {
+namespace {
+
+using ::testing::HasSubstr;
+using TArgs = std::vector<std::string>;
+
+struct TBadInput {
+  const char* Why;
+  TArgs Args;
+  const char* Named;  // what the message must name
+};
+
+const TBadInput BadInputs[] = {
+    {"unknown option", {"--colour-depth", "8"}, "--colour-depth"},
+    {"stray argument", {"seed.bmp"}, "seed.bmp"},
+    {"option without its value", {"--seed"}, "--seed"},
+    {"output given twice", {"--satellite", "a.bmp", "--satellite", "b.bmp"}, "--satellite"},
+    {"seed above its range", {"--seed", "65536"}, "65536"},
+    {"seed below its range", {"--seed=-1"}, "-1"},
+    {"seed not a number", {"-s", "12x"}, "12x"},
+    {"unknown row", {"--set", "Waterlevel=5"}, "Waterlevel"},
+    {"row names are exact", {"--set", "water level=5"}, "water level"},
+    {"row name with blanks around it", {"--set", "Water Level =5"}, "Water Level "},
+    {"fraction", {"--set", "Water Level=2.5"}, "2.5"},
+    {"empty value", {"--set", "Water Level="}, "not a whole number"},
+    {"value with a blank", {"--set", "Water Level= 25"}, " 25"},
+    {"value above the row's range", {"--set", "Water Level=65536"}, "0..65535"},
+    {"value below the row's range", {"--set", "Grow Rate=99"}, "100..20000"},
+    {"value far beyond any range", {"--set", "Clarity=99999999999999999999"}, "99999999999999999999"},
+    {"header row other than 0", {"--set", "MAP:=1"}, "MAP:"},
+    {"no '=' in a setting", {"--set", "Water Level 25000"}, "NAME=VALUE"},
+    {"unknown colour", {"--colour", "Skye=1,2,3"}, "Skye"},
+    {"a settings row is not a colour", {"--colour", "Seed=1,2,3"}, "Seed"},
+    {"channel above 255", {"--colour", "Sky=1,2,256"}, "256"},
+    {"negative channel", {"--colour", "Sky=-1,2,3"}, "-1"},
+    {"channel not a number", {"--colour", "Sky=1,x,3"}, "\"x\""},
+    {"two channels", {"--colour", "Sky=1,2"}, "R,G,B"},
+    {"four channels", {"--colour", "Sky=1,2,3,4"}, "R,G,B"},
+    {"picture type unknown", {"--satellite", "view.jpg"}, ".jpg"},
+    {"picture without extension", {"--aerial", "view"}, "view"},
+    {"heightmap type unknown", {"--heightmap", "heights.bmp"}, ".bmp"},
+    {"two outputs under one name", {"--satellite", "same.png", "--aerial", "./same.png"}, "same.png"},
+    // A bad value after good ones still stops everything.
+    {"last of several is bad", {"--set", "Clarity=10", "--colour", "Sky=1,2,3", "--set", "Elevation=91"}, "91"},
+};
+
+void PrintTo(const TBadInput& bad, std::ostream* out) { *out << bad.Why; }
+
+class BadInput : public ::testing::TestWithParam<TBadInput> {};
+
+TEST_P(BadInput, StopsWithStatus2AndAOneLineMessageNamingItAndWritesNothing) {
+  const TBadInput& bad = GetParam();
+  testing::TScratchDir dir;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+
+  // An output that would be written if the run went ahead.
+  TArgs args = {"--trace-stages", "--dump", "map.dump"};
+  args.insert(args.end(), bad.Args.begin(), bad.Args.end());
+  const testing::TCliResult result = testing::RunTool(args);
+  std::filesystem::current_path(previous);
+
+  EXPECT_EQ(result.Status, ExitBadInput);
+  EXPECT_THAT(result.Err, HasSubstr(bad.Named));
+  EXPECT_THAT(result.Err, ::testing::StartsWith("orvane2-cli: "));
+  EXPECT_EQ(testing::Lines(result.Err).size(), 1u) << result.Err;
+  EXPECT_EQ(result.Out, "") << "no seed, no trace: New Map must not have started";
+  EXPECT_THAT(dir.Entries(), ::testing::IsEmpty());
+}
+
+std::string CaseName(const ::testing::TestParamInfo<TBadInput>& info) {
+  std::string name = info.param.Why;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, BadInput, ::testing::ValuesIn(BadInputs), CaseName);
+
+TEST(Options, ChangesApplyInCommandLineOrderWithTheSeedOptionLast) {
+  TTables tables = orvane::testing::DefaultTables();
+  const TOptions options =
+      ParseOptions({"--seed", "9", "--set", "Seed=5", "--set", "Water Level=1", "--set", "Water Level=2",
+                    "--set", "MAP:=0", "--colour", "Sky=1,2,3", "--colour", "Sky=4,5,6"},
+                   tables);
+  const TTables before = tables;
+  ApplyOptions(options, tables);
+
+  EXPECT_EQ(tables.CurrentSettings[RowSeed].Value, 9);
+  EXPECT_EQ(tables.CurrentSettings[RowWaterLevel].Value, 2);
+  EXPECT_EQ(tables.CurrentSettings[RowMapHeader].Value, 0);
+  EXPECT_EQ(tables.CurrentPalette[ColourSky].Rgb(), (TRGB{4, 5, 6}));
+  EXPECT_EQ(tables.DefaultSettings, before.DefaultSettings) << "the defaults never change";
+  EXPECT_EQ(tables.SnapshotSettings, before.SnapshotSettings) << "snapshots are New Map's to take";
+}
+
+TEST(Options, TheSeedCountsAsGivenByEitherOption) {
+  const TTables tables = orvane::testing::DefaultTables();
+  EXPECT_TRUE(ParseOptions({"--seed", "0"}, tables).SeedGiven);
+  EXPECT_TRUE(ParseOptions({"--set", "Seed=65535"}, tables).SeedGiven);
+  EXPECT_FALSE(ParseOptions({"--set", "Clarity=0"}, tables).SeedGiven);
+}
+
+TEST(Options, TheFileTypeFollowsTheExtensionInAnyCase) {
+  const TTables tables = orvane::testing::DefaultTables();
+  const TOptions options = ParseOptions(
+      {"--satellite", "out/sat.BMP", "--aerial", "aer.png", "--heightmap", "h.R16", "--dump", "map"}, tables);
+  EXPECT_EQ(options.Satellite->Format, TPictureFormat::Bmp);
+  EXPECT_EQ(options.Satellite->Path, "out/sat.BMP");
+  EXPECT_EQ(options.Aerial->Format, TPictureFormat::Png);
+  EXPECT_EQ(options.Heightmap->Format, THeightmapFormat::Raw);
+  EXPECT_EQ(*options.Dump, "map");
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.raw"}, tables).Heightmap->Format, THeightmapFormat::Raw);
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.png"}, tables).Heightmap->Format, THeightmapFormat::Png);
+}
+
+}  // namespace
+}  // namespace orvane::cli

@@ -1,0 +1,93 @@
+// The progress display: plain lines for logs, one redrawn bar line on a terminal.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "cli/progress.h"
+#include "model/status.h"
+
+namespace orvane::cli {
+namespace {
+
+// What the aerial view reports: a starting text, then one percentage per depth row.
+void ReportLikeTheAerialView(TStatus& status) {
+  status.SetStatus("Rendering Aerial view...");
+  for (int row = 0; row < 2033; ++row)
+    status.SetStatus("Rendering Aerial view... " + std::to_string(row * 100 / 2032) + "%");
+  status.SetStatus();
+}
+
+TEST(Progress, PlainLinesShowEachTextOnceAndLeaveOutReady) {
+  std::ostringstream err;
+  TProgressDisplay display(err, false);
+  TStatus status(&display);
+
+  status.SetStatus("Lighting...");
+  status.SetStatus("Shadowing...");
+  status.SetStatus("Lighting...");
+  status.SetStatus();
+  status.SetStatus("Saving render...");
+  status.SetStatus();
+  status.SetStatus("Saving render...");  // a new operation with the same text
+  status.SetStatus();
+
+  EXPECT_EQ(err.str(), "Lighting...\nShadowing...\nLighting...\nSaving render...\nSaving render...\n");
+}
+
+TEST(Progress, PlainLinesDoNotRepeatAPercentage) {
+  std::ostringstream err;
+  TProgressDisplay display(err, false);
+  TStatus status(&display);
+  ReportLikeTheAerialView(status);
+
+  const std::string text = err.str();
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 101);
+  EXPECT_THAT(text, ::testing::StartsWith("Rendering Aerial view...\nRendering Aerial view... 0%\n"));
+  EXPECT_THAT(text, ::testing::EndsWith("Rendering Aerial view... 100%\n"));
+  EXPECT_EQ(text.find('\r'), std::string::npos);
+}
+
+TEST(Progress, ATerminalRedrawsOneLineAndClearsIt) {
+  std::ostringstream err;
+  TProgressDisplay display(err, true);
+  TStatus status(&display);
+  ReportLikeTheAerialView(status);
+  display.Clear();
+
+  const std::string text = err.str();
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 1 + 101 + 1);
+  EXPECT_THAT(text, ::testing::EndsWith("\r\x1b[K"));
+  EXPECT_THAT(text, ::testing::HasSubstr("\rRendering Aerial view... [###############               ]  50%\x1b[K"));
+}
+
+TEST(Progress, ClearingANonTerminalWritesNothing) {
+  std::ostringstream err;
+  TProgressDisplay display(err, false);
+  TStatus status(&display);
+  status.SetStatus("Adding rock...");
+  display.Clear();
+  EXPECT_EQ(err.str(), "Adding rock...\n");
+}
+
+TEST(Progress, ABarIsDrawnOnlyForATrailingPercentage) {
+  const struct {
+    const char* Text;
+    const char* Line;
+  } cases[] = {
+      {"Rendering Satellite view... 0%", "Rendering Satellite view... [                              ]   0%"},
+      {"Rendering Satellite view... 99%", "Rendering Satellite view... [############################# ]  99%"},
+      {"Rendering Aerial view... 100%", "Rendering Aerial view... [##############################] 100%"},
+      {"Rendering Aerial view...", "Rendering Aerial view..."},
+      {"Adding rock...", "Adding rock..."},
+      {"50%", "50%"},
+      {"Odd 250%", "Odd 250%"},
+      {"Odd x5%", "Odd x5%"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProgressLine(c.Text), c.Line) << c.Text;
+}
+
+}  // namespace
+}  // namespace orvane::cli
