@@ -1,1 +1,70 @@
 #include "render/bmp_writer.h"
+
+#include <cstddef>
+#include <stdexcept>
+#include <vector>
+
+#include "render/atomic_file.h"
+
+namespace orvane {
+
+namespace {
+
+void PutU16(std::array<std::uint8_t, 54>& header, int offset, std::uint32_t value) {
+  header[offset] = static_cast<std::uint8_t>(value);
+  header[offset + 1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+void PutU32(std::array<std::uint8_t, 54>& header, int offset, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) header[offset + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::array<std::uint8_t, 54> BmpHeader(int width, int height) {
+  std::array<std::uint8_t, 54> header{};
+  header[0] = 'B';
+  header[1] = 'M';
+  PutU32(header, 10, 54);  // pixel data follows the two headers directly
+  PutU32(header, 14, 40);  // BITMAPINFOHEADER
+  PutU16(header, 26, 1);   // planes
+  PutU16(header, 28, 24);  // bits per pixel; compression, resolutions and colour counts stay 0
+
+  const std::uint32_t imageSize = static_cast<std::uint32_t>(height) * static_cast<std::uint32_t>(width) * 3;
+  PutU32(header, 18, static_cast<std::uint32_t>(width));
+  PutU32(header, 22, static_cast<std::uint32_t>(height));  // positive: rows bottom-up
+  PutU32(header, 34, imageSize);
+  PutU32(header, 2, 54 + imageSize);
+  return header;
+}
+
+void SaveRender(const TRenderBuffer& buffer, const std::string& path, int width, int height, TStatus& status) {
+  // Rows carry no padding, so only widths whose rows fill whole 4-byte words make a valid file.
+  if (width < 1 || width > RenderWidth || height < 1 || height > RenderHeight || width % 4 != 0)
+    throw std::invalid_argument("picture size outside the render buffer: " + std::to_string(width) + " x " +
+                                std::to_string(height));
+
+  TReadyOnFailure ready(status);
+  status.SetStatus("Saving render...");
+
+  const std::array<std::uint8_t, 54> header = BmpHeader(width, height);
+  TAtomicFile file(path);
+  file.Write(header.data(), header.size());
+
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
+  for (int y = height - 1; y >= 0; --y) {
+    std::size_t at = 0;
+    for (int x = 0; x < width; ++x) {
+      const TRGB& pixel = buffer[x][y];
+      row[at++] = pixel.B;
+      row[at++] = pixel.G;
+      row[at++] = pixel.R;
+    }
+    file.Write(row.data(), row.size());
+  }
+  file.Commit();
+
+  status.SetStatus();
+}
+
+}  // namespace orvane
