@@ -1,0 +1,18 @@
+// Who the program is to the desktop: its title, its desktop entry and its icon.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+
+namespace orvane::ui {
+
+// The application's title, in the main window's caption and on its message boxes.
+inline constexpr char AppTitle[] = "Orvane 2";
+
+// The desktop entry's name without ".desktop"; also the icon's name in the icon theme.
+inline constexpr char DesktopFileName[] = "org.orvane.Orvane2";
+
+// The mountain-and-sun icon, from the program's resources.
+QIcon AppIcon();
+
+}  // namespace orvane::ui

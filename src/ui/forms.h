@@ -1,0 +1,24 @@
+// The program's three forms, created in this order: the main window, the value editor and the
+// About box. The main window is the first and so the application's main window.
+#pragma once
+
+#include "model/status.h"
+#include "model/world.h"
+#include "render/viewer.h"
+#include "ui/about_box.h"
+#include "ui/main_window.h"
+#include "ui/value_editor.h"
+
+namespace orvane::ui {
+
+struct TForms {
+  // The world, the status line and the viewer outlive the forms.
+  TForms(TWorld& world, TStatus& status, TViewer& viewer);
+
+  TEditSelection Selection;
+  TfOV2 fOV2;
+  TfOV2C fOV2C;
+  TfAA fAA;
+};
+
+}  // namespace orvane::ui
