@@ -2,7 +2,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,14 +80,13 @@ TEST(Run, WithoutOutputsNewMapStillRunsAndTheDrawnSeedIsPrintedFirst) {
 
   const std::vector<std::string> lines = testing::Lines(result.Out);
   ASSERT_EQ(lines.size(), 11u) << result.Out;
-  std::smatch seed;
-  ASSERT_TRUE(std::regex_match(lines[0], seed, std::regex("seed (\\d+)"))) << lines[0];
-  EXPECT_LE(std::stoi(seed[1]), 65534);
+  ASSERT_THAT(lines[0], ::testing::MatchesRegex("seed [0-9]+"));
+  const std::string seed = lines[0].substr(5);
+  EXPECT_LE(std::stoi(seed), 65534);
   const char* stages[] = {"init", "rock", "foliage", "sand", "snow", "light1", "shadow1", "water", "light2", "shadow2"};
   for (int i = 0; i < 10; ++i)
-    EXPECT_TRUE(std::regex_match(lines[1 + i], std::regex(std::string("stage ") + stages[i] + " fnv [0-9a-f]{16} seed \\d+")))
-        << lines[1 + i];
-  EXPECT_THAT(lines[1], ::testing::EndsWith(" seed " + seed[1].str())) << "New Map seeds from the printed seed";
+    EXPECT_THAT(lines[1 + i], ::testing::MatchesRegex(std::string("stage ") + stages[i] + " fnv [0-9a-f]{16} seed [0-9]+"));
+  EXPECT_THAT(lines[1], ::testing::EndsWith(" seed " + seed)) << "New Map seeds from the printed seed";
 }
 
 TEST(Run, AnUnwritableOutputStopsWithStatus1AndLeavesTheOthersWhole) {
