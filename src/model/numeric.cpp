@@ -66,9 +66,22 @@ TReal48Parts Split48(long double x) {
 
 }  // namespace
 
-std::int32_t Trunc(long double x) {
+std::int32_t TruncDirect(long double x) {
   if (!(x > -2147483649.0L && x < 2147483648.0L)) throw TFloatError("Invalid floating point operation");
   return static_cast<std::int32_t>(x);
+}
+
+// The conversion instruction that g++ emits for long double to int reloads the x87 control word
+// twice per call, which dominates the renderers. For |x| < 2^31 the integer part is simply the
+// significand shifted right by (63 - unbiased exponent), with the sign applied: exactly what the
+// conversion computes. Everything else (|x| >= 2^31, infinities, NaN) takes the direct path.
+std::int32_t Trunc(long double x) {
+  const TExtendedBits bits = BitsOf(x);
+  const int exponent = (bits.signExponent & 0x7FFF) - kExtendedBias;
+  if (exponent < 0) return 0;  // |x| < 1, zero and denormals included
+  if (exponent >= 31) return TruncDirect(x);
+  const auto magnitude = static_cast<std::int32_t>(bits.significand >> (63 - exponent));
+  return (bits.signExponent & 0x8000) ? -magnitude : magnitude;
 }
 
 std::int32_t Round(long double x) {

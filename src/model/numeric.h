@@ -24,6 +24,9 @@ class TFloatError : public std::runtime_error {
 // Rounds toward zero into a signed 32-bit integer; throws TFloatError outside that range.
 std::int32_t Trunc(long double x);
 
+// The same by the compiler's own conversion; Trunc is a faster form of it.
+std::int32_t TruncDirect(long double x);
+
 // Rounds to the nearest signed 32-bit integer, ties to even; throws TFloatError outside that range.
 std::int32_t Round(long double x);
 

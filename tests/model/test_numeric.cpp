@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "model/numeric.h"
+#include "model/random.h"
 
 namespace orvane {
 namespace {
@@ -75,6 +76,40 @@ TEST(Rounding, OutsideThe32BitRangeIsAFloatingPointError) {
   EXPECT_THROW(Round(2147483647.5L), TFloatError);
   EXPECT_THROW(Trunc(NAN), TFloatError);
   EXPECT_THROW(Round(INFINITY), TFloatError);
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+TEST(Rounding, FastTruncEqualsTheDirectConversionOverTheWholeRange) {
+  // Every exponent from below 1 up to the 32-bit limit, with random significands and both signs,
+  // plus the values next to every power of two and to the integers around them.
+  TRandom rng{2024};
+  auto randomBits = [&] {
+    return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(Random(rng, 0x7FFFFFFF))) << 32) ^
+           static_cast<std::uint32_t>(Random(rng, 0x7FFFFFFF)) << 1;
+  };
+  for (int exponent = -70; exponent <= 31; ++exponent) {
+    for (int i = 0; i < 2000; ++i) {
+      const long double fraction = static_cast<long double>(randomBits() | (std::uint64_t{1} << 63)) / 0x1p64L;
+      for (long double x : {std::ldexp(fraction, exponent), -std::ldexp(fraction, exponent)}) {
+        if (!(x > -2147483649.0L && x < 2147483648.0L)) continue;
+        ASSERT_EQ(Trunc(x), TruncDirect(x)) << static_cast<double>(x);
+      }
+    }
+    const long double power = std::ldexp(1.0L, exponent);
+    for (long double x : {power, std::nextafter(power, 0.0L), std::nextafter(power, 1e40L)}) {
+      for (long double y : {x, -x, x - 1, x + 1}) {
+        if (!(y > -2147483649.0L && y < 2147483648.0L)) continue;
+        ASSERT_EQ(Trunc(y), TruncDirect(y)) << static_cast<double>(y);
+      }
+    }
+  }
+  for (long double x : {0.0L, -0.0L, 0x1p-16445L, -2147483648.0L, -2147483648.5L, 2147483647.99L})
+    EXPECT_EQ(Trunc(x), TruncDirect(x)) << static_cast<double>(x);
 }
 
 }  // namespace
