@@ -1,0 +1,395 @@
+// The main window driven as a user would: start-up state, the palette's drawing, the help
+// message, and the long commands with what may and may not happen while they run.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "ui_test_support.h"
+
+using namespace orvane;
+using namespace orvane::ui;
+using namespace orvane::ui::test;
+
+namespace {
+
+QAction* Action(TfOV2& window, const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
+QTreeWidget* SettingsList(TfOV2& window) { return window.findChild<QTreeWidget*>(QStringLiteral("wlvStg")); }
+QListWidget* PaletteList(TfOV2& window) { return window.findChild<QListWidget*>(QStringLiteral("slbPal")); }
+
+// Whether `open` brought up a modal dialog (which is then closed at once).
+bool OpensModal(const std::function<void()>& open) {
+  return WithModal(open, [](QWidget* modal) { modal->close(); });
+}
+
+enum class TRender { Satellite, Aerial };
+
+}  // namespace
+
+class TestMainWindow : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+  void startsWithDefaultsListedAndReady();
+  void hasItsControlsAndCaptions_data();
+  void hasItsControlsAndCaptions();
+  void paletteRowsUseReadableTextColour_data();
+  void paletteRowsUseReadableTextColour();
+  void selectedPaletteRowLooksLikeTheOthers();
+  void doubleClickWithoutSelectionOpensNothing();
+  void helpShowsTheMessage();
+  void newMapRefusesEveryOtherCommandUntilItEnds();
+  void renderRefusesOtherCommandsEvenBetweenItsSteps_data();
+  void renderRefusesOtherCommandsEvenBetweenItsSteps();
+  void failedSaveShowsErrorAndLeavesReady_data();
+  void failedSaveShowsErrorAndLeavesReady();
+};
+
+void TestMainWindow::startsWithDefaultsListedAndReady() {
+  TTestProgram program;
+  TfOV2& window = program.Window();
+  const TTables& tables = program.Tables();
+
+  QCOMPARE(window.windowTitle(), QStringLiteral("Orvane 2"));
+  QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+  QVERIFY(!program.Status.Busy());
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QVERIFY(tables.CurrentSettings == tables.DefaultSettings);
+  QVERIFY(tables.CurrentPalette == tables.DefaultPalette);
+
+  QTreeWidget* settings = SettingsList(window);
+  QCOMPARE(settings->topLevelItemCount(), 17);
+  for (int row = 0; row < 17; ++row) {
+    const TSetting& setting = tables.CurrentSettings[row];
+    const QTreeWidgetItem* item = settings->topLevelItem(row);
+    QCOMPARE(item->text(0), QString::fromStdString(setting.Name));
+    const bool header = setting.Name.back() == ':';
+    QCOMPARE(item->text(1), header ? QString() : QString::number(setting.Value));
+    QCOMPARE(item->text(2), header ? QString() : QString::number(setting.Min));
+    QCOMPARE(item->text(3), header ? QString() : QString::number(setting.Max));
+  }
+  for (int row : {0, 6, 9, 12}) QVERIFY(settings->topLevelItem(row)->text(0).endsWith(':'));
+  QCOMPARE(settings->topLevelItem(1)->text(3), QStringLiteral("65535"));
+  QCOMPARE(settings->selectedItems().size(), 1);
+  QCOMPARE(settings->selectedItems().first()->text(0), QStringLiteral("MAP:"));
+
+  QListWidget* palette = PaletteList(window);
+  QCOMPARE(palette->count(), 14);
+  QCOMPARE(palette->item(0)->text(), QStringLiteral("Sunlight"));
+  QCOMPARE(palette->item(13)->text(), QStringLiteral("Water 2"));
+  QVERIFY(palette->selectedItems().isEmpty());
+
+  // A fixed window: 372 x 286 below the menu, lists over a 19-pixel status bar.
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QCOMPARE(window.minimumSize(), window.maximumSize());
+  QCOMPARE(window.width(), 372);
+  QCOMPARE(window.height() - window.menuBar()->height(), 286);
+  QCOMPARE(window.statusBar()->height(), 19);
+  QCOMPARE(settings->geometry(), QRect(0, 0, 292, 267));
+  QCOMPARE(palette->geometry(), QRect(292, 0, 80, 267));
+}
+
+void TestMainWindow::hasItsControlsAndCaptions_data() {
+  QTest::addColumn<QString>("name");
+  QTest::addColumn<QString>("caption");
+  const char* const items[][2] = {
+      {"miFileExit", "E&xit"},        {"miRenderNewMap", "&New Map"}, {"miRenderSatellite", "&Satellite"},
+      {"miRenderAerial", "&Aerial"},  {"miHelpHelp", "&Help"},        {"miHelpAbout", "&About"},
+  };
+  for (const auto& item : items) QTest::newRow(item[0]) << QString::fromLatin1(item[0]) << QString::fromLatin1(item[1]);
+  QTest::newRow("miFile") << "miFile" << "&File";
+  QTest::newRow("miRender") << "miRender" << "&Render";
+  QTest::newRow("miHelp") << "miHelp" << "&Help";
+}
+
+void TestMainWindow::hasItsControlsAndCaptions() {
+  QFETCH(QString, name);
+  QFETCH(QString, caption);
+  TTestProgram program;
+  if (auto* menu = program.Window().findChild<QMenu*>(name)) {
+    QCOMPARE(menu->title(), caption);
+    return;
+  }
+  QAction* action = program.Window().findChild<QAction*>(name);
+  QVERIFY2(action != nullptr, qPrintable(name));
+  QCOMPARE(action->text(), caption);
+}
+
+void TestMainWindow::paletteRowsUseReadableTextColour_data() {
+  QTest::addColumn<int>("r");
+  QTest::addColumn<int>("g");
+  QTest::addColumn<int>("b");
+  QTest::addColumn<bool>("blackText");
+  QTest::newRow("Snow 1") << 252 << 252 << 252 << true;
+  QTest::newRow("Tree 2") << 36 << 60 << 0 << false;
+  QTest::newRow("average exactly 128") << 128 << 128 << 128 << true;
+  QTest::newRow("average 128 from unequal channels") << 255 << 129 << 0 << true;
+  QTest::newRow("average just below 128") << 127 << 128 << 128 << false;
+  QTest::newRow("pure blue") << 0 << 0 << 255 << false;
+}
+
+// Each row is filled with its own colour; its text is black or white by the channel average.
+// Antialiased text only ever mixes the text colour into the background, so every pixel that is not
+// the background is darker than it for black text and lighter for white text.
+void TestMainWindow::paletteRowsUseReadableTextColour() {
+  QFETCH(int, r);
+  QFETCH(int, g);
+  QFETCH(int, b);
+  QFETCH(bool, blackText);
+  TTestProgram program;
+  TColour& row = program.Tables().CurrentPalette[ColourRock1];
+  row.R = static_cast<std::uint8_t>(r);
+  row.G = static_cast<std::uint8_t>(g);
+  row.B = static_cast<std::uint8_t>(b);
+  program.Window().RefreshPaletteList();
+  QListWidget* palette = PaletteList(program.Window());
+  program.Window().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
+
+  const QRect rect = palette->visualItemRect(palette->item(ColourRock1));
+  QCOMPARE(rect.height(), 18);
+  const QImage image = palette->viewport()->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+  const QRgb background = qRgb(r, g, b);
+  const int backgroundSum = r + g + b;
+  int textPixels = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb pixel = image.pixel(x, y);
+      if (pixel == background) continue;
+      ++textPixels;
+      const int sum = qRed(pixel) + qGreen(pixel) + qBlue(pixel);
+      if (blackText)
+        QVERIFY2(sum < backgroundSum, "a pixel lighter than the background");
+      else
+        QVERIFY2(sum > backgroundSum, "a pixel darker than the background");
+    }
+  }
+  QVERIFY2(textPixels > 0, "no text drawn");
+  QVERIFY2(textPixels < image.width() * image.height() / 2, "the row is not filled with its colour");
+}
+
+void TestMainWindow::selectedPaletteRowLooksLikeTheOthers() {
+  TTestProgram program;
+  QListWidget* palette = PaletteList(program.Window());
+  program.Window().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
+  const QRect rect = palette->visualItemRect(palette->item(ColourGrass1));
+  const QImage before = palette->viewport()->grab(rect).toImage();
+  palette->setFocus();
+  palette->setCurrentRow(ColourGrass1);
+  QVERIFY(palette->item(ColourGrass1)->isSelected());
+  const QImage after = palette->viewport()->grab(rect).toImage();
+  QCOMPARE(after, before);
+}
+
+void TestMainWindow::doubleClickWithoutSelectionOpensNothing() {
+  TTestProgram program;
+  TfOV2& window = program.Window();
+  SettingsList(window)->clearSelection();
+  PaletteList(window)->clearSelection();
+  QVERIFY(!OpensModal([&] { window.wlvStgDblClick(); }));
+  QVERIFY(!OpensModal([&] { window.slbPalDblClick(); }));
+  // With a row selected the same handlers do open the editor.
+  SettingsList(window)->topLevelItem(RowSeed)->setSelected(true);
+  PaletteList(window)->setCurrentRow(ColourSky);
+  QVERIFY(OpensModal([&] { window.wlvStgDblClick(); }));
+  QVERIFY(OpensModal([&] { window.slbPalDblClick(); }));
+}
+
+void TestMainWindow::helpShowsTheMessage() {
+  TTestProgram program;
+  const QString expected = QStringLiteral(
+      "Double-click the settings or colours to change them, then with the \"Render\" menu select \"New Map\" to "
+      "apply the changes to either generate a new map or modify an existing one, and finally select either "
+      "\"Satellite\" or \"Aerial\" to view the map from those positions.\r\rThe generated images are stored in "
+      "the same folder as this executable, and are replaced every time a new map is viewed.");
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int buttons = 0;
+  const bool shown = WithModal([&] { Action(program.Window(), "miHelpHelp")->trigger(); },
+                               [&](QWidget* modal) {
+                                 auto* box = qobject_cast<QMessageBox*>(modal);
+                                 QVERIFY(box != nullptr);
+                                 text = box->text();
+                                 icon = box->icon();
+                                 buttons = static_cast<int>(box->buttons().size());
+                                 box->button(QMessageBox::Ok)->click();
+                               });
+  QVERIFY(shown);
+  QCOMPARE(text, expected);
+  QCOMPARE(icon, QMessageBox::Information);
+  QCOMPARE(buttons, 1);
+}
+
+// One full New Map run. At its first status update every other command is tried: New Map, the two
+// views and both editors must be refused, and a close must wait until the run has ended.
+void TestMainWindow::newMapRefusesEveryOtherCommandUntilItEnds() {
+  TWorkingDirectory directory;
+  QVERIFY(directory.IsValid());
+  TTestProgram program;
+  TfOV2& window = program.Window();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  PaletteList(window)->setCurrentRow(ColourSky);
+
+  bool tried = false;
+  QStringList refusalFailures;
+  ProbeWhile([&] { Action(window, "miRenderNewMap")->trigger(); },
+             [&] {
+               if (tried || !program.Status.Busy()) return;
+               tried = true;
+               const QString during = program.StatusText();
+               if (QApplication::overrideCursor() == nullptr ||
+                   QApplication::overrideCursor()->shape() != Qt::WaitCursor)
+                 refusalFailures << "no busy cursor";
+               // A second run started here would end with "Ready" before trigger() returned.
+               Action(window, "miRenderNewMap")->trigger();
+               if (!program.Status.Busy() || program.StatusText() != during) refusalFailures << "New Map";
+               Action(window, "miRenderSatellite")->trigger();
+               if (program.StatusText() != during) refusalFailures << "Satellite";
+               Action(window, "miRenderAerial")->trigger();
+               if (program.StatusText() != during) refusalFailures << "Aerial";
+               if (OpensModal([&] { window.wlvStgDblClick(); })) refusalFailures << "settings editor";
+               if (OpensModal([&] { window.slbPalDblClick(); })) refusalFailures << "palette editor";
+               window.close();
+               if (!window.isVisible()) refusalFailures << "closed during the run";
+             });
+  QVERIFY(tried);
+  QVERIFY2(refusalFailures.isEmpty(), qPrintable(refusalFailures.join(", ")));
+
+  // The run itself completed, and the close asked for meanwhile has happened.
+  const TTables& tables = program.Tables();
+  QVERIFY(tables.SnapshotSettings == tables.CurrentSettings);
+  QVERIFY(tables.SnapshotPalette == tables.CurrentPalette);
+  QVERIFY(program.World->Map.Final[256][256].Height > 0 || program.World->Map.Final[100][400].Height > 0);
+  QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+  QVERIFY(!program.Status.Busy());
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QVERIFY(!window.isVisible());
+  QVERIFY(program.Viewer.Opened.empty());
+  QCOMPARE(directory.FileSize("tmpsat.bmp"), -1);
+  QCOMPARE(directory.FileSize("tmpaer.bmp"), -1);
+}
+
+void TestMainWindow::renderRefusesOtherCommandsEvenBetweenItsSteps_data() {
+  QTest::addColumn<TRender>("render");
+  QTest::addColumn<QString>("picture");
+  QTest::addColumn<qint64>("size");
+  QTest::newRow("Satellite") << TRender::Satellite << "tmpsat.bmp" << qint64{786486};
+  QTest::newRow("Aerial") << TRender::Aerial << "tmpaer.bmp" << qint64{1572918};
+}
+
+// A render clears the busy state between painting, saving and viewing; New Map must still be
+// refused there (it would rebuild the map under the render), and so must the other commands. A close
+// asked for in the middle waits, so the picture is written whole.
+void TestMainWindow::renderRefusesOtherCommandsEvenBetweenItsSteps() {
+  QFETCH(TRender, render);
+  QFETCH(QString, picture);
+  QFETCH(qint64, size);
+  TWorkingDirectory directory;
+  QVERIFY(directory.IsValid());
+  TTestProgram program;
+  TfOV2& window = program.Window();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  const char* command = render == TRender::Satellite ? "miRenderSatellite" : "miRenderAerial";
+  const char* other = render == TRender::Satellite ? "miRenderAerial" : "miRenderSatellite";
+
+  int busyProbes = 0;
+  int idleProbes = 0;
+  int cursorMismatches = 0;
+  QStringList failures;
+  ProbeWhile([&] { Action(window, command)->trigger(); },
+             [&] {
+               const QString before = program.StatusText();
+               // The hourglass is up exactly while the status is busy, at every step.
+               const QCursor* cursor = QApplication::overrideCursor();
+               if (program.Status.Busy() != (cursor != nullptr && cursor->shape() == Qt::WaitCursor))
+                 cursorMismatches++;
+               if (program.Status.Busy()) {
+                 if (++busyProbes != 1) return;
+                 Action(window, other)->trigger();
+                 Action(window, command)->trigger();
+                 if (program.StatusText() != before) failures << "a render while busy";
+                 if (OpensModal([&] { window.wlvStgDblClick(); })) failures << "editor while busy";
+                 return;
+               }
+               if (++idleProbes != 1) return;
+               // Between the steps: "Ready" and not busy, yet the command has not ended.
+               Action(window, "miRenderNewMap")->trigger();
+               if (program.Tables().SnapshotSettings[RowSeed].Name == "Seed") failures << "New Map between steps";
+               if (OpensModal([&] { window.wlvStgDblClick(); })) failures << "editor between steps";
+               window.close();
+               if (!window.isVisible()) failures << "closed during the render";
+             });
+  QVERIFY(busyProbes > 0);
+  QVERIFY2(idleProbes > 0, "the render never left the busy state before it ended");
+  QVERIFY2(failures.isEmpty(), qPrintable(failures.join(", ")));
+  QCOMPARE(cursorMismatches, 0);
+
+  QCOMPARE(directory.FileSize(picture), size);
+  QCOMPARE(directory.FileSize(render == TRender::Satellite ? "tmpaer.bmp" : "tmpsat.bmp"), -1);
+  QCOMPARE(program.Viewer.Opened, std::vector<std::string>{picture.toStdString()});
+  QCOMPARE(QDir(directory.Path()).entryList(QDir::Files), QStringList{picture});
+  QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+  QVERIFY(!program.Status.Busy());
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QVERIFY(!window.isVisible());
+}
+
+void TestMainWindow::failedSaveShowsErrorAndLeavesReady_data() {
+  QTest::addColumn<QString>("command");
+  QTest::newRow("Satellite") << "miRenderSatellite";
+  QTest::newRow("Aerial") << "miRenderAerial";
+}
+
+void TestMainWindow::failedSaveShowsErrorAndLeavesReady() {
+  QFETCH(QString, command);
+  TWorkingDirectory directory;
+  QVERIFY(directory.IsValid());
+  TTestProgram program;
+  QVERIFY(QFile::setPermissions(directory.Path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString text;
+  bool busyDuringBox = true;
+  bool shown = false;
+  {
+    TUnprivilegedFiles unprivileged;
+    shown = WithModal([&] { program.Window().findChild<QAction*>(command)->trigger(); },
+                      [&](QWidget* modal) {
+                        auto* box = qobject_cast<QMessageBox*>(modal);
+                        if (box != nullptr) {
+                          icon = box->icon();
+                          text = box->text();
+                        }
+                        busyDuringBox = program.Status.Busy() || QApplication::overrideCursor() != nullptr;
+                        modal->close();
+                      });
+  }
+  QVERIFY(shown);
+  QCOMPARE(icon, QMessageBox::Critical);
+  QCOMPARE(text, QStringLiteral("File access denied"));
+  QVERIFY(!busyDuringBox);
+  QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+  QVERIFY(!program.Status.Busy());
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QVERIFY(!program.Window().OperationInProgress());
+  QVERIFY(program.Viewer.Opened.empty());
+  QVERIFY(QDir(directory.Path()).entryList(QDir::Files).isEmpty());
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "test_main_window.moc"

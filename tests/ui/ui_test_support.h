@@ -1,0 +1,83 @@
+// What the window tests share: the forms over a world of their own, a viewer that only records,
+// a way to act inside a modal dialog, a temporary working directory and a reduced file identity.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include "model/status.h"
+#include "model/world.h"
+#include "render/viewer.h"
+#include "ui/forms.h"
+
+class QWidget;
+
+namespace orvane::ui::test {
+
+class TRecordingViewer : public TViewer {
+ public:
+  void Open(const std::string& path) override { Opened.push_back(path); }
+  std::vector<std::string> Opened;
+};
+
+// The program's three forms, built the way the program builds them, over their own world.
+struct TTestProgram {
+  TTestProgram();
+  ~TTestProgram();
+
+  std::unique_ptr<TWorld> World;
+  TStatus Status;
+  TRecordingViewer Viewer;
+  std::unique_ptr<TForms> Forms;
+
+  TfOV2& Window() { return Forms->fOV2; }
+  TfOV2C& Editor() { return Forms->fOV2C; }
+  TfAA& About() { return Forms->fAA; }
+  TTables& Tables() { return World->Tables; }
+  // The text of the status bar's panel.
+  QString StatusText();
+};
+
+// Calls `open`, which is expected to show a modal dialog and return once it has closed. As soon as
+// a modal dialog is up, `act` is called once with it and must close it. Returns whether a modal
+// dialog was seen; if `open` shows none, `act` is never called.
+bool WithModal(const std::function<void()>& open, const std::function<void(QWidget*)>& act);
+
+// Calls `probe` at every pass of event processing while `run` runs (that is, at every status
+// update of a long command), then stops.
+void ProbeWhile(const std::function<void()>& run, const std::function<void()>& probe);
+
+// Makes a fresh temporary directory the working directory for the object's life.
+class TWorkingDirectory {
+ public:
+  TWorkingDirectory();
+  ~TWorkingDirectory();
+  bool IsValid() const { return dir_.isValid(); }
+  QString Path() const { return dir_.path(); }
+  // The size of a file in the directory, -1 if there is none.
+  qint64 FileSize(const QString& name) const;
+
+ private:
+  QTemporaryDir dir_;
+  QString previous_;
+};
+
+// File access as an unprivileged user for the object's life, so that directory permissions hold
+// even when the tests run as root (an fsuid other than 0 loses the override of file permissions).
+class TUnprivilegedFiles {
+ public:
+  TUnprivilegedFiles();
+  ~TUnprivilegedFiles();
+  TUnprivilegedFiles(const TUnprivilegedFiles&) = delete;
+  TUnprivilegedFiles& operator=(const TUnprivilegedFiles&) = delete;
+
+ private:
+  bool dropped_ = false;
+};
+
+}  // namespace orvane::ui::test
