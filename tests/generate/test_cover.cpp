@@ -29,8 +29,11 @@ TEST(AddFoliage, GrowsOnlyBelowTheFixedBoundAndTreesOnlyAboveLowestTrees) {
   for (int x = 0; x <= 512; ++x)
     for (int y = 0; y <= 512; ++y) {
       const int h = map->Foliage[x][y].Height;
-      if (x >= 256) ASSERT_EQ(h, 0) << x << "," << y;  // at 39999 nothing grows, so no trees either
-      else ASSERT_LE(h, 20);                           // no trees on ground at or below Lowest Trees
+      if (x >= 256) {
+        ASSERT_EQ(h, 0) << x << "," << y;  // at 39999 nothing grows, so no trees either
+      } else {
+        ASSERT_LE(h, 20);  // no trees on ground at or below Lowest Trees
+      }
       grown += x < 256 && h >= 15;
     }
   EXPECT_GT(grown, 256 * 400);  // ground at 0 grows in nearly every pass
@@ -54,11 +57,14 @@ TEST(AddFoliage, TreeDrawsDependOnTheCellsThatQualify) {
         const int h = map->Foliage[x][y].Height;
         trees += h >= 600;
         qualifying += h > 2;
-        if (h >= 600) ASSERT_LT(h, 800);
+        ASSERT_LT(h, 800);
       }
-    if (density == 0) EXPECT_EQ(trees, 0);
-    else EXPECT_EQ(trees, qualifying);
-    if (density == 100) EXPECT_GT(trees, 1000);
+    if (density == 0) {
+      EXPECT_EQ(trees, 0);
+    } else {
+      EXPECT_EQ(trees, qualifying);
+      EXPECT_GT(trees, 1000);
+    }
   }
 }
 
