@@ -2,8 +2,9 @@
 
 namespace orvane::ui {
 
-QFont UiFont(const QString& family, int pixelSize, bool bold) {
-  QFont font(family);
+QFont UiFont(const QStringList& families, int pixelSize, bool bold) {
+  QFont font;
+  font.setFamilies(families);
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(pixelSize);
   font.setBold(bold);
