@@ -1,0 +1,56 @@
+// Every reference run through the built tool: the stage traces and both pictures must match the
+// reference checksums, so the tool gives the window's results bit for bit.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli_fixtures.h"
+#include "golden_case.h"
+#include "sha256.h"
+
+namespace orvane::cli {
+namespace {
+
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+class GoldenRuns : public ::testing::TestWithParam<orvane::testing::TGoldenCase> {};
+
+TEST_P(GoldenRuns, TracesAndPicturesMatchTheReference) {
+  const orvane::testing::TGoldenCase& golden = GetParam();
+  testing::TScratchDir dir;
+
+  std::string command = "cd " + ShellQuoted(dir.Path().string()) + " && " + ShellQuoted(ORVANE_CLI_BINARY);
+  for (const std::string& arg : golden.Args) command += " " + ShellQuoted(arg);
+  command += " --trace-stages --satellite sat.bmp --aerial aer.bmp >out.txt 2>err.txt";
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing::ReadFile(dir.File("err.txt"));
+
+  std::vector<std::string> expected;
+  for (std::size_t i = 0; i < golden.Stages.size(); ++i)
+    expected.push_back("stage " + golden.Stages[i].first + " fnv " + golden.Stages[i].second + " seed " +
+                       std::to_string(golden.Seeds[i].second));
+  EXPECT_EQ(testing::Lines(testing::ReadFile(dir.File("out.txt"))), expected);
+  EXPECT_EQ(orvane::testing::Sha256Hex(testing::ReadFile(dir.File("sat.bmp"))), golden.SatelliteSha256);
+  EXPECT_EQ(orvane::testing::Sha256Hex(testing::ReadFile(dir.File("aer.bmp"))), golden.AerialSha256);
+}
+
+std::string CaseName(const ::testing::TestParamInfo<orvane::testing::TGoldenCase>& info) {
+  std::string name = info.param.Name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ReferenceRuns, GoldenRuns, ::testing::ValuesIn(orvane::testing::LoadGoldenCases()), CaseName);
+GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenRuns);
+
+}  // namespace
+}  // namespace orvane::cli
