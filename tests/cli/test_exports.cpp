@@ -100,7 +100,7 @@ TEST(WholeFile, ReplacesALongerFileCompletely) {
   const std::string path = dir.File("out.r16");
   WriteWholeFile(path, "0123456789", 10);
   WriteWholeFile(path, "abc", 3);
-  EXPECT_EQ(testing::ReadFile(path), "abc");
+  EXPECT_EQ(testing::ReadFileBytes(path), "abc");
   EXPECT_THAT(dir.Entries(), ::testing::ElementsAre("out.r16"));
 }
 

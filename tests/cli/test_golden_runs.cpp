@@ -27,27 +27,26 @@ TEST_P(GoldenRuns, TracesAndPicturesMatchTheReference) {
   const orvane::testing::TGoldenCase& golden = GetParam();
   testing::TScratchDir dir;
 
-  std::string command = "cd " + ShellQuoted(dir.Path().string()) + " && " + ShellQuoted(ORVANE_CLI_BINARY);
-  for (const std::string& arg : golden.Args) command += " " + ShellQuoted(arg);
+  std::string command = "cd ";
+  command.append(ShellQuoted(dir.Path().string())).append(" && ").append(ShellQuoted(ORVANE_CLI_BINARY));
+  for (const std::string& arg : golden.Args) command.append(" ").append(ShellQuoted(arg));
   command += " --trace-stages --satellite sat.bmp --aerial aer.bmp >out.txt 2>err.txt";
   const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing::ReadFile(dir.File("err.txt"));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing::ReadFileBytes(dir.File("err.txt"));
 
   std::vector<std::string> expected;
-  for (std::size_t i = 0; i < golden.Stages.size(); ++i)
-    expected.push_back("stage " + golden.Stages[i].first + " fnv " + golden.Stages[i].second + " seed " +
-                       std::to_string(golden.Seeds[i].second));
-  EXPECT_EQ(testing::Lines(testing::ReadFile(dir.File("out.txt"))), expected);
-  EXPECT_EQ(orvane::testing::Sha256Hex(testing::ReadFile(dir.File("sat.bmp"))), golden.SatelliteSha256);
-  EXPECT_EQ(orvane::testing::Sha256Hex(testing::ReadFile(dir.File("aer.bmp"))), golden.AerialSha256);
+  for (std::size_t i = 0; i < golden.Stages.size(); ++i) {
+    std::string line = "stage ";
+    line.append(golden.Stages[i].first).append(" fnv ").append(golden.Stages[i].second);
+    line.append(" seed ").append(std::to_string(golden.Seeds[i].second));
+    expected.push_back(line);
+  }
+  EXPECT_EQ(testing::Lines(testing::ReadFileBytes(dir.File("out.txt"))), expected);
+  EXPECT_EQ(orvane::testing::Sha256Hex(testing::ReadFileBytes(dir.File("sat.bmp"))), golden.SatelliteSha256);
+  EXPECT_EQ(orvane::testing::Sha256Hex(testing::ReadFileBytes(dir.File("aer.bmp"))), golden.AerialSha256);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<orvane::testing::TGoldenCase>& info) {
-  std::string name = info.param.Name;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
+std::string CaseName(const ::testing::TestParamInfo<orvane::testing::TGoldenCase>& info) { return orvane::testing::GoldenTestName(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(ReferenceRuns, GoldenRuns, ::testing::ValuesIn(orvane::testing::LoadGoldenCases()), CaseName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenRuns);

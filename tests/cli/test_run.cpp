@@ -110,14 +110,14 @@ TEST(Run, AnUnwritableOutputStopsWithStatus1AndLeavesTheOthersWhole) {
 
   EXPECT_EQ(result.Status, ExitFailed);
   EXPECT_EQ(result.Err, "orvane2-cli: cannot write " + dir.File("locked/map.dump") + ": File access denied\n");
-  EXPECT_EQ(testing::ReadFile(dir.File("locked/map.dump")), "the previous dump");
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("locked/map.dump")), "the previous dump");
   EXPECT_THAT(dir.Entries(), ElementsAre("locked", "locked/map.dump", "out", "out/heights.r16", "out/sat.png"));
 
   const testing::TPngImage satellite = testing::ReadPng(dir.File("out/sat.png"));
   EXPECT_TRUE(satellite.Ok);
   EXPECT_EQ(satellite.Width, 512u);
   EXPECT_EQ(satellite.Height, 512u);
-  EXPECT_EQ(testing::ReadFile(dir.File("out/heights.r16")).size(), 513u * 513u * 2u);
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("out/heights.r16")).size(), 513u * 513u * 2u);
 }
 
 }  // namespace

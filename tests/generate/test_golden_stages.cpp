@@ -32,12 +32,7 @@ TEST_P(GoldenStages, EveryStageMatchesTheReferenceChecksumAndSeed) {
   EXPECT_EQ(seeds, golden.Seeds);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<testing::TGoldenCase>& info) {
-  std::string name = info.param.Name;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
+std::string CaseName(const ::testing::TestParamInfo<testing::TGoldenCase>& info) { return orvane::testing::GoldenTestName(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(ReferenceRuns, GoldenStages, ::testing::ValuesIn(testing::LoadGoldenCases()), CaseName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenStages);

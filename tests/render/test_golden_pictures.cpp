@@ -34,12 +34,7 @@ TEST_P(GoldenPictures, BothPicturesMatchTheReferenceChecksums) {
   EXPECT_EQ(testing::Sha256Hex(testing::ReadFileBytes(dir.File("tmpaer.bmp"))), golden.AerialSha256);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<testing::TGoldenCase>& info) {
-  std::string name = info.param.Name;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-}
+std::string CaseName(const ::testing::TestParamInfo<testing::TGoldenCase>& info) { return orvane::testing::GoldenTestName(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(ReferenceRuns, GoldenPictures, ::testing::ValuesIn(testing::LoadGoldenCases()), CaseName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenPictures);

@@ -1,6 +1,7 @@
 #include "golden_case.h"
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -111,6 +112,13 @@ TTables DefaultTables() {
   TRandom rng;
   LoadDefaults(tables, rng, std::chrono::system_clock::time_point{});
   return tables;
+}
+
+std::string GoldenTestName(const TGoldenCase& golden) {
+  std::string name = golden.Name;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
 }
 
 }  // namespace orvane::testing

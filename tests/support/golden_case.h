@@ -31,4 +31,7 @@ void ApplyGoldenArgs(const std::vector<std::string>& args, TTables& tables);
 // Tables as the program has them at start, with a fixed seed draw.
 TTables DefaultTables();
 
+// The case's name as a test name: letters and digits, everything else '_'.
+std::string GoldenTestName(const TGoldenCase& golden);
+
 }  // namespace orvane::testing

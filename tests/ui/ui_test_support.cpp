@@ -1,8 +1,5 @@
 #include "ui_test_support.h"
 
-#include <sys/fsuid.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -59,17 +56,6 @@ TWorkingDirectory::~TWorkingDirectory() {
 qint64 TWorkingDirectory::FileSize(const QString& name) const {
   const QFileInfo file(QDir(dir_.path()).filePath(name));
   return file.exists() ? file.size() : -1;
-}
-
-TUnprivilegedFiles::TUnprivilegedFiles() {
-  if (::geteuid() == 0) {
-    ::setfsuid(65534);
-    dropped_ = true;
-  }
-}
-
-TUnprivilegedFiles::~TUnprivilegedFiles() {
-  if (dropped_) ::setfsuid(0);
 }
 
 }  // namespace orvane::ui::test

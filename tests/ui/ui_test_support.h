@@ -13,6 +13,7 @@
 #include "model/status.h"
 #include "model/world.h"
 #include "render/viewer.h"
+#include "scratch_files.h"
 #include "ui/forms.h"
 
 class QWidget;
@@ -67,17 +68,6 @@ class TWorkingDirectory {
   QString previous_;
 };
 
-// File access as an unprivileged user for the object's life, so that directory permissions hold
-// even when the tests run as root (an fsuid other than 0 loses the override of file permissions).
-class TUnprivilegedFiles {
- public:
-  TUnprivilegedFiles();
-  ~TUnprivilegedFiles();
-  TUnprivilegedFiles(const TUnprivilegedFiles&) = delete;
-  TUnprivilegedFiles& operator=(const TUnprivilegedFiles&) = delete;
-
- private:
-  bool dropped_ = false;
-};
+using orvane::testing::TUnprivilegedFiles;
 
 }  // namespace orvane::ui::test
