@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,9 @@ void ApplyGoldenArgs(const std::vector<std::string>& args, TTables& tables);
 
 // Tables as the program has them at start, with a fixed seed draw.
 TTables DefaultTables();
+
+// Test output names a case by its file name.
+inline void PrintTo(const TGoldenCase& golden, std::ostream* out) { *out << golden.Name; }
 
 // The case's name as a test name: letters and digits, everything else '_'.
 std::string GoldenTestName(const TGoldenCase& golden);
