@@ -242,20 +242,13 @@ void TfOV2::RunCommand(Command&& command) {
   };
   {
     TOperation operation(operationInProgress_);
-    bool failed = false;
-    QString error;
+    // A command that fails has already put the status back to "Ready".
     try {
       command();
     } catch (const TFileError& failure) {
-      failed = true;
-      error = QString::fromStdString(failure.Reason);
+      ShowError(QString::fromStdString(failure.Reason));
     } catch (const TFloatError& failure) {
-      failed = true;
-      error = QString::fromUtf8(failure.what());
-    }
-    if (failed) {
-      if (status_.Busy()) status_.SetStatus();
-      ShowError(error);
+      ShowError(QString::fromUtf8(failure.what()));
     }
   }
   if (closePending_) {
