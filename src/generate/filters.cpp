@@ -1,8 +1,10 @@
 #include "generate/filters.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "model/colour.h"
+#include "model/numeric.h"
 
 namespace orvane {
 
@@ -45,14 +47,32 @@ void ClearSteepCover(TMap& map, int layer, int maxStep) {
   }
 }
 
+// Each cell is BlendColour(height, scale, Final colour, layer colour) with the step held within
+// 0..scale: a step of 0 keeps the Final colour, a full step takes the layer's, and the steps between
+// take the integer blend with its division by the fixed scale done by TSmallDivider.
 void MergeLayer(TMap& map, int layer, int scale) {
   const TMapLayer& l = map.Layer(layer);
   TMapLayer& f = map.Final;
-  for (int y = GridLow; y <= GridHigh; ++y) {
-    for (int x = GridLow; x <= GridHigh; ++x) {
-      const TCell& cell = l[x][y];
-      f[x][y].Height = static_cast<std::uint16_t>(ClampHeight(f[x][y].Height + cell.Height));
-      f[x][y].Colour = BlendColour(cell.Height, scale, f[x][y].Colour, cell.Colour);
+  // A scale of 0 or less blends fully whatever the height, as step 1 of 1.
+  const bool full = scale <= 0;
+  const int steps = full ? 1 : scale;
+  const TSmallDivider divide(static_cast<std::uint32_t>(steps));
+  auto blend = [&](int step, int from, int to) {
+    return static_cast<std::uint8_t>(divide.Divide(static_cast<std::uint32_t>(from * (steps - step) + to * step)));
+  };
+  for (int x = GridLow; x <= GridHigh; ++x) {
+    for (int y = GridLow; y <= GridHigh; ++y) {
+      const TCell cell = l[x][y];
+      TCell& out = f[x][y];
+      out.Height = static_cast<std::uint16_t>(ClampHeight(out.Height + cell.Height));
+      const int step = full ? 1 : std::min<int>(cell.Height, steps);
+      if (step == 0) continue;
+      if (step == steps) {
+        out.Colour = cell.Colour;
+        continue;
+      }
+      out.Colour = TRGB{blend(step, out.Colour.R, cell.Colour.R), blend(step, out.Colour.G, cell.Colour.G),
+                        blend(step, out.Colour.B, cell.Colour.B)};
     }
   }
 }

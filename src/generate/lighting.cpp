@@ -20,6 +20,41 @@ int LightAngle(int neighbourMinusHere) {
   return Trunc(std::atan2(slope, 1.0L) * kDegreesPerRadian + 90.0L);
 }
 
+namespace {
+
+constexpr int kLargestDifference = 65535;
+
+// The angle falls as the difference grows (a steeper rise toward the sun tilts the surface away
+// from it), so each span whose two ends share an angle shares it throughout: the spans are split
+// until their ends agree, a few thousand evaluations in place of 131071.
+void FillAngles(std::array<std::uint8_t, 131071>& angles, int low, int lowAngle, int high, int highAngle) {
+  if (lowAngle == highAngle) {
+    for (int d = low; d <= high; ++d) angles[static_cast<std::size_t>(d + kLargestDifference)] = static_cast<std::uint8_t>(lowAngle);
+    return;
+  }
+  if (high - low == 1) {
+    angles[static_cast<std::size_t>(low + kLargestDifference)] = static_cast<std::uint8_t>(lowAngle);
+    angles[static_cast<std::size_t>(high + kLargestDifference)] = static_cast<std::uint8_t>(highAngle);
+    return;
+  }
+  const int middle = low + (high - low) / 2;
+  const int middleAngle = LightAngle(middle);
+  FillAngles(angles, low, lowAngle, middle, middleAngle);
+  FillAngles(angles, middle, middleAngle, high, highAngle);
+}
+
+}  // namespace
+
+const std::array<std::uint8_t, 131071>& LightAngles() {
+  static const std::array<std::uint8_t, 131071> angles = [] {
+    std::array<std::uint8_t, 131071> a{};
+    FillAngles(a, -kLargestDifference, LightAngle(-kLargestDifference), kLargestDifference,
+               LightAngle(kLargestDifference));
+    return a;
+  }();
+  return angles;
+}
+
 int LightOffset(int angle, int elevation) { return elevation / 2 - std::abs(elevation - angle); }
 
 void ApplyLighting(TMap& map, const TTables& tables, bool full) {
@@ -29,13 +64,21 @@ void ApplyLighting(TMap& map, const TTables& tables, bool full) {
   TMapLayer& final = map.Final;
   const TMapLayer& water = map.Water;
 
-  for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
-    for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
+  int offsets[181];
+  for (int angle = 0; angle <= 180; ++angle) {
+    offsets[angle] = LightOffset(angle, elevation);
+    if (!full) offsets[angle] /= 4;
+  }
+  const std::uint8_t* angles = LightAngles().data() + kLargestDifference;
+
+  // Each cell reads only heights, which lighting leaves alone, and writes only its own colour, so
+  // the cells may be visited in storage order.
+  for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
+    for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
       if (!full && water[x][y].Height == 0) continue;
       const int here = final[x][y].Height;
       const int neighbour = final[x + stepX][y + stepY].Height;
-      int offset = LightOffset(LightAngle(neighbour - here), elevation);
-      if (!full) offset /= 4;
+      const int offset = offsets[angles[neighbour - here]];
       const TRGB c = final[x][y].Colour;
       final[x][y].Colour = ClampRGB(c.R + offset, c.G + offset, c.B + offset);
     }

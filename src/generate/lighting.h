@@ -1,6 +1,9 @@
 // Shading of the Final layer by each cell's slope toward the sun.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 #include "model/map_store.h"
 #include "model/tables.h"
 
@@ -8,6 +11,9 @@ namespace orvane {
 
 // The whole-degree elevation of the surface normal for a neighbour difference N - H.
 int LightAngle(int neighbourMinusHere);
+
+// LightAngle for every difference -65535..65535, at index difference + 65535; built once.
+const std::array<std::uint8_t, 131071>& LightAngles();
 
 // The amount added to each channel at the given angle and sun elevation.
 int LightOffset(int angle, int elevation);

@@ -1,6 +1,8 @@
 #include "generate/shadows.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "generate/sun.h"
@@ -55,12 +57,16 @@ void ApplyShadows(TMap& map, const TTables& tables) {
     CastShadowRay(final, shadowed, drop, stepX, stepY, 511, l);
   }
 
+  // A channel's shadowed value depends on the channel alone: 256 divisions serve the whole map.
   const long double shadowFactor = Store48(1.4L);
-  for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
-    for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
+  std::array<std::uint8_t, 256> darkened{};
+  for (int c = 0; c <= 255; ++c) darkened[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(Round(c / shadowFactor));
+
+  for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
+    for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
       if (!shadowed[x][y]) continue;
       const TRGB c = final[x][y].Colour;
-      final[x][y].Colour = ClampRGB(Round(c.R / shadowFactor), Round(c.G / shadowFactor), Round(c.B / shadowFactor));
+      final[x][y].Colour = TRGB{darkened[c.R], darkened[c.G], darkened[c.B]};
     }
   }
 }

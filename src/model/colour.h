@@ -1,7 +1,9 @@
 // The colour triple and the small pure helpers on colours and heights.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace orvane {
 
@@ -18,8 +20,29 @@ TRGB ClampRGB(int r, int g, int b);
 
 // The colour at Step of Steps on the way from From to To (Steps <= 0 counts as 1 of 1, Step is
 // held within 0..Steps). Each channel is (d / Steps) x Step + From in extended precision, stored
-// as a 48-bit real and truncated.
+// as a 48-bit real and truncated: BlendColourDirect does exactly that, and BlendColour gives the
+// same colours in integer arithmetic (see colour.cpp for why they agree).
 TRGB BlendColour(int step, int steps, TRGB from, TRGB to);
+TRGB BlendColourDirect(int step, int steps, TRGB from, TRGB to);
+
+// One channel of BlendColour for 0 <= step <= steps, 1 <= steps <= 65535 and channels 0..255:
+// the exact quotient floor((from x (steps - step) + to x step) / steps).
+inline int BlendChannelExact(int step, int steps, int from, int to) {
+  return (from * (steps - step) + to * step) / steps;
+}
+
+// Every colour of one blend, from step 0 to Steps (1..65535), for loops that blend between the same
+// two colours many times.
+class TBlendRamp {
+ public:
+  TBlendRamp(int steps, TRGB from, TRGB to);
+  // The colour of BlendColour(step, steps, from, to) for 0 <= step <= steps.
+  TRGB operator[](int step) const { return colours_[static_cast<std::size_t>(step)]; }
+  int Steps() const { return static_cast<int>(colours_.size()) - 1; }
+
+ private:
+  std::vector<TRGB> colours_;
+};
 
 // R + 256 x G + 65536 x B, the 24-bit form that the windowing system takes.
 std::int32_t PackColour(TRGB c);

@@ -54,6 +54,21 @@ class TReal48 {
   long double value_ = 0.0L;
 };
 
+// Division by a fixed divisor 1..65535 of numerators 0..2^24-1, by one multiplication.
+// With m = ceil(2^40 / d) and e = m x d - 2^40 (0 <= e < d), write n = q x d + r with 0 <= r < d:
+// n x m / 2^40 = q + (r + n x e / 2^40) / d, and n x e < 2^24 x 2^16 = 2^40, so the bracket stays
+// below d and the floor is q. n x m stays below 2^64 for every d.
+class TSmallDivider {
+ public:
+  explicit TSmallDivider(std::uint32_t divisor) : multiplier_(((std::uint64_t{1} << 40) + divisor - 1) / divisor) {}
+  std::uint32_t Divide(std::uint32_t numerator) const {
+    return static_cast<std::uint32_t>((numerator * multiplier_) >> 40);
+  }
+
+ private:
+  std::uint64_t multiplier_;
+};
+
 namespace numeric_detail {
 
 // The x87 extended format: a 64-bit significand with an explicit integer bit, then a 15-bit

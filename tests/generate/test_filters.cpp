@@ -136,6 +136,27 @@ TEST(MergeLayer, AddsHeightsWithClampAndBlendsByHeightOverScale) {
   }
 }
 
+TEST(MergeLayer, EqualsBlendColourCellByCellAtEveryKindOfScale) {
+  for (int scale : {-1, 0, 1, 2, 5, 100, 2000, 30000, 65535}) {
+    auto map = EmptyMap();
+    FillNoise(map->Final, 11);
+    FillNoise(map->Sand, 12);
+    // Heights up to twice the scale, so that every step from 0 to a full one occurs.
+    const int reach = std::max(2, 2 * scale);
+    for (auto& column : map->Sand)
+      for (TCell& cell : column) cell.Height = static_cast<std::uint16_t>(cell.Height % std::min(reach, 65536));
+    const auto before = std::make_unique<TMapLayer>(map->Final);
+    MergeLayer(*map, LayerSand, scale);
+    for (int x = GridLow; x <= GridHigh; ++x) {
+      for (int y = GridLow; y <= GridHigh; ++y) {
+        const TCell& cell = map->Sand[x][y];
+        ASSERT_EQ(map->Final[x][y].Colour, BlendColourDirect(cell.Height, scale, (*before)[x][y].Colour, cell.Colour))
+            << scale << " at " << x << "," << y;
+      }
+    }
+  }
+}
+
 TEST(MergeLayer, AnEmptyLayerLeavesFinalAsItWas) {
   auto map = EmptyMap();
   FillNoise(map->Final, 5);

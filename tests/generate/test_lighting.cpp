@@ -36,6 +36,11 @@ TEST(LightAngle, AgreesWithTheClosedFormForEveryDifference) {
   }
 }
 
+TEST(LightAngle, TheTableHoldsTheAngleOfEveryDifference) {
+  const auto& angles = LightAngles();
+  for (int d = -65535; d <= 65535; ++d) ASSERT_EQ(angles[static_cast<std::size_t>(d + 65535)], LightAngle(d)) << d;
+}
+
 // A level map at height 1000 with one colour everywhere and water on the cells with X < 100.
 std::unique_ptr<TMap> LevelMap(TRGB colour) {
   auto map = EmptyMap();

@@ -2,6 +2,8 @@
 
 #include "model/colour.h"
 
+#include <random>
+
 namespace orvane {
 namespace {
 
@@ -35,6 +37,52 @@ TEST(BlendColour, QuotientBeforeProductThenTruncate) {
 TEST(BlendColour, TheFortyBitStoreRescuesAChannelFromTruncation) {
   // (1 - 255) / 7 x 7 + 255 is 1 - 2^-56 in extended precision; the stored value is exactly 1.
   EXPECT_EQ(BlendColour(7, 7, TRGB{255, 255, 255}, TRGB{1, 1, 1}), (TRGB{1, 1, 1}));
+}
+
+// The integer blend against the real arithmetic it replaces: every step and every pair of channel
+// values for the step counts the program blends over in bulk, and every step count up to 65535 at
+// its awkward steps for a spread of channel pairs.
+TEST(BlendColour, EqualsTheRealArithmeticEverywhere) {
+  for (int steps : {1, 2, 5, 7, 100, 512}) {
+    const int stride = steps == 512 ? 5 : 1;  // every fifth channel value suffices at 512 steps
+    for (int step = 0; step <= steps; ++step) {
+      for (int from = 0; from <= 255; from += stride) {
+        for (int to = 0; to <= 255; to += stride) {
+          const TRGB a{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(255 - from)};
+          const TRGB b{static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(255 - to)};
+          ASSERT_EQ(BlendColour(step, steps, a, b), BlendColourDirect(step, steps, a, b))
+              << step << "/" << steps << " " << from << "->" << to;
+        }
+      }
+    }
+  }
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> channel(0, 255);
+  for (int steps = 1; steps <= 65535; ++steps) {
+    const int stepsToTry[] = {0, 1, steps / 3, steps / 2, steps - 1, steps, 1 + static_cast<int>(random() % steps)};
+    for (int step : stepsToTry) {
+      for (int pair = 0; pair < 4; ++pair) {
+        const TRGB a{static_cast<std::uint8_t>(channel(random)), 255, 0};
+        const TRGB b{static_cast<std::uint8_t>(channel(random)), 0, 255};
+        ASSERT_EQ(BlendColour(step, steps, a, b), BlendColourDirect(step, steps, a, b)) << step << "/" << steps;
+      }
+    }
+  }
+}
+
+TEST(BlendRamp, HoldsEveryStepOfTheBlend) {
+  const TRGB pairs[][2] = {{TRGB{0, 0, 0}, TRGB{255, 255, 255}},
+                           {TRGB{255, 255, 255}, TRGB{1, 1, 1}},
+                           {kFrom, kTo},
+                           {TRGB{34, 56, 140}, TRGB{34, 57, 139}}};
+  for (int steps : {1, 2, 3, 5, 7, 100, 255, 256, 257, 512, 30000, 65535}) {
+    for (const auto& pair : pairs) {
+      const TBlendRamp ramp(steps, pair[0], pair[1]);
+      ASSERT_EQ(ramp.Steps(), steps);
+      for (int step = 0; step <= steps; ++step)
+        ASSERT_EQ(ramp[step], BlendColour(step, steps, pair[0], pair[1])) << step << "/" << steps;
+    }
+  }
 }
 
 TEST(PackColour, PacksAndUnpacksLowByteFirst) {

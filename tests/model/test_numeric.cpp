@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <random>
 
 #include "model/numeric.h"
 #include "model/random.h"
@@ -110,6 +111,20 @@ TEST(Rounding, FastTruncEqualsTheDirectConversionOverTheWholeRange) {
   }
   for (long double x : {0.0L, -0.0L, 0x1p-16445L, -2147483648.0L, -2147483648.5L, 2147483647.99L})
     EXPECT_EQ(Trunc(x), TruncDirect(x)) << static_cast<double>(x);
+}
+
+TEST(SmallDivider, EqualsIntegerDivisionForEveryDivisor) {
+  std::mt19937 random(3);
+  for (std::uint32_t d = 1; d <= 65535; ++d) {
+    const TSmallDivider divider(d);
+    const std::uint32_t top = (1U << 24) - 1;
+    // Both sides of the multiples where the quotient steps, at the bottom and the top of the range.
+    for (std::uint32_t n : {0U, 1U, d - 1, d, d + 1, 2 * d - 1, 255 * d - 1, 255 * d, top / d * d - 1, top / d * d,
+                            top, static_cast<std::uint32_t>(random() % (top + 1))}) {
+      if (n > top) continue;
+      ASSERT_EQ(divider.Divide(n), n / d) << n << " / " << d;
+    }
+  }
 }
 
 }  // namespace
