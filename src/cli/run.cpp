@@ -122,7 +122,7 @@ class TRun {
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
   // One world for the whole run, as the window holds one for its whole life.
-  auto world = std::make_unique<TWorld>();
+  auto world = NewWorld();
   LoadDefaults(world->Tables, world->Rng);
 
   TOptions options;

@@ -8,38 +8,41 @@
 
 namespace orvane {
 
-// Each pass reads a cell and the three cells after it in the traversal ([X+1, Y], [X, Y+1],
+// Each pass reads a cell and the three cells after it in X and Y ([X+1, Y], [X, Y+1],
 // [X+1, Y+1]) and never reads a cell once written, so updating in place equals computing every
-// value from the layer as it stood before the pass.
+// value from the layer as it stood before the pass, and the cells may be visited in storage order
+// (X outer, Y inner) as well as row by row.
 void SmoothLayer(TMap& map, int layer, int heightPasses, int colourPasses) {
   TMapLayer& l = map.Layer(layer);
   for (int pass = 0; pass < heightPasses; ++pass) {
-    for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
-      for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
+    for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
+      for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
         const int sum = l[x][y].Height + l[x + 1][y].Height + l[x][y + 1].Height + l[x + 1][y + 1].Height;
         l[x][y].Height = static_cast<std::uint16_t>(sum / 4);
       }
     }
   }
+  // The average of four channel values is itself a channel value: nothing to clamp.
   const int colourPassCount = colourPasses >= 1 ? colourPasses + 1 : 0;
   for (int pass = 0; pass < colourPassCount; ++pass) {
-    for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
-      for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
+    for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
+      for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
         const TRGB a = l[x][y].Colour, b = l[x + 1][y].Colour, c = l[x][y + 1].Colour, d = l[x + 1][y + 1].Colour;
-        l[x][y].Colour = ClampRGB((a.R + b.R + c.R + d.R) / 4, (a.G + b.G + c.G + d.G) / 4,
-                                  (a.B + b.B + c.B + d.B) / 4);
+        l[x][y].Colour = TRGB{static_cast<std::uint8_t>((a.R + b.R + c.R + d.R) / 4),
+                              static_cast<std::uint8_t>((a.G + b.G + c.G + d.G) / 4),
+                              static_cast<std::uint8_t>((a.B + b.B + c.B + d.B) / 4)};
       }
     }
   }
 }
 
-// The neighbours read lie after the cell in the traversal and only the cell itself is written,
-// so every decision rests on the layer as it was before the call.
+// The neighbours read lie after the cell in X and Y and only the cell itself is written, so every
+// decision rests on the layer as it was before the call, in any order that visits X and Y upward.
 void ClearSteepCover(TMap& map, int layer, int maxStep) {
   TMapLayer& l = map.Layer(layer);
   const TMapLayer& f = map.Final;
-  for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
-    for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
+  for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
+    for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
       const int here = l[x][y].Height + f[x][y].Height;
       const int ahead = (l[x + 1][y].Height + f[x + 1][y].Height + l[x][y + 1].Height + f[x][y + 1].Height) / 2;
       if (std::abs(here - ahead) > maxStep) l[x][y].Height = 0;

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "generate/filters.h"
+#include "generate/grid_draws.h"
 #include "model/colour.h"
 
 namespace orvane {
@@ -74,9 +75,7 @@ void AddRock(TMap& map, const TTables& tables, TRandom& rng) {
   RaisePeaks(rock, settings, spacing, rng);
   Subdivide(rock, spacing, rng);
 
-  const TRGB rock1 = palette[ColourRock1].Rgb(), rock2 = palette[ColourRock2].Rgb();
-  for (int y = GridLow; y <= GridHigh; ++y)
-    for (int x = GridLow; x <= GridHigh; ++x) rock[x][y].Colour = BlendColour(Random(rng, 100), 100, rock1, rock2);
+  DrawColours(rock, TBlendRamp(100, palette[ColourRock1].Rgb(), palette[ColourRock2].Rgb()), rng);
 
   SmoothLayer(map, LayerRock, 1, 3);
   MergeLayer(map, LayerRock, 1);

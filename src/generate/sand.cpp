@@ -1,5 +1,6 @@
 #include "generate/cover.h"
 #include "generate/filters.h"
+#include "generate/grid_draws.h"
 #include "model/colour.h"
 
 namespace orvane {
@@ -14,18 +15,12 @@ void AddSand(TMap& map, const TTables& tables, TRandom& rng) {
   const TPaletteTable& palette = tables.SnapshotPalette;
   const int sandMax = tables.SnapshotSettings[RowSandMax].Value;
   TMapLayer& sand = map.Sand;
-  const TMapLayer& final = map.Final;
 
-  for (int pass = 0; pass < kSandPasses; ++pass)
-    for (int y = GridLow; y <= GridHigh; ++y)
-      for (int x = GridLow; x <= GridHigh; ++x)
-        if (Random(rng, sandMax) > final[x][y].Height) ++sand[x][y].Height;
+  CountDrawsAbove(sand, map.Final, kSandPasses, sandMax, rng);
 
   ClearSteepCover(map, LayerSand, kSandSteepLimit);
 
-  const TRGB sand1 = palette[ColourSand1].Rgb(), sand2 = palette[ColourSand2].Rgb();
-  for (int y = GridLow; y <= GridHigh; ++y)
-    for (int x = GridLow; x <= GridHigh; ++x) sand[x][y].Colour = BlendColour(Random(rng, 100), 100, sand1, sand2);
+  DrawColours(sand, TBlendRamp(100, palette[ColourSand1].Rgb(), palette[ColourSand2].Rgb()), rng);
 
   SmoothLayer(map, LayerSand, 2, 1);
   MergeLayer(map, LayerSand, kSandMergeScale);

@@ -15,9 +15,23 @@ namespace {
 
 constexpr long double kRadiansPerDegree = 0.017453292519943295769L;
 
-// The shadow flags of one call, [X][Y] over the whole grid. A shadowed cell's factor is the
+// The shadow flags of one call, a bit per cell of the whole grid. A shadowed cell's factor is the
 // 48-bit 1.4 and a lit cell's is 1.0, so a flag and a fixed divisor give the same colours.
-using TShadowGrid = std::vector<std::array<bool, GridSize>>;
+class TShadowGrid {
+ public:
+  void Set(int x, int y) {
+    const std::size_t i = Index(x, y);
+    bits_[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+  bool Test(int x, int y) const {
+    const std::size_t i = Index(x, y);
+    return (bits_[i / 64] >> (i % 64)) & 1U;
+  }
+
+ private:
+  static std::size_t Index(int x, int y) { return static_cast<std::size_t>(x) * GridSize + static_cast<std::size_t>(y); }
+  std::vector<std::uint64_t> bits_ = std::vector<std::uint64_t>((std::size_t{GridSize} * GridSize + 63) / 64);  // all lit
+};
 
 void CastShadowRay(const TMapLayer& final, TShadowGrid& shadowed, int drop, int stepX, int stepY, int x, int y) {
   int ray = final[x][y].Height;
@@ -27,7 +41,7 @@ void CastShadowRay(const TMapLayer& final, TShadowGrid& shadowed, int drop, int 
     if (t >= ray)
       ray = t;
     else
-      shadowed[x][y] = true;
+      shadowed.Set(x, y);
     x += stepX;
     y += stepY;
   }
@@ -48,7 +62,7 @@ void ApplyShadows(TMap& map, const TTables& tables) {
   const int drop = ShadowDrop(elevation);
   const int stepX = dX[direction], stepY = dY[direction];
   TMapLayer& final = map.Final;
-  TShadowGrid shadowed(GridSize);  // all lit
+  TShadowGrid shadowed;
 
   for (int l = GridLow + 1; l <= GridHigh - 1; ++l) {
     CastShadowRay(final, shadowed, drop, stepX, stepY, l, 1);
@@ -64,7 +78,7 @@ void ApplyShadows(TMap& map, const TTables& tables) {
 
   for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
     for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
-      if (!shadowed[x][y]) continue;
+      if (!shadowed.Test(x, y)) continue;
       const TRGB c = final[x][y].Colour;
       final[x][y].Colour = TRGB{darkened[c.R], darkened[c.G], darkened[c.B]};
     }

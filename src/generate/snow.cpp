@@ -1,5 +1,6 @@
 #include "generate/cover.h"
 #include "generate/filters.h"
+#include "generate/grid_draws.h"
 #include "model/colour.h"
 
 namespace orvane {
@@ -16,13 +17,10 @@ void AddSnow(TMap& map, const TTables& tables, TRandom& rng) {
   TMapLayer& snow = map.Snow;
   const TMapLayer& final = map.Final;
 
-  const TRGB snow1 = palette[ColourSnow1].Rgb(), snow2 = palette[ColourSnow2].Rgb();
-  for (int y = GridLow; y <= GridHigh; ++y) {
-    for (int x = GridLow; x <= GridHigh; ++x) {
+  for (int x = GridLow; x <= GridHigh; ++x)
+    for (int y = GridLow; y <= GridHigh; ++y)
       snow[x][y].Height = static_cast<std::uint16_t>(ClampHeight(final[x][y].Height - kSnowLine) / kSnowDepthDivisor);
-      snow[x][y].Colour = BlendColour(Random(rng, 100), 100, snow1, snow2);
-    }
-  }
+  DrawColours(snow, TBlendRamp(100, palette[ColourSnow1].Rgb(), palette[ColourSnow2].Rgb()), rng);
 
   SmoothLayer(map, LayerSnow, 0, 3);
   ClearSteepCover(map, LayerSnow, kSnowSteepLimit);

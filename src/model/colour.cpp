@@ -6,12 +6,6 @@ namespace orvane {
 
 namespace {
 
-std::uint8_t ClampChannel(int v) {
-  if (v < 0) return 0;
-  if (v > 255) return 255;
-  return static_cast<std::uint8_t>(v);
-}
-
 int BlendChannelDirect(int step, int steps, int from, int to) {
   const int d = to - from;
   const TReal48 v = static_cast<long double>(d) / steps * step + from;
@@ -29,8 +23,6 @@ void NormaliseSteps(int& step, int& steps) {
 }
 
 }  // namespace
-
-TRGB ClampRGB(int r, int g, int b) { return TRGB{ClampChannel(r), ClampChannel(g), ClampChannel(b)}; }
 
 TRGB BlendColourDirect(int step, int steps, TRGB from, TRGB to) {
   NormaliseSteps(step, steps);
@@ -84,12 +76,6 @@ std::int32_t PackColour(TRGB c) { return c.R + 256 * c.G + 65536 * c.B; }
 TRGB UnpackColour(std::int32_t v) {
   return TRGB{static_cast<std::uint8_t>(v % 256), static_cast<std::uint8_t>((v / 256) % 256),
               static_cast<std::uint8_t>((v / 65536) % 256)};
-}
-
-int ClampHeight(int v) {
-  if (v < 0) return 0;
-  if (v > 65535) return 65535;
-  return v;
 }
 
 }  // namespace orvane

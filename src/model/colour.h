@@ -16,7 +16,10 @@ struct TRGB {
 };
 
 // Clamps each channel on its own to 0..255.
-TRGB ClampRGB(int r, int g, int b);
+inline TRGB ClampRGB(int r, int g, int b) {
+  auto clamp = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+  return TRGB{clamp(r), clamp(g), clamp(b)};
+}
 
 // The colour at Step of Steps on the way from From to To (Steps <= 0 counts as 1 of 1, Step is
 // held within 0..Steps). Each channel is (d / Steps) x Step + From in extended precision, stored
@@ -51,6 +54,6 @@ std::int32_t PackColour(TRGB c);
 TRGB UnpackColour(std::int32_t v);
 
 // Holds v within 0..65535.
-int ClampHeight(int v);
+inline int ClampHeight(int v) { return v < 0 ? 0 : v > 65535 ? 65535 : v; }
 
 }  // namespace orvane

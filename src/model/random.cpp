@@ -2,10 +2,14 @@
 
 namespace orvane {
 
-std::int32_t Random(TRandom& rng, std::int32_t n) {
-  rng.RandSeed = rng.RandSeed * 134775813U + 1U;
-  const std::uint64_t product = std::uint64_t{rng.RandSeed} * static_cast<std::uint32_t>(n);
-  return static_cast<std::int32_t>(product >> 32);
+TRandomJump RandomJump(std::uint64_t steps) {
+  TRandomJump result;
+  TRandomJump power{RandomMultiplier, RandomIncrement};  // one step, then 2, 4, 8, ...
+  for (; steps != 0; steps >>= 1) {
+    if (steps & 1) result = result.Then(power);
+    power = power.Then(power);
+  }
+  return result;
 }
 
 std::uint32_t MillisecondsSinceMidnightUtc(std::chrono::system_clock::time_point now) {

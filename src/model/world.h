@@ -1,7 +1,8 @@
 // Everything one program works on for its whole life: the map store, the render buffer, the
-// eight tables and the random source. Each front end allocates one at start.
+// eight tables and the random source. Each front end allocates one at start, with NewWorld.
 #pragma once
 
+#include "model/huge_memory.h"
 #include "model/map_store.h"
 #include "model/random.h"
 #include "model/tables.h"
@@ -14,5 +15,8 @@ struct TWorld {
   TTables Tables{};
   TRandom Rng{};
 };
+
+// A zeroed world on huge pages where available (see huge_memory.h).
+inline THugePtr<TWorld> NewWorld() { return MakeHuge<TWorld>(); }
 
 }  // namespace orvane

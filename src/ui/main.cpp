@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QString::fromLatin1(orvane::ui::DesktopFileName));
   QApplication::setWindowIcon(orvane::ui::AppIcon());
 
-  const auto world = std::make_unique<orvane::TWorld>();
+  const auto world = orvane::NewWorld();
   orvane::TStatus status;
   orvane::ui::TDesktopViewer viewer;
   orvane::ui::TForms forms(*world, status, viewer);

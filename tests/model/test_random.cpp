@@ -29,6 +29,23 @@ TEST(Random, BoundsZeroAndOneYieldZeroAndStillAdvance) {
   EXPECT_EQ(b.RandSeed, c.RandSeed);
 }
 
+TEST(RandomJump, EqualsStepByStepDrawsAtAnyDistance) {
+  for (std::uint32_t seed : {0U, 1U, 12345U, 0xFFFFFFFFU}) {
+    TRandom walked{seed};
+    std::uint64_t done = 0;
+    for (std::uint64_t k : {0ULL, 1ULL, 2ULL, 3ULL, 513ULL, 263169ULL, 1000003ULL}) {
+      for (; done < k; ++done) Random(walked, 7);
+      EXPECT_EQ(RandomJump(k).Apply(seed), walked.RandSeed) << seed << " + " << k;
+      TRandom skipped{seed};
+      SkipDraws(skipped, k);
+      EXPECT_EQ(skipped.RandSeed, walked.RandSeed);
+    }
+  }
+  // The sequence has period 2^32: a full cycle is no jump at all.
+  EXPECT_EQ(RandomJump(std::uint64_t{1} << 32).Apply(777), 777U);
+  EXPECT_EQ(RandomJump(5).Then(RandomJump(8)).Apply(9), RandomJump(13).Apply(9));
+}
+
 TEST(Random, StaysBelowTheBound) {
   TRandom rng{0xFFFFFFF0U};
   for (int i = 0; i < 10000; ++i) {

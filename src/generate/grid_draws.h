@@ -1,0 +1,24 @@
+// Draws made once per cell over the whole grid, in the order the cells are visited: row by row
+// (Y outer, X inner), so that the k-th draw of a pass belongs to cell [k mod 513, k div 513].
+// They are made column by column here, each cell's draw found by jumping the sequence ahead;
+// the values, and the state left behind, are those of drawing one cell after another.
+#pragma once
+
+#include <cstdint>
+
+#include "model/colour.h"
+#include "model/map_store.h"
+#include "model/random.h"
+
+namespace orvane {
+
+inline constexpr std::uint64_t GridCells = static_cast<std::uint64_t>(GridSize) * GridSize;
+
+// `passes` passes over the grid with one Random(bound) per cell: each cell's Height in `layer`
+// grows by the number of passes whose draw there exceeded the height of `final` there.
+void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int bound, TRandom& rng);
+
+// One Random(ramp.Steps()) per cell; the cell's colour becomes the ramp's colour at that step.
+void DrawColours(TMapLayer& layer, const TBlendRamp& ramp, TRandom& rng);
+
+}  // namespace orvane
