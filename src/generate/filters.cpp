@@ -1,12 +1,48 @@
 #include "generate/filters.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdlib>
 
 #include "model/colour.h"
 #include "model/numeric.h"
 
 namespace orvane {
+
+namespace {
+
+// A column's cells seen as bytes: each cell is its height's two bytes, then R, G and B, then one
+// byte of padding.
+static_assert(sizeof(TCell) == 6 && offsetof(TCell, Colour) == 2 && sizeof(TRGB) == 3);
+constexpr int kCellBytes = 6;
+constexpr int kInteriorBytes = kCellBytes * (GridSize - 2);  // cells 1..511 of a column
+
+// 0xFF over the colour bytes of the interior cells, 0 over their height and padding bytes.
+constexpr std::array<std::uint8_t, kInteriorBytes> kColourBytes = [] {
+  std::array<std::uint8_t, kInteriorBytes> mask{};
+  for (int j = 0; j < kInteriorBytes; ++j) mask[static_cast<std::size_t>(j)] = (j % kCellBytes) >= 2 && (j % kCellBytes) <= 4 ? 0xFF : 0;
+  return mask;
+}();
+
+// One colour pass over the interior cells of column x, given columns x and x + 1. Every byte is
+// averaged with the same byte of the three cells after it, all from the column as it was (the
+// averages are taken before any is written back); then only the colour bytes are written back.
+// The average of four channel values is itself a channel value: nothing to clamp.
+void SmoothColumnColours(std::array<TCell, GridSize>& column, const std::array<TCell, GridSize>& next) {
+  auto* a = reinterpret_cast<unsigned char*>(column.data()) + kCellBytes;
+  const auto* b = reinterpret_cast<const unsigned char*>(next.data()) + kCellBytes;
+  std::array<std::uint8_t, kInteriorBytes> averages;
+  for (int j = 0; j < kInteriorBytes; ++j)
+    averages[static_cast<std::size_t>(j)] =
+        static_cast<std::uint8_t>((a[j] + b[j] + a[j + kCellBytes] + b[j + kCellBytes]) >> 2);
+  for (int j = 0; j < kInteriorBytes; ++j) {
+    const std::uint8_t m = kColourBytes[static_cast<std::size_t>(j)];
+    a[j] = static_cast<unsigned char>((averages[static_cast<std::size_t>(j)] & m) | (a[j] & ~m));
+  }
+}
+
+}  // namespace
 
 // Each pass reads a cell and the three cells after it in X and Y ([X+1, Y], [X, Y+1],
 // [X+1, Y+1]) and never reads a cell once written, so updating in place equals computing every
@@ -22,18 +58,9 @@ void SmoothLayer(TMap& map, int layer, int heightPasses, int colourPasses) {
       }
     }
   }
-  // The average of four channel values is itself a channel value: nothing to clamp.
   const int colourPassCount = colourPasses >= 1 ? colourPasses + 1 : 0;
-  for (int pass = 0; pass < colourPassCount; ++pass) {
-    for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
-      for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
-        const TRGB a = l[x][y].Colour, b = l[x + 1][y].Colour, c = l[x][y + 1].Colour, d = l[x + 1][y + 1].Colour;
-        l[x][y].Colour = TRGB{static_cast<std::uint8_t>((a.R + b.R + c.R + d.R) / 4),
-                              static_cast<std::uint8_t>((a.G + b.G + c.G + d.G) / 4),
-                              static_cast<std::uint8_t>((a.B + b.B + c.B + d.B) / 4)};
-      }
-    }
-  }
+  for (int pass = 0; pass < colourPassCount; ++pass)
+    for (int x = GridLow + 1; x <= GridHigh - 1; ++x) SmoothColumnColours(l[x], l[x + 1]);
 }
 
 // The neighbours read lie after the cell in X and Y and only the cell itself is written, so every

@@ -1,6 +1,7 @@
 #include "generate/grid_draws.h"
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 namespace orvane {
@@ -52,17 +53,41 @@ std::vector<std::uint32_t> DrawLimits(int bound) {
   return limits;
 }
 
-// All passes of one block of cells: the count of draws above each cell's limit.
-__attribute__((target_clones("avx2", "default"))) TLanes CountBlock(TLanes states, const TLanes& limits,
-                                                                     int passes, TRandomJump nextPass) {
-  TLanes counts{};
-  for (int p = 0; p < passes; ++p) {
-    for (int i = 0; i < kLanes; ++i) {
-      counts[i] += states[i] > limits[i] ? 1U : 0U;
-      states[i] = states[i] * nextPass.Multiplier + nextPass.Increment;
-    }
+// Eight lanes of states; four vectors, 32 rows, go through the passes together so that the
+// multiplications of one vector overlap those of the others.
+using TVector = std::uint32_t __attribute__((vector_size(32)));
+constexpr int kVectorsTogether = 4;
+constexpr int kRowsTogether = kVectorsTogether * kLanes;
+constexpr int kCountRows = (GridSize + kRowsTogether - 1) / kRowsTogether * kRowsTogether;  // 544
+
+// All passes over one column: for each row y, the number of passes whose state for [x, y]
+// exceeds limits[y]. columnState is the state the first pass's draw at [x, 0] reads.
+__attribute__((target_clones("avx2", "default"))) void CountColumn(const TColumnJumps& jumps,
+                                                                    std::uint32_t columnState,
+                                                                    const std::uint32_t* limits, int passes,
+                                                                    TRandomJump nextPass, std::uint32_t* counts) {
+  TVector laneMultiplier, laneIncrement;
+  for (int i = 0; i < kLanes; ++i) {
+    laneMultiplier[i] = jumps.Lane[static_cast<std::size_t>(i)].Multiplier;
+    laneIncrement[i] = jumps.Lane[static_cast<std::size_t>(i)].Increment;
   }
-  return counts;
+  TVector lanes = columnState * laneMultiplier + laneIncrement;  // rows 0..7
+  for (int y0 = 0; y0 < kCountRows; y0 += kRowsTogether) {
+    TVector states[kVectorsTogether], cellLimits[kVectorsTogether], sums[kVectorsTogether];
+    for (int v = 0; v < kVectorsTogether; ++v) {
+      states[v] = lanes;
+      lanes = lanes * jumps.Block.Multiplier + jumps.Block.Increment;
+      std::memcpy(&cellLimits[v], limits + y0 + v * kLanes, sizeof(TVector));
+      sums[v] = TVector{};
+    }
+    for (int p = 0; p < passes; ++p) {
+      for (int v = 0; v < kVectorsTogether; ++v) {
+        sums[v] -= reinterpret_cast<TVector>(states[v] > cellLimits[v]);  // a true lane is all ones, -1
+        states[v] = states[v] * nextPass.Multiplier + nextPass.Increment;
+      }
+    }
+    for (int v = 0; v < kVectorsTogether; ++v) std::memcpy(counts + y0 + v * kLanes, &sums[v], sizeof(TVector));
+  }
 }
 
 }  // namespace
@@ -75,21 +100,15 @@ void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int b
   const std::vector<std::uint32_t> limits = DrawLimits(bound);
   const TColumnJumps jumps;
   const TRandomJump nextPass = RandomJump(GridCells);
+  std::array<std::uint32_t, kCountRows> cellLimits, counts;
+  cellLimits.fill(0xFFFFFFFFU);  // the rows past the grid are never counted
   std::uint32_t columnState = start;
   for (int x = GridLow; x <= GridHigh; ++x) {
     columnState = jumps.Next.Apply(columnState);
-    TLanes lanes = FirstBlock(jumps, columnState);
-    for (int y0 = 0; y0 < kPaddedRows; y0 += kLanes) {
-      TLanes cellLimits;
-      for (int i = 0; i < kLanes; ++i) {
-        const int y = y0 + i;
-        cellLimits[i] = y <= GridHigh ? limits[final[x][y].Height] : 0xFFFFFFFFU;
-      }
-      const TLanes counts = CountBlock(lanes, cellLimits, passes, nextPass);
-      for (int i = 0; i < kLanes && y0 + i <= GridHigh; ++i)
-        layer[x][y0 + i].Height = static_cast<std::uint16_t>(layer[x][y0 + i].Height + counts[i]);
-      for (int i = 0; i < kLanes; ++i) lanes[i] = jumps.Block.Apply(lanes[i]);
-    }
+    for (int y = GridLow; y <= GridHigh; ++y) cellLimits[static_cast<std::size_t>(y)] = limits[final[x][y].Height];
+    CountColumn(jumps, columnState, cellLimits.data(), passes, nextPass, counts.data());
+    for (int y = GridLow; y <= GridHigh; ++y)
+      layer[x][y].Height = static_cast<std::uint16_t>(layer[x][y].Height + counts[static_cast<std::size_t>(y)]);
   }
 }
 

@@ -1,5 +1,8 @@
 #include "generate/new_map.h"
 
+#include <cstring>
+#include <type_traits>
+
 #include "generate/cover.h"
 #include "generate/lighting.h"
 #include "generate/rock.h"
@@ -9,9 +12,9 @@
 namespace orvane {
 
 void InitialiseMap(TMap& map, TTables& tables, TRandom& rng) {
-  const TCell empty{0, ClampRGB(0, 0, 0)};
-  for (int layer = 1; layer <= LayerCount; ++layer)
-    for (auto& column : map.Layer(layer)) column.fill(empty);
+  // An empty cell, height 0 and black, is all zero bytes.
+  static_assert(std::is_trivially_copyable_v<TMapLayer>);
+  for (int layer = 1; layer <= LayerCount; ++layer) std::memset(static_cast<void*>(&map.Layer(layer)), 0, sizeof(TMapLayer));
   tables.SnapshotSettings = tables.CurrentSettings;
   tables.SnapshotPalette = tables.CurrentPalette;
   rng.RandSeed = static_cast<std::uint32_t>(tables.SnapshotSettings[RowSeed].Value);

@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 #include "generate/sun.h"
 #include "model/colour.h"
@@ -15,37 +14,15 @@ namespace {
 
 constexpr long double kRadiansPerDegree = 0.017453292519943295769L;
 
-// The shadow flags of one call, a bit per cell of the whole grid. A shadowed cell's factor is the
-// 48-bit 1.4 and a lit cell's is 1.0, so a flag and a fixed divisor give the same colours.
-class TShadowGrid {
- public:
-  void Set(int x, int y) {
-    const std::size_t i = Index(x, y);
-    bits_[i / 64] |= std::uint64_t{1} << (i % 64);
-  }
-  bool Test(int x, int y) const {
-    const std::size_t i = Index(x, y);
-    return (bits_[i / 64] >> (i % 64)) & 1U;
-  }
-
- private:
-  static std::size_t Index(int x, int y) { return static_cast<std::size_t>(x) * GridSize + static_cast<std::size_t>(y); }
-  std::vector<std::uint64_t> bits_ = std::vector<std::uint64_t>((std::size_t{GridSize} * GridSize + 63) / 64);  // all lit
-};
-
-void CastShadowRay(const TMapLayer& final, TShadowGrid& shadowed, int drop, int stepX, int stepY, int x, int y) {
-  int ray = final[x][y].Height;
-  while (x >= GridLow + 1 && x <= GridHigh - 1 && y >= GridLow + 1 && y <= GridHigh - 1) {
-    const int t = final[x][y].Height;
-    ray -= drop;
-    if (t >= ray)
-      ray = t;
-    else
-      shadowed.Set(x, y);
-    x += stepX;
-    y += stepY;
-  }
-}
+// A ray's height at a cell is the highest of the cells it has crossed, each lowered by the drop per
+// step since: R(k) = max(h(k), R(k - 1) - drop), and a cell is in shadow when it lies below
+// R(k - 1) - drop. Rays are cast from every edge cell of the interior, so several rays run along
+// the same line of cells; a ray that starts later on a line never stands higher than one that
+// started earlier, so it shadows nothing the earliest ray does not. Each line therefore needs only
+// the ray from its first interior cell, and one sweep over the interior casts all of them: every
+// cell is visited once, columns in the order the light travels, with one ray height per line.
+constexpr int kNoRay = -(1 << 30);  // below any cell: a line's first cell raises its ray to itself
+constexpr int kLineCount = 3 * GridSize;
 
 }  // namespace
 
@@ -62,26 +39,46 @@ void ApplyShadows(TMap& map, const TTables& tables) {
   const int drop = ShadowDrop(elevation);
   const int stepX = dX[direction], stepY = dY[direction];
   TMapLayer& final = map.Final;
-  TShadowGrid shadowed;
 
-  for (int l = GridLow + 1; l <= GridHigh - 1; ++l) {
-    CastShadowRay(final, shadowed, drop, stepX, stepY, l, 1);
-    CastShadowRay(final, shadowed, drop, stepX, stepY, l, 511);
-    CastShadowRay(final, shadowed, drop, stepX, stepY, 1, l);
-    CastShadowRay(final, shadowed, drop, stepX, stepY, 511, l);
-  }
-
-  // A channel's shadowed value depends on the channel alone: 256 divisions serve the whole map.
+  // A shadowed cell's factor is the 48-bit 1.4 and a lit cell's is 1.0; a channel's shadowed value
+  // depends on the channel alone, so 256 divisions serve the whole map.
   const long double shadowFactor = Store48(1.4L);
   std::array<std::uint8_t, 256> darkened{};
-  for (int c = 0; c <= 255; ++c) darkened[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(Round(c / shadowFactor));
+  for (int c = 0; c <= 255; ++c)
+    darkened[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(Round(c / shadowFactor));
+  auto darken = [&](TCell& cell) {
+    const TRGB c = cell.Colour;
+    cell.Colour = TRGB{darkened[c.R], darkened[c.G], darkened[c.B]};
+  };
+  auto cross = [&](int& ray, TCell& cell) {
+    ray -= drop;
+    if (cell.Height >= ray)
+      ray = cell.Height;
+    else
+      darken(cell);
+  };
 
-  for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
-    for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
-      if (!shadowed.Test(x, y)) continue;
-      const TRGB c = final[x][y].Colour;
-      final[x][y].Colour = TRGB{darkened[c.R], darkened[c.G], darkened[c.B]};
+  constexpr int first = GridLow + 1, last = GridHigh - 1;
+  if (stepX == 0) {
+    // Light along Y: each column is one line.
+    for (int x = first; x <= last; ++x) {
+      int ray = kNoRay;
+      if (stepY > 0)
+        for (int y = first; y <= last; ++y) cross(ray, final[x][y]);
+      else
+        for (int y = last; y >= first; --y) cross(ray, final[x][y]);
     }
+    return;
+  }
+  // Light across X: columns in the order the light crosses them. Along a line Y moves by stepY
+  // per column, so Y - stepY x stepX x X (offset to stay positive) names the line.
+  std::array<int, kLineCount> rays;
+  rays.fill(kNoRay);
+  const int slope = stepY * stepX;
+  for (int i = 0; i <= last - first; ++i) {
+    const int x = stepX > 0 ? first + i : last - i;
+    int* line = rays.data() + GridSize - slope * x;
+    for (int y = first; y <= last; ++y) cross(line[y], final[x][y]);
   }
 }
 

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "generate/shadows.h"
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "generate/sun.h"
+#include "model/colour.h"
+#include "model/numeric.h"
 #include "map_fixture.h"
 
 namespace orvane {
@@ -31,6 +39,59 @@ TTables Sun(int direction, int elevation) {
     t.CurrentSettings[RowDirection].Value = direction;
     t.CurrentSettings[RowElevation].Value = elevation;
   });
+}
+
+// Shadowing the plain way: a ray from every edge cell of the interior, flags, then the division
+// of every flagged cell's channels by the stored 1.4.
+void ShadowByEveryRay(TMapLayer& final, int direction, int elevation) {
+  if (elevation == 90) return;
+  const int drop = ShadowDrop(elevation);
+  std::vector<std::vector<bool>> shadowed(GridSize, std::vector<bool>(GridSize));
+  auto cast = [&](int x, int y) {
+    int ray = final[x][y].Height;
+    while (x >= 1 && x <= 511 && y >= 1 && y <= 511) {
+      const int t = final[x][y].Height;
+      ray -= drop;
+      if (t >= ray)
+        ray = t;
+      else
+        shadowed[x][y] = true;
+      x += dX[direction];
+      y += dY[direction];
+    }
+  };
+  for (int l = 1; l <= 511; ++l) {
+    cast(l, 1);
+    cast(l, 511);
+    cast(1, l);
+    cast(511, l);
+  }
+  const long double factor = Store48(1.4L);
+  for (int x = 1; x <= 511; ++x)
+    for (int y = 1; y <= 511; ++y)
+      if (shadowed[x][y]) {
+        const TRGB c = final[x][y].Colour;
+        final[x][y].Colour = ClampRGB(Round(c.R / factor), Round(c.G / factor), Round(c.B / factor));
+      }
+}
+
+TEST(ApplyShadows, OneRayPerLineEqualsARayFromEveryEdgeCell) {
+  // Rolling hills with noise on top, so that shadows begin and end all over the map.
+  std::mt19937 random(5);
+  auto map = EmptyMap();
+  FillLayer(map->Final, [&](int x, int y) {
+    const double hills = 20000 + 15000 * std::sin(x / 23.0) * std::cos(y / 31.0) + 8000 * std::sin((x + 2 * y) / 57.0);
+    return TCell{static_cast<std::uint16_t>(hills + random() % 3000),
+                 TRGB{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())}};
+  });
+  for (int direction = 0; direction <= 7; ++direction) {
+    for (int elevation : {0, 3, 30, 45, 70, 89, 90}) {
+      auto expected = std::make_unique<TMap>(*map), actual = std::make_unique<TMap>(*map);
+      ShadowByEveryRay(expected->Final, direction, elevation);
+      ApplyShadows(*actual, Sun(direction, elevation));
+      ASSERT_TRUE(actual->Final == expected->Final) << "direction " << direction << ", elevation " << elevation;
+    }
+  }
 }
 
 TEST(ApplyShadows, LevelGroundHasNoShadowAtAnyElevation) {
