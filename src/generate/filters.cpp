@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstring>
 #include <cstdlib>
 
 #include "model/colour.h"
@@ -24,6 +25,42 @@ constexpr std::array<std::uint8_t, kInteriorBytes> kColourBytes = [] {
   for (int j = 0; j < kInteriorBytes; ++j) mask[static_cast<std::size_t>(j)] = (j % kCellBytes) >= 2 && (j % kCellBytes) <= 4 ? 0xFF : 0;
   return mask;
 }();
+
+// A column's cells seen as 16-bit words: the height, then R and G, then B and the padding.
+constexpr int kCellWords = 3;
+constexpr int kColumnWords = kCellWords * GridSize;
+using TColumnWords = std::array<std::uint16_t, kColumnWords>;
+static_assert(sizeof(std::array<TCell, GridSize>) == sizeof(TColumnWords));
+
+void LoadWords(TColumnWords& words, const std::array<TCell, GridSize>& column) {
+  std::memcpy(words.data(), column.data(), sizeof(TColumnWords));
+}
+void StoreWords(std::array<TCell, GridSize>& column, const TColumnWords& words) {
+  std::memcpy(static_cast<void*>(column.data()), words.data(), sizeof(TColumnWords));
+}
+
+// 0xFFFF over the height words of the interior cells 1..511, 0 elsewhere.
+constexpr std::array<std::uint16_t, kColumnWords> kInteriorHeightWords = [] {
+  std::array<std::uint16_t, kColumnWords> mask{};
+  for (int k = kCellWords; k < kColumnWords - kCellWords; k += kCellWords) mask[static_cast<std::size_t>(k)] = 0xFFFF;
+  return mask;
+}();
+
+// One height pass over the interior cells of column x, given columns x and x + 1: each height
+// word becomes the average with the same word of the three cells after it, every word computed
+// from the columns as they were; only the interior heights are written back.
+void SmoothColumnHeights(std::array<TCell, GridSize>& column, const std::array<TCell, GridSize>& next) {
+  TColumnWords a, b, out;
+  LoadWords(a, column);
+  LoadWords(b, next);
+  out = a;
+  for (int k = 0; k < kColumnWords - kCellWords; ++k) {
+    const std::uint32_t sum = std::uint32_t{a[k]} + b[k] + a[k + kCellWords] + b[k + kCellWords];
+    const std::uint16_t m = kInteriorHeightWords[static_cast<std::size_t>(k)];
+    out[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>((static_cast<std::uint16_t>(sum >> 2) & m) | (a[k] & ~m));
+  }
+  StoreWords(column, out);
+}
 
 // One colour pass over the interior cells of column x, given columns x and x + 1. Every byte is
 // averaged with the same byte of the three cells after it, all from the column as it was (the
@@ -50,14 +87,8 @@ void SmoothColumnColours(std::array<TCell, GridSize>& column, const std::array<T
 // (X outer, Y inner) as well as row by row.
 void SmoothLayer(TMap& map, int layer, int heightPasses, int colourPasses) {
   TMapLayer& l = map.Layer(layer);
-  for (int pass = 0; pass < heightPasses; ++pass) {
-    for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
-      for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
-        const int sum = l[x][y].Height + l[x + 1][y].Height + l[x][y + 1].Height + l[x + 1][y + 1].Height;
-        l[x][y].Height = static_cast<std::uint16_t>(sum / 4);
-      }
-    }
-  }
+  for (int pass = 0; pass < heightPasses; ++pass)
+    for (int x = GridLow + 1; x <= GridHigh - 1; ++x) SmoothColumnHeights(l[x], l[x + 1]);
   const int colourPassCount = colourPasses >= 1 ? colourPasses + 1 : 0;
   for (int pass = 0; pass < colourPassCount; ++pass)
     for (int x = GridLow + 1; x <= GridHigh - 1; ++x) SmoothColumnColours(l[x], l[x + 1]);
@@ -68,41 +99,35 @@ void SmoothLayer(TMap& map, int layer, int heightPasses, int colourPasses) {
 void ClearSteepCover(TMap& map, int layer, int maxStep) {
   TMapLayer& l = map.Layer(layer);
   const TMapLayer& f = map.Final;
+  TColumnWords la, lb, fa, fb, out;
   for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
-    for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
-      const int here = l[x][y].Height + f[x][y].Height;
-      const int ahead = (l[x + 1][y].Height + f[x + 1][y].Height + l[x][y + 1].Height + f[x][y + 1].Height) / 2;
-      if (std::abs(here - ahead) > maxStep) l[x][y].Height = 0;
+    LoadWords(la, l[x]);
+    LoadWords(lb, l[x + 1]);
+    LoadWords(fa, f[x]);
+    LoadWords(fb, f[x + 1]);
+    out = la;
+    for (int k = 0; k < kColumnWords - kCellWords; ++k) {
+      const int here = la[k] + fa[k];
+      const int ahead = (lb[k] + fb[k] + la[k + kCellWords] + fa[k + kCellWords]) / 2;
+      const auto steep = static_cast<std::uint16_t>(-static_cast<int>(std::abs(here - ahead) > maxStep));
+      const std::uint16_t cleared = steep & kInteriorHeightWords[static_cast<std::size_t>(k)];
+      out[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(la[k] & ~cleared);
     }
+    StoreWords(l[x], out);
   }
 }
 
-// Each cell is BlendColour(height, scale, Final colour, layer colour) with the step held within
-// 0..scale: a step of 0 keeps the Final colour, a full step takes the layer's, and the steps between
-// take the integer blend with its division by the fixed scale done by TSmallDivider.
+// Each cell is independent of the others, so the cells are visited in storage order.
 void MergeLayer(TMap& map, int layer, int scale) {
   const TMapLayer& l = map.Layer(layer);
   TMapLayer& f = map.Final;
-  // A scale of 0 or less blends fully whatever the height, as step 1 of 1.
-  const bool full = scale <= 0;
-  const int steps = full ? 1 : scale;
-  const TSmallDivider divide(static_cast<std::uint32_t>(steps));
-  auto blend = [&](int step, int from, int to) {
-    return static_cast<std::uint8_t>(divide.Divide(static_cast<std::uint32_t>(from * (steps - step) + to * step)));
-  };
+  const TFixedStepsBlend blend(scale);
   for (int x = GridLow; x <= GridHigh; ++x) {
     for (int y = GridLow; y <= GridHigh; ++y) {
       const TCell cell = l[x][y];
       TCell& out = f[x][y];
       out.Height = static_cast<std::uint16_t>(ClampHeight(out.Height + cell.Height));
-      const int step = full ? 1 : std::min<int>(cell.Height, steps);
-      if (step == 0) continue;
-      if (step == steps) {
-        out.Colour = cell.Colour;
-        continue;
-      }
-      out.Colour = TRGB{blend(step, out.Colour.R, cell.Colour.R), blend(step, out.Colour.G, cell.Colour.G),
-                        blend(step, out.Colour.B, cell.Colour.B)};
+      out.Colour = blend(cell.Height, out.Colour, cell.Colour);
     }
   }
 }

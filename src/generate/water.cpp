@@ -16,11 +16,12 @@ void AddWater(TMap& map, const TTables& tables) {
   const TMapLayer& final = map.Final;
 
   const TRGB water1 = palette[ColourWater1].Rgb(), water2 = palette[ColourWater2].Rgb();
-  for (int y = GridLow; y <= GridHigh; ++y) {
-    for (int x = GridLow; x <= GridHigh; ++x) {
+  const TFixedStepsBlend blend(kWaterColourSteps);
+  for (int x = GridLow; x <= GridHigh; ++x) {
+    for (int y = GridLow; y <= GridHigh; ++y) {
       const int depth = ClampHeight(waterLevel - final[x][y].Height);
       water[x][y].Height = static_cast<std::uint16_t>(depth);
-      water[x][y].Colour = BlendColour(depth, kWaterColourSteps, water1, water2);
+      water[x][y].Colour = blend(depth, water1, water2);
     }
   }
 

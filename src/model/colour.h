@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/numeric.h"
+
 namespace orvane {
 
 struct TRGB {
@@ -45,6 +47,30 @@ class TBlendRamp {
 
  private:
   std::vector<TRGB> colours_;
+};
+
+// BlendColour with one Steps for many blends: the division by Steps becomes a multiplication
+// (TSmallDivider), and the ends of the blend take no arithmetic at all.
+class TFixedStepsBlend {
+ public:
+  explicit TFixedStepsBlend(int steps)
+      : full_(steps <= 0), steps_(full_ ? 1 : steps), divide_(static_cast<std::uint32_t>(steps_)) {}
+
+  TRGB operator()(int step, TRGB from, TRGB to) const {
+    if (full_) return to;  // Steps <= 0 counts as 1 of 1
+    if (step <= 0) return from;
+    if (step >= steps_) return to;
+    return TRGB{Channel(step, from.R, to.R), Channel(step, from.G, to.G), Channel(step, from.B, to.B)};
+  }
+
+ private:
+  std::uint8_t Channel(int step, int from, int to) const {
+    return static_cast<std::uint8_t>(divide_.Divide(static_cast<std::uint32_t>(from * (steps_ - step) + to * step)));
+  }
+
+  bool full_;
+  int steps_;
+  TSmallDivider divide_;
 };
 
 // R + 256 x G + 65536 x B, the 24-bit form that the windowing system takes.

@@ -70,6 +70,20 @@ TEST(BlendColour, EqualsTheRealArithmeticEverywhere) {
   }
 }
 
+TEST(FixedStepsBlend, EqualsBlendColourForEveryStepCountAndStep) {
+  std::mt19937 random(9);
+  for (int steps : {-1, 0, 1, 2, 5, 100, 2000, 30000, 65535}) {
+    const TFixedStepsBlend blend(steps);
+    for (int step : {-5, 0, 1, 2, steps / 2, steps - 1, steps, steps + 1, 70000}) {
+      for (int pair = 0; pair < 64; ++pair) {
+        const TRGB a{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), 0};
+        const TRGB b{static_cast<std::uint8_t>(random()), 255, static_cast<std::uint8_t>(random())};
+        ASSERT_EQ(blend(step, a, b), BlendColourDirect(step, steps, a, b)) << step << "/" << steps;
+      }
+    }
+  }
+}
+
 TEST(BlendRamp, HoldsEveryStepOfTheBlend) {
   const TRGB pairs[][2] = {{TRGB{0, 0, 0}, TRGB{255, 255, 255}},
                            {TRGB{255, 255, 255}, TRGB{1, 1, 1}},
