@@ -13,6 +13,10 @@ namespace orvane {
 
 namespace {
 
+// The column kernels below are plain loops that the compiler turns into vector code, in a wider
+// form too for processors that have it, chosen when the program starts. Integer arithmetic only.
+#define ORVANE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+
 // A column's cells seen as bytes: each cell is its height's two bytes, then R, G and B, then one
 // byte of padding.
 static_assert(sizeof(TCell) == 6 && offsetof(TCell, Colour) == 2 && sizeof(TRGB) == 3);
@@ -49,7 +53,7 @@ constexpr std::array<std::uint16_t, kColumnWords> kInteriorHeightWords = [] {
 // One height pass over the interior cells of column x, given columns x and x + 1: each height
 // word becomes the average with the same word of the three cells after it, every word computed
 // from the columns as they were; only the interior heights are written back.
-void SmoothColumnHeights(std::array<TCell, GridSize>& column, const std::array<TCell, GridSize>& next) {
+ORVANE_VECTOR_CLONES void SmoothColumnHeights(std::array<TCell, GridSize>& column, const std::array<TCell, GridSize>& next) {
   TColumnWords a, b, out;
   LoadWords(a, column);
   LoadWords(b, next);
@@ -66,7 +70,7 @@ void SmoothColumnHeights(std::array<TCell, GridSize>& column, const std::array<T
 // averaged with the same byte of the three cells after it, all from the column as it was (the
 // averages are taken before any is written back); then only the colour bytes are written back.
 // The average of four channel values is itself a channel value: nothing to clamp.
-void SmoothColumnColours(std::array<TCell, GridSize>& column, const std::array<TCell, GridSize>& next) {
+ORVANE_VECTOR_CLONES void SmoothColumnColours(std::array<TCell, GridSize>& column, const std::array<TCell, GridSize>& next) {
   auto* a = reinterpret_cast<unsigned char*>(column.data()) + kCellBytes;
   const auto* b = reinterpret_cast<const unsigned char*>(next.data()) + kCellBytes;
   std::array<std::uint8_t, kInteriorBytes> averages;
@@ -77,6 +81,27 @@ void SmoothColumnColours(std::array<TCell, GridSize>& column, const std::array<T
     const std::uint8_t m = kColourBytes[static_cast<std::size_t>(j)];
     a[j] = static_cast<unsigned char>((averages[static_cast<std::size_t>(j)] & m) | (a[j] & ~m));
   }
+}
+
+// Column x of ClearSteepCover, given columns x and x + 1 of the layer and of Final, word by word
+// as in SmoothColumnHeights.
+ORVANE_VECTOR_CLONES void ClearSteepColumn(std::array<TCell, GridSize>& column, const std::array<TCell, GridSize>& next,
+                                           const std::array<TCell, GridSize>& finalColumn,
+                                           const std::array<TCell, GridSize>& finalNext, int maxStep) {
+  TColumnWords la, lb, fa, fb, out;
+  LoadWords(la, column);
+  LoadWords(lb, next);
+  LoadWords(fa, finalColumn);
+  LoadWords(fb, finalNext);
+  out = la;
+  for (int k = 0; k < kColumnWords - kCellWords; ++k) {
+    const int here = la[k] + fa[k];
+    const int ahead = (lb[k] + fb[k] + la[k + kCellWords] + fa[k + kCellWords]) / 2;
+    const auto steep = static_cast<std::uint16_t>(-static_cast<int>(std::abs(here - ahead) > maxStep));
+    const std::uint16_t cleared = steep & kInteriorHeightWords[static_cast<std::size_t>(k)];
+    out[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(la[k] & ~cleared);
+  }
+  StoreWords(column, out);
 }
 
 }  // namespace
@@ -99,22 +124,7 @@ void SmoothLayer(TMap& map, int layer, int heightPasses, int colourPasses) {
 void ClearSteepCover(TMap& map, int layer, int maxStep) {
   TMapLayer& l = map.Layer(layer);
   const TMapLayer& f = map.Final;
-  TColumnWords la, lb, fa, fb, out;
-  for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
-    LoadWords(la, l[x]);
-    LoadWords(lb, l[x + 1]);
-    LoadWords(fa, f[x]);
-    LoadWords(fb, f[x + 1]);
-    out = la;
-    for (int k = 0; k < kColumnWords - kCellWords; ++k) {
-      const int here = la[k] + fa[k];
-      const int ahead = (lb[k] + fb[k] + la[k + kCellWords] + fa[k + kCellWords]) / 2;
-      const auto steep = static_cast<std::uint16_t>(-static_cast<int>(std::abs(here - ahead) > maxStep));
-      const std::uint16_t cleared = steep & kInteriorHeightWords[static_cast<std::size_t>(k)];
-      out[static_cast<std::size_t>(k)] = static_cast<std::uint16_t>(la[k] & ~cleared);
-    }
-    StoreWords(l[x], out);
-  }
+  for (int x = GridLow + 1; x <= GridHigh - 1; ++x) ClearSteepColumn(l[x], l[x + 1], f[x], f[x + 1], maxStep);
 }
 
 // Each cell is independent of the others, so the cells are visited in storage order.
