@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "model/colour.h"
@@ -155,12 +157,16 @@ inline std::int32_t AlongY(int quarters, std::int32_t from, std::int32_t to) {
 // cannot rise above it.
 class TReversePainter {
  public:
-  TReversePainter(const TMap& map, TRGB sky, TRenderBuffer& buffer)
-      : map_(map.Final), sky_(sky), buffer_(buffer), cameraHeight_(map.Final[256][512].Height + 12000) {
+  // Paints the picture columns firstColumn..lastColumn only; painters of disjoint columns can run
+  // side by side, as no sample writes outside its own column.
+  TReversePainter(const TMapByRow& map, std::int32_t cameraHeight, TRGB sky, TRenderBuffer& buffer, int firstColumn,
+                  int lastColumn)
+      : map_(map), sky_(sky), buffer_(buffer), cameraHeight_(cameraHeight), firstColumn_(firstColumn),
+        lastColumn_(lastColumn) {
     finalFrom_.fill(RenderHeight);
     for (auto& words : covered_) words.fill(0);
     openColumns_.fill(0);
-    openColumns_[RenderHeight] = RenderWidth;
+    openColumns_[RenderHeight] = lastColumn - firstColumn + 1;
   }
 
   void PaintRow(int q) {
@@ -187,12 +193,12 @@ class TReversePainter {
         static_cast<std::int64_t>(std::ldexp(static_cast<long double>(lateralStep), kPositionBits)));
 
     // ScreenX does not depend on the height and never falls as L rises: the samples that land
-    // in columns 0..1024 are one run of indices.
+    // in the painter's columns (all within 0..1024) are one run of indices.
     const int count = positions.Count();
-    const int firstIn = FirstIndex(positions, 0, count, [&](std::int64_t l) { return ScreenColumn(l, across) >= 0; });
+    const int firstIn =
+        FirstIndex(positions, 0, count, [&](std::int64_t l) { return ScreenColumn(l, across) >= firstColumn_; });
     const int lastIn =
-        FirstIndex(positions, firstIn, count, [&](std::int64_t l) { return ScreenColumn(l, across) > RenderWidth - 1; }) -
-        1;
+        FirstIndex(positions, firstIn, count, [&](std::int64_t l) { return ScreenColumn(l, across) > lastColumn_; }) - 1;
     if (firstIn > lastIn) return;
 
     // The highest picture row that each cell's samples can reach: a bilinear sample stays within
@@ -283,19 +289,20 @@ class TReversePainter {
   // The sample of cell i at `fraction` paints its run from row y0 in column x: the rows of the
   // run that are not final yet take the hazed land colour and become final.
   [[gnu::noinline]] void Paint(int x, int y0, int i, std::int64_t fraction) {
+    // A run of at most 51 rows touches at most two words of the column's final rows.
     const int y1 = std::min(y0 + kRunLength - 1, RenderHeight - 1);
     auto& words = covered_[static_cast<std::size_t>(x)];
-    std::uint64_t fresh[kWords] = {};
-    bool any = false;
-    for (int w = y0 >> 6; w <= y1 >> 6; ++w) {
-      const int low = std::max(y0, w * 64) - w * 64;
-      const int high = std::min(y1, w * 64 + 63) - w * 64;
-      const std::uint64_t span =
-          (high == 63 ? ~std::uint64_t{0} : (std::uint64_t{1} << (high + 1)) - 1) & ~((std::uint64_t{1} << low) - 1);
-      fresh[w] = span & ~words[static_cast<std::size_t>(w)];
-      any = any || fresh[w] != 0;
-    }
-    if (!any) return;
+    const int w0 = y0 >> 6;
+    const int w1 = y1 >> 6;
+    const std::uint64_t fromY0 = ~std::uint64_t{0} << (y0 & 63);
+    const std::uint64_t toY1 = (std::uint64_t{2} << (y1 & 63)) - 1;  // all ones for bit 63
+    const std::uint64_t span0 = w0 == w1 ? fromY0 & toY1 : fromY0;
+    const std::uint64_t span1 = w0 == w1 ? 0 : toY1;
+    const std::uint64_t fresh0 = span0 & ~words[static_cast<std::size_t>(w0)];
+    const std::uint64_t fresh1 = span1 & ~words[static_cast<std::size_t>(w1)];
+    if ((fresh0 | fresh1) == 0) return;
+    words[static_cast<std::size_t>(w0)] |= span0;
+    words[static_cast<std::size_t>(w1)] |= span1;
 
     const TRGB c00 = nearColour_[i], c10 = nearColour_[i + 1];
     const TRGB c01 = farColour_[i], c11 = farColour_[i + 1];
@@ -306,26 +313,32 @@ class TReversePainter {
     const TRGB colour{channel(sky_.R, c00.R, c10.R, c01.R, c11.R), channel(sky_.G, c00.G, c10.G, c01.G, c11.G),
                       channel(sky_.B, c00.B, c10.B, c01.B, c11.B)};
 
-    auto& column = buffer_[static_cast<std::size_t>(x)];
-    for (int w = y0 >> 6; w <= y1 >> 6; ++w) {
-      std::uint64_t bits = fresh[w];
-      words[static_cast<std::size_t>(w)] |= bits;
+    TRGB* const column = buffer_[static_cast<std::size_t>(x)].data();
+    const auto fill = [&](std::uint64_t bits, int base) {
       while (bits != 0) {
-        column[static_cast<std::size_t>(w * 64 + std::countr_zero(bits))] = colour;
-        bits &= bits - 1;
+        const int first = std::countr_zero(bits);
+        const int length = std::countr_one(bits >> first);
+        std::fill_n(column + base + first, length, colour);
+        bits &= length + first == 64 ? 0 : ~std::uint64_t{0} << (first + length);
       }
-    }
+    };
+    fill(fresh0, w0 * 64);
+    fill(fresh1, w1 * 64);
+
     int& open = finalFrom_[static_cast<std::size_t>(x)];
+    if (y1 + 1 < open) return;
     const int wasOpen = open;
     while (open > 0 && ((words[static_cast<std::size_t>((open - 1) >> 6)] >> ((open - 1) & 63)) & 1) != 0) --open;
     --openColumns_[static_cast<std::size_t>(wasOpen)];
     ++openColumns_[static_cast<std::size_t>(open)];
   }
 
-  const TMapByRow map_;
+  const TMapByRow& map_;
   const TRGB sky_;
   TRenderBuffer& buffer_;
   const std::int32_t cameraHeight_;
+  const int firstColumn_;
+  const int lastColumn_;
 
   // The row being painted: its map rows j and j + 1, its fraction along Y and its haze.
   const std::uint16_t* near_ = nullptr;
@@ -354,17 +367,36 @@ void PaintAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, 
   for (auto& column : buffer) column.fill(sky);
 
   // The depth rows are reported far to near, D = 2.0, 2.25, ..., 510.0, one report per row,
-  // while the painter takes them near to far (see TReversePainter).
-  auto painter = std::make_unique<TReversePainter>(map, sky, buffer);
+  // while the painters take them near to far (see TReversePainter). The picture's two halves are
+  // painted side by side, the right one on a second thread; each column's pixels depend only on
+  // the samples that land in it, so the picture is the same whichever thread paints a column.
+  const TMapByRow rows(map.Final);
+  const std::int32_t cameraHeight = map.Final[256][512].Height + 12000;
+  constexpr int kSplit = 512;
+  auto left = std::make_unique<TReversePainter>(rows, cameraHeight, sky, buffer, 0, kSplit - 1);
+  auto right = std::make_unique<TReversePainter>(rows, cameraHeight, sky, buffer, kSplit, RenderWidth - 1);
+  std::jthread helper;
+  try {
+    helper = std::jthread([&right] {
+      for (int q = kDepthRows - 1; q >= 0; --q) right->PaintRow(q);
+    });
+  } catch (const std::system_error&) {
+    // No second thread: this one paints both halves.
+  }
+  const bool bothHere = !helper.joinable();
+
   TReal48 d = kFirstRow;
   int reported = 0;
   do {
     const int percent = Round(d * 0.001953125L * 100);
     status.SetStatus("Rendering Aerial view... " + std::to_string(percent) + "%");
-    painter->PaintRow(kDepthRows - 1 - reported);
+    const int q = kDepthRows - 1 - reported;
+    left->PaintRow(q);
+    if (bothHere) right->PaintRow(q);
     ++reported;
     d = d + kDepthStep;
   } while (d <= kLastRow);
+  if (helper.joinable()) helper.join();
 
   DrawSun(buffer, tables);
   status.SetStatus();
