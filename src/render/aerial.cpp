@@ -24,17 +24,11 @@ constexpr int kHorizonRow = 128;    // the row of points at the camera's height
 constexpr long double kPictureScale = 0.015625L;  // 1/64 after the focal length
 
 constexpr int kRunLength = 51;        // pixels painted downward from each visible sample
-constexpr int kHazeSteps = 512;       // land colour at depth D carries D/512 of itself over the sky
 constexpr int kGlowReach = 512;       // pixels this far from the sun keep their colour
-constexpr long double kDiscRadius = 15.0L;
 
 constexpr long double kFirstRow = 2.0L;
 constexpr long double kLastRow = 510.0L;
 constexpr long double kDepthStep = 0.25L;
-
-// The world spans 512 horizontal units per cell.
-constexpr long double kCellSpan = 512.0L;
-constexpr long double kMapSpan = 262144.0L;  // 512 cells of 512 units
 
 bool InsideBuffer(int x, int y) { return x >= 0 && x <= RenderWidth - 1 && y >= 0 && y <= RenderHeight - 1; }
 
