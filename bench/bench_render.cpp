@@ -2,11 +2,16 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <string>
+
+#include <unistd.h>
 
 #include "generate/new_map.h"
 #include "model/world.h"
 #include "render/aerial.h"
+#include "render/bmp_writer.h"
 #include "render/satellite.h"
 
 namespace {
@@ -48,14 +53,38 @@ void BM_PaintAerial(benchmark::State& state) {
 }
 BENCHMARK(BM_PaintAerial)->Unit(benchmark::kMillisecond);
 
+// The sun alone over a painted picture, for the three directions that draw one: the default
+// (1, 45: ahead and to the right, above the picture) and a low sun straight ahead, whose glow
+// covers nearly the whole buffer.
 void BM_DrawSun(benchmark::State& state) {
   const TWorld& world = World();
+  TTables tables = world.Tables;
+  tables.SnapshotSettings[RowDirection].Value = static_cast<int>(state.range(0));
+  tables.SnapshotSettings[RowElevation].Value = static_cast<int>(state.range(1));
+  auto painted = std::make_unique<TRenderBuffer>();
+  TStatus status;
+  PaintAerial(world.Map, world.Tables, *painted, status);
   auto buffer = std::make_unique<TRenderBuffer>();
   for (auto _ : state) {
-    DrawSun(*buffer, world.Tables);  // the defaults put the sun ahead and to the right
+    state.PauseTiming();
+    *buffer = *painted;
+    state.ResumeTiming();
+    DrawSun(*buffer, tables);
     benchmark::DoNotOptimize((*buffer)[1024][0]);
   }
 }
-BENCHMARK(BM_DrawSun)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawSun)->Args({1, 45})->Args({0, 0})->Unit(benchmark::kMillisecond);
+
+// Writing the painted aerial picture, 1024 x 512, to a file in the temporary folder.
+void BM_SaveAerial(benchmark::State& state) {
+  const TWorld& world = World();
+  auto buffer = std::make_unique<TRenderBuffer>();
+  TStatus status;
+  PaintAerial(world.Map, world.Tables, *buffer, status);
+  const std::string path = "/tmp/orvane-bench-" + std::to_string(::getpid()) + "-aerial.bmp";
+  for (auto _ : state) SaveRender(*buffer, path, AerialWidth, AerialHeight, status);
+  std::remove(path.c_str());
+}
+BENCHMARK(BM_SaveAerial)->Unit(benchmark::kMillisecond);
 
 }  // namespace

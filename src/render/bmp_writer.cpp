@@ -1,8 +1,9 @@
 #include "render/bmp_writer.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <memory>
 #include <stdexcept>
-#include <vector>
 
 #include "render/atomic_file.h"
 
@@ -47,21 +48,33 @@ void SaveRender(const TRenderBuffer& buffer, const std::string& path, int width,
   TReadyOnFailure ready(status);
   status.SetStatus("Saving render...");
 
+  // The whole file is assembled first and written in one go. The buffer holds columns and the
+  // file rows (bottom row first), so the pixels are moved in bands of rows: each column's stretch
+  // of a band is read in one piece, and the band's rows of the file stay in the cache meanwhile.
   const std::array<std::uint8_t, 54> header = BmpHeader(width, height);
-  TAtomicFile file(path);
-  file.Write(header.data(), header.size());
-
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
-  for (int y = height - 1; y >= 0; --y) {
-    std::size_t at = 0;
+  const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
+  const std::size_t size = header.size() + rowBytes * static_cast<std::size_t>(height);
+  const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);  // every byte is set below
+  std::copy(header.begin(), header.end(), bytes.get());
+  std::uint8_t* const pixels = bytes.get() + header.size();
+  constexpr int kBand = 16;
+  for (int top = 0; top < height; top += kBand) {
+    const int bottom = std::min(top + kBand, height);
     for (int x = 0; x < width; ++x) {
-      const TRGB& pixel = buffer[x][y];
-      row[at++] = pixel.B;
-      row[at++] = pixel.G;
-      row[at++] = pixel.R;
+      const auto& column = buffer[static_cast<std::size_t>(x)];
+      std::uint8_t* out = pixels + static_cast<std::size_t>(x) * 3;
+      for (int y = top; y < bottom; ++y) {
+        const TRGB& pixel = column[static_cast<std::size_t>(y)];
+        std::uint8_t* at = out + static_cast<std::size_t>(height - 1 - y) * rowBytes;
+        at[0] = pixel.B;
+        at[1] = pixel.G;
+        at[2] = pixel.R;
+      }
     }
-    file.Write(row.data(), row.size());
   }
+
+  TAtomicFile file(path);
+  file.Write(bytes.get(), size);
   file.Commit();
 
   status.SetStatus();

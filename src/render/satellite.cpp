@@ -5,14 +5,10 @@
 #include "model/colour.h"
 #include "model/numeric.h"
 #include "render/bmp_writer.h"
-#include "render/sampling.h"
 
 namespace orvane {
 
 namespace {
-
-// The map shown per picture pixel; positions are whole numbers and so exact as 48-bit reals.
-constexpr long double kScale = 1.0L;
 
 // Only cells 2..509 are shown; the outer two rows and columns on each side stay black.
 constexpr int kFirstShown = 2;
@@ -25,17 +21,15 @@ void PaintSatellite(const TMap& map, TRenderBuffer& buffer, TStatus& status) {
   status.SetStatus("Rendering Satellite view...");
 
   // Columns 513..1024 keep whatever an earlier render left there; they are never saved.
-  for (int x = 0; x <= SatelliteWidth; ++x)
-    for (int y = 0; y <= SatelliteHeight; ++y) buffer[x][y] = ClampRGB(0, 0, 0);
+  const TRGB black = ClampRGB(0, 0, 0);
+  for (int x = 0; x <= SatelliteWidth; ++x) buffer[x].fill(black);  // rows 0..512: the whole column
 
   for (int y = kFirstShown; y <= kLastShown; ++y) {
     const int percent = Round(y * 0.001953125L * 100);
     status.SetStatus("Rendering Satellite view... " + std::to_string(percent) + "%");
-    for (int x = kFirstShown; x <= kLastShown; ++x) {
-      const TReal48 mapX = x * kScale;
-      const TReal48 mapY = y * kScale;
-      buffer[x][y] = SampleColour(map, mapX, mapY);
-    }
+    // SampleColour(x, y) at whole positions: both fractions are 0, so each interpolation step
+    // gives TRUNC(0 x d + c) = c exactly and the sample is the cell's own colour.
+    for (int x = kFirstShown; x <= kLastShown; ++x) buffer[x][y] = map.Final[x][y].Colour;
   }
 
   status.SetStatus();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
 #include "render/bmp_writer.h"
+#include "render/sampling.h"
 #include "render/satellite.h"
 #include "render_test_support.h"
 
@@ -65,6 +67,24 @@ TEST(PaintSatellite, CopiesCells2To509FramedInBlackAndLeavesTheRestOfTheBuffer) 
       if ((*buffer)[x][y] != expected) FAIL() << "pixel [" << x << ", " << y << "]";
     }
   }
+}
+
+// The picture copies the cells because a sample at a whole position is the cell itself; checked
+// here against the bilinear sample over a map of random heights and colours.
+TEST(PaintSatellite, EachShownPixelIsTheBilinearSampleAtItsWholePosition) {
+  auto map = NewMap();
+  std::mt19937 random(19);
+  for (auto& column : map->Final)
+    for (TCell& cell : column)
+      cell = {static_cast<std::uint16_t>(random()), TRGB{static_cast<std::uint8_t>(random()),
+                                                         static_cast<std::uint8_t>(random()),
+                                                         static_cast<std::uint8_t>(random())}};
+  auto buffer = NewBuffer();
+  TStatus status;
+  PaintSatellite(*map, *buffer, status);
+  for (int x = 2; x <= 509; ++x)
+    for (int y = 2; y <= 509; ++y)
+      if ((*buffer)[x][y] != SampleColour(*map, x * 1.0L, y * 1.0L)) FAIL() << "pixel [" << x << ", " << y << "]";
 }
 
 TEST(RenderSatellite, SavesThenShowsThePictureAndGivesTheSameFileTwice) {
