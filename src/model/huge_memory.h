@@ -36,4 +36,31 @@ THugePtr<T> MakeHuge() {
   }
 }
 
+// A fixed number of value-initialised elements in a huge block of their own: scratch space of a
+// megabyte or more that one operation fills and reads all over.
+template <class T>
+class THugeArray {
+ public:
+  explicit THugeArray(std::size_t size)
+      : data_(static_cast<T*>(AllocateHugeBlock(size * sizeof(T)))), size_(size) {
+    std::uninitialized_value_construct_n(data_, size_);
+  }
+  ~THugeArray() {
+    std::destroy_n(data_, size_);
+    FreeHugeBlock(data_);
+  }
+  THugeArray(const THugeArray&) = delete;
+  THugeArray& operator=(const THugeArray&) = delete;
+
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  T* data_;
+  std::size_t size_;
+};
+
 }  // namespace orvane

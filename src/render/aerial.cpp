@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/colour.h"
+#include "model/huge_memory.h"
 #include "render/aerial_detail.h"
 #include "render/bmp_writer.h"
 
@@ -111,8 +112,8 @@ using namespace aerial_detail;
 // The Final layer laid out by map row (Y outer), so that the samples of a depth row, which run
 // along X, read neighbouring memory.
 struct TMapByRow {
-  std::vector<std::uint16_t> Height;  // [j x GridSize + i]
-  std::vector<TRGB> Colour;
+  THugeArray<std::uint16_t> Height;  // [j x GridSize + i]
+  THugeArray<TRGB> Colour;
 
   explicit TMapByRow(const TMapLayer& final)
       : Height(static_cast<std::size_t>(GridSize) * GridSize), Colour(static_cast<std::size_t>(GridSize) * GridSize) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "render/atomic_file.h"
 
@@ -48,33 +49,32 @@ void SaveRender(const TRenderBuffer& buffer, const std::string& path, int width,
   TReadyOnFailure ready(status);
   status.SetStatus("Saving render...");
 
-  // The whole file is assembled first and written in one go. The buffer holds columns and the
-  // file rows (bottom row first), so the pixels are moved in bands of rows: each column's stretch
-  // of a band is read in one piece, and the band's rows of the file stay in the cache meanwhile.
+  // The file holds rows, bottom row first, and the buffer holds columns, so the pixels are moved
+  // in bands of rows, in the file's order: each column's stretch of a band is read in one piece
+  // while the band's rows stay in the cache, and the band is written as one piece. A small band
+  // buffer, reused, keeps the whole picture from being copied at once.
   const std::array<std::uint8_t, 54> header = BmpHeader(width, height);
   const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-  const std::size_t size = header.size() + rowBytes * static_cast<std::size_t>(height);
-  const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);  // every byte is set below
-  std::copy(header.begin(), header.end(), bytes.get());
-  std::uint8_t* const pixels = bytes.get() + header.size();
   constexpr int kBand = 16;
-  for (int top = 0; top < height; top += kBand) {
-    const int bottom = std::min(top + kBand, height);
+  std::vector<std::uint8_t> band(rowBytes * kBand);
+
+  TAtomicFile file(path);
+  file.Write(header.data(), header.size());
+  for (int bandBottom = height - 1; bandBottom >= 0; bandBottom -= kBand) {
+    const int bandTop = std::max(bandBottom - kBand + 1, 0);
     for (int x = 0; x < width; ++x) {
       const auto& column = buffer[static_cast<std::size_t>(x)];
-      std::uint8_t* out = pixels + static_cast<std::size_t>(x) * 3;
-      for (int y = top; y < bottom; ++y) {
+      std::uint8_t* out = band.data() + static_cast<std::size_t>(x) * 3;
+      for (int y = bandTop; y <= bandBottom; ++y) {
         const TRGB& pixel = column[static_cast<std::size_t>(y)];
-        std::uint8_t* at = out + static_cast<std::size_t>(height - 1 - y) * rowBytes;
+        std::uint8_t* at = out + static_cast<std::size_t>(bandBottom - y) * rowBytes;
         at[0] = pixel.B;
         at[1] = pixel.G;
         at[2] = pixel.R;
       }
     }
+    file.Write(band.data(), rowBytes * static_cast<std::size_t>(bandBottom - bandTop + 1));
   }
-
-  TAtomicFile file(path);
-  file.Write(bytes.get(), size);
   file.Commit();
 
   status.SetStatus();
