@@ -294,6 +294,9 @@ void TfOV2::miHelpAboutClick() {
 void TfOV2::ShowError(const QString& text) { QMessageBox::critical(this, QString::fromLatin1(AppTitle), text); }
 
 void TfOV2::ShowStatus(const std::string& text, bool busy) {
+  // Most progress steps repeat the text before them: nothing to change and nothing to show anew.
+  if (busy && busyCursor_ && text == panelText_) return;
+  panelText_ = text;
   const QString shown = QString::fromStdString(text);
   wsbOV2Panel->setText(shown);
   if (busy && !busyCursor_) {
@@ -315,6 +318,13 @@ void TfOV2::ProcessWaitingEvents() {
   processedText_ = wsbOV2Panel->text();
   QCoreApplication::processEvents();
   sinceEvents_.start();
+}
+
+void TfOV2::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The window never changes its size, so neither does the status panel once laid out. Fixed, the
+  // panel takes a new text without laying the whole window out again at every status update.
+  wsbOV2Panel->setFixedSize(wsbOV2Panel->size());
 }
 
 void TfOV2::closeEvent(QCloseEvent* event) {

@@ -2,6 +2,8 @@
 // New Map, the two views, the help message and the About box.
 #pragma once
 
+#include <string>
+
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
@@ -69,6 +71,7 @@ class TfOV2 : public QMainWindow, public TStatusDisplay {
   void miHelpAboutClick();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -91,8 +94,9 @@ class TfOV2 : public QMainWindow, public TStatusDisplay {
   bool closePending_ = false;
   bool busyCursor_ = false;
   // The status line's event processing: whether the next pass is owed regardless of the time, the
-  // last text that was processed, and the time since.
+  // text on the panel, the last text that was processed, and the time since.
   bool eventsOwed_ = true;
+  std::string panelText_;
   QString processedText_;
   QElapsedTimer sinceEvents_;
 

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -72,6 +73,7 @@ class TestMainWindow : public QObject {
   void failedSaveShowsErrorAndLeavesReady();
   void statusShowsEveryTextButProcessesProgressByFrames();
   void statusProcessesEventsAtEachChangeAndEachFrame();
+  void statusTextNeverResizesTheWindow();
 };
 
 void TestMainWindow::startsWithDefaultsListedAndReady() {
@@ -469,6 +471,28 @@ void TestMainWindow::statusProcessesEventsAtEachChangeAndEachFrame() {
   QVERIFY(processes("Generating foliage... 3%"));
   QVERIFY(processes(""));
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+}
+
+// The panel spans the status bar and keeps its place whatever the text: a text wider than the
+// window is cut off, and neither the panel nor the fixed window changes size.
+void TestMainWindow::statusTextNeverResizesTheWindow() {
+  TTestProgram program;
+  TfOV2& window = program.Window();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QWidget* panel = window.statusBar()->findChild<QLabel*>();
+  const QRect panelBefore = panel->geometry();
+  const QSize windowBefore = window.size();
+  QVERIFY2(panelBefore.width() >= window.statusBar()->width() - 8, "the panel does not span the status bar");
+
+  program.Status.SetStatus(std::string(200, 'W'));
+  QTest::qWait(1);
+  QCOMPARE(panel->geometry(), panelBefore);
+  QCOMPARE(window.size(), windowBefore);
+  program.Status.SetStatus();
+  QTest::qWait(1);
+  QCOMPARE(panel->geometry(), panelBefore);
+  QCOMPARE(window.size(), windowBefore);
 }
 
 QTEST_MAIN(TestMainWindow)
