@@ -1,7 +1,11 @@
 // Orvane 2, the window program: one world, one status line, three forms, then the event loop
 // until the main window closes.
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <future>
 #include <memory>
+#include <new>
 
 #include <QApplication>
 
@@ -12,11 +16,40 @@
 #include "ui/forms.h"
 #include "ui/window_placement.h"
 
+namespace {
+
+// The world is some 11 MB cleared to zero. In ordinary 4 KB pages that is thousands of page
+// faults, tens of milliseconds at start-up (and again at the first New Map) on machines where
+// faults are dear; it is given memory of its own, on huge pages where the system offers them.
+constexpr std::size_t HugePage = std::size_t{2} << 20;
+constexpr std::size_t WorldMemory = (sizeof(orvane::TWorld) + HugePage - 1) / HugePage * HugePage;
+
+struct TWorldDeleter {
+  void operator()(orvane::TWorld* world) const {
+    world->~TWorld();
+    std::free(world);
+  }
+};
+using TWorldPtr = std::unique_ptr<orvane::TWorld, TWorldDeleter>;
+
+TWorldPtr MakeWorld() {
+  void* memory = std::aligned_alloc(HugePage, WorldMemory);
+  if (memory == nullptr) throw std::bad_alloc();
+  ::madvise(memory, WorldMemory, MADV_HUGEPAGE);  // only advice: without huge pages, nothing changes
+  try {
+    return TWorldPtr(new (memory) orvane::TWorld());
+  } catch (...) {
+    std::free(memory);
+    throw;
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  // The world is some 11 MB cleared to zero, tens of milliseconds where memory is slow to map in;
-  // it is made on a helper thread while the application connects to the display. Nothing touches
-  // it before the forms are created.
-  auto worldReady = std::async(std::launch::async, [] { return std::make_unique<orvane::TWorld>(); });
+  // The world is made on a helper thread while the application connects to the display; nothing
+  // touches it before the forms are created.
+  auto worldReady = std::async(std::launch::async, MakeWorld);
 
   // The menu bar stays in the window, whose fixed size counts it; this also spares a query for a
   // desktop-wide menu service at start-up.
@@ -28,7 +61,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QString::fromLatin1(orvane::ui::DesktopFileName));
   QApplication::setWindowIcon(orvane::ui::AppIcon());
 
-  const std::unique_ptr<orvane::TWorld> world = worldReady.get();
+  const TWorldPtr world = worldReady.get();
   orvane::TStatus status;
   orvane::ui::TDesktopViewer viewer;
   orvane::ui::TForms forms(*world, status, viewer);
