@@ -121,36 +121,53 @@ void BM_Aerial_Window(benchmark::State& state) {
 }
 BENCHMARK(BM_Aerial_Window)->Unit(benchmark::kMillisecond);
 
-// The status updates of one whole command (New Map, Satellite or Aerial, with saving and viewing)
-// replayed through the window's status line: what the window adds to a command however fast its
-// core work becomes.
-void BM_StatusUpdates_Window(benchmark::State& state) {
-  TWindowProgram program;
+// The status texts of one whole command (New Map, Satellite or Aerial, with saving and viewing),
+// as the core reports them.
+std::vector<std::string> CommandStatusTexts(int command) {
   TRecordingDisplay recorder;
-  {
-    auto world = CoreWorld();
-    TStatus status(&recorder);
-    TNoViewer viewer;
-    switch (state.range(0)) {
-      case 0:
-        GenerateMap(world->Map, world->Tables, world->Rng, status);
-        break;
-      case 1:
-        RenderSatellite(world->Map, world->Buffer, status, viewer);
-        break;
-      default:
-        RenderAerial(world->Map, world->Tables, world->Buffer, status, viewer);
-        break;
-    }
+  auto world = CoreWorld();
+  TStatus status(&recorder);
+  TNoViewer viewer;
+  switch (command) {
+    case 0:
+      GenerateMap(world->Map, world->Tables, world->Rng, status);
+      break;
+    case 1:
+      RenderSatellite(world->Map, world->Buffer, status, viewer);
+      break;
+    default:
+      RenderAerial(world->Map, world->Tables, world->Buffer, status, viewer);
+      break;
   }
   std::vector<std::string> texts;
   for (const auto& call : recorder.Calls) texts.push_back(call.Busy ? call.Text : std::string());
+  return texts;
+}
+
+const char* CommandName(int command) { return command == 0 ? "New Map" : command == 1 ? "Satellite" : "Aerial"; }
+
+// Those status updates replayed through the window's status line: what the window adds to a
+// command however fast its core work becomes. The same replay through a status line without a
+// display is the core's own share.
+void BM_StatusUpdates_Window(benchmark::State& state) {
+  TWindowProgram program;
+  const std::vector<std::string> texts = CommandStatusTexts(static_cast<int>(state.range(0)));
   for (auto _ : state)
     for (const std::string& text : texts) program.Status.SetStatus(text);
   state.counters["updates"] = static_cast<double>(texts.size());
-  state.SetLabel(state.range(0) == 0 ? "New Map" : state.range(0) == 1 ? "Satellite" : "Aerial");
+  state.SetLabel(CommandName(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_StatusUpdates_Window)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_StatusUpdates_Core(benchmark::State& state) {
+  TStatus status;
+  const std::vector<std::string> texts = CommandStatusTexts(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    for (const std::string& text : texts) status.SetStatus(text);
+  state.counters["updates"] = static_cast<double>(texts.size());
+  state.SetLabel(CommandName(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_StatusUpdates_Core)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // The three forms built in the program's order, the main window centred and shown, and the first
 // pass of the event loop; the world is allocated as the program does.
