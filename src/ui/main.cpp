@@ -1,6 +1,6 @@
 // Orvane 2, the window program: one world, one status line, three forms, then the event loop
 // until the main window closes.
-#include <memory>
+#include <future>
 
 #include <QApplication>
 
@@ -12,6 +12,14 @@
 #include "ui/window_placement.h"
 
 int main(int argc, char** argv) {
+  // The world, some 11 MB cleared to zero on huge pages where the system offers them, is made on
+  // a helper thread while the application connects to the display; nothing touches it before the
+  // forms are created.
+  auto worldReady = std::async(std::launch::async, orvane::NewWorld);
+
+  // The menu bar stays in the window, whose fixed size counts it; this also spares a query for a
+  // desktop-wide menu service at start-up.
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
   QApplication app(argc, argv);
   // The name is also the title: no display name, which some desktops would append to every caption.
   QApplication::setApplicationName(QString::fromLatin1(orvane::ui::AppTitle));
@@ -19,7 +27,7 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QString::fromLatin1(orvane::ui::DesktopFileName));
   QApplication::setWindowIcon(orvane::ui::AppIcon());
 
-  const auto world = orvane::NewWorld();
+  const auto world = worldReady.get();
   orvane::TStatus status;
   orvane::ui::TDesktopViewer viewer;
   orvane::ui::TForms forms(*world, status, viewer);

@@ -50,6 +50,22 @@ QAction* MenuItem(QMenu* menu, const char* name, const QString& caption) {
   return action;
 }
 
+// Whether two status texts carry the same message, perhaps with different figures: "Rendering
+// Aerial view... 41%" and "... 42%" are one message, a progress step; a new stage is another.
+bool SameMessage(const QString& a, const QString& b) {
+  const auto isFigure = [](QChar c) { return c >= u'0' && c <= u'9'; };
+  qsizetype i = 0;
+  qsizetype j = 0;
+  for (;;) {
+    while (i < a.size() && isFigure(a[i])) ++i;
+    while (j < b.size() && isFigure(b[j])) ++j;
+    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
+    if (a[i] != b[j]) return false;
+    ++i;
+    ++j;
+  }
+}
+
 QAction* MenuSeparator(QMenu* menu, const char* name) {
   QAction* separator = menu->addSeparator();
   separator->setObjectName(QString::fromLatin1(name));
@@ -278,17 +294,38 @@ void TfOV2::miHelpAboutClick() {
 void TfOV2::ShowError(const QString& text) { QMessageBox::critical(this, QString::fromLatin1(AppTitle), text); }
 
 void TfOV2::ShowStatus(const std::string& text, bool busy) {
-  wsbOV2Panel->setText(QString::fromStdString(text));
+  // Most progress steps repeat the text before them: nothing to change and nothing to show anew.
+  if (busy && busyCursor_ && text == panelText_) return;
+  panelText_ = text;
+  const QString shown = QString::fromStdString(text);
+  wsbOV2Panel->setText(shown);
   if (busy && !busyCursor_) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     busyCursor_ = true;
+    eventsOwed_ = true;
   } else if (!busy && busyCursor_) {
     QApplication::restoreOverrideCursor();
     busyCursor_ = false;
   }
+  // The end of an operation, a new one and a new stage are always shown and let waiting input in.
+  if (!busy || !SameMessage(shown, processedText_)) eventsOwed_ = true;
 }
 
-void TfOV2::ProcessWaitingEvents() { QCoreApplication::processEvents(); }
+void TfOV2::ProcessWaitingEvents() {
+  if (!eventsOwed_ && sinceEvents_.isValid() && sinceEvents_.elapsed() < StatusFrameMs) return;
+  // Settled before processing: a command that arrives during the pass sees a consistent state.
+  eventsOwed_ = false;
+  processedText_ = wsbOV2Panel->text();
+  QCoreApplication::processEvents();
+  sinceEvents_.start();
+}
+
+void TfOV2::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  // The window never changes its size, so neither does the status panel once laid out. Fixed, the
+  // panel takes a new text without laying the whole window out again at every status update.
+  wsbOV2Panel->setFixedSize(wsbOV2Panel->size());
+}
 
 void TfOV2::closeEvent(QCloseEvent* event) {
   // The map and the picture being written must not be left half done: a close asked for while a

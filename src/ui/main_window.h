@@ -2,6 +2,9 @@
 // New Map, the two views, the help message and the About box.
 #pragma once
 
+#include <string>
+
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
 
@@ -47,9 +50,15 @@ class TfOV2 : public QMainWindow, public TStatusDisplay {
   // True from the start of a New Map, Satellite or Aerial command until it has ended.
   bool OperationInProgress() const { return operationInProgress_; }
 
-  // TStatusDisplay
+  // TStatusDisplay. Every status text is put on the panel at once, but waiting events (and with
+  // them the panel's repaint) are processed only as often as a screen could show the change: always
+  // when an operation starts or ends, and when its message changes; for a progress figure that
+  // merely counts up, at most once per frame.
   void ShowStatus(const std::string& text, bool busy) override;
   void ProcessWaitingEvents() override;
+
+  // The longest a run of progress updates goes without processing waiting events, in milliseconds.
+  static constexpr int StatusFrameMs = 16;
 
  public slots:
   void wlvStgDblClick();
@@ -62,6 +71,7 @@ class TfOV2 : public QMainWindow, public TStatusDisplay {
   void miHelpAboutClick();
 
  protected:
+  void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -83,6 +93,12 @@ class TfOV2 : public QMainWindow, public TStatusDisplay {
   bool operationInProgress_ = false;
   bool closePending_ = false;
   bool busyCursor_ = false;
+  // The status line's event processing: whether the next pass is owed regardless of the time, the
+  // text on the panel, the last text that was processed, and the time since.
+  bool eventsOwed_ = true;
+  std::string panelText_;
+  QString processedText_;
+  QElapsedTimer sinceEvents_;
 
   QMenuBar* smmOV2;
   QMenu* miFile;

@@ -4,11 +4,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 
+#include "ui/app_identity.h"
 #include "ui/system_info.h"
 #include "ui_test_support.h"
 
@@ -17,6 +19,14 @@ using namespace orvane::ui;
 using namespace orvane::ui::test;
 
 namespace {
+
+// Whether a picture has anything drawn on it: some pixel that is not fully transparent.
+bool IsDrawn(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixelColor(x, y).alpha() > 0) return true;
+  return false;
+}
 
 QString LabelText(QWidget* dialog, const char* name) {
   return dialog->findChild<QLabel*>(QString::fromLatin1(name))->text();
@@ -38,6 +48,7 @@ class TestAboutBox : public QObject {
   void memoryFigureFormat();
   void showsTitleSystemAndMemory();
   void systemLineIsFixedMemoryIsRefreshedAtEachShowing();
+  void iconHasBothSizesAndShowsInTheBox();
 };
 
 void TestAboutBox::systemLineFormat_data() {
@@ -139,6 +150,21 @@ void TestAboutBox::systemLineIsFixedMemoryIsRefreshedAtEachShowing() {
     QCOMPARE(memory, MemoryFigure());
     SetLabelText(&program.About(), "slAMemory", QStringLiteral("stale memory"));
   }
+}
+
+// The icon is read from the program's resources once and shared: both of its sizes are there,
+// drawn, and the About box shows it at 32 pixels.
+void TestAboutBox::iconHasBothSizesAndShowsInTheBox() {
+  const QIcon icon = AppIcon();
+  QCOMPARE(icon.availableSizes(), (QList<QSize>{QSize(48, 48), QSize(256, 256)}));
+  QVERIFY(IsDrawn(icon.pixmap(48, 48).toImage()));
+  QVERIFY(IsDrawn(icon.pixmap(256, 256).toImage()));
+  QVERIFY(AppIcon().cacheKey() == icon.cacheKey());
+
+  TTestProgram program;
+  const QPixmap shown = program.About().findChild<QLabel*>(QStringLiteral("aiAAppIcon"))->pixmap();
+  QCOMPARE(shown.size(), QSize(32, 32));
+  QVERIFY(IsDrawn(shown.toImage()));
 }
 
 QTEST_MAIN(TestAboutBox)

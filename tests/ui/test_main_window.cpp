@@ -3,12 +3,15 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -32,6 +35,21 @@ bool OpensModal(const std::function<void()>& open) {
 
 enum class TRender { Satellite, Aerial };
 
+// Counts the passes of event processing: a zero-interval timer fires once in each.
+class TEventPasses {
+ public:
+  TEventPasses() {
+    timer_.setInterval(0);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { ++count_; });
+    timer_.start();
+  }
+  int Count() const { return count_; }
+
+ private:
+  QTimer timer_;
+  int count_ = 0;
+};
+
 }  // namespace
 
 class TestMainWindow : public QObject {
@@ -53,6 +71,9 @@ class TestMainWindow : public QObject {
   void renderRefusesOtherCommandsEvenBetweenItsSteps();
   void failedSaveShowsErrorAndLeavesReady_data();
   void failedSaveShowsErrorAndLeavesReady();
+  void statusShowsEveryTextButProcessesProgressByFrames();
+  void statusProcessesEventsAtEachChangeAndEachFrame();
+  void statusTextNeverResizesTheWindow();
 };
 
 void TestMainWindow::startsWithDefaultsListedAndReady() {
@@ -389,6 +410,89 @@ void TestMainWindow::failedSaveShowsErrorAndLeavesReady() {
   QVERIFY(!program.Window().OperationInProgress());
   QVERIFY(program.Viewer.Opened.empty());
   QVERIFY(QDir(directory.Path()).entryList(QDir::Files).isEmpty());
+}
+
+// A render's thousands of progress steps: the panel holds each text as soon as it is set, but
+// waiting events (and the repaint) are processed no more often than once per frame.
+void TestMainWindow::statusShowsEveryTextButProcessesProgressByFrames() {
+  TTestProgram program;
+  program.Window().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
+  TEventPasses passes;
+  program.Status.SetStatus("Working...");
+  const int atStart = passes.Count();
+  QCOMPARE(atStart, 1);
+
+  constexpr int Steps = 2000;
+  QElapsedTimer clock;
+  clock.start();
+  int stale = 0;
+  for (int step = 0; step < Steps; ++step) {
+    const std::string text = "Working... " + std::to_string(step * 100 / Steps) + "%";
+    program.Status.SetStatus(text);
+    if (program.StatusText() != QString::fromStdString(text)) ++stale;
+  }
+  const qint64 elapsed = clock.elapsed();
+  QCOMPARE(stale, 0);
+  // The first step changes the message ("Working..." gains its figure); the rest count frames.
+  const int progressPasses = passes.Count() - atStart;
+  QVERIFY2(progressPasses <= 2 + elapsed / TfOV2::StatusFrameMs,
+           qPrintable(QStringLiteral("%1 passes in %2 ms").arg(progressPasses).arg(elapsed)));
+  QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+
+  // The end is always processed and shows "Ready".
+  const int beforeEnd = passes.Count();
+  program.Status.SetStatus();
+  QCOMPARE(passes.Count(), beforeEnd + 1);
+  QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+}
+
+// Events are processed at once when an operation starts, when its message changes and when it
+// ends, and for progress steps as soon as a frame has passed since the last pass.
+void TestMainWindow::statusProcessesEventsAtEachChangeAndEachFrame() {
+  TTestProgram program;
+  TEventPasses passes;
+  const auto processes = [&](std::string_view text) {
+    const int before = passes.Count();
+    program.Status.SetStatus(text);
+    return passes.Count() == before + 1;
+  };
+  QVERIFY(processes("Generating rock..."));
+  QVERIFY(processes("Generating rock... 10%"));
+  QVERIFY(processes("Generating foliage..."));
+  QVERIFY(processes(""));
+  QVERIFY(processes(""));
+  QVERIFY(processes("Generating foliage..."));  // a new operation with the same message
+  QVERIFY(processes("Generating foliage... 1%"));
+  QTest::qSleep(TfOV2::StatusFrameMs + 4);
+  QVERIFY(processes("Generating foliage... 2%"));
+  QTest::qSleep(TfOV2::StatusFrameMs + 4);
+  QVERIFY(processes("Generating foliage... 3%"));
+  QVERIFY(processes(""));
+  QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+}
+
+// The panel spans the status bar and keeps its place whatever the text: a text wider than the
+// window is cut off, and neither the panel nor the fixed window changes size.
+void TestMainWindow::statusTextNeverResizesTheWindow() {
+  TTestProgram program;
+  TfOV2& window = program.Window();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  QWidget* panel = window.statusBar()->findChild<QLabel*>();
+  const QRect panelBefore = panel->geometry();
+  const QSize windowBefore = window.size();
+  QVERIFY2(panelBefore.width() >= window.statusBar()->width() - 8, "the panel does not span the status bar");
+
+  program.Status.SetStatus(std::string(200, 'W'));
+  QTest::qWait(1);
+  QCOMPARE(panel->geometry(), panelBefore);
+  QCOMPARE(window.size(), windowBefore);
+  program.Status.SetStatus();
+  QTest::qWait(1);
+  QCOMPARE(panel->geometry(), panelBefore);
+  QCOMPARE(window.size(), windowBefore);
 }
 
 QTEST_MAIN(TestMainWindow)

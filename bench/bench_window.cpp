@@ -1,0 +1,204 @@
+// The window's own cost: each long command chosen from the menu against the same core work run
+// with a plain status line, the status line's updates on their own, and the forms' start-up.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "generate/new_map.h"
+#include "model/status.h"
+#include "model/world.h"
+#include "render/aerial.h"
+#include "render/satellite.h"
+#include "render/viewer.h"
+#include "ui/forms.h"
+#include "ui/window_placement.h"
+
+namespace {
+
+using namespace orvane;
+using namespace orvane::ui;
+
+constexpr int Seed = 12345;
+
+// Pictures go to a scratch folder made the working directory for the whole run, and are never
+// opened.
+class TScratchDirectory {
+ public:
+  TScratchDirectory() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+  ~TScratchDirectory() { QDir::setCurrent(previous_); }
+
+ private:
+  QTemporaryDir dir_;
+  QString previous_;
+};
+
+// Records every status text a run shows, so that it can be replayed without the work between.
+class TRecordingDisplay : public TStatusDisplay {
+ public:
+  void ShowStatus(const std::string& text, bool busy) override { Calls.push_back({text, busy}); }
+  struct TCall {
+    std::string Text;
+    bool Busy;
+  };
+  std::vector<TCall> Calls;
+};
+
+// The program's forms over their own world, shown as the program shows them, with a generated map.
+struct TWindowProgram {
+  TWindowProgram() : World(std::make_unique<TWorld>()), Forms(std::make_unique<TForms>(*World, Status, Viewer)) {
+    CentreOnScreen(Forms->fOV2);
+    Forms->fOV2.show();
+    QCoreApplication::processEvents();
+    World->Tables.CurrentSettings[RowSeed].Value = Seed;
+  }
+  void Trigger(const char* action) { Forms->fOV2.findChild<QAction*>(QString::fromLatin1(action))->trigger(); }
+
+  std::unique_ptr<TWorld> World;
+  TStatus Status;
+  TNoViewer Viewer;
+  std::unique_ptr<TForms> Forms;
+};
+
+// The same world without a window: default tables, the same seed.
+std::unique_ptr<TWorld> CoreWorld() {
+  auto world = std::make_unique<TWorld>();
+  LoadDefaults(world->Tables, world->Rng, std::chrono::system_clock::time_point{});
+  world->Tables.CurrentSettings[RowSeed].Value = Seed;
+  return world;
+}
+
+void BM_NewMap_Core(benchmark::State& state) {
+  auto world = CoreWorld();
+  TStatus status;
+  for (auto _ : state) GenerateMap(world->Map, world->Tables, world->Rng, status);
+}
+BENCHMARK(BM_NewMap_Core)->Unit(benchmark::kMillisecond);
+
+void BM_NewMap_Window(benchmark::State& state) {
+  TWindowProgram program;
+  for (auto _ : state) program.Trigger("miRenderNewMap");
+}
+BENCHMARK(BM_NewMap_Window)->Unit(benchmark::kMillisecond);
+
+void BM_Satellite_Core(benchmark::State& state) {
+  auto world = CoreWorld();
+  TStatus status;
+  TNoViewer viewer;
+  GenerateMap(world->Map, world->Tables, world->Rng, status);
+  for (auto _ : state) RenderSatellite(world->Map, world->Buffer, status, viewer);
+}
+BENCHMARK(BM_Satellite_Core)->Unit(benchmark::kMillisecond);
+
+void BM_Satellite_Window(benchmark::State& state) {
+  TWindowProgram program;
+  program.Trigger("miRenderNewMap");
+  for (auto _ : state) program.Trigger("miRenderSatellite");
+}
+BENCHMARK(BM_Satellite_Window)->Unit(benchmark::kMillisecond);
+
+void BM_Aerial_Core(benchmark::State& state) {
+  auto world = CoreWorld();
+  TStatus status;
+  TNoViewer viewer;
+  GenerateMap(world->Map, world->Tables, world->Rng, status);
+  for (auto _ : state) RenderAerial(world->Map, world->Tables, world->Buffer, status, viewer);
+}
+BENCHMARK(BM_Aerial_Core)->Unit(benchmark::kMillisecond);
+
+void BM_Aerial_Window(benchmark::State& state) {
+  TWindowProgram program;
+  program.Trigger("miRenderNewMap");
+  for (auto _ : state) program.Trigger("miRenderAerial");
+}
+BENCHMARK(BM_Aerial_Window)->Unit(benchmark::kMillisecond);
+
+// The status texts of one whole command (New Map, Satellite or Aerial, with saving and viewing),
+// as the core reports them.
+std::vector<std::string> CommandStatusTexts(int command) {
+  TRecordingDisplay recorder;
+  auto world = CoreWorld();
+  TStatus status(&recorder);
+  TNoViewer viewer;
+  switch (command) {
+    case 0:
+      GenerateMap(world->Map, world->Tables, world->Rng, status);
+      break;
+    case 1:
+      RenderSatellite(world->Map, world->Buffer, status, viewer);
+      break;
+    default:
+      RenderAerial(world->Map, world->Tables, world->Buffer, status, viewer);
+      break;
+  }
+  std::vector<std::string> texts;
+  for (const auto& call : recorder.Calls) texts.push_back(call.Busy ? call.Text : std::string());
+  return texts;
+}
+
+const char* CommandName(int command) { return command == 0 ? "New Map" : command == 1 ? "Satellite" : "Aerial"; }
+
+// Those status updates replayed through the window's status line: what the window adds to a
+// command however fast its core work becomes. The same replay through a status line without a
+// display is the core's own share.
+void BM_StatusUpdates_Window(benchmark::State& state) {
+  TWindowProgram program;
+  const std::vector<std::string> texts = CommandStatusTexts(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    for (const std::string& text : texts) program.Status.SetStatus(text);
+  state.counters["updates"] = static_cast<double>(texts.size());
+  state.SetLabel(CommandName(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_StatusUpdates_Window)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+void BM_StatusUpdates_Core(benchmark::State& state) {
+  TStatus status;
+  const std::vector<std::string> texts = CommandStatusTexts(static_cast<int>(state.range(0)));
+  for (auto _ : state)
+    for (const std::string& text : texts) status.SetStatus(text);
+  state.counters["updates"] = static_cast<double>(texts.size());
+  state.SetLabel(CommandName(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_StatusUpdates_Core)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// The three forms built in the program's order, the main window centred and shown, and the first
+// pass of the event loop; the world is allocated as the program does.
+void BM_StartUp_Forms(benchmark::State& state) {
+  for (auto _ : state) {
+    auto world = std::make_unique<TWorld>();
+    TStatus status;
+    TNoViewer viewer;
+    auto forms = std::make_unique<TForms>(*world, status, viewer);
+    CentreOnScreen(forms->fOV2);
+    forms->fOV2.show();
+    QCoreApplication::processEvents();
+    state.PauseTiming();  // tearing down is not part of the start
+    forms.reset();
+    world.reset();
+    QCoreApplication::processEvents();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_StartUp_Forms)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  const TScratchDirectory scratch;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
