@@ -30,28 +30,6 @@ TLanes FirstBlock(const TColumnJumps& jumps, std::uint32_t columnState) {
   return lanes;
 }
 
-// Random(bound) > h exactly when state x bound >= (h + 1) x 2^32, that is when the state exceeds
-// ceil((h + 1) x 2^32 / bound) - 1. That limit, for every height; heights of bound - 1 and more
-// can never be exceeded and get a limit no state exceeds. The quotients are built up by adding
-// 2^32 / bound per height and carrying the remainder, without a division per height.
-std::vector<std::uint32_t> DrawLimits(int bound) {
-  std::vector<std::uint32_t> limits(65536, 0xFFFFFFFFU);
-  if (bound <= 1) return limits;
-  const std::uint64_t whole = (std::uint64_t{1} << 32) / static_cast<std::uint64_t>(bound);
-  const std::uint64_t part = (std::uint64_t{1} << 32) % static_cast<std::uint64_t>(bound);
-  std::uint64_t quotient = 0, remainder = 0;  // of (h + 1) x 2^32 / bound
-  for (int h = 0; h + 1 < bound && h <= 65535; ++h) {
-    quotient += whole;
-    remainder += part;
-    if (remainder >= static_cast<std::uint64_t>(bound)) {
-      remainder -= static_cast<std::uint64_t>(bound);
-      ++quotient;
-    }
-    const std::uint64_t ceiling = quotient + (remainder != 0 ? 1 : 0);
-    limits[static_cast<std::size_t>(h)] = static_cast<std::uint32_t>(ceiling - 1);
-  }
-  return limits;
-}
 
 // Eight lanes of states; four vectors, 32 rows, go through the passes together so that the
 // multiplications of one vector overlap those of the others.
@@ -91,6 +69,29 @@ __attribute__((target_clones("avx2", "default"))) void CountColumn(const TColumn
 }
 
 }  // namespace
+
+// Random(bound) > h exactly when state x bound >= (h + 1) x 2^32, that is when the state exceeds
+// ceil((h + 1) x 2^32 / bound) - 1. That limit, for every height; heights of bound - 1 and more
+// can never be exceeded and get a limit no state exceeds. The quotients are built up by adding
+// 2^32 / bound per height and carrying the remainder, without a division per height.
+std::vector<std::uint32_t> DrawLimits(int bound) {
+  std::vector<std::uint32_t> limits(65536, 0xFFFFFFFFU);
+  if (bound <= 1) return limits;
+  const std::uint64_t whole = (std::uint64_t{1} << 32) / static_cast<std::uint64_t>(bound);
+  const std::uint64_t part = (std::uint64_t{1} << 32) % static_cast<std::uint64_t>(bound);
+  std::uint64_t quotient = 0, remainder = 0;  // of (h + 1) x 2^32 / bound
+  for (int h = 0; h + 1 < bound && h <= 65535; ++h) {
+    quotient += whole;
+    remainder += part;
+    if (remainder >= static_cast<std::uint64_t>(bound)) {
+      remainder -= static_cast<std::uint64_t>(bound);
+      ++quotient;
+    }
+    const std::uint64_t ceiling = quotient + (remainder != 0 ? 1 : 0);
+    limits[static_cast<std::size_t>(h)] = static_cast<std::uint32_t>(ceiling - 1);
+  }
+  return limits;
+}
 
 void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int bound, TRandom& rng) {
   const std::uint32_t start = rng.RandSeed;

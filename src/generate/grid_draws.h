@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "model/colour.h"
 #include "model/map_store.h"
@@ -13,6 +14,10 @@
 namespace orvane {
 
 inline constexpr std::uint64_t GridCells = static_cast<std::uint64_t>(GridSize) * GridSize;
+
+// For every height h (index 0..65535), the largest state whose Random(bound) does not exceed h:
+// Random(bound) > h exactly when the state is above it.
+std::vector<std::uint32_t> DrawLimits(int bound);
 
 // `passes` passes over the grid with one Random(bound) per cell: each cell's Height in `layer`
 // grows by the number of passes whose draw there exceeded the height of `final` there.
