@@ -6,16 +6,13 @@
 #include <cstring>
 #include <cstdlib>
 
+#include "generate/vector_clones.h"
 #include "model/colour.h"
 #include "model/numeric.h"
 
 namespace orvane {
 
 namespace {
-
-// The column kernels below are plain loops that the compiler turns into vector code, in a wider
-// form too for processors that have it, chosen when the program starts. Integer arithmetic only.
-#define ORVANE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 
 // A column's cells seen as bytes: each cell is its height's two bytes, then R, G and B, then one
 // byte of padding.

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "generate/vector_clones.h"
+
 namespace orvane {
 
 namespace {
@@ -40,10 +42,9 @@ constexpr int kCountRows = (GridSize + kRowsTogether - 1) / kRowsTogether * kRow
 
 // All passes over one column: for each row y, the number of passes whose state for [x, y]
 // exceeds limits[y]. columnState is the state the first pass's draw at [x, 0] reads.
-__attribute__((target_clones("avx2", "default"))) void CountColumn(const TColumnJumps& jumps,
-                                                                    std::uint32_t columnState,
-                                                                    const std::uint32_t* limits, int passes,
-                                                                    TRandomJump nextPass, std::uint32_t* counts) {
+ORVANE_VECTOR_CLONES void CountColumn(const TColumnJumps& jumps, std::uint32_t columnState,
+                                      const std::uint32_t* limits, int passes, TRandomJump nextPass,
+                                      std::uint32_t* counts) {
   TVector laneMultiplier, laneIncrement;
   for (int i = 0; i < kLanes; ++i) {
     laneMultiplier[i] = jumps.Lane[static_cast<std::size_t>(i)].Multiplier;

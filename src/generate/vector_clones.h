@@ -1,0 +1,6 @@
+// Marks a kernel written as plain loops that the compiler turns into vector code: it is built
+// twice, for the baseline processor and with AVX2, and the wider form is chosen when the program
+// starts on a processor that has it. Only for integer code, whose results do not depend on the form.
+#pragma once
+
+#define ORVANE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
