@@ -12,6 +12,12 @@ int BlendChannelDirect(int step, int steps, int from, int to) {
   return Trunc(v);
 }
 
+// One channel of BlendColour for 0 <= step <= steps, 1 <= steps <= 65535 and channels 0..255:
+// the exact quotient floor((from x (steps - step) + to x step) / steps).
+int BlendChannelExact(int step, int steps, int from, int to) {
+  return (from * (steps - step) + to * step) / steps;
+}
+
 // Steps <= 0 counts as 1 of 1; Step is held within 0..Steps.
 void NormaliseSteps(int& step, int& steps) {
   if (steps <= 0) {

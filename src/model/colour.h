@@ -30,12 +30,6 @@ inline TRGB ClampRGB(int r, int g, int b) {
 TRGB BlendColour(int step, int steps, TRGB from, TRGB to);
 TRGB BlendColourDirect(int step, int steps, TRGB from, TRGB to);
 
-// One channel of BlendColour for 0 <= step <= steps, 1 <= steps <= 65535 and channels 0..255:
-// the exact quotient floor((from x (steps - step) + to x step) / steps).
-inline int BlendChannelExact(int step, int steps, int from, int to) {
-  return (from * (steps - step) + to * step) / steps;
-}
-
 // Every colour of one blend, from step 0 to Steps (1..65535), for loops that blend between the same
 // two colours many times.
 class TBlendRamp {
