@@ -44,12 +44,8 @@ class TScratchDirectory {
 // Records every status text a run shows, so that it can be replayed without the work between.
 class TRecordingDisplay : public TStatusDisplay {
  public:
-  void ShowStatus(const std::string& text, bool busy) override { Calls.push_back({text, busy}); }
-  struct TCall {
-    std::string Text;
-    bool Busy;
-  };
-  std::vector<TCall> Calls;
+  void ShowStatus(const TStatusReport& report) override { Calls.push_back(report); }
+  std::vector<TStatusReport> Calls;
 };
 
 // The program's forms over their own world, shown as the program shows them, with a generated map.
@@ -123,7 +119,7 @@ BENCHMARK(BM_Aerial_Window)->Unit(benchmark::kMillisecond);
 
 // The status texts of one whole command (New Map, Satellite or Aerial, with saving and viewing),
 // as the core reports them.
-std::vector<std::string> CommandStatusTexts(int command) {
+std::vector<TStatusReport> CommandStatusReports(int command) {
   TRecordingDisplay recorder;
   auto world = CoreWorld();
   TStatus status(&recorder);
@@ -139,9 +135,15 @@ std::vector<std::string> CommandStatusTexts(int command) {
       RenderAerial(world->Map, world->Tables, world->Buffer, status, viewer);
       break;
   }
-  std::vector<std::string> texts;
-  for (const auto& call : recorder.Calls) texts.push_back(call.Busy ? call.Text : std::string());
-  return texts;
+  return recorder.Calls;
+}
+
+// Shows a recorded report again through `status`.
+void Replay(TStatus& status, const TStatusReport& report) {
+  if (report.Fraction)
+    status.SetProgress(report.Stage, *report.Fraction);
+  else
+    status.SetStatus(report.Busy ? report.Text : std::string());
 }
 
 const char* CommandName(int command) { return command == 0 ? "New Map" : command == 1 ? "Satellite" : "Aerial"; }
@@ -151,20 +153,20 @@ const char* CommandName(int command) { return command == 0 ? "New Map" : command
 // display is the core's own share.
 void BM_StatusUpdates_Window(benchmark::State& state) {
   TWindowProgram program;
-  const std::vector<std::string> texts = CommandStatusTexts(static_cast<int>(state.range(0)));
+  const std::vector<TStatusReport> reports = CommandStatusReports(static_cast<int>(state.range(0)));
   for (auto _ : state)
-    for (const std::string& text : texts) program.Status.SetStatus(text);
-  state.counters["updates"] = static_cast<double>(texts.size());
+    for (const TStatusReport& report : reports) Replay(program.Status, report);
+  state.counters["updates"] = static_cast<double>(reports.size());
   state.SetLabel(CommandName(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_StatusUpdates_Window)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_StatusUpdates_Core(benchmark::State& state) {
   TStatus status;
-  const std::vector<std::string> texts = CommandStatusTexts(static_cast<int>(state.range(0)));
+  const std::vector<TStatusReport> reports = CommandStatusReports(static_cast<int>(state.range(0)));
   for (auto _ : state)
-    for (const std::string& text : texts) status.SetStatus(text);
-  state.counters["updates"] = static_cast<double>(texts.size());
+    for (const TStatusReport& report : reports) Replay(status, report);
+  state.counters["updates"] = static_cast<double>(reports.size());
   state.SetLabel(CommandName(static_cast<int>(state.range(0))));
 }
 BENCHMARK(BM_StatusUpdates_Core)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);

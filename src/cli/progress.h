@@ -1,4 +1,4 @@
-// What the tool shows while it works: the core's status texts on the error stream, as a redrawn
+// What the tool shows while it works: the core's status reports on the error stream, as a redrawn
 // progress bar on a terminal or as plain lines otherwise.
 #pragma once
 
@@ -14,9 +14,9 @@ class TProgressDisplay : public TStatusDisplay {
   // `terminal`: the stream is a terminal, so one line is redrawn in place.
   TProgressDisplay(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
 
-  // Shows each new text once; "Ready" between steps is not shown. A text that ends in a
-  // percentage ("Rendering Aerial view... 45%") is drawn as a bar on a terminal.
-  void ShowStatus(const std::string& text, bool busy) override;
+  // Shows each new text once; "Ready" between steps is not shown. A counting step is drawn as a
+  // bar on a terminal.
+  void ShowStatus(const TStatusReport& report) override;
 
   // Takes the progress line off the terminal, so that other output starts on a clean line.
   // The next status draws it again.
@@ -29,8 +29,8 @@ class TProgressDisplay : public TStatusDisplay {
   bool drawn_ = false;  // a progress line stands on the terminal
 };
 
-// The terminal line for a status text: the text as it is, or, for a text that ends in a
-// percentage, its words followed by a bar and the percentage.
-std::string ProgressLine(const std::string& text);
+// The terminal line for a report: the text as it is, or, for a counting step, its words followed
+// by a bar and the percentage.
+std::string ProgressLine(const TStatusReport& report);
 
 }  // namespace orvane::cli

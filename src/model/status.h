@@ -1,18 +1,34 @@
 // The status line and busy state that long operations report through. The core keeps the busy
-// flag and the "Ready" rule; each front end supplies the display.
+// flag and the "Ready" rule, and reports what it is doing as data: the words of the step under
+// way and, while the step counts its work, how far it has come. Each front end supplies the
+// display and draws the report its own way.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace orvane {
 
+// One status report.
+struct TStatusReport {
+  // The whole status text, as the window's status line shows it: the step's words, followed by a
+  // blank and the percentage while the step counts ("Rendering Aerial view... 45%"), or "Ready".
+  std::string Text;
+  // True while an operation runs; false once it has ended (Text is then "Ready").
+  bool Busy = false;
+  // The step's words without any figure ("Rendering Aerial view..."); a new Stage is a new step.
+  std::string Stage;
+  // How far the step has come, 0..1, for a step that counts its work; the percentage in Text is
+  // this fraction in hundredths, rounded to the nearest whole number, ties to even.
+  std::optional<long double> Fraction;
+  std::optional<int> Percent;
+};
+
 class TStatusDisplay {
  public:
   virtual ~TStatusDisplay() = default;
-  // Shows a status text. `busy` is true while an operation runs (the text is its own), false
-  // when it has ended (the text is "Ready").
-  virtual void ShowStatus(const std::string& text, bool busy) = 0;
+  virtual void ShowStatus(const TStatusReport& report) = 0;
   // Handles whatever input and repaints are waiting; the only point where another command can
   // arrive while an operation runs.
   virtual void ProcessWaitingEvents() {}
@@ -26,14 +42,21 @@ class TStatus {
   // events are processed.
   void SetStatus(std::string_view text = {});
 
-  bool Busy() const { return busy_; }
-  const std::string& Text() const { return text_; }
+  // A counting step: sets Busy and shows `stage`, a blank, the percentage and "%", the percentage
+  // being ROUND(fraction x 100) in extended precision (ties to even). Then waiting events are
+  // processed.
+  void SetProgress(std::string_view stage, long double fraction);
+
+  bool Busy() const { return report_.Busy; }
+  const std::string& Text() const { return report_.Text; }
+  const TStatusReport& Report() const { return report_; }
   void SetDisplay(TStatusDisplay* display) { display_ = display; }
 
  private:
+  void Show();
+
   TStatusDisplay* display_;
-  bool busy_ = false;
-  std::string text_ = "Ready";
+  TStatusReport report_{"Ready", false, "Ready", std::nullopt, std::nullopt};
 };
 
 // Returns the status to "Ready" if an operation is left by an exception, so that a failed

@@ -383,8 +383,7 @@ void PaintAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, 
   TReal48 d = kFirstRow;
   int reported = 0;
   do {
-    const int percent = Round(d * 0.001953125L * 100);
-    status.SetStatus("Rendering Aerial view... " + std::to_string(percent) + "%");
+    status.SetProgress("Rendering Aerial view...", d * 0.001953125L);
     const int q = kDepthRows - 1 - reported;
     left->PaintRow(q);
     if (bothHere) right->PaintRow(q);

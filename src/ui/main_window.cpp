@@ -50,22 +50,6 @@ QAction* MenuItem(QMenu* menu, const char* name, const QString& caption) {
   return action;
 }
 
-// Whether two status texts carry the same message, perhaps with different figures: "Rendering
-// Aerial view... 41%" and "... 42%" are one message, a progress step; a new stage is another.
-bool SameMessage(const QString& a, const QString& b) {
-  const auto isFigure = [](QChar c) { return c >= u'0' && c <= u'9'; };
-  qsizetype i = 0;
-  qsizetype j = 0;
-  for (;;) {
-    while (i < a.size() && isFigure(a[i])) ++i;
-    while (j < b.size() && isFigure(b[j])) ++j;
-    if (i == a.size() || j == b.size()) return i == a.size() && j == b.size();
-    if (a[i] != b[j]) return false;
-    ++i;
-    ++j;
-  }
-}
-
 QAction* MenuSeparator(QMenu* menu, const char* name) {
   QAction* separator = menu->addSeparator();
   separator->setObjectName(QString::fromLatin1(name));
@@ -263,7 +247,7 @@ void TfOV2::RunCommand(Command&& command) {
       command();
     } catch (const TFileError& failure) {
       ShowError(QString::fromStdString(failure.Reason));
-    } catch (const TFloatError& failure) {
+    } catch (const std::exception& failure) {
       ShowError(QString::fromUtf8(failure.what()));
     }
   }
@@ -293,29 +277,34 @@ void TfOV2::miHelpAboutClick() {
 
 void TfOV2::ShowError(const QString& text) { QMessageBox::critical(this, QString::fromLatin1(AppTitle), text); }
 
-void TfOV2::ShowStatus(const std::string& text, bool busy) {
+void TfOV2::ShowStatus(const TStatusReport& report) {
   // Most progress steps repeat the text before them: nothing to change and nothing to show anew.
-  if (busy && busyCursor_ && text == panelText_) return;
-  panelText_ = text;
-  const QString shown = QString::fromStdString(text);
-  wsbOV2Panel->setText(shown);
-  if (busy && !busyCursor_) {
+  if (report.Busy && busyCursor_ && report.Text == panelText_) return;
+  panelText_ = report.Text;
+  wsbOV2Panel->setText(QString::fromStdString(report.Text));
+  if (report.Busy && !busyCursor_) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     busyCursor_ = true;
     eventsOwed_ = true;
-  } else if (!busy && busyCursor_) {
+  } else if (!report.Busy && busyCursor_) {
     QApplication::restoreOverrideCursor();
     busyCursor_ = false;
   }
-  // The end of an operation, a new one and a new stage are always shown and let waiting input in.
-  if (!busy || !SameMessage(shown, processedText_)) eventsOwed_ = true;
+  // The end of an operation, a new one and a new step (a step that starts counting included) are
+  // always shown and let waiting input in; a counting step that merely counts on waits for the
+  // next frame.
+  const bool counting = report.Percent.has_value();
+  if (!report.Busy || report.Stage != processedStage_ || counting != processedCounting_) eventsOwed_ = true;
+  stage_ = report.Stage;
+  counting_ = counting;
 }
 
 void TfOV2::ProcessWaitingEvents() {
   if (!eventsOwed_ && sinceEvents_.isValid() && sinceEvents_.elapsed() < StatusFrameMs) return;
   // Settled before processing: a command that arrives during the pass sees a consistent state.
   eventsOwed_ = false;
-  processedText_ = wsbOV2Panel->text();
+  processedStage_ = stage_;
+  processedCounting_ = counting_;
   QCoreApplication::processEvents();
   sinceEvents_.start();
 }

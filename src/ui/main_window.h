@@ -54,7 +54,7 @@ class TfOV2 : public QMainWindow, public TStatusDisplay {
   // them the panel's repaint) are processed only as often as a screen could show the change: always
   // when an operation starts or ends, and when its message changes; for a progress figure that
   // merely counts up, at most once per frame.
-  void ShowStatus(const std::string& text, bool busy) override;
+  void ShowStatus(const TStatusReport& report) override;
   void ProcessWaitingEvents() override;
 
   // The longest a run of progress updates goes without processing waiting events, in milliseconds.
@@ -94,10 +94,14 @@ class TfOV2 : public QMainWindow, public TStatusDisplay {
   bool closePending_ = false;
   bool busyCursor_ = false;
   // The status line's event processing: whether the next pass is owed regardless of the time, the
-  // text on the panel, the last text that was processed, and the time since.
+  // text on the panel, the step it belongs to and whether it counts, the same of the last pass,
+  // and the time since.
   bool eventsOwed_ = true;
   std::string panelText_;
-  QString processedText_;
+  std::string stage_;
+  bool counting_ = false;
+  std::string processedStage_;
+  bool processedCounting_ = false;
   QElapsedTimer sinceEvents_;
 
   QMenuBar* smmOV2;

@@ -49,7 +49,6 @@ TEST_P(GoldenRuns, TracesAndPicturesMatchTheReference) {
 std::string CaseName(const ::testing::TestParamInfo<orvane::testing::TGoldenCase>& info) { return orvane::testing::GoldenTestName(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(ReferenceRuns, GoldenRuns, ::testing::ValuesIn(orvane::testing::LoadGoldenCases()), CaseName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenRuns);
 
 }  // namespace
 }  // namespace orvane::cli

@@ -14,8 +14,7 @@ namespace {
 // What the aerial view reports: a starting text, then one percentage per depth row.
 void ReportLikeTheAerialView(TStatus& status) {
   status.SetStatus("Rendering Aerial view...");
-  for (int row = 0; row < 2033; ++row)
-    status.SetStatus("Rendering Aerial view... " + std::to_string(row * 100 / 2032) + "%");
+  for (int row = 0; row < 2033; ++row) status.SetProgress("Rendering Aerial view...", row / 2032.0L);
   status.SetStatus();
 }
 
@@ -72,21 +71,27 @@ TEST(Progress, ClearingANonTerminalWritesNothing) {
   EXPECT_EQ(err.str(), "Adding rock...\n");
 }
 
-TEST(Progress, ABarIsDrawnOnlyForATrailingPercentage) {
+TEST(Progress, ABarIsDrawnOnlyForACountingStep) {
+  // A step that reports its progress as data gets a bar; a text, whatever its words, stays as it is.
   const struct {
-    const char* Text;
+    const char* Stage;
+    long double Fraction;
     const char* Line;
-  } cases[] = {
-      {"Rendering Satellite view... 0%", "Rendering Satellite view... [                              ]   0%"},
-      {"Rendering Satellite view... 99%", "Rendering Satellite view... [############################# ]  99%"},
-      {"Rendering Aerial view... 100%", "Rendering Aerial view... [##############################] 100%"},
-      {"Rendering Aerial view...", "Rendering Aerial view..."},
-      {"Adding rock...", "Adding rock..."},
-      {"50%", "50%"},
-      {"Odd 250%", "Odd 250%"},
-      {"Odd x5%", "Odd x5%"},
+  } counting[] = {
+      {"Rendering Satellite view...", 2 / 512.0L, "Rendering Satellite view... [                              ]   0%"},
+      {"Rendering Satellite view...", 509 / 512.0L, "Rendering Satellite view... [############################# ]  99%"},
+      {"Rendering Aerial view...", 510 / 512.0L, "Rendering Aerial view... [##############################] 100%"},
   };
-  for (const auto& c : cases) EXPECT_EQ(ProgressLine(c.Text), c.Line) << c.Text;
+  for (const auto& c : counting) {
+    TStatus status;
+    status.SetProgress(c.Stage, c.Fraction);
+    EXPECT_EQ(ProgressLine(status.Report()), c.Line) << c.Stage;
+  }
+  for (const char* text : {"Rendering Aerial view...", "Adding rock...", "50%", "Odd 25%"}) {
+    TStatus status;
+    status.SetStatus(text);
+    EXPECT_EQ(ProgressLine(status.Report()), text);
+  }
 }
 
 }  // namespace

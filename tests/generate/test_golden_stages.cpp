@@ -12,6 +12,18 @@
 namespace orvane {
 namespace {
 
+// Every parameterised suite over the cases fails on its own when there are none; this says why.
+TEST(ReferenceRuns, TheFolderHoldsCompleteCases) {
+  const std::vector<testing::TGoldenCase> cases = testing::LoadGoldenCases();
+  ASSERT_FALSE(cases.empty()) << "no reference runs (*.case) in " << testing::GoldenDir()
+                              << ": copy the developers' reference cases into it";
+  for (const testing::TGoldenCase& golden : cases) {
+    EXPECT_EQ(golden.Stages.size(), 10u) << golden.Name;
+    EXPECT_EQ(golden.SatelliteSha256.size(), 64u) << golden.Name;
+    EXPECT_EQ(golden.AerialSha256.size(), 64u) << golden.Name;
+  }
+}
+
 class GoldenStages : public ::testing::TestWithParam<testing::TGoldenCase> {};
 
 TEST_P(GoldenStages, EveryStageMatchesTheReferenceChecksumAndSeed) {
@@ -35,7 +47,6 @@ TEST_P(GoldenStages, EveryStageMatchesTheReferenceChecksumAndSeed) {
 std::string CaseName(const ::testing::TestParamInfo<testing::TGoldenCase>& info) { return orvane::testing::GoldenTestName(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(ReferenceRuns, GoldenStages, ::testing::ValuesIn(testing::LoadGoldenCases()), CaseName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenStages);
 
 }  // namespace
 }  // namespace orvane

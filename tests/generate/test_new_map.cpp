@@ -16,7 +16,7 @@ using testing::EmptyMap;
 struct TRecordingDisplay : TStatusDisplay {
   std::vector<std::string> texts;
   std::function<void()> onEvents;
-  void ShowStatus(const std::string& text, bool) override { texts.push_back(text); }
+  void ShowStatus(const TStatusReport& report) override { texts.push_back(report.Text); }
   void ProcessWaitingEvents() override {
     if (onEvents) onEvents();
   }

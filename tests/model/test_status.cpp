@@ -12,7 +12,7 @@ namespace {
 struct TRecordingDisplay : TStatusDisplay {
   std::vector<std::pair<std::string, bool>> shown;
   int eventsProcessed = 0;
-  void ShowStatus(const std::string& text, bool busy) override { shown.emplace_back(text, busy); }
+  void ShowStatus(const TStatusReport& report) override { shown.emplace_back(report.Text, report.Busy); }
   void ProcessWaitingEvents() override { ++eventsProcessed; }
 };
 
@@ -30,6 +30,33 @@ TEST(SetStatus, ATextSetsBusyAndNoTextShowsReady) {
       {"Adding rock...", true}, {"Ready", false}, {"Ready", false}};
   EXPECT_EQ(display.shown, expected);
   EXPECT_EQ(display.eventsProcessed, 3);
+}
+
+TEST(SetStatus, ACountingStepReportsItsWordsAndFractionBesideTheText) {
+  // The percentage in the text is ROUND(fraction x 100), ties to even: row 64 of 512 shows 12.
+  const struct {
+    long double Fraction;
+    const char* Text;
+    int Percent;
+  } cases[] = {{2 / 512.0L, "Rendering Satellite view... 0%", 0},
+               {64 / 512.0L, "Rendering Satellite view... 12%", 12},
+               {192 / 512.0L, "Rendering Satellite view... 38%", 38},
+               {509 / 512.0L, "Rendering Satellite view... 99%", 99}};
+  for (const auto& c : cases) {
+    TStatus status;
+    status.SetProgress("Rendering Satellite view...", c.Fraction);
+    const TStatusReport& report = status.Report();
+    EXPECT_EQ(report.Text, c.Text);
+    EXPECT_TRUE(report.Busy);
+    EXPECT_EQ(report.Stage, "Rendering Satellite view...");
+    EXPECT_EQ(report.Fraction, c.Fraction);
+    EXPECT_EQ(report.Percent, c.Percent);
+  }
+  TStatus status;
+  status.SetProgress("Rendering Aerial view...", 0.5L);
+  status.SetStatus("Saving render...");
+  EXPECT_FALSE(status.Report().Fraction.has_value()) << "a plain step carries no fraction";
+  EXPECT_FALSE(status.Report().Percent.has_value());
 }
 
 TEST(SetStatus, AnOperationLeftByAnExceptionEndsReady) {

@@ -19,7 +19,7 @@ namespace orvane::testing {
 
 class TStatusLog : public TStatusDisplay {
  public:
-  void ShowStatus(const std::string& text, bool busy) override { Shown.emplace_back(text, busy); }
+  void ShowStatus(const TStatusReport& report) override { Shown.emplace_back(report.Text, report.Busy); }
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
     for (const auto& [text, busy] : Shown) texts.push_back(text);

@@ -37,7 +37,6 @@ TEST_P(GoldenPictures, BothPicturesMatchTheReferenceChecksums) {
 std::string CaseName(const ::testing::TestParamInfo<testing::TGoldenCase>& info) { return orvane::testing::GoldenTestName(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(ReferenceRuns, GoldenPictures, ::testing::ValuesIn(testing::LoadGoldenCases()), CaseName);
-GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(GoldenPictures);
 
 TEST(Sha256, KnownDigests) {
   EXPECT_EQ(testing::Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");

@@ -428,9 +428,8 @@ void TestMainWindow::statusShowsEveryTextButProcessesProgressByFrames() {
   clock.start();
   int stale = 0;
   for (int step = 0; step < Steps; ++step) {
-    const std::string text = "Working... " + std::to_string(step * 100 / Steps) + "%";
-    program.Status.SetStatus(text);
-    if (program.StatusText() != QString::fromStdString(text)) ++stale;
+    program.Status.SetProgress("Working...", static_cast<long double>(step) / Steps);
+    if (program.StatusText() != QString::fromStdString(program.Status.Text())) ++stale;
   }
   const qint64 elapsed = clock.elapsed();
   QCOMPARE(stale, 0);
@@ -458,17 +457,22 @@ void TestMainWindow::statusProcessesEventsAtEachChangeAndEachFrame() {
     program.Status.SetStatus(text);
     return passes.Count() == before + 1;
   };
+  const auto counts = [&](std::string_view stage, long double fraction) {
+    const int before = passes.Count();
+    program.Status.SetProgress(stage, fraction);
+    return passes.Count() == before + 1;
+  };
   QVERIFY(processes("Generating rock..."));
-  QVERIFY(processes("Generating rock... 10%"));
+  QVERIFY(counts("Generating rock...", 0.10L));
   QVERIFY(processes("Generating foliage..."));
   QVERIFY(processes(""));
   QVERIFY(processes(""));
   QVERIFY(processes("Generating foliage..."));  // a new operation with the same message
-  QVERIFY(processes("Generating foliage... 1%"));
+  QVERIFY(counts("Generating foliage...", 0.01L));
   QTest::qSleep(TfOV2::StatusFrameMs + 4);
-  QVERIFY(processes("Generating foliage... 2%"));
+  QVERIFY(counts("Generating foliage...", 0.02L));
   QTest::qSleep(TfOV2::StatusFrameMs + 4);
-  QVERIFY(processes("Generating foliage... 3%"));
+  QVERIFY(counts("Generating foliage...", 0.03L));
   QVERIFY(processes(""));
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
 }
