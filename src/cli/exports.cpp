@@ -81,27 +81,34 @@ std::vector<std::uint8_t> EncodeRgbPng(const TRenderBuffer& buffer, int width, i
   return EncodePng(width, height, 8, PNG_COLOR_TYPE_RGB, samples);
 }
 
-std::vector<std::uint8_t> EncodeHeightPng(const TMap& map) {
-  std::vector<std::uint8_t> samples;
-  samples.reserve(std::size_t{GridSize} * GridSize * 2);
-  for (int y = 0; y < GridSize; ++y)
-    for (int x = 0; x < GridSize; ++x) {
-      const std::uint16_t height = map.Final[x][y].Height;
-      samples.insert(samples.end(), {static_cast<std::uint8_t>(height >> 8), static_cast<std::uint8_t>(height)});
-    }
-  return EncodePng(GridSize, GridSize, 16, PNG_COLOR_TYPE_GRAY, samples);
-}
+namespace {
 
-std::vector<std::uint8_t> EncodeHeightRaw(const TMap& map) {
+enum class TByteOrder { BigEndian, LittleEndian };
+
+// The Final heights as 2-byte samples, image row = map Y (top first), image column = map X.
+std::vector<std::uint8_t> HeightSamples(const TMap& map, TByteOrder order) {
   std::vector<std::uint8_t> samples;
   samples.reserve(std::size_t{GridSize} * GridSize * 2);
   for (int y = 0; y < GridSize; ++y)
     for (int x = 0; x < GridSize; ++x) {
       const std::uint16_t height = map.Final[x][y].Height;
-      samples.insert(samples.end(), {static_cast<std::uint8_t>(height), static_cast<std::uint8_t>(height >> 8)});
+      const auto high = static_cast<std::uint8_t>(height >> 8), low = static_cast<std::uint8_t>(height);
+      if (order == TByteOrder::BigEndian)
+        samples.insert(samples.end(), {high, low});
+      else
+        samples.insert(samples.end(), {low, high});
     }
   return samples;
 }
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeHeightPng(const TMap& map) {
+  std::vector<std::uint8_t> samples = HeightSamples(map, TByteOrder::BigEndian);  // as PNG stores 16 bits
+  return EncodePng(GridSize, GridSize, 16, PNG_COLOR_TYPE_GRAY, samples);
+}
+
+std::vector<std::uint8_t> EncodeHeightRaw(const TMap& map) { return HeightSamples(map, TByteOrder::LittleEndian); }
 
 void WriteWholeFile(const std::string& path, const void* data, std::size_t size) {
   TAtomicFile file(path);

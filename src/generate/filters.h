@@ -5,6 +5,10 @@
 
 namespace orvane {
 
+// Each filter is the fast form of its namesake in plain:: (tests/plain); proof: test_filters
+// SmoothLayer.EqualsThePlainFormForEveryPassCount, ClearSteepCover.EqualsThePlainFormOverNoise,
+// MergeLayer.EqualsThePlainFormAtEveryKindOfScale.
+
 // Averages the interior heights of layer `layer` over 2 x 2 blocks (heightPasses passes), then
 // its interior colours (colourPasses + 1 passes when colourPasses >= 1, none otherwise).
 void SmoothLayer(TMap& map, int layer, int heightPasses, int colourPasses);

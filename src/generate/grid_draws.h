@@ -17,13 +17,16 @@ inline constexpr std::uint64_t GridCells = static_cast<std::uint64_t>(GridSize) 
 
 // For every height h (index 0..65535), the largest state whose Random(bound) does not exceed h:
 // Random(bound) > h exactly when the state is above it.
+// Proof: test_grid_draws DrawLimits.SplitTheStatesExactlyAtEveryHeight.
 std::vector<std::uint32_t> DrawLimits(int bound);
 
 // `passes` passes over the grid with one Random(bound) per cell: each cell's Height in `layer`
 // grows by the number of passes whose draw there exceeded the height of `final` there.
+// Fast form of plain::CountDrawsAbove; proof: test_grid_draws CountDrawsAbove.EqualsDrawingCellAfterCell.
 void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int bound, TRandom& rng);
 
 // One Random(ramp.Steps()) per cell; the cell's colour becomes the ramp's colour at that step.
+// Fast form of plain::DrawColours; proof: test_grid_draws DrawColours.EqualsDrawingCellAfterCell.
 void DrawColours(TMapLayer& layer, const TBlendRamp& ramp, TRandom& rng);
 
 }  // namespace orvane

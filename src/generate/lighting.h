@@ -13,6 +13,7 @@ namespace orvane {
 int LightAngle(int neighbourMinusHere);
 
 // LightAngle for every difference -65535..65535, at index difference + 65535; built once.
+// Fast form of LightAngle; proof: test_lighting LightAngle.TheTableHoldsTheAngleOfEveryDifference.
 const std::array<std::uint8_t, 131071>& LightAngles();
 
 // The amount added to each channel at the given angle and sun elevation.

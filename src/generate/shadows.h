@@ -9,6 +9,7 @@ namespace orvane {
 // The height a ray loses per step at the given sun elevation 0..89.
 int ShadowDrop(int elevation);
 
+// Fast form of plain::ApplyShadows; proof: test_shadows ApplyShadows.OneRayPerLineEqualsARayFromEveryEdgeCell.
 void ApplyShadows(TMap& map, const TTables& tables);
 
 }  // namespace orvane

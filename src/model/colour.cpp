@@ -6,12 +6,6 @@ namespace orvane {
 
 namespace {
 
-int BlendChannelDirect(int step, int steps, int from, int to) {
-  const int d = to - from;
-  const TReal48 v = static_cast<long double>(d) / steps * step + from;
-  return Trunc(v);
-}
-
 // One channel of BlendColour for 0 <= step <= steps, 1 <= steps <= 65535 and channels 0..255:
 // the exact quotient floor((from x (steps - step) + to x step) / steps).
 int BlendChannelExact(int step, int steps, int from, int to) {
@@ -29,12 +23,6 @@ void NormaliseSteps(int& step, int& steps) {
 }
 
 }  // namespace
-
-TRGB BlendColourDirect(int step, int steps, TRGB from, TRGB to) {
-  NormaliseSteps(step, steps);
-  return ClampRGB(BlendChannelDirect(step, steps, from.R, to.R), BlendChannelDirect(step, steps, from.G, to.G),
-                  BlendChannelDirect(step, steps, from.B, to.B));
-}
 
 // Why the integer quotient equals the real blend, for Steps up to 65535 (all that Steps ever is):
 // the exact channel value r = from + d x step / steps lies between from and to, so 0 <= r <= 255.

@@ -25,13 +25,14 @@ inline TRGB ClampRGB(int r, int g, int b) {
 
 // The colour at Step of Steps on the way from From to To (Steps <= 0 counts as 1 of 1, Step is
 // held within 0..Steps). Each channel is (d / Steps) x Step + From in extended precision, stored
-// as a 48-bit real and truncated: BlendColourDirect does exactly that, and BlendColour gives the
-// same colours in integer arithmetic (see colour.cpp for why they agree).
+// as a 48-bit real and truncated; this gives the same colours in integer arithmetic (see
+// colour.cpp for why they agree).
+// Fast form of plain::BlendColour; proof: test_colour BlendColour.EqualsTheRealArithmeticEverywhere.
 TRGB BlendColour(int step, int steps, TRGB from, TRGB to);
-TRGB BlendColourDirect(int step, int steps, TRGB from, TRGB to);
 
 // Every colour of one blend, from step 0 to Steps (1..65535), for loops that blend between the same
 // two colours many times.
+// Fast form of plain::BlendColour; proof: test_colour BlendRamp.*.
 class TBlendRamp {
  public:
   TBlendRamp(int steps, TRGB from, TRGB to);
@@ -45,6 +46,7 @@ class TBlendRamp {
 
 // BlendColour with one Steps for many blends: the division by Steps becomes a multiplication
 // (TSmallDivider), and the ends of the blend take no arithmetic at all.
+// Fast form of plain::BlendColour; proof: test_colour FixedStepsBlend.EqualsBlendColourForEveryStepCountAndStep.
 class TFixedStepsBlend {
  public:
   explicit TFixedStepsBlend(int steps)

@@ -23,6 +23,7 @@ class TFloatError : public std::runtime_error {
 };
 
 // Rounds toward zero into a signed 32-bit integer; throws TFloatError outside that range.
+// Fast form of TruncDirect; proof: test_numeric Rounding.FastTruncEqualsTheDirectConversionOverTheWholeRange.
 inline std::int32_t Trunc(long double x);
 
 // The same by the compiler's own conversion; Trunc is a faster form of it.
@@ -55,6 +56,7 @@ class TReal48 {
 };
 
 // Division by a fixed divisor 1..65535 of numerators 0..2^24-1, by one multiplication.
+// Fast form of integer division; proof: test_numeric SmallDivider.EqualsIntegerDivisionForEveryDivisor.
 // With m = ceil(2^40 / d) and e = m x d - 2^40 (0 <= e < d), write n = q x d + r with 0 <= r < d:
 // n x m / 2^40 = q + (r + n x e / 2^40) / d, and n x e < 2^24 x 2^16 = 2^40, so the bracket stays
 // below d and the floor is q. n x m stays below 2^64 for every d.

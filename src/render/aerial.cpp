@@ -20,16 +20,7 @@ namespace orvane {
 
 namespace {
 
-constexpr int kCentreColumn = 512;  // the column that looks straight along map X = 256
-constexpr int kHorizonRow = 128;    // the row of points at the camera's height
-constexpr long double kPictureScale = 0.015625L;  // 1/64 after the focal length
-
-constexpr int kRunLength = 51;        // pixels painted downward from each visible sample
-constexpr int kGlowReach = 512;       // pixels this far from the sun keep their colour
-
-constexpr long double kFirstRow = 2.0L;
-constexpr long double kLastRow = 510.0L;
-constexpr long double kDepthStep = 0.25L;
+using namespace aerial_camera;
 
 bool InsideBuffer(int x, int y) { return x >= 0 && x <= RenderWidth - 1 && y >= 0 && y <= RenderHeight - 1; }
 
@@ -37,10 +28,10 @@ bool InsideBuffer(int x, int y) { return x >= 0 && x <= RenderWidth - 1 && y >= 
 
 TCamera MakeCamera(const TMap& map) {
   TCamera camera;
-  camera.OffsetX = 512 * -256.0L;
-  camera.CameraHeight = map.Final[256][512].Height + 12000;
-  camera.CameraY = 512 * 530;
-  camera.FocalLength = 512 * 512 * 0.25L;
+  camera.OffsetX = CellWidth * -static_cast<long double>(CameraCellX);
+  camera.CameraHeight = map.Final[CameraCellX][GridHigh].Height + CameraLift;
+  camera.CameraY = CellWidth * CameraCellY;
+  camera.FocalLength = FocalLength;
   return camera;
 }
 
@@ -49,8 +40,8 @@ TProjected ProjectPoint(const TCamera& camera, TReal48 x, TReal48 y, TReal48 z) 
   const TReal48 dh = camera.CameraHeight - z;
   const TReal48 dz = camera.CameraY - y;
   TProjected q;
-  q.ScreenX = Trunc(dx / dz * camera.FocalLength * kPictureScale) + kCentreColumn;
-  q.ScreenY = Trunc(dh / dz * camera.FocalLength * kPictureScale) + kHorizonRow;
+  q.ScreenX = Trunc(dx / dz * camera.FocalLength * PictureScale) + CentreColumn;
+  q.ScreenY = Trunc(dh / dz * camera.FocalLength * PictureScale) + HorizonRow;
   q.Visible = InsideBuffer(q.ScreenX, q.ScreenY);
   return q;
 }
@@ -61,8 +52,8 @@ void DrawSun(TRenderBuffer& buffer, const TTables& tables) {
   const int direction = tables.SnapshotSettings[RowDirection].Value;
   int sunX = 0;
   switch (direction) {
-    case 0: sunX = 512; break;
-    case 1: sunX = 1024; break;
+    case 0: sunX = CentreColumn; break;  // straight ahead
+    case 1: sunX = AerialWidth; break;   // ahead and to the right: the picture's right edge
     case 7: sunX = 0; break;
     default: return;
   }
@@ -70,14 +61,14 @@ void DrawSun(TRenderBuffer& buffer, const TTables& tables) {
   const TRGB sunlight = tables.SnapshotPalette[ColourSunlight].Rgb();
   const TRGB disc = BlendColour(1, 2, ClampRGB(255, 255, 255), sunlight);
 
-  // A pixel whose rounded distance reaches kGlowReach keeps its colour (the blend's step is held
+  // A pixel whose rounded distance reaches GlowReach keeps its colour (the blend's step is held
   // at 512, which gives its end colour exactly), so only the pixels with n = across^2 + down^2 at
   // most 511^2 + 511 change: those with RoundedDistance(n) <= 511. The disc is Dist < 15, that is
   // n < 225 (sqrt(224) is far below 15, sqrt(225) is 15 exactly).
-  constexpr std::int32_t kChanged = (kGlowReach - 1) * (kGlowReach - 1) + (kGlowReach - 1);
+  constexpr std::int32_t kChanged = (GlowReach - 1) * (GlowReach - 1) + (GlowReach - 1);
   constexpr std::int32_t kDisc = 225;
-  const int firstX = std::max(0, sunX - (kGlowReach - 1));
-  const int lastX = std::min(RenderWidth - 1, sunX + (kGlowReach - 1));
+  const int firstX = std::max(0, sunX - (GlowReach - 1));
+  const int lastX = std::min(RenderWidth - 1, sunX + (GlowReach - 1));
   for (int x = firstX; x <= lastX; ++x) {
     const std::int32_t across = sunX - x;
     const std::int32_t rest = kChanged - across * across;
@@ -182,8 +173,8 @@ class TReversePainter {
     if (Row(highest, divider) >= mostOpen_) return;
 
     // The row's width on the picture sets the step: about one picture column per sample.
-    const int rowWidth = ScreenColumn(512 * kOneCell, across) - ScreenColumn(0, across);
-    const TReal48 lateralStep = 512.0L / rowWidth;
+    const int rowWidth = ScreenColumn(GridHigh * kOneCell, across) - ScreenColumn(0, across);
+    const TReal48 lateralStep = static_cast<long double>(GridHigh) / rowWidth;
     const TRowPositions positions(
         static_cast<std::int64_t>(std::ldexp(static_cast<long double>(lateralStep), kPositionBits)));
 
@@ -215,7 +206,7 @@ class TReversePainter {
 
     // Columns are followed leftward from the last sample's: column x takes the offsets from
     // ColumnStart(x) up, as the division toward zero of ScreenColumn assigns them.
-    const std::int64_t unit = static_cast<std::int64_t>(across) << 33;
+    const std::int64_t unit = static_cast<std::int64_t>(across) << kColumnShift;
     int x = ScreenColumn(positions.At(lastIn), across);
     std::int64_t xStart = ColumnStart(x, unit);
 
@@ -277,15 +268,15 @@ class TReversePainter {
   // (x - 512) x unit to the right of the centre; the truncation toward zero gives column 512 the
   // offsets above -unit, and a column left of it the offsets above -(513 - x) x unit.
   static std::int64_t ColumnStart(int x, std::int64_t unit) {
-    if (x > 512) return (x - 512) * unit;
-    return -(513 - x) * unit + 1;
+    if (x > CentreColumn) return (x - CentreColumn) * unit;
+    return -(CentreColumn + 1 - x) * unit + 1;
   }
 
   // The sample of cell i at `fraction` paints its run from row y0 in column x: the rows of the
   // run that are not final yet take the hazed land colour and become final.
   [[gnu::noinline]] void Paint(int x, int y0, int i, std::int64_t fraction) {
     // A run of at most 51 rows touches at most two words of the column's final rows.
-    const int y1 = std::min(y0 + kRunLength - 1, RenderHeight - 1);
+    const int y1 = std::min(y0 + RunLength - 1, RenderHeight - 1);
     auto& words = covered_[static_cast<std::size_t>(x)];
     const int w0 = y0 >> 6;
     const int w1 = y1 >> 6;
@@ -366,8 +357,8 @@ void PaintAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, 
   // painted side by side, the right one on a second thread; each column's pixels depend only on
   // the samples that land in it, so the picture is the same whichever thread paints a column.
   const TMapByRow rows(map.Final);
-  const std::int32_t cameraHeight = map.Final[256][512].Height + 12000;
-  constexpr int kSplit = 512;
+  const std::int32_t cameraHeight = map.Final[CameraCellX][GridHigh].Height + CameraLift;
+  constexpr int kSplit = CentreColumn;
   auto left = std::make_unique<TReversePainter>(rows, cameraHeight, sky, buffer, 0, kSplit - 1);
   auto right = std::make_unique<TReversePainter>(rows, cameraHeight, sky, buffer, kSplit, RenderWidth - 1);
   std::jthread helper;
@@ -380,16 +371,16 @@ void PaintAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, 
   }
   const bool bothHere = !helper.joinable();
 
-  TReal48 d = kFirstRow;
+  TReal48 d = FirstDepth;
   int reported = 0;
   do {
-    status.SetProgress("Rendering Aerial view...", d * 0.001953125L);
+    status.SetProgress("Rendering Aerial view...", d * (1.0L / GridHigh));
     const int q = kDepthRows - 1 - reported;
     left->PaintRow(q);
     if (bothHere) right->PaintRow(q);
     ++reported;
-    d = d + kDepthStep;
-  } while (d <= kLastRow);
+    d = d + DepthStep;
+  } while (d <= LastDepth);
   if (helper.joinable()) helper.join();
 
   DrawSun(buffer, tables);

@@ -11,16 +11,53 @@
 #include <cstdint>
 
 #include "model/colour.h"
+#include "model/map_store.h"
+#include "render/aerial.h"
 
 namespace orvane::aerial_detail {
+
+// Every factor below is derived from the camera (aerial_camera) and the grid, and the derivations
+// are checked here, so that a change of either changes the factors with it or stops the build.
+namespace camera = aerial_camera;
+
+// log2 of a power of two.
+constexpr int Log2(long long v) { return std::bit_width(static_cast<unsigned long long>(v)) - 1; }
+constexpr bool IsPowerOfTwo(long long v) { return v > 0 && (v & (v - 1)) == 0; }
+
+// The first and the last position of a depth row, and the first and the last depth: whole cells.
+inline constexpr int kFirstCell = 2;
+inline constexpr int kLastCell = GridHigh - 2;
+static_assert(camera::FirstDepth == kFirstCell && camera::LastDepth == kLastCell);
 
 // Lateral positions L (cells) as whole numbers of 2^-45 cells. For 2 <= L < 512 a 48-bit real
 // (40 significant bits) is a multiple of 2^-38, and a lateral step 512/W with W in 992..26214
 // lies in [2^-6, 1) and so is a multiple of 2^-45: both fit, and their sum is exact.
 inline constexpr int kPositionBits = 45;
 inline constexpr std::int64_t kOneCell = std::int64_t{1} << kPositionBits;
-inline constexpr std::int64_t kFirstPosition = 2 * kOneCell;   // L starts at 2.0
-inline constexpr std::int64_t kLastPosition = 510 * kOneCell;  // and runs while L <= 510.0
+inline constexpr std::int64_t kFirstPosition = kFirstCell * kOneCell;  // L starts at 2.0
+inline constexpr std::int64_t kLastPosition = kLastCell * kOneCell;    // and runs while L <= 510.0
+
+// One cell is CellWidth world units, so a count of 2^-45 cells is a count of 2^-36 world units.
+static_assert(IsPowerOfTwo(camera::CellWidth));
+inline constexpr int kWorldBits = kPositionBits - Log2(camera::CellWidth);  // 36
+
+// The projection's scale: ScreenX = CentreColumn + TRUNC(dx / dz x FocalLength x PictureScale),
+// and FocalLength x PictureScale is a whole power of two, the pixels per unit of dx / dz.
+inline constexpr long long kPixelsPerRatio = static_cast<long long>(camera::FocalLength * camera::PictureScale);  // 1024
+static_assert(kPixelsPerRatio == camera::FocalLength * camera::PictureScale && IsPowerOfTwo(kPixelsPerRatio));
+
+// dz moves by CellWidth x DepthStep world units from one depth row to the next: 128.
+inline constexpr long long kDepthUnit = static_cast<long long>(camera::CellWidth * camera::DepthStep);
+static_assert(kDepthUnit == camera::CellWidth * camera::DepthStep && IsPowerOfTwo(kDepthUnit));
+
+// The camera's lateral offset, CameraCellX cells, in 2^-36 world units: 131072 x 2^36 = 2^53.
+inline constexpr std::int64_t kCameraOffset = static_cast<std::int64_t>(camera::CameraCellX) * camera::CellWidth << kWorldBits;
+
+// 1024 dx / dz for dx in 2^-36 units and dz = kDepthUnit x across is DX / (across x 2^33).
+inline constexpr int kColumnShift = kWorldBits + Log2(kDepthUnit) - Log2(kPixelsPerRatio);  // 33
+// 1024 dh / dz for a whole dh is (8 dh) / across.
+inline constexpr int kRowFactor = static_cast<int>(kPixelsPerRatio / kDepthUnit);  // 8
+static_assert(kPixelsPerRatio % kDepthUnit == 0);
 
 // The 48-bit store of a real held as a whole number of a power-of-two unit: the magnitude keeps
 // its 40 most significant bits, the 41st rounding half away from zero (a carry out of the 40 bits
@@ -38,10 +75,12 @@ inline std::int64_t Store40(std::int64_t units) {
 }
 
 // Depth rows D = 2 + q/4, q = 0..2032, far to near.
-inline constexpr int kDepthRows = 2033;
+inline constexpr int kDepthRows = static_cast<int>((camera::LastDepth - camera::FirstDepth) / camera::DepthStep) + 1;
 
 // dz / 128 for depth row q: dz = 271360 - 512 D = 128 (2112 - q), a whole number 80..2112.
-inline constexpr int DepthDistance(int q) { return 2112 - q; }
+inline constexpr int kFarthestDistance =
+    static_cast<int>((camera::CameraCellY - camera::FirstDepth) * camera::CellWidth / kDepthUnit);  // 2112
+inline constexpr int DepthDistance(int q) { return kFarthestDistance - q; }
 
 // ScreenX of a map position L (units above) on the row at DepthDistance `across`.
 // dx = Store48(512 L - 131072) is exact in 2^-36 world units, where 512 L is L's own count of
@@ -51,16 +90,16 @@ inline constexpr int DepthDistance(int q) { return 2112 - q; }
 // lies at least 2^(t-48) from one, while the rounding of the quotient moves it by less than
 // 2^(t-66): the truncation acts as on the exact quotient, which integer division (toward zero)
 // gives: 1024 dx / dz = DX / (across x 2^33) for DX the count of 2^-36 units.
-inline std::int64_t LateralOffset(std::int64_t position) { return Store40(position - (std::int64_t{1} << 53)); }
+inline std::int64_t LateralOffset(std::int64_t position) { return Store40(position - kCameraOffset); }
 inline int ScreenColumn(std::int64_t position, int across) {
-  return 512 + static_cast<int>(LateralOffset(position) / (static_cast<std::int64_t>(across) << 33));
+  return camera::CentreColumn + static_cast<int>(LateralOffset(position) / (static_cast<std::int64_t>(across) << kColumnShift));
 }
 
 // ScreenY for a height difference dh = CameraHeight - H (a whole number, stored exactly) on the
 // row at DepthDistance `across`: 128 + TRUNC(1024 dh / dz) = 128 + (8 dh) div across. The same
 // argument as for the column: a quotient that is not whole lies at least 1/dz > 2^-19 from a whole
 // number, and the rounding of fl(dh/dz) x 1024 moves it by less than 2^13 x 2^-64.
-inline int ScreenRow(int heightAbove, int across) { return 128 + (8 * heightAbove) / across; }
+inline int ScreenRow(int heightAbove, int across) { return camera::HorizonRow + (kRowFactor * heightAbove) / across; }
 
 // ScreenRow with the division by `across` done as a multiplication by m = ceil(2^40 / across).
 // For 0 <= n < 2^20 (|8 dh| <= 8 x 77535 < 2^20) and e = m x across - 2^40 < across < 2^12,
@@ -71,9 +110,9 @@ class TRowDivider {
   explicit TRowDivider(int across)
       : multiplier_(((std::int64_t{1} << 40) + across - 1) / across) {}
   int ScreenRow(int heightAbove) const {
-    const std::int64_t n = 8 * static_cast<std::int64_t>(heightAbove);
+    const std::int64_t n = kRowFactor * static_cast<std::int64_t>(heightAbove);
     const std::int64_t q = n >= 0 ? (n * multiplier_) >> 40 : -((-n * multiplier_) >> 40);
-    return 128 + static_cast<int>(q);
+    return camera::HorizonRow + static_cast<int>(q);
   }
 
  private:

@@ -25,7 +25,7 @@ void PaintSatellite(const TMap& map, TRenderBuffer& buffer, TStatus& status) {
   for (int x = 0; x <= SatelliteWidth; ++x) buffer[x].fill(black);  // rows 0..512: the whole column
 
   for (int y = kFirstShown; y <= kLastShown; ++y) {
-    status.SetProgress("Rendering Satellite view...", y * 0.001953125L);
+    status.SetProgress("Rendering Satellite view...", y * (1.0L / GridHigh));  // exact: 1/512
     // SampleColour(x, y) at whole positions: both fractions are 0, so each interpolation step
     // gives TRUNC(0 x d + c) = c exactly and the sample is the cell's own colour.
     for (int x = kFirstShown; x <= kLastShown; ++x) buffer[x][y] = map.Final[x][y].Colour;

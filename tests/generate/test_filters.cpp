@@ -2,6 +2,7 @@
 
 #include "generate/filters.h"
 #include "map_fixture.h"
+#include "plain_forms.h"
 #include "model/colour.h"
 
 namespace orvane {
@@ -9,25 +10,6 @@ namespace {
 
 using testing::EmptyMap;
 using testing::FillLayer;
-
-// One smoothing pass computed from a copy of the layer, the plain way.
-void SmoothFromCopy(TMapLayer& layer, bool heights) {
-  const auto before = std::make_unique<TMapLayer>(layer);
-  const TMapLayer& b = *before;
-  for (int x = 1; x <= 511; ++x) {
-    for (int y = 1; y <= 511; ++y) {
-      if (heights) {
-        layer[x][y].Height =
-            static_cast<std::uint16_t>((b[x][y].Height + b[x + 1][y].Height + b[x][y + 1].Height + b[x + 1][y + 1].Height) / 4);
-      } else {
-        const TRGB p = b[x][y].Colour, q = b[x + 1][y].Colour, r = b[x][y + 1].Colour, s = b[x + 1][y + 1].Colour;
-        layer[x][y].Colour = TRGB{static_cast<std::uint8_t>((p.R + q.R + r.R + s.R) / 4),
-                                  static_cast<std::uint8_t>((p.G + q.G + r.G + s.G) / 4),
-                                  static_cast<std::uint8_t>((p.B + q.B + r.B + s.B) / 4)};
-      }
-    }
-  }
-}
 
 void FillNoise(TMapLayer& layer, std::uint32_t seed) {
   TRandom rng{seed};
@@ -37,7 +19,7 @@ void FillNoise(TMapLayer& layer, std::uint32_t seed) {
   });
 }
 
-TEST(SmoothLayer, PassCountsMatchSmoothingFromACopy) {
+TEST(SmoothLayer, EqualsThePlainFormForEveryPassCount) {
   struct TCase {
     int heightPasses, colourPasses;
     int expectedHeightPasses, expectedColourPasses;
@@ -47,12 +29,11 @@ TEST(SmoothLayer, PassCountsMatchSmoothingFromACopy) {
   for (const TCase& c : cases) {
     auto map = EmptyMap();
     FillNoise(map->Sand, 99);
-    auto expected = std::make_unique<TMapLayer>(map->Sand);
-    for (int i = 0; i < c.expectedHeightPasses; ++i) SmoothFromCopy(*expected, true);
-    for (int i = 0; i < c.expectedColourPasses; ++i) SmoothFromCopy(*expected, false);
+    auto expected = std::make_unique<TMap>(*map);
+    plain::SmoothLayer(*expected, LayerSand, c.heightPasses, c.colourPasses);
 
     SmoothLayer(*map, LayerSand, c.heightPasses, c.colourPasses);
-    EXPECT_TRUE(map->Sand == *expected) << c.heightPasses << ", " << c.colourPasses;
+    EXPECT_TRUE(map->Sand == expected->Sand) << c.heightPasses << ", " << c.colourPasses;
   }
 }
 
@@ -136,7 +117,7 @@ TEST(MergeLayer, AddsHeightsWithClampAndBlendsByHeightOverScale) {
   }
 }
 
-TEST(MergeLayer, EqualsBlendColourCellByCellAtEveryKindOfScale) {
+TEST(MergeLayer, EqualsThePlainFormAtEveryKindOfScale) {
   for (int scale : {-1, 0, 1, 2, 5, 100, 2000, 30000, 65535}) {
     auto map = EmptyMap();
     FillNoise(map->Final, 11);
@@ -145,15 +126,24 @@ TEST(MergeLayer, EqualsBlendColourCellByCellAtEveryKindOfScale) {
     const int reach = std::max(2, 2 * scale);
     for (auto& column : map->Sand)
       for (TCell& cell : column) cell.Height = static_cast<std::uint16_t>(cell.Height % std::min(reach, 65536));
-    const auto before = std::make_unique<TMapLayer>(map->Final);
+    auto expected = std::make_unique<TMap>(*map);
+    plain::MergeLayer(*expected, LayerSand, scale);
     MergeLayer(*map, LayerSand, scale);
-    for (int x = GridLow; x <= GridHigh; ++x) {
-      for (int y = GridLow; y <= GridHigh; ++y) {
-        const TCell& cell = map->Sand[x][y];
-        ASSERT_EQ(map->Final[x][y].Colour, BlendColourDirect(cell.Height, scale, (*before)[x][y].Colour, cell.Colour))
-            << scale << " at " << x << "," << y;
-      }
-    }
+    ASSERT_TRUE(map->Final == expected->Final) << "scale " << scale;
+  }
+}
+
+TEST(ClearSteepCover, EqualsThePlainFormOverNoise) {
+  for (int maxStep : {0, 150, 200, 250, 40000}) {
+    auto map = EmptyMap();
+    FillNoise(map->Final, 21);
+    FillNoise(map->Snow, 22);
+    for (auto& column : map->Final)  // gentle ground, so that both outcomes occur at every limit
+      for (TCell& cell : column) cell.Height = static_cast<std::uint16_t>(30000 + cell.Height % 600);
+    auto expected = std::make_unique<TMap>(*map);
+    plain::ClearSteepCover(*expected, LayerSnow, maxStep);
+    ClearSteepCover(*map, LayerSnow, maxStep);
+    ASSERT_TRUE(map->Snow == expected->Snow) << "max step " << maxStep;
   }
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 
 #include "map_fixture.h"
+#include "plain_forms.h"
 
 namespace orvane {
 namespace {
@@ -48,10 +49,7 @@ TEST(CountDrawsAbove, EqualsDrawingCellAfterCell) {
       auto map = MapForBound(bound, static_cast<std::uint32_t>(bound + passes));
       auto expected = std::make_unique<TMapLayer>(map->Sand);
       TRandom plain{0x9E3779B9U}, jumped{0x9E3779B9U};
-      for (int pass = 0; pass < passes; ++pass)
-        for (int y = GridLow; y <= GridHigh; ++y)
-          for (int x = GridLow; x <= GridHigh; ++x)
-            if (Random(plain, bound) > map->Final[x][y].Height) ++(*expected)[x][y].Height;
+      plain::CountDrawsAbove(*expected, map->Final, passes, bound, plain);
 
       CountDrawsAbove(map->Sand, map->Final, passes, bound, jumped);
       EXPECT_TRUE(map->Sand == *expected) << "bound " << bound << ", passes " << passes;
@@ -65,8 +63,7 @@ TEST(DrawColours, EqualsDrawingCellAfterCell) {
   auto map = EmptyMap();
   auto expected = std::make_unique<TMapLayer>(map->Rock);
   TRandom plain{12345}, jumped{12345};
-  for (int y = GridLow; y <= GridHigh; ++y)
-    for (int x = GridLow; x <= GridHigh; ++x) (*expected)[x][y].Colour = BlendColour(Random(plain, 100), 100, ramp[0], ramp[100]);
+  plain::DrawColours(*expected, 100, ramp[0], ramp[100], plain);
 
   DrawColours(map->Rock, ramp, jumped);
   EXPECT_TRUE(map->Rock == *expected);

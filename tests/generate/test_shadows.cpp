@@ -10,6 +10,7 @@
 #include "model/colour.h"
 #include "model/numeric.h"
 #include "map_fixture.h"
+#include "plain_forms.h"
 
 namespace orvane {
 namespace {
@@ -41,40 +42,6 @@ TTables Sun(int direction, int elevation) {
   });
 }
 
-// Shadowing the plain way: a ray from every edge cell of the interior, flags, then the division
-// of every flagged cell's channels by the stored 1.4.
-void ShadowByEveryRay(TMapLayer& final, int direction, int elevation) {
-  if (elevation == 90) return;
-  const int drop = ShadowDrop(elevation);
-  std::vector<std::vector<bool>> shadowed(GridSize, std::vector<bool>(GridSize));
-  auto cast = [&](int x, int y) {
-    int ray = final[x][y].Height;
-    while (x >= 1 && x <= 511 && y >= 1 && y <= 511) {
-      const int t = final[x][y].Height;
-      ray -= drop;
-      if (t >= ray)
-        ray = t;
-      else
-        shadowed[x][y] = true;
-      x += dX[direction];
-      y += dY[direction];
-    }
-  };
-  for (int l = 1; l <= 511; ++l) {
-    cast(l, 1);
-    cast(l, 511);
-    cast(1, l);
-    cast(511, l);
-  }
-  const long double factor = Store48(1.4L);
-  for (int x = 1; x <= 511; ++x)
-    for (int y = 1; y <= 511; ++y)
-      if (shadowed[x][y]) {
-        const TRGB c = final[x][y].Colour;
-        final[x][y].Colour = ClampRGB(Round(c.R / factor), Round(c.G / factor), Round(c.B / factor));
-      }
-}
-
 TEST(ApplyShadows, OneRayPerLineEqualsARayFromEveryEdgeCell) {
   // Rolling hills with noise on top, so that shadows begin and end all over the map.
   std::mt19937 random(5);
@@ -87,7 +54,7 @@ TEST(ApplyShadows, OneRayPerLineEqualsARayFromEveryEdgeCell) {
   for (int direction = 0; direction <= 7; ++direction) {
     for (int elevation : {0, 3, 30, 45, 70, 89, 90}) {
       auto expected = std::make_unique<TMap>(*map), actual = std::make_unique<TMap>(*map);
-      ShadowByEveryRay(expected->Final, direction, elevation);
+      plain::ApplyShadows(expected->Final, direction, elevation);
       ApplyShadows(*actual, Sun(direction, elevation));
       ASSERT_TRUE(actual->Final == expected->Final) << "direction " << direction << ", elevation " << elevation;
     }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/colour.h"
+#include "plain_forms.h"
 
 #include <random>
 
@@ -50,7 +51,7 @@ TEST(BlendColour, EqualsTheRealArithmeticEverywhere) {
         for (int to = 0; to <= 255; to += stride) {
           const TRGB a{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(255 - from)};
           const TRGB b{static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(255 - to)};
-          ASSERT_EQ(BlendColour(step, steps, a, b), BlendColourDirect(step, steps, a, b))
+          ASSERT_EQ(BlendColour(step, steps, a, b), plain::BlendColour(step, steps, a, b))
               << step << "/" << steps << " " << from << "->" << to;
         }
       }
@@ -64,7 +65,7 @@ TEST(BlendColour, EqualsTheRealArithmeticEverywhere) {
       for (int pair = 0; pair < 4; ++pair) {
         const TRGB a{static_cast<std::uint8_t>(channel(random)), 255, 0};
         const TRGB b{static_cast<std::uint8_t>(channel(random)), 0, 255};
-        ASSERT_EQ(BlendColour(step, steps, a, b), BlendColourDirect(step, steps, a, b)) << step << "/" << steps;
+        ASSERT_EQ(BlendColour(step, steps, a, b), plain::BlendColour(step, steps, a, b)) << step << "/" << steps;
       }
     }
   }
@@ -78,7 +79,7 @@ TEST(FixedStepsBlend, EqualsBlendColourForEveryStepCountAndStep) {
       for (int pair = 0; pair < 64; ++pair) {
         const TRGB a{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), 0};
         const TRGB b{static_cast<std::uint8_t>(random()), 255, static_cast<std::uint8_t>(random())};
-        ASSERT_EQ(blend(step, a, b), BlendColourDirect(step, steps, a, b)) << step << "/" << steps;
+        ASSERT_EQ(blend(step, a, b), plain::BlendColour(step, steps, a, b)) << step << "/" << steps;
       }
     }
   }

@@ -7,10 +7,10 @@
 #include <random>
 #include <vector>
 
-#include "aerial_reference.h"
 #include "model/colour.h"
 #include "render/aerial.h"
 #include "render/aerial_detail.h"
+#include "plain_forms.h"
 #include "render_test_support.h"
 
 namespace orvane {
@@ -162,7 +162,7 @@ TTables SunTables(int direction, int elevation) {
   return tables;
 }
 
-TEST(DrawSun, EqualsTheDirectFormOverRandomBuffers) {
+TEST(DrawSun, EqualsThePlainFormOverRandomBuffers) {
   std::mt19937 random(11);
   auto buffer = NewBuffer();
   auto expected = NewBuffer();
@@ -178,7 +178,7 @@ TEST(DrawSun, EqualsTheDirectFormOverRandomBuffers) {
           TColour{"Sunlight", static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
                   static_cast<std::uint8_t>(random())};
       DrawSun(*buffer, tables);
-      testing::DrawSunReference(*expected, tables);
+      plain::DrawSun(*expected, tables);
       EXPECT_TRUE(*buffer == *expected) << "direction " << direction << ", elevation " << elevation;
     }
   }
@@ -216,7 +216,7 @@ std::unique_ptr<TMap> TestMap(int kind) {
   return map;
 }
 
-TEST(PaintAerial, EqualsTheDirectPaintingOnTestMaps) {
+TEST(PaintAerial, EqualsThePlainPaintingOnTestMaps) {
   for (int kind = 0; kind <= 2; ++kind) {
     const auto map = TestMap(kind);
     const TTables tables = SunTables(kind == 2 ? 0 : 4, 20);
@@ -224,8 +224,8 @@ TEST(PaintAerial, EqualsTheDirectPaintingOnTestMaps) {
     TStatus status;
     PaintAerial(*map, tables, *buffer, status);
     auto expected = NewBuffer();
-    testing::PaintLandReference(*map, tables, *expected);
-    testing::DrawSunReference(*expected, tables);
+    plain::PaintAerialLand(*map, tables, *expected);
+    plain::DrawSun(*expected, tables);
     EXPECT_TRUE(*buffer == *expected) << "map " << kind;
   }
 }

@@ -7,6 +7,7 @@
 #include "render/bmp_writer.h"
 #include "render/sampling.h"
 #include "render/satellite.h"
+#include "plain_forms.h"
 #include "render_test_support.h"
 
 namespace orvane {
@@ -71,7 +72,7 @@ TEST(PaintSatellite, CopiesCells2To509FramedInBlackAndLeavesTheRestOfTheBuffer) 
 
 // The picture copies the cells because a sample at a whole position is the cell itself; checked
 // here against the bilinear sample over a map of random heights and colours.
-TEST(PaintSatellite, EachShownPixelIsTheBilinearSampleAtItsWholePosition) {
+TEST(PaintSatellite, EqualsThePlainFormSamplingEveryShownCell) {
   auto map = NewMap();
   std::mt19937 random(19);
   for (auto& column : map->Final)
@@ -80,11 +81,11 @@ TEST(PaintSatellite, EachShownPixelIsTheBilinearSampleAtItsWholePosition) {
                                                          static_cast<std::uint8_t>(random()),
                                                          static_cast<std::uint8_t>(random())}};
   auto buffer = NewBuffer();
+  auto expected = NewBuffer();
   TStatus status;
   PaintSatellite(*map, *buffer, status);
-  for (int x = 2; x <= 509; ++x)
-    for (int y = 2; y <= 509; ++y)
-      if ((*buffer)[x][y] != SampleColour(*map, x * 1.0L, y * 1.0L)) FAIL() << "pixel [" << x << ", " << y << "]";
+  plain::PaintSatellite(*map, *expected);
+  EXPECT_TRUE(*buffer == *expected);
 }
 
 TEST(RenderSatellite, SavesThenShowsThePictureAndGivesTheSameFileTwice) {

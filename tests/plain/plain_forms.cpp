@@ -1,0 +1,166 @@
+#include "plain_forms.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "generate/shadows.h"
+#include "generate/sun.h"
+#include "model/numeric.h"
+#include "render/aerial.h"
+#include "render/sampling.h"
+
+namespace orvane::plain {
+
+TRGB BlendColour(int step, int steps, TRGB from, TRGB to) {
+  if (steps <= 0) {
+    steps = 1;
+    step = 1;
+  }
+  step = std::clamp(step, 0, steps);
+  const auto channel = [&](int f, int t) {
+    const TReal48 v = static_cast<long double>(t - f) / steps * step + f;
+    return Trunc(v);
+  };
+  return ClampRGB(channel(from.R, to.R), channel(from.G, to.G), channel(from.B, to.B));
+}
+
+void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int bound, TRandom& rng) {
+  for (int pass = 0; pass < passes; ++pass)
+    for (int y = GridLow; y <= GridHigh; ++y)
+      for (int x = GridLow; x <= GridHigh; ++x)
+        if (Random(rng, bound) > final[x][y].Height) ++layer[x][y].Height;
+}
+
+void DrawColours(TMapLayer& layer, int steps, TRGB from, TRGB to, TRandom& rng) {
+  for (int y = GridLow; y <= GridHigh; ++y)
+    for (int x = GridLow; x <= GridHigh; ++x) layer[x][y].Colour = plain::BlendColour(Random(rng, steps), steps, from, to);
+}
+
+void SmoothLayer(TMap& map, int layer, int heightPasses, int colourPasses) {
+  TMapLayer& l = map.Layer(layer);
+  for (int pass = 0; pass < heightPasses; ++pass)
+    for (int y = GridLow + 1; y <= GridHigh - 1; ++y)
+      for (int x = GridLow + 1; x <= GridHigh - 1; ++x)
+        l[x][y].Height = static_cast<std::uint16_t>(
+            (l[x][y].Height + l[x + 1][y].Height + l[x][y + 1].Height + l[x + 1][y + 1].Height) / 4);
+  const int colourPassCount = colourPasses >= 1 ? colourPasses + 1 : 0;
+  for (int pass = 0; pass < colourPassCount; ++pass)
+    for (int y = GridLow + 1; y <= GridHigh - 1; ++y)
+      for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
+        const TRGB p = l[x][y].Colour, q = l[x + 1][y].Colour, r = l[x][y + 1].Colour, s = l[x + 1][y + 1].Colour;
+        l[x][y].Colour = ClampRGB((p.R + q.R + r.R + s.R) / 4, (p.G + q.G + r.G + s.G) / 4, (p.B + q.B + r.B + s.B) / 4);
+      }
+}
+
+void ClearSteepCover(TMap& map, int layer, int maxStep) {
+  TMapLayer& l = map.Layer(layer);
+  const TMapLayer& f = map.Final;
+  for (int y = GridLow + 1; y <= GridHigh - 1; ++y)
+    for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
+      const int here = l[x][y].Height + f[x][y].Height;
+      const int ahead = (l[x + 1][y].Height + f[x + 1][y].Height + l[x][y + 1].Height + f[x][y + 1].Height) / 2;
+      if (std::abs(here - ahead) > maxStep) l[x][y].Height = 0;
+    }
+}
+
+void MergeLayer(TMap& map, int layer, int scale) {
+  const TMapLayer& l = map.Layer(layer);
+  TMapLayer& f = map.Final;
+  for (int y = GridLow; y <= GridHigh; ++y)
+    for (int x = GridLow; x <= GridHigh; ++x) {
+      f[x][y].Height = static_cast<std::uint16_t>(ClampHeight(f[x][y].Height + l[x][y].Height));
+      f[x][y].Colour = plain::BlendColour(l[x][y].Height, scale, f[x][y].Colour, l[x][y].Colour);
+    }
+}
+
+void ApplyShadows(TMapLayer& final, int direction, int elevation) {
+  if (elevation == 90) return;
+  const int drop = ShadowDrop(elevation);
+  std::vector<std::vector<bool>> shadowed(GridSize, std::vector<bool>(GridSize));
+  auto cast = [&](int x, int y) {
+    int ray = final[x][y].Height;
+    while (x >= GridLow + 1 && x <= GridHigh - 1 && y >= GridLow + 1 && y <= GridHigh - 1) {
+      const int t = final[x][y].Height;
+      ray -= drop;
+      if (t >= ray)
+        ray = t;
+      else
+        shadowed[x][y] = true;
+      x += dX[direction];
+      y += dY[direction];
+    }
+  };
+  for (int l = GridLow + 1; l <= GridHigh - 1; ++l) {
+    cast(l, GridLow + 1);
+    cast(l, GridHigh - 1);
+    cast(GridLow + 1, l);
+    cast(GridHigh - 1, l);
+  }
+  const TReal48 factor = 1.4L;
+  for (int y = GridLow + 1; y <= GridHigh - 1; ++y)
+    for (int x = GridLow + 1; x <= GridHigh - 1; ++x)
+      if (shadowed[x][y]) {
+        const TRGB c = final[x][y].Colour;
+        final[x][y].Colour = ClampRGB(Round(c.R / factor), Round(c.G / factor), Round(c.B / factor));
+      }
+}
+
+void PaintSatellite(const TMap& map, TRenderBuffer& buffer) {
+  for (int x = 0; x <= GridHigh; ++x)
+    for (int y = 0; y <= GridHigh; ++y) buffer[x][y] = ClampRGB(0, 0, 0);
+  for (int y = 2; y <= 509; ++y)
+    for (int x = 2; x <= 509; ++x) buffer[x][y] = SampleColour(map, x * 1.0L, y * 1.0L);
+}
+
+void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buffer) {
+  const TRGB sky = tables.SnapshotPalette[ColourSky].Rgb();
+  for (auto& column : buffer) column.fill(sky);
+  const TCamera camera = MakeCamera(map);
+  TReal48 d = 2.0L;
+  do {
+    const TReal48 worldY = d * 512.0L;
+    const int rowWidth = ProjectPoint(camera, 262144.0L, worldY, 0).ScreenX - ProjectPoint(camera, 0, worldY, 0).ScreenX;
+    const TReal48 lateralStep = 512.0L / rowWidth;
+    TReal48 l = 2.0L;
+    do {
+      const int height = SampleHeight(map, l, d);
+      const TProjected q = ProjectPoint(camera, l * 512.0L, worldY, height);
+      if (q.Visible) {
+        const TRGB colour = plain::BlendColour(Trunc(d), 512, sky, SampleColour(map, l, d));
+        const int lastRow = std::min(q.ScreenY + 50, RenderHeight - 1);
+        for (int y = q.ScreenY; y <= lastRow; ++y) buffer[q.ScreenX][y] = colour;
+      }
+      l = l + lateralStep;
+    } while (l <= 510.0L);
+    d = d + 0.25L;
+  } while (d <= 510.0L);
+}
+
+void DrawSun(TRenderBuffer& buffer, const TTables& tables) {
+  const int direction = tables.SnapshotSettings[RowDirection].Value;
+  int sunX = 0;
+  switch (direction) {
+    case 0: sunX = 512; break;
+    case 1: sunX = 1024; break;
+    case 7: sunX = 0; break;
+    default: return;
+  }
+  const int sunY = 256 - 8 * tables.SnapshotSettings[RowElevation].Value;
+  const TRGB sunlight = tables.SnapshotPalette[ColourSunlight].Rgb();
+  const TRGB disc = plain::BlendColour(1, 2, ClampRGB(255, 255, 255), sunlight);
+  for (int x = 0; x <= RenderWidth - 1; ++x) {
+    for (int y = 0; y <= RenderHeight - 1; ++y) {
+      const std::int32_t across = sunX - x;
+      const std::int32_t down = sunY - y;
+      const TReal48 dist = std::sqrt(static_cast<long double>(across * across + down * down));
+      const TRGB p = buffer[x][y];
+      const TRGB glow = plain::BlendColour(1, 2, sunlight, p);
+      buffer[x][y] = plain::BlendColour(Round(dist), 512, glow, p);
+      if (dist < 15.0L) buffer[x][y] = disc;
+    }
+  }
+}
+
+}  // namespace orvane::plain

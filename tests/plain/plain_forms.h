@@ -1,0 +1,59 @@
+// The plain forms: the program's arithmetic written the way it is described, one step after
+// another, with every real in extended precision and every stored real through the 48-bit store.
+// They are slow and obvious on purpose. The program runs faster forms of each; every fast form
+// names its plain form here and the test that proves the two equal over every input that occurs.
+//
+//   fast form (src)                            plain form                  proof (tests/<room>/test_*.cpp)
+//   BlendColour, TBlendRamp, TFixedStepsBlend  plain::BlendColour          test_colour: BlendColour.EqualsTheRealArithmeticEverywhere,
+//                                                                          BlendRamp.*, FixedStepsBlend.*
+//   Trunc                                      TruncDirect (model)         test_numeric: Rounding.FastTruncEqualsTheDirectConversion*
+//   TSmallDivider                              integer division            test_numeric: SmallDivider.EqualsIntegerDivisionForEveryDivisor
+//   CountDrawsAbove, DrawLimits                plain::CountDrawsAbove      test_grid_draws: CountDrawsAbove.*, DrawLimits.*
+//   DrawColours                                plain::DrawColours          test_grid_draws: DrawColours.EqualsDrawingCellAfterCell
+//   SmoothLayer, ClearSteepCover, MergeLayer   plain::SmoothLayer, ...     test_filters: *.EqualsThePlainForm*
+//   LightAngles (the table ApplyLighting reads) LightAngle (generate)      test_lighting: LightAngle.TheTableHoldsTheAngleOfEveryDifference
+//   ApplyShadows (one ray per line)            plain::ApplyShadows         test_shadows: ApplyShadows.OneRayPerLineEqualsARayFromEveryEdgeCell
+//   PaintSatellite (a copy of the cells)       plain::PaintSatellite       test_satellite: PaintSatellite.EqualsThePlainForm*
+//   PaintAerial and its integer forms          plain::PaintAerialLand      test_aerial_exact: PaintAerial.EqualsThePlainPaintingOnTestMaps,
+//     (aerial_detail.h)                                                    and one test per integer form
+//   DrawSun                                    plain::DrawSun              test_aerial_exact: DrawSun.EqualsThePlainFormOverRandomBuffers
+#pragma once
+
+#include "model/colour.h"
+#include "model/map_store.h"
+#include "model/random.h"
+#include "model/tables.h"
+
+namespace orvane::plain {
+
+// Each channel: (d / Steps) x Step + From in extended precision, stored as a 48-bit real,
+// truncated; Steps <= 0 counts as 1 of 1, Step held within 0..Steps.
+TRGB BlendColour(int step, int steps, TRGB from, TRGB to);
+
+// `passes` passes, cell by cell (Y outer, X inner): one Random(bound) per cell; the layer's height
+// grows by one where the draw exceeds the Final height there.
+void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int bound, TRandom& rng);
+
+// Cell by cell (Y outer, X inner): the colour BlendColour(Random(steps), steps, from, to).
+void DrawColours(TMapLayer& layer, int steps, TRGB from, TRGB to, TRandom& rng);
+
+// The layer filters, in place, Y outer and X inner over the interior (the merge over all cells).
+void SmoothLayer(TMap& map, int layer, int heightPasses, int colourPasses);
+void ClearSteepCover(TMap& map, int layer, int maxStep);
+void MergeLayer(TMap& map, int layer, int scale);
+
+// A ray from every edge cell of the interior, a flag per cell, then the division of every
+// flagged cell's channels by the stored 1.4.
+void ApplyShadows(TMapLayer& final, int direction, int elevation);
+
+// Clears the picture's 513 x 513 pixels to black, then samples every shown cell with SampleColour.
+void PaintSatellite(const TMap& map, TRenderBuffer& buffer);
+
+// The aerial picture before the sun: sky, then every depth row far to near, every sample
+// projected with ProjectPoint and every visible run painted.
+void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buffer);
+
+// The sun's glow and disc over every pixel of the buffer.
+void DrawSun(TRenderBuffer& buffer, const TTables& tables);
+
+}  // namespace orvane::plain
