@@ -18,8 +18,8 @@ void BM_NewMapDefaults(benchmark::State& state) {
   tables.CurrentSettings[RowSeed].Value = 12345;
   TStatus status;
   for (auto _ : state) {
-    GenerateMap(*map, tables, rng, status);
-    benchmark::DoNotOptimize(map->Final[256][256]);
+    GenerateMap(*map, tables, TMapOptions{}, rng, status);
+    benchmark::DoNotOptimize(map->Final.Cell(256, 256));
   }
 }
 BENCHMARK(BM_NewMapDefaults)->Unit(benchmark::kMillisecond);

@@ -26,8 +26,8 @@ void BM_NewMapSeed1(benchmark::State& state) {
   world->Tables.CurrentSettings[RowSeed].Value = 1;
   TStatus status;
   for (auto _ : state) {
-    GenerateMap(world->Map, world->Tables, world->Rng, status);
-    benchmark::DoNotOptimize(world->Map.Final[256][256]);
+    GenerateMap(world->Map, world->Tables, TMapOptions{}, world->Rng, status);
+    benchmark::DoNotOptimize(world->Map.Final.Cell(256, 256));
   }
 }
 BENCHMARK(BM_NewMapSeed1)->Unit(benchmark::kMillisecond);

@@ -25,7 +25,7 @@ const TWorld& World() {
     LoadDefaults(w->Tables, w->Rng, std::chrono::system_clock::time_point{});
     w->Tables.CurrentSettings[RowSeed].Value = 12345;
     TStatus status;
-    GenerateMap(w->Map, w->Tables, w->Rng, status);
+    GenerateMap(w->Map, w->Tables, TMapOptions{}, w->Rng, status);
     return w;
   }();
   return *world;

@@ -75,7 +75,7 @@ std::unique_ptr<TWorld> CoreWorld() {
 void BM_NewMap_Core(benchmark::State& state) {
   auto world = CoreWorld();
   TStatus status;
-  for (auto _ : state) GenerateMap(world->Map, world->Tables, world->Rng, status);
+  for (auto _ : state) GenerateMap(world->Map, world->Tables, TMapOptions{}, world->Rng, status);
 }
 BENCHMARK(BM_NewMap_Core)->Unit(benchmark::kMillisecond);
 
@@ -89,7 +89,7 @@ void BM_Satellite_Core(benchmark::State& state) {
   auto world = CoreWorld();
   TStatus status;
   TNoViewer viewer;
-  GenerateMap(world->Map, world->Tables, world->Rng, status);
+  GenerateMap(world->Map, world->Tables, TMapOptions{}, world->Rng, status);
   for (auto _ : state) RenderSatellite(world->Map, world->Buffer, status, viewer);
 }
 BENCHMARK(BM_Satellite_Core)->Unit(benchmark::kMillisecond);
@@ -105,7 +105,7 @@ void BM_Aerial_Core(benchmark::State& state) {
   auto world = CoreWorld();
   TStatus status;
   TNoViewer viewer;
-  GenerateMap(world->Map, world->Tables, world->Rng, status);
+  GenerateMap(world->Map, world->Tables, TMapOptions{}, world->Rng, status);
   for (auto _ : state) RenderAerial(world->Map, world->Tables, world->Buffer, status, viewer);
 }
 BENCHMARK(BM_Aerial_Core)->Unit(benchmark::kMillisecond);
@@ -126,7 +126,7 @@ std::vector<TStatusReport> CommandStatusReports(int command) {
   TNoViewer viewer;
   switch (command) {
     case 0:
-      GenerateMap(world->Map, world->Tables, world->Rng, status);
+      GenerateMap(world->Map, world->Tables, TMapOptions{}, world->Rng, status);
       break;
     case 1:
       RenderSatellite(world->Map, world->Buffer, status, viewer);

@@ -91,7 +91,7 @@ std::vector<std::uint8_t> HeightSamples(const TMap& map, TByteOrder order) {
   samples.reserve(std::size_t{GridSize} * GridSize * 2);
   for (int y = 0; y < GridSize; ++y)
     for (int x = 0; x < GridSize; ++x) {
-      const std::uint16_t height = map.Final[x][y].Height;
+      const std::uint16_t height = map.Final.Height(x, y);
       const auto high = static_cast<std::uint8_t>(height >> 8), low = static_cast<std::uint8_t>(height);
       if (order == TByteOrder::BigEndian)
         samples.insert(samples.end(), {high, low});

@@ -57,7 +57,7 @@ class TRun {
         Print("stage " + std::string(stage) + " fnv " + HexDigest(MapChecksum(world_.Map)) + " seed " +
               std::to_string(world_.Rng.RandSeed));
       };
-    GenerateMap(world_.Map, world_.Tables, world_.Rng, status_, trace);
+    GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_, trace);
 
     // The two views share the render buffer: each is written before the next one paints.
     if (options_.Satellite) {

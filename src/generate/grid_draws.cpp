@@ -5,24 +5,26 @@
 #include <vector>
 
 #include "generate/vector_clones.h"
+#include "model/parallel.h"
 
 namespace orvane {
 
 namespace {
 
 // Cells of a column handled together, one sequence state per cell: lane i of a block holds the
-// state for row y0 + i, which lies 513 x i draws after row y0's.
+// state for row y0 + i, which lies side x i draws after row y0's.
 constexpr int kLanes = 8;
-constexpr int kPaddedRows = (GridSize + kLanes - 1) / kLanes * kLanes;  // 520
 using TLanes = std::array<std::uint32_t, kLanes>;
 
 struct TColumnJumps {
-  TRandomJump Next = RandomJump(1);                                  // to the next column's first cell
-  TRandomJump Block = RandomJump(std::uint64_t{kLanes} * GridSize);  // to the next block of rows
-  std::array<TRandomJump, kLanes> Lane{};                            // from row y0 to row y0 + i
-  TColumnJumps() {
-    for (int i = 0; i < kLanes; ++i) Lane[static_cast<std::size_t>(i)] = RandomJump(std::uint64_t(i) * GridSize);
+  explicit TColumnJumps(int side)
+      : Next(RandomJump(1)), Block(RandomJump(std::uint64_t{kLanes} * static_cast<std::uint64_t>(side))) {
+    for (int i = 0; i < kLanes; ++i)
+      Lane[static_cast<std::size_t>(i)] = RandomJump(std::uint64_t(i) * static_cast<std::uint64_t>(side));
   }
+  TRandomJump Next;                     // to the next column's first cell
+  TRandomJump Block;                    // to the next block of rows
+  std::array<TRandomJump, kLanes> Lane{};  // from row y0 to row y0 + i
 };
 
 // The states read by the first block's draws of a column, given the state read by its cell [x, 0].
@@ -32,18 +34,19 @@ TLanes FirstBlock(const TColumnJumps& jumps, std::uint32_t columnState) {
   return lanes;
 }
 
-
 // Eight lanes of states; four vectors, 32 rows, go through the passes together so that the
 // multiplications of one vector overlap those of the others.
 using TVector = std::uint32_t __attribute__((vector_size(32)));
 constexpr int kVectorsTogether = 4;
 constexpr int kRowsTogether = kVectorsTogether * kLanes;
-constexpr int kCountRows = (GridSize + kRowsTogether - 1) / kRowsTogether * kRowsTogether;  // 544
+
+// Rows of a column rounded up to whole groups of kRowsTogether.
+int CountRows(int side) { return (side + kRowsTogether - 1) / kRowsTogether * kRowsTogether; }
 
 // All passes over one column: for each row y, the number of passes whose state for [x, y]
 // exceeds limits[y]. columnState is the state the first pass's draw at [x, 0] reads.
 ORVANE_VECTOR_CLONES void CountColumn(const TColumnJumps& jumps, std::uint32_t columnState,
-                                      const std::uint32_t* limits, int passes, TRandomJump nextPass,
+                                      const std::uint32_t* limits, int rows, int passes, TRandomJump nextPass,
                                       std::uint32_t* counts) {
   TVector laneMultiplier, laneIncrement;
   for (int i = 0; i < kLanes; ++i) {
@@ -51,7 +54,7 @@ ORVANE_VECTOR_CLONES void CountColumn(const TColumnJumps& jumps, std::uint32_t c
     laneIncrement[i] = jumps.Lane[static_cast<std::size_t>(i)].Increment;
   }
   TVector lanes = columnState * laneMultiplier + laneIncrement;  // rows 0..7
-  for (int y0 = 0; y0 < kCountRows; y0 += kRowsTogether) {
+  for (int y0 = 0; y0 < rows; y0 += kRowsTogether) {
     TVector states[kVectorsTogether], cellLimits[kVectorsTogether], sums[kVectorsTogether];
     for (int v = 0; v < kVectorsTogether; ++v) {
       states[v] = lanes;
@@ -68,6 +71,12 @@ ORVANE_VECTOR_CLONES void CountColumn(const TColumnJumps& jumps, std::uint32_t c
     for (int v = 0; v < kVectorsTogether; ++v) std::memcpy(counts + y0 + v * kLanes, &sums[v], sizeof(TVector));
   }
 }
+
+// Columns are independent once each knows the state its first cell reads, so large grids split
+// their columns over the cores; the classic grid is done on one.
+constexpr int kColumnsWorthSplitting = GridSize + 1;
+
+std::uint64_t CellsOf(int side) { return static_cast<std::uint64_t>(side) * static_cast<std::uint64_t>(side); }
 
 }  // namespace
 
@@ -95,41 +104,50 @@ std::vector<std::uint32_t> DrawLimits(int bound) {
 }
 
 void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int bound, TRandom& rng) {
+  const int side = layer.Side();
   const std::uint32_t start = rng.RandSeed;
-  rng.RandSeed = RandomJump(static_cast<std::uint64_t>(passes) * GridCells).Apply(start);
+  rng.RandSeed = RandomJump(static_cast<std::uint64_t>(passes) * CellsOf(side)).Apply(start);
   if (passes <= 0) return;
 
   const std::vector<std::uint32_t> limits = DrawLimits(bound);
-  const TColumnJumps jumps;
-  const TRandomJump nextPass = RandomJump(GridCells);
-  std::array<std::uint32_t, kCountRows> cellLimits, counts;
-  cellLimits.fill(0xFFFFFFFFU);  // the rows past the grid are never counted
-  std::uint32_t columnState = start;
-  for (int x = GridLow; x <= GridHigh; ++x) {
-    columnState = jumps.Next.Apply(columnState);
-    for (int y = GridLow; y <= GridHigh; ++y) cellLimits[static_cast<std::size_t>(y)] = limits[final[x][y].Height];
-    CountColumn(jumps, columnState, cellLimits.data(), passes, nextPass, counts.data());
-    for (int y = GridLow; y <= GridHigh; ++y)
-      layer[x][y].Height = static_cast<std::uint16_t>(layer[x][y].Height + counts[static_cast<std::size_t>(y)]);
-  }
+  const TColumnJumps jumps(side);
+  const TRandomJump nextPass = RandomJump(CellsOf(side));
+  const int rows = CountRows(side);
+  ForEachPart(side, kColumnsWorthSplitting, [&](int firstColumn, int endColumn) {
+    std::vector<std::uint32_t> cellLimits(static_cast<std::size_t>(rows), 0xFFFFFFFFU), counts(cellLimits.size());
+    // The state the draw at [x, 0] reads: x + 1 draws after the start.
+    std::uint32_t columnState = RandomJump(static_cast<std::uint64_t>(firstColumn)).Apply(start);
+    for (int x = firstColumn; x < endColumn; ++x) {
+      columnState = jumps.Next.Apply(columnState);
+      const std::uint16_t* finalHeights = final.HeightColumn(x);
+      for (int y = 0; y < side; ++y) cellLimits[static_cast<std::size_t>(y)] = limits[finalHeights[y]];
+      CountColumn(jumps, columnState, cellLimits.data(), rows, passes, nextPass, counts.data());
+      std::uint16_t* heights = layer.HeightColumn(x);
+      for (int y = 0; y < side; ++y)
+        heights[y] = static_cast<std::uint16_t>(heights[y] + counts[static_cast<std::size_t>(y)]);
+    }
+  });
 }
 
 void DrawColours(TMapLayer& layer, const TBlendRamp& ramp, TRandom& rng) {
+  const int side = layer.Side();
   const std::uint32_t start = rng.RandSeed;
-  rng.RandSeed = RandomJump(GridCells).Apply(start);
+  rng.RandSeed = RandomJump(CellsOf(side)).Apply(start);
 
   const int steps = ramp.Steps();
-  const TColumnJumps jumps;
-  std::uint32_t columnState = start;
-  for (int x = GridLow; x <= GridHigh; ++x) {
-    columnState = jumps.Next.Apply(columnState);
-    TLanes lanes = FirstBlock(jumps, columnState);
-    for (int y0 = 0; y0 < kPaddedRows; y0 += kLanes) {
-      for (int i = 0; i < kLanes && y0 + i <= GridHigh; ++i)
-        layer[x][y0 + i].Colour = ramp[RandomValue(lanes[i], steps)];
-      for (int i = 0; i < kLanes; ++i) lanes[i] = jumps.Block.Apply(lanes[i]);
+  const TColumnJumps jumps(side);
+  ForEachPart(side, kColumnsWorthSplitting, [&](int firstColumn, int endColumn) {
+    std::uint32_t columnState = RandomJump(static_cast<std::uint64_t>(firstColumn)).Apply(start);
+    for (int x = firstColumn; x < endColumn; ++x) {
+      columnState = jumps.Next.Apply(columnState);
+      TLanes lanes = FirstBlock(jumps, columnState);
+      TRGB* colours = layer.ColourColumn(x);
+      for (int y0 = 0; y0 < side; y0 += kLanes) {
+        for (int i = 0; i < kLanes && y0 + i < side; ++i) colours[y0 + i] = ramp[RandomValue(lanes[i], steps)];
+        for (int i = 0; i < kLanes; ++i) lanes[i] = jumps.Block.Apply(lanes[i]);
+      }
     }
-  }
+  });
 }
 
 }  // namespace orvane

@@ -1,5 +1,5 @@
 // Draws made once per cell over the whole grid, in the order the cells are visited: row by row
-// (Y outer, X inner), so that the k-th draw of a pass belongs to cell [k mod 513, k div 513].
+// (Y outer, X inner), so that the k-th draw of a pass belongs to cell [k mod side, k div side].
 // They are made column by column here, each cell's draw found by jumping the sequence ahead;
 // the values, and the state left behind, are those of drawing one cell after another.
 #pragma once
@@ -12,8 +12,6 @@
 #include "model/random.h"
 
 namespace orvane {
-
-inline constexpr std::uint64_t GridCells = static_cast<std::uint64_t>(GridSize) * GridSize;
 
 // For every height h (index 0..65535), the largest state whose Random(bound) does not exceed h:
 // Random(bound) > h exactly when the state is above it.

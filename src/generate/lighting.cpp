@@ -1,10 +1,12 @@
 #include "generate/lighting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "generate/sun.h"
 #include "model/colour.h"
+#include "model/map_options.h"
 #include "model/numeric.h"
 
 namespace orvane {
@@ -71,16 +73,29 @@ void ApplyLighting(TMap& map, const TTables& tables, bool full) {
   }
   const std::uint8_t* angles = LightAngles().data() + kLargestDifference;
 
+  // The slope toward the light is a height difference over one classic cell, 256 height units
+  // wide: on a map of scale k that is the difference to the cell k cells along the light (on the
+  // 1/2-scale map, twice the difference to the next cell), so the same land is lit the same at
+  // every size. Near the edge the neighbour is held on the map.
+  const int side = final.Side(), high = final.High();
+  const TMapScale scale = ScaleOf(side);
+  const int reach = scale.Coarse == 1 ? scale.Fine : 1;
+  const int factor = scale.Coarse;
+  const auto held = [high](int v) { return v < 0 ? 0 : v > high ? high : v; };
+
   // Each cell reads only heights, which lighting leaves alone, and writes only its own colour, so
   // the cells may be visited in storage order.
-  for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
-    for (int y = GridLow + 1; y <= GridHigh - 1; ++y) {
-      if (!full && water[x][y].Height == 0) continue;
-      const int here = final[x][y].Height;
-      const int neighbour = final[x + stepX][y + stepY].Height;
-      const int offset = offsets[angles[neighbour - here]];
-      const TRGB c = final[x][y].Colour;
-      final[x][y].Colour = ClampRGB(c.R + offset, c.G + offset, c.B + offset);
+  for (int x = 1; x < high; ++x) {
+    const std::uint16_t* heights = final.HeightColumn(x);
+    const std::uint16_t* neighbours = final.HeightColumn(held(x + stepX * reach));
+    const std::uint16_t* waterDepths = water.HeightColumn(x);
+    TRGB* colours = final.ColourColumn(x);
+    for (int y = 1; y < high; ++y) {
+      if (!full && waterDepths[y] == 0) continue;
+      const int difference = (neighbours[held(y + stepY * reach)] - heights[y]) * factor;
+      const int offset = offsets[angles[std::clamp(difference, -kLargestDifference, kLargestDifference)]];
+      const TRGB c = colours[y];
+      colours[y] = ClampRGB(c.R + offset, c.G + offset, c.B + offset);
     }
   }
 }

@@ -1,37 +1,37 @@
 #include "generate/map_dump.h"
 
-#include <array>
+#include <algorithm>
+#include <vector>
 
 namespace orvane {
 
-namespace {
-
-using TCellBytes = std::array<unsigned char, 5>;
-
-TCellBytes CellBytes(const TCell& cell) {
-  return {static_cast<unsigned char>(cell.Height & 0xFF), static_cast<unsigned char>(cell.Height >> 8),
-          cell.Colour.R, cell.Colour.G, cell.Colour.B};
+void ForEachDumpPiece(const TMap& map, const std::function<void(const void* data, std::size_t size)>& write) {
+  std::vector<unsigned char> piece;
+  constexpr std::size_t kPieceCells = 64 * 1024;
+  piece.reserve(kPieceCells * MapDumpCellBytes);
+  for (int layer = 1; layer <= LayerCount; ++layer) {
+    const TMapLayer& l = map.Layer(layer);
+    const std::uint16_t* heights = l.Heights();
+    const TRGB* colours = l.Colours();
+    const std::size_t cells = l.Cells();
+    for (std::size_t first = 0; first < cells; first += kPieceCells) {
+      const std::size_t end = std::min(cells, first + kPieceCells);
+      piece.clear();
+      for (std::size_t i = first; i < end; ++i) {
+        const std::uint16_t h = heights[i];
+        const TRGB c = colours[i];
+        piece.insert(piece.end(), {static_cast<unsigned char>(h & 0xFF), static_cast<unsigned char>(h >> 8), c.R, c.G, c.B});
+      }
+      write(piece.data(), piece.size());
+    }
+  }
 }
-
-template <typename Sink>
-void ForEachCell(const TMap& map, Sink&& sink) {
-  for (int layer = 1; layer <= LayerCount; ++layer)
-    for (const auto& column : map.Layer(layer))
-      for (const TCell& cell : column) sink(CellBytes(cell));
-}
-
-}  // namespace
 
 std::string MapDump(const TMap& map) {
   std::string dump;
-  dump.reserve(MapDumpSize);
-  ForEachCell(map, [&](const TCellBytes& bytes) { dump.append(reinterpret_cast<const char*>(bytes.data()), 5); });
+  dump.reserve(MapDumpSize(map.Side()));
+  ForEachDumpPiece(map, [&](const void* data, std::size_t size) { dump.append(static_cast<const char*>(data), size); });
   return dump;
-}
-
-void WriteMapDump(const TMap& map, std::ostream& out) {
-  const std::string dump = MapDump(map);
-  out.write(dump.data(), static_cast<std::streamsize>(dump.size()));
 }
 
 std::uint64_t Fnv1a64(const void* data, std::size_t size, std::uint64_t hash) {
@@ -42,7 +42,7 @@ std::uint64_t Fnv1a64(const void* data, std::size_t size, std::uint64_t hash) {
 
 std::uint64_t MapChecksum(const TMap& map) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;
-  ForEachCell(map, [&](const TCellBytes& bytes) { hash = Fnv1a64(bytes.data(), bytes.size(), hash); });
+  ForEachDumpPiece(map, [&](const void* data, std::size_t size) { hash = Fnv1a64(data, size, hash); });
   return hash;
 }
 

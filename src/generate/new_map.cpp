@@ -1,8 +1,5 @@
 #include "generate/new_map.h"
 
-#include <cstring>
-#include <type_traits>
-
 #include "generate/cover.h"
 #include "generate/lighting.h"
 #include "generate/rock.h"
@@ -11,16 +8,15 @@
 
 namespace orvane {
 
-void InitialiseMap(TMap& map, TTables& tables, TRandom& rng) {
-  // An empty cell, height 0 and black, is all zero bytes.
-  static_assert(std::is_trivially_copyable_v<TMapLayer>);
-  for (int layer = 1; layer <= LayerCount; ++layer) std::memset(static_cast<void*>(&map.Layer(layer)), 0, sizeof(TMapLayer));
+void InitialiseMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng) {
+  map.Reset(options.Side);
   tables.SnapshotSettings = tables.CurrentSettings;
   tables.SnapshotPalette = tables.CurrentPalette;
   rng.RandSeed = static_cast<std::uint32_t>(tables.SnapshotSettings[RowSeed].Value);
 }
 
-bool GenerateMap(TMap& map, TTables& tables, TRandom& rng, TStatus& status, const TStageHook& afterStage) {
+bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng, TStatus& status,
+                 const TStageHook& afterStage) {
   if (status.Busy()) return false;
   TReadyOnFailure readyOnFailure(status);
   auto stage = [&](std::string_view text, std::string_view name, auto&& run) {
@@ -29,7 +25,7 @@ bool GenerateMap(TMap& map, TTables& tables, TRandom& rng, TStatus& status, cons
     if (afterStage) afterStage(name);
   };
   const TTables& snapshot = tables;
-  stage("Initialising new map...", "init", [&] { InitialiseMap(map, tables, rng); });
+  stage("Initialising new map...", "init", [&] { InitialiseMap(map, tables, options, rng); });
   stage("Adding rock...", "rock", [&] { AddRock(map, snapshot, rng); });
   stage("Adding foliage...", "foliage", [&] { AddFoliage(map, snapshot, rng); });
   stage("Adding sand...", "sand", [&] { AddSand(map, snapshot, rng); });

@@ -7,10 +7,16 @@
 
 namespace orvane {
 
-// Lattice spacing for Grow Scale 1, 2, 3.
+// Lattice spacing of the classic map for Grow Scale 1, 2, 3.
 inline constexpr int GrowScaleSpacing[4] = {0, 128, 64, 32};
 
 // Builds the Rock layer from the snapshot settings and palette and merges it onto Final.
+//
+// Every map size is the same land: at side 512 k + 1 the lattice spacing is k times the classic
+// one, so the lattice has the same nodes, the peak raising makes the same draws
+// (Random(2B) div 2S = Random(B) div S) and gives the same node heights, and the subdivision runs
+// the classic map's levels first, in the same order with the same draws, before the levels that
+// add the finer detail. Before colouring, rock[k X, k Y] equals the classic rock[X, Y].
 void AddRock(TMap& map, const TTables& tables, TRandom& rng);
 
 // The new height for the cell between A, B, C and D, read from the Rock layer; four draws always.

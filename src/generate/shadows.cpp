@@ -3,9 +3,11 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "generate/sun.h"
 #include "model/colour.h"
+#include "model/map_options.h"
 #include "model/numeric.h"
 
 namespace orvane {
@@ -21,8 +23,7 @@ constexpr long double kRadiansPerDegree = 0.017453292519943295769L;
 // started earlier, so it shadows nothing the earliest ray does not. Each line therefore needs only
 // the ray from its first interior cell, and one sweep over the interior casts all of them: every
 // cell is visited once, columns in the order the light travels, with one ray height per line.
-constexpr int kNoRay = -(1 << 30);  // below any cell: a line's first cell raises its ray to itself
-constexpr int kLineCount = 3 * GridSize;
+constexpr std::int64_t kNoRay = -(std::int64_t{1} << 40);  // below any cell: a line's first cell raises its ray to itself
 
 }  // namespace
 
@@ -36,9 +37,15 @@ void ApplyShadows(TMap& map, const TTables& tables) {
   const int direction = tables.SnapshotSettings[RowDirection].Value;
   if (elevation == 90) return;
 
-  const int drop = ShadowDrop(elevation);
+  // The drop is per classic cell, 256 height units wide. On a map of scale k = Fine / Coarse a
+  // step is 1/k of that, so a ray loses drop / k per step: rays count in units of 1/Fine height
+  // and lose drop x Coarse per step, which on the classic map is the classic arithmetic itself.
+  const TMapScale scale = ScaleOf(map.Side());
+  const std::int64_t drop = static_cast<std::int64_t>(ShadowDrop(elevation)) * scale.Coarse;
+  const int fine = scale.Fine;
   const int stepX = dX[direction], stepY = dY[direction];
   TMapLayer& final = map.Final;
+  const int side = final.Side();
 
   // A shadowed cell's factor is the 48-bit 1.4 and a lit cell's is 1.0; a channel's shadowed value
   // depends on the channel alone, so 256 divisions serve the whole map.
@@ -46,39 +53,40 @@ void ApplyShadows(TMap& map, const TTables& tables) {
   std::array<std::uint8_t, 256> darkened{};
   for (int c = 0; c <= 255; ++c)
     darkened[static_cast<std::size_t>(c)] = static_cast<std::uint8_t>(Round(c / shadowFactor));
-  auto darken = [&](TCell& cell) {
-    const TRGB c = cell.Colour;
-    cell.Colour = TRGB{darkened[c.R], darkened[c.G], darkened[c.B]};
-  };
-  auto cross = [&](int& ray, TCell& cell) {
+  auto cross = [&](std::int64_t& ray, std::uint16_t height, TRGB& colour) {
     ray -= drop;
-    if (cell.Height >= ray)
-      ray = cell.Height;
-    else
-      darken(cell);
+    const std::int64_t here = static_cast<std::int64_t>(height) * fine;
+    if (here >= ray) {
+      ray = here;
+    } else {
+      colour = TRGB{darkened[colour.R], darkened[colour.G], darkened[colour.B]};
+    }
   };
 
-  constexpr int first = GridLow + 1, last = GridHigh - 1;
+  const int first = 1, last = side - 2;
   if (stepX == 0) {
     // Light along Y: each column is one line.
     for (int x = first; x <= last; ++x) {
-      int ray = kNoRay;
+      const std::uint16_t* heights = final.HeightColumn(x);
+      TRGB* colours = final.ColourColumn(x);
+      std::int64_t ray = kNoRay;
       if (stepY > 0)
-        for (int y = first; y <= last; ++y) cross(ray, final[x][y]);
+        for (int y = first; y <= last; ++y) cross(ray, heights[y], colours[y]);
       else
-        for (int y = last; y >= first; --y) cross(ray, final[x][y]);
+        for (int y = last; y >= first; --y) cross(ray, heights[y], colours[y]);
     }
     return;
   }
   // Light across X: columns in the order the light crosses them. Along a line Y moves by stepY
   // per column, so Y - stepY x stepX x X (offset to stay positive) names the line.
-  std::array<int, kLineCount> rays;
-  rays.fill(kNoRay);
+  std::vector<std::int64_t> rays(3 * static_cast<std::size_t>(side), kNoRay);
   const int slope = stepY * stepX;
   for (int i = 0; i <= last - first; ++i) {
     const int x = stepX > 0 ? first + i : last - i;
-    int* line = rays.data() + GridSize - slope * x;
-    for (int y = first; y <= last; ++y) cross(line[y], final[x][y]);
+    std::int64_t* line = rays.data() + side - slope * x;
+    const std::uint16_t* heights = final.HeightColumn(x);
+    TRGB* colours = final.ColourColumn(x);
+    for (int y = first; y <= last; ++y) cross(line[y], heights[y], colours[y]);
   }
 }
 

@@ -17,9 +17,12 @@ void AddSnow(TMap& map, const TTables& tables, TRandom& rng) {
   TMapLayer& snow = map.Snow;
   const TMapLayer& final = map.Final;
 
-  for (int x = GridLow; x <= GridHigh; ++x)
-    for (int y = GridLow; y <= GridHigh; ++y)
-      snow[x][y].Height = static_cast<std::uint16_t>(ClampHeight(final[x][y].Height - kSnowLine) / kSnowDepthDivisor);
+  // Depths follow from heights alone, which mean the same at every map size.
+  const std::size_t cells = snow.Cells();
+  const std::uint16_t* finalHeights = final.Heights();
+  std::uint16_t* depths = snow.Heights();
+  for (std::size_t i = 0; i < cells; ++i)
+    depths[i] = static_cast<std::uint16_t>(ClampHeight(finalHeights[i] - kSnowLine) / kSnowDepthDivisor);
   DrawColours(snow, TBlendRamp(100, palette[ColourSnow1].Rgb(), palette[ColourSnow2].Rgb()), rng);
 
   SmoothLayer(map, LayerSnow, 0, 3);

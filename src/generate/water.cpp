@@ -17,12 +17,14 @@ void AddWater(TMap& map, const TTables& tables) {
 
   const TRGB water1 = palette[ColourWater1].Rgb(), water2 = palette[ColourWater2].Rgb();
   const TFixedStepsBlend blend(kWaterColourSteps);
-  for (int x = GridLow; x <= GridHigh; ++x) {
-    for (int y = GridLow; y <= GridHigh; ++y) {
-      const int depth = ClampHeight(waterLevel - final[x][y].Height);
-      water[x][y].Height = static_cast<std::uint16_t>(depth);
-      water[x][y].Colour = blend(depth, water1, water2);
-    }
+  const std::size_t cells = water.Cells();
+  const std::uint16_t* finalHeights = final.Heights();
+  std::uint16_t* depths = water.Heights();
+  TRGB* colours = water.Colours();
+  for (std::size_t i = 0; i < cells; ++i) {
+    const int depth = ClampHeight(waterLevel - finalHeights[i]);
+    depths[i] = static_cast<std::uint16_t>(depth);
+    colours[i] = blend(depth, water1, water2);
   }
 
   SmoothLayer(map, LayerWater, 1, 1);

@@ -9,15 +9,20 @@
 
 namespace orvane {
 
-// A zeroed block of at least `size` bytes, aligned to 2 MB; throws std::bad_alloc.
+// A zeroed block of at least `size` bytes, aligned to 2 MB; throws std::bad_alloc. Its pages take
+// no memory until they are first touched.
 void* AllocateHugeBlock(std::size_t size);
-void FreeHugeBlock(void* block) noexcept;
+// Frees a block of `size` bytes from AllocateHugeBlock.
+void FreeHugeBlock(void* block, std::size_t size) noexcept;
+// Gives the block's memory back to the system: it reads as zero again and takes no memory until
+// touched. Clearing a large block this way costs no time up front.
+void ReleaseHugeBlockPages(void* block, std::size_t size) noexcept;
 
 template <class T>
 struct THugeDelete {
   void operator()(T* object) const noexcept {
     object->~T();
-    FreeHugeBlock(object);
+    FreeHugeBlock(object, sizeof(T));
   }
 };
 
@@ -31,7 +36,7 @@ THugePtr<T> MakeHuge() {
   try {
     return THugePtr<T>(new (block) T{});
   } catch (...) {
-    FreeHugeBlock(block);
+    FreeHugeBlock(block, sizeof(T));
     throw;
   }
 }
@@ -47,7 +52,7 @@ class THugeArray {
   }
   ~THugeArray() {
     std::destroy_n(data_, size_);
-    FreeHugeBlock(data_);
+    FreeHugeBlock(data_, size_ * sizeof(T));
   }
   THugeArray(const THugeArray&) = delete;
   THugeArray& operator=(const THugeArray&) = delete;

@@ -1,14 +1,20 @@
-// The map store: six layers of 513 x 513 cells and the 1025 x 513 render buffer, all addressed
-// [X][Y] with X the outer index and Y the inner one.
+// The map store: six layers of side x side cells and the render buffer, all addressed [X, Y] with
+// X the outer index and Y the inner one. A layer keeps its heights and its colours in two planes,
+// column by column (the cells of one X follow each other), so that the whole-grid passes read and
+// write long runs of one kind of value.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "model/colour.h"
+#include "model/huge_memory.h"
 
 namespace orvane {
 
+// The classic map: 513 cells a side, indices 0..512.
 inline constexpr int GridLow = 0;
 inline constexpr int GridHigh = 512;
 inline constexpr int GridSize = GridHigh - GridLow + 1;  // 513
@@ -23,7 +29,54 @@ struct TCell {
   friend bool operator==(const TCell&, const TCell&) = default;
 };
 
-using TMapLayer = std::array<std::array<TCell, GridSize>, GridSize>;
+// One layer of a map: a view of its two planes, which the map owns.
+class TMapLayer {
+ public:
+  TMapLayer() = default;
+  TMapLayer(const TMapLayer&) = delete;  // a layer lives in its map; copy the map instead
+  TMapLayer& operator=(const TMapLayer&) = delete;
+
+  int Side() const { return side_; }
+  int High() const { return side_ - 1; }  // the last index
+  std::size_t Cells() const { return static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_); }
+
+  std::uint16_t& Height(int x, int y) { return heights_[Index(x, y)]; }
+  std::uint16_t Height(int x, int y) const { return heights_[Index(x, y)]; }
+  TRGB& Colour(int x, int y) { return colours_[Index(x, y)]; }
+  const TRGB& Colour(int x, int y) const { return colours_[Index(x, y)]; }
+  TCell Cell(int x, int y) const { return TCell{Height(x, y), Colour(x, y)}; }
+  void SetCell(int x, int y, const TCell& cell) {
+    Height(x, y) = cell.Height;
+    Colour(x, y) = cell.Colour;
+  }
+
+  // Column x: the cells [x, 0..side-1], one after another.
+  std::uint16_t* HeightColumn(int x) { return heights_ + Index(x, 0); }
+  const std::uint16_t* HeightColumn(int x) const { return heights_ + Index(x, 0); }
+  TRGB* ColourColumn(int x) { return colours_ + Index(x, 0); }
+  const TRGB* ColourColumn(int x) const { return colours_ + Index(x, 0); }
+
+  // The whole planes, in storage order.
+  std::uint16_t* Heights() { return heights_; }
+  const std::uint16_t* Heights() const { return heights_; }
+  TRGB* Colours() { return colours_; }
+  const TRGB* Colours() const { return colours_; }
+
+  // Height 0 and black everywhere.
+  void Clear();
+  // Every cell's height and colour equal.
+  bool operator==(const TMapLayer& other) const;
+
+ private:
+  friend class TMap;
+  std::size_t Index(int x, int y) const {
+    return static_cast<std::size_t>(x) * static_cast<std::size_t>(side_) + static_cast<std::size_t>(y);
+  }
+
+  int side_ = 0;
+  std::uint16_t* heights_ = nullptr;
+  TRGB* colours_ = nullptr;
+};
 
 // The layers by number, as the filters take them.
 enum TLayer : int {
@@ -36,21 +89,45 @@ enum TLayer : int {
 };
 inline constexpr int LayerCount = 6;
 
-struct TMap {
-  TMapLayer Rock{};
-  TMapLayer Foliage{};
-  TMapLayer Sand{};
-  TMapLayer Snow{};
-  TMapLayer Water{};
-  TMapLayer Final{};
+// The six layers of one map, in one block of memory (on huge pages where the system offers them),
+// all cells height 0 and black when made. Copying a map copies its cells.
+class TMap {
+ public:
+  explicit TMap(int side = GridSize);
+  TMap(const TMap& other);
+  TMap& operator=(const TMap& other);
+  ~TMap();
+
+  int Side() const { return side_; }
+  int High() const { return side_ - 1; }
+
+  TMapLayer Rock;
+  TMapLayer Foliage;
+  TMapLayer Sand;
+  TMapLayer Snow;
+  TMapLayer Water;
+  TMapLayer Final;
 
   // Layer 1..6.
-  TMapLayer& Layer(int layer) { return this->*kLayers[layer - 1]; }
-  const TMapLayer& Layer(int layer) const { return this->*kLayers[layer - 1]; }
+  TMapLayer& Layer(int layer) { return *kLayers[layer - 1](*this); }
+  const TMapLayer& Layer(int layer) const { return *kLayers[layer - 1](const_cast<TMap&>(*this)); }
+
+  // Makes the map `side` cells a side, all cells height 0 and black.
+  void Reset(int side);
+
+  // Bytes of memory the layers of a map of this side take.
+  static std::size_t Bytes(int side);
 
  private:
-  static constexpr TMapLayer TMap::*kLayers[LayerCount] = {&TMap::Rock,  &TMap::Foliage, &TMap::Sand,
-                                                            &TMap::Snow,  &TMap::Water,   &TMap::Final};
+  using TLayerOf = TMapLayer* (*)(TMap&);
+  static constexpr TLayerOf kLayers[LayerCount] = {
+      [](TMap& m) { return &m.Rock; },  [](TMap& m) { return &m.Foliage; }, [](TMap& m) { return &m.Sand; },
+      [](TMap& m) { return &m.Snow; },  [](TMap& m) { return &m.Water; },   [](TMap& m) { return &m.Final; }};
+  void Allocate(int side);
+  void Release();
+
+  int side_ = 0;
+  unsigned char* block_ = nullptr;
 };
 
 // Picture pixels [X][Y]: X the column 0..1024, Y the row 0..512, row 0 at the top.

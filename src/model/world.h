@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/huge_memory.h"
+#include "model/map_options.h"
 #include "model/map_store.h"
 #include "model/random.h"
 #include "model/tables.h"
@@ -13,6 +14,7 @@ struct TWorld {
   TMap Map{};
   TRenderBuffer Buffer{};
   TTables Tables{};
+  TMapOptions Options{};  // the options the next New Map reads
   TRandom Rng{};
 };
 

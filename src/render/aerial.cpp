@@ -29,7 +29,7 @@ bool InsideBuffer(int x, int y) { return x >= 0 && x <= RenderWidth - 1 && y >= 
 TCamera MakeCamera(const TMap& map) {
   TCamera camera;
   camera.OffsetX = CellWidth * -static_cast<long double>(CameraCellX);
-  camera.CameraHeight = map.Final[CameraCellX][GridHigh].Height + CameraLift;
+  camera.CameraHeight = map.Final.Height(CameraCellX, GridHigh) + CameraLift;
   camera.CameraY = CellWidth * CameraCellY;
   camera.FocalLength = FocalLength;
   return camera;
@@ -114,9 +114,8 @@ struct TMapByRow {
       for (int j = 0; j < GridSize; ++j) {
         const std::size_t row = static_cast<std::size_t>(j) * GridSize;
         for (int i = i0; i < i1; ++i) {
-          const TCell& cell = final[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)];
-          Height[row + static_cast<std::size_t>(i)] = cell.Height;
-          Colour[row + static_cast<std::size_t>(i)] = cell.Colour;
+          Height[row + static_cast<std::size_t>(i)] = final.Height(i, j);
+          Colour[row + static_cast<std::size_t>(i)] = final.Colour(i, j);
         }
       }
     }
@@ -357,7 +356,7 @@ void PaintAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, 
   // painted side by side, the right one on a second thread; each column's pixels depend only on
   // the samples that land in it, so the picture is the same whichever thread paints a column.
   const TMapByRow rows(map.Final);
-  const std::int32_t cameraHeight = map.Final[CameraCellX][GridHigh].Height + CameraLift;
+  const std::int32_t cameraHeight = map.Final.Height(CameraCellX, GridHigh) + CameraLift;
   constexpr int kSplit = CentreColumn;
   auto left = std::make_unique<TReversePainter>(rows, cameraHeight, sky, buffer, 0, kSplit - 1);
   auto right = std::make_unique<TReversePainter>(rows, cameraHeight, sky, buffer, kSplit, RenderWidth - 1);

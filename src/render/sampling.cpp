@@ -23,8 +23,8 @@ std::uint16_t SampleHeight(const TMap& map, TReal48 x, TReal48 y) {
   const TReal48 fx = x - i;
   const TReal48 fy = y - j;
   const TMapLayer& final = map.Final;
-  return static_cast<std::uint16_t>(Bilinear(fx, fy, final[i][j].Height, final[i + 1][j].Height,
-                                             final[i][j + 1].Height, final[i + 1][j + 1].Height));
+  return static_cast<std::uint16_t>(Bilinear(fx, fy, final.Height(i, j), final.Height(i + 1, j),
+                                             final.Height(i, j + 1), final.Height(i + 1, j + 1)));
 }
 
 TRGB SampleColour(const TMap& map, TReal48 x, TReal48 y) {
@@ -33,8 +33,8 @@ TRGB SampleColour(const TMap& map, TReal48 x, TReal48 y) {
   const TReal48 fx = x - i;
   const TReal48 fy = y - j;
   const TMapLayer& final = map.Final;
-  const TRGB c00 = final[i][j].Colour, c10 = final[i + 1][j].Colour;
-  const TRGB c01 = final[i][j + 1].Colour, c11 = final[i + 1][j + 1].Colour;
+  const TRGB c00 = final.Colour(i, j), c10 = final.Colour(i + 1, j);
+  const TRGB c01 = final.Colour(i, j + 1), c11 = final.Colour(i + 1, j + 1);
   return TRGB{static_cast<std::uint8_t>(Bilinear(fx, fy, c00.R, c10.R, c01.R, c11.R)),
               static_cast<std::uint8_t>(Bilinear(fx, fy, c00.G, c10.G, c01.G, c11.G)),
               static_cast<std::uint8_t>(Bilinear(fx, fy, c00.B, c10.B, c01.B, c11.B))};

@@ -28,7 +28,7 @@ void PaintSatellite(const TMap& map, TRenderBuffer& buffer, TStatus& status) {
     status.SetProgress("Rendering Satellite view...", y * (1.0L / GridHigh));  // exact: 1/512
     // SampleColour(x, y) at whole positions: both fractions are 0, so each interpolation step
     // gives TRUNC(0 x d + c) = c exactly and the sample is the cell's own colour.
-    for (int x = kFirstShown; x <= kLastShown; ++x) buffer[x][y] = map.Final[x][y].Colour;
+    for (int x = kFirstShown; x <= kLastShown; ++x) buffer[x][y] = map.Final.Colour(x, y);
   }
 
   status.SetStatus();

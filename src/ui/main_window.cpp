@@ -258,7 +258,7 @@ void TfOV2::RunCommand(Command&& command) {
 }
 
 void TfOV2::miRenderNewMapClick() {
-  RunCommand([this] { GenerateMap(world_.Map, world_.Tables, world_.Rng, status_); });
+  RunCommand([this] { GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_); });
 }
 
 void TfOV2::miRenderSatelliteClick() {

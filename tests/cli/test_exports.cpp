@@ -18,11 +18,11 @@ namespace {
 std::unique_ptr<TMap> PatternedMap() {
   auto map = std::make_unique<TMap>();
   for (int x = 0; x < GridSize; ++x)
-    for (int y = 0; y < GridSize; ++y) map->Final[x][y].Height = static_cast<std::uint16_t>(x * 251 + y * 7);
-  map->Final[0][0].Height = 0;
-  map->Final[512][0].Height = 65535;
-  map->Final[0][512].Height = 0x0102;
-  map->Rock[5][5].Height = 999;  // other layers play no part
+    for (int y = 0; y < GridSize; ++y) map->Final.Height(x, y) = static_cast<std::uint16_t>(x * 251 + y * 7);
+  map->Final.Height(0, 0) = 0;
+  map->Final.Height(512, 0) = 65535;
+  map->Final.Height(0, 512) = 0x0102;
+  map->Rock.Height(5, 5) = 999;  // other layers play no part
   return map;
 }
 
@@ -46,7 +46,7 @@ TEST(HeightmapPng, ReadsBackAs16BitGreyWithEveryHeightUnscaledAndXAcross) {
     for (int x = 0; x < GridSize; ++x) {
       const auto& row = image.Rows[y];
       const int sample = row[2 * x] << 8 | row[2 * x + 1];
-      wrong += sample != map->Final[x][y].Height;
+      wrong += sample != map->Final.Height(x, y);
     }
   EXPECT_EQ(wrong, 0);
 }
@@ -64,7 +64,7 @@ TEST(HeightmapRaw, IsRowByRowLittleEndianWithXInner) {
   EXPECT_EQ(sample(512, 0), 65535);
   int wrong = 0;
   for (int y = 0; y < GridSize; ++y)
-    for (int x = 0; x < GridSize; ++x) wrong += sample(x, y) != map->Final[x][y].Height;
+    for (int x = 0; x < GridSize; ++x) wrong += sample(x, y) != map->Final.Height(x, y);
   EXPECT_EQ(wrong, 0);
 }
 

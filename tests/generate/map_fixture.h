@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "golden_case.h"
+#include "layer_cells.h"
 #include "model/map_store.h"
 #include "model/random.h"
 #include "model/tables.h"
@@ -14,8 +15,8 @@ namespace orvane::testing {
 inline std::unique_ptr<TMap> EmptyMap() { return std::make_unique<TMap>(); }
 
 inline void FillLayer(TMapLayer& layer, const std::function<TCell(int x, int y)>& cell) {
-  for (int x = GridLow; x <= GridHigh; ++x)
-    for (int y = GridLow; y <= GridHigh; ++y) layer[x][y] = cell(x, y);
+  for (int x = 0; x < layer.Side(); ++x)
+    for (int y = 0; y < layer.Side(); ++y) layer.SetCell(x, y, cell(x, y));
 }
 
 // Default tables with the snapshots taken, as a stage sees them during New Map.

@@ -28,7 +28,7 @@ TEST(AddFoliage, GrowsOnlyBelowTheFixedBoundAndTreesOnlyAboveLowestTrees) {
   int grown = 0;
   for (int x = 0; x <= 512; ++x)
     for (int y = 0; y <= 512; ++y) {
-      const int h = map->Foliage[x][y].Height;
+      const int h = map->Foliage.Height(x, y);
       if (x >= 256) {
         ASSERT_EQ(h, 0) << x << "," << y;  // at 39999 nothing grows, so no trees either
       } else {
@@ -54,7 +54,7 @@ TEST(AddFoliage, TreeDrawsDependOnTheCellsThatQualify) {
     int trees = 0, qualifying = 0;
     for (int x = 256; x <= 512; ++x)
       for (int y = 0; y <= 512; ++y) {
-        const int h = map->Foliage[x][y].Height;
+        const int h = map->Foliage.Height(x, y);
         trees += h >= 600;
         qualifying += h > 2;
         ASSERT_LT(h, 800);
@@ -77,8 +77,7 @@ TEST(AddSand, SandMaxZeroGrowsNothingButDrawsAsMuch) {
     AddSand(*map, SnapshotTables([&](TTables& t) { t.CurrentSettings[RowSandMax].Value = sandMax; }), rng);
     seeds[i] = rng.RandSeed;
     int sandy = 0;
-    for (const auto& column : map->Sand)
-      for (const TCell& cell : column) sandy += cell.Height > 0;
+    for (const TCell& cell : testing::AllCells(map->Sand)) sandy += cell.Height > 0;
     if (sandMax == 0) EXPECT_EQ(sandy, 0);
     else EXPECT_GT(sandy, 100000);
   }
@@ -95,8 +94,8 @@ TEST(AddSnow, DepthIsHeightAboveTheSnowLineInHundreds) {
     FillLayer(map->Final, [&](int, int) { return TCell{static_cast<std::uint16_t>(c.finalHeight), {}}; });
     TRandom rng{2};
     AddSnow(*map, SnapshotTables(), rng);
-    EXPECT_EQ(map->Snow[200][300].Height, c.depth) << c.finalHeight;
-    EXPECT_EQ(map->Final[200][300].Height, std::min(65535, c.finalHeight + c.depth));
+    EXPECT_EQ(map->Snow.Height(200, 300), c.depth) << c.finalHeight;
+    EXPECT_EQ(map->Final.Height(200, 300), std::min(65535, c.finalHeight + c.depth));
     EXPECT_EQ(rng.RandSeed, AdvancedSeed(2, CellCount));
   }
 }
@@ -110,21 +109,22 @@ TEST(AddWater, DepthFillsBasinsAndColourFollowsClarity) {
   };
   for (const TCase c : {TCase{0, 1, true}, {40000, 1, false}, {0, 0, false}}) {
     auto map = HalfRaisedMap(30000);
-    const auto before = std::make_unique<TMapLayer>(map->Final);
+    const auto beforeMap = std::make_unique<TMap>(*map);
+  const TMapLayer& before = beforeMap->Final;
     AddWater(*map, SnapshotTables([&](TTables& t) {
       t.CurrentSettings[RowWaterLevel].Value = c.waterLevel;
       t.CurrentSettings[RowClarity].Value = c.clarity;
     }));
-    EXPECT_EQ(map->Final == *before, c.finalUnchanged) << c.waterLevel << "/" << c.clarity;
+    EXPECT_EQ(map->Final == before, c.finalUnchanged) << c.waterLevel << "/" << c.clarity;
     if (c.waterLevel == 40000) {
-      EXPECT_EQ(map->Water[100][100].Height, 40000);
-      EXPECT_EQ(map->Water[100][100].Colour, water2);  // 30000 deep or more: Water 2
-      EXPECT_EQ(map->Final[100][100].Height, 40000);
-      EXPECT_EQ(map->Final[400][100].Height, 40000);  // 10000 deep on ground at 30000
+      EXPECT_EQ(map->Water.Height(100, 100), 40000);
+      EXPECT_EQ(map->Water.Colour(100, 100), water2);  // 30000 deep or more: Water 2
+      EXPECT_EQ(map->Final.Height(100, 100), 40000);
+      EXPECT_EQ(map->Final.Height(400, 100), 40000);  // 10000 deep on ground at 30000
     }
     if (c.clarity == 0) {  // every cell takes the water colour, dry land included
       for (auto [x, y] : {std::pair{0, 0}, {100, 100}, {400, 400}, {512, 512}})
-        EXPECT_EQ(map->Final[x][y].Colour, map->Water[x][y].Colour);
+        EXPECT_EQ(map->Final.Colour(x, y), map->Water.Colour(x, y));
     }
   }
 }

@@ -39,19 +39,19 @@ TEST(SmoothLayer, EqualsThePlainFormForEveryPassCount) {
 
 TEST(SmoothLayer, ASingleHeightSpreadsToTheBlocksWhoseLowCornerItIsIn) {
   auto map = EmptyMap();
-  map->Rock[1][1].Height = 400;
+  map->Rock.Height(1, 1) = 400;
   SmoothLayer(*map, LayerRock, 1, 0);
-  EXPECT_EQ(map->Rock[1][1].Height, 100);
-  map->Rock[1][1].Height = 0;
-  EXPECT_TRUE(map->Rock == TMapLayer{});
+  EXPECT_EQ(map->Rock.Height(1, 1), 100);
+  map->Rock.Height(1, 1) = 0;
+  EXPECT_TRUE(map->Rock == EmptyMap()->Rock);
 
-  map->Rock[2][2].Height = 400;
+  map->Rock.Height(2, 2) = 400;
   SmoothLayer(*map, LayerRock, 1, 0);
   for (auto [x, y] : {std::pair{1, 1}, {1, 2}, {2, 1}, {2, 2}}) {
-    EXPECT_EQ(map->Rock[x][y].Height, 100) << x << "," << y;
-    map->Rock[x][y].Height = 0;
+    EXPECT_EQ(map->Rock.Height(x, y), 100) << x << "," << y;
+    map->Rock.Height(x, y) = 0;
   }
-  EXPECT_TRUE(map->Rock == TMapLayer{});
+  EXPECT_TRUE(map->Rock == EmptyMap()->Rock);
 }
 
 TEST(SmoothLayer, FullHeightsDoNotWrapAndBordersStay) {
@@ -61,11 +61,11 @@ TEST(SmoothLayer, FullHeightsDoNotWrapAndBordersStay) {
     return TCell{static_cast<std::uint16_t>(border ? 7 : 65535), border ? TRGB{1, 2, 3} : TRGB{255, 255, 255}};
   });
   SmoothLayer(*map, LayerSnow, 5, 5);
-  EXPECT_EQ(map->Snow[100][100].Height, 65535);
-  EXPECT_EQ(map->Snow[100][100].Colour, (TRGB{255, 255, 255}));
+  EXPECT_EQ(map->Snow.Height(100, 100), 65535);
+  EXPECT_EQ(map->Snow.Colour(100, 100), (TRGB{255, 255, 255}));
   for (int i = 0; i <= 512; ++i) {
     for (auto [x, y] : {std::pair{0, i}, {512, i}, {i, 0}, {i, 512}}) {
-      ASSERT_EQ(map->Snow[x][y], (TCell{7, TRGB{1, 2, 3}})) << x << "," << y;
+      ASSERT_EQ(map->Snow.Cell(x, y), (TCell{7, TRGB{1, 2, 3}})) << x << "," << y;
     }
   }
 }
@@ -80,8 +80,8 @@ TEST(ClearSteepCover, ClearsOnlyAtTheFootOfACliff) {
       for (int y = 0; y <= 512; ++y) {
         const bool interior = x >= 1 && x <= 511 && y >= 1 && y <= 511;
         const int expected = interior && x == clearedColumn ? 0 : 5;
-        ASSERT_EQ(map->Foliage[x][y].Height, expected) << "maxStep " << maxStep << " at " << x << "," << y;
-        ASSERT_EQ(map->Foliage[x][y].Colour, (TRGB{9, 9, 9}));
+        ASSERT_EQ(map->Foliage.Height(x, y), expected) << "maxStep " << maxStep << " at " << x << "," << y;
+        ASSERT_EQ(map->Foliage.Colour(x, y), (TRGB{9, 9, 9}));
       }
     }
   }
@@ -89,12 +89,12 @@ TEST(ClearSteepCover, ClearsOnlyAtTheFootOfACliff) {
 
 TEST(ClearSteepCover, ComparesCoveredHeightsAboveSixteenBitsAtFullValue) {
   auto map = EmptyMap();
-  map->Final[10][10].Height = 65500;
-  map->Snow[10][10].Height = 100;  // covered height 65600
-  map->Final[11][10].Height = 65500;
-  map->Final[10][11].Height = 65500;  // mean ahead 65500
+  map->Final.Height(10, 10) = 65500;
+  map->Snow.Height(10, 10) = 100;  // covered height 65600
+  map->Final.Height(11, 10) = 65500;
+  map->Final.Height(10, 11) = 65500;  // mean ahead 65500
   ClearSteepCover(*map, LayerSnow, 200);
-  EXPECT_EQ(map->Snow[10][10].Height, 100);
+  EXPECT_EQ(map->Snow.Height(10, 10), 100);
 }
 
 TEST(MergeLayer, AddsHeightsWithClampAndBlendsByHeightOverScale) {
@@ -111,8 +111,8 @@ TEST(MergeLayer, AddsHeightsWithClampAndBlendsByHeightOverScale) {
     FillLayer(map->Water, [&](int, int) { return TCell{static_cast<std::uint16_t>(c.layerHeight), layerColour}; });
     MergeLayer(*map, LayerWater, c.scale);
     for (auto [x, y] : {std::pair{0, 0}, {512, 512}, {3, 400}}) {
-      EXPECT_EQ(map->Final[x][y].Colour, c.expected) << c.layerHeight << "/" << c.scale;
-      EXPECT_EQ(map->Final[x][y].Height, std::min(65535, 60000 + c.layerHeight));
+      EXPECT_EQ(map->Final.Colour(x, y), c.expected) << c.layerHeight << "/" << c.scale;
+      EXPECT_EQ(map->Final.Height(x, y), std::min(65535, 60000 + c.layerHeight));
     }
   }
 }
@@ -124,8 +124,8 @@ TEST(MergeLayer, EqualsThePlainFormAtEveryKindOfScale) {
     FillNoise(map->Sand, 12);
     // Heights up to twice the scale, so that every step from 0 to a full one occurs.
     const int reach = std::max(2, 2 * scale);
-    for (auto& column : map->Sand)
-      for (TCell& cell : column) cell.Height = static_cast<std::uint16_t>(cell.Height % std::min(reach, 65536));
+    testing::UpdateCells(map->Sand, [&](TCell& cell) {
+        cell.Height = static_cast<std::uint16_t>(cell.Height % std::min(reach, 65536)); });
     auto expected = std::make_unique<TMap>(*map);
     plain::MergeLayer(*expected, LayerSand, scale);
     MergeLayer(*map, LayerSand, scale);
@@ -138,8 +138,8 @@ TEST(ClearSteepCover, EqualsThePlainFormOverNoise) {
     auto map = EmptyMap();
     FillNoise(map->Final, 21);
     FillNoise(map->Snow, 22);
-    for (auto& column : map->Final)  // gentle ground, so that both outcomes occur at every limit
-      for (TCell& cell : column) cell.Height = static_cast<std::uint16_t>(30000 + cell.Height % 600);
+    testing::UpdateCells(map->Final, [&](TCell& cell) {  // gentle ground, so that both outcomes occur at every limit
+        cell.Height = static_cast<std::uint16_t>(30000 + cell.Height % 600); });
     auto expected = std::make_unique<TMap>(*map);
     plain::ClearSteepCover(*expected, LayerSnow, maxStep);
     ClearSteepCover(*map, LayerSnow, maxStep);
@@ -150,13 +150,14 @@ TEST(ClearSteepCover, EqualsThePlainFormOverNoise) {
 TEST(MergeLayer, AnEmptyLayerLeavesFinalAsItWas) {
   auto map = EmptyMap();
   FillNoise(map->Final, 5);
-  const auto before = std::make_unique<TMapLayer>(map->Final);
+  const auto beforeMap = std::make_unique<TMap>(*map);
+  const TMapLayer& before = beforeMap->Final;
   MergeLayer(*map, LayerRock, 1);
-  EXPECT_TRUE(map->Final == *before);
+  EXPECT_TRUE(map->Final == before);
 
-  map->Snow[4][4] = TCell{10000, TRGB{1, 1, 1}};
+  map->Snow.SetCell(4, 4, TCell{10000, TRGB{1, 1, 1}});
   MergeLayer(*map, LayerSnow, 100);
-  EXPECT_EQ(map->Final[4][4].Height, std::min(65535, (*before)[4][4].Height + 10000));
+  EXPECT_EQ(map->Final.Height(4, 4), std::min(65535, before.Height(4, 4) + 10000));
 }
 
 }  // namespace

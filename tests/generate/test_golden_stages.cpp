@@ -36,7 +36,7 @@ TEST_P(GoldenStages, EveryStageMatchesTheReferenceChecksumAndSeed) {
 
   std::vector<std::pair<std::string, std::string>> stages;
   std::vector<std::pair<std::string, unsigned long>> seeds;
-  ASSERT_TRUE(GenerateMap(*map, tables, rng, status, [&](std::string_view stage) {
+  ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{}, rng, status, [&](std::string_view stage) {
     stages.emplace_back(std::string(stage), HexDigest(MapChecksum(*map)));
     seeds.emplace_back(std::string(stage), rng.RandSeed);
   }));

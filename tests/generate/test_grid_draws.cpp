@@ -47,12 +47,13 @@ TEST(CountDrawsAbove, EqualsDrawingCellAfterCell) {
   for (int bound : {0, 1, 2, 100, 24000, 40000, 65535}) {
     for (int passes : {0, 1, 3}) {
       auto map = MapForBound(bound, static_cast<std::uint32_t>(bound + passes));
-      auto expected = std::make_unique<TMapLayer>(map->Sand);
+      auto expectedMap = std::make_unique<TMap>(*map);
+  TMapLayer& expected = expectedMap->Sand;
       TRandom plain{0x9E3779B9U}, jumped{0x9E3779B9U};
-      plain::CountDrawsAbove(*expected, map->Final, passes, bound, plain);
+      plain::CountDrawsAbove(expected, map->Final, passes, bound, plain);
 
       CountDrawsAbove(map->Sand, map->Final, passes, bound, jumped);
-      EXPECT_TRUE(map->Sand == *expected) << "bound " << bound << ", passes " << passes;
+      EXPECT_TRUE(map->Sand == expected) << "bound " << bound << ", passes " << passes;
       EXPECT_EQ(jumped.RandSeed, plain.RandSeed) << "bound " << bound << ", passes " << passes;
     }
   }
@@ -61,12 +62,13 @@ TEST(CountDrawsAbove, EqualsDrawingCellAfterCell) {
 TEST(DrawColours, EqualsDrawingCellAfterCell) {
   const TBlendRamp ramp(100, TRGB{10, 200, 30}, TRGB{250, 0, 99});
   auto map = EmptyMap();
-  auto expected = std::make_unique<TMapLayer>(map->Rock);
+  auto expectedMap = std::make_unique<TMap>(*map);
+  TMapLayer& expected = expectedMap->Rock;
   TRandom plain{12345}, jumped{12345};
-  plain::DrawColours(*expected, 100, ramp[0], ramp[100], plain);
+  plain::DrawColours(expected, 100, ramp[0], ramp[100], plain);
 
   DrawColours(map->Rock, ramp, jumped);
-  EXPECT_TRUE(map->Rock == *expected);
+  EXPECT_TRUE(map->Rock == expected);
   EXPECT_EQ(jumped.RandSeed, plain.RandSeed);
 }
 

@@ -58,7 +58,7 @@ TEST(ApplyLighting, LevelGroundDarkensInteriorOnlyAndWaterOnlyWhenNotFull) {
       for (int y = 0; y <= 512; ++y) {
         const bool interior = x >= 1 && x <= 511 && y >= 1 && y <= 511;
         const int offset = !interior ? 0 : full ? -23 : x < 100 ? -5 : 0;
-        ASSERT_EQ(map->Final[x][y].Colour, ClampRGB(colour.R + offset, colour.G + offset, colour.B + offset))
+        ASSERT_EQ(map->Final.Colour(x, y), ClampRGB(colour.R + offset, colour.G + offset, colour.B + offset))
             << (full ? "full " : "water ") << x << "," << y;
       }
   }
@@ -71,20 +71,20 @@ TEST(ApplyLighting, ComparesEachCellWithItsNeighbourAlongTheLight) {
   const TCase cases[] = {{0, 50, 49}, {1, 51, 49}, {2, 51, 50}, {5, 49, 51}, {7, 49, 49}};
   for (const TCase& c : cases) {
     auto map = LevelMap(TRGB{100, 100, 100});
-    map->Final[50][50].Height = 1256;  // rises by 256 toward the light's travel: faces the sun
+    map->Final.Height(50, 50) = 1256;  // rises by 256 toward the light's travel: faces the sun
     ApplyLighting(*map, SnapshotTables([&](TTables& t) { t.CurrentSettings[RowDirection].Value = c.direction; }), true);
-    EXPECT_EQ(map->Final[c.litX][c.litY].Colour, (TRGB{122, 122, 122})) << "direction " << c.direction;
-    EXPECT_EQ(map->Final[c.litX + 5][c.litY + 5].Colour, (TRGB{77, 77, 77}));  // level ground elsewhere
+    EXPECT_EQ(map->Final.Colour(c.litX, c.litY), (TRGB{122, 122, 122})) << "direction " << c.direction;
+    EXPECT_EQ(map->Final.Colour(c.litX + 5, c.litY + 5), (TRGB{77, 77, 77}));  // level ground elsewhere
   }
 }
 
 TEST(ApplyLighting, ChannelsClampAtBothEnds) {
   auto map = LevelMap(TRGB{250, 10, 128});
-  map->Final[50][50].Height = 1256;  // direction 1 (default): [51, 49] faces the sun, offset 22
-  map->Final[60][60].Height = 744;   // [61, 59] falls away by 256, offset -68
+  map->Final.Height(50, 50) = 1256;  // direction 1 (default): [51, 49] faces the sun, offset 22
+  map->Final.Height(60, 60) = 744;   // [61, 59] falls away by 256, offset -68
   ApplyLighting(*map, SnapshotTables(), true);
-  EXPECT_EQ(map->Final[51][49].Colour, (TRGB{255, 32, 150}));
-  EXPECT_EQ(map->Final[61][59].Colour, (TRGB{182, 0, 60}));
+  EXPECT_EQ(map->Final.Colour(51, 49), (TRGB{255, 32, 150}));
+  EXPECT_EQ(map->Final.Colour(61, 59), (TRGB{182, 0, 60}));
 }
 
 }  // namespace

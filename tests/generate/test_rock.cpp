@@ -15,7 +15,7 @@ using testing::SnapshotTables;
 
 TEST(DisplacedMidpoint, EqualHeightsGiveThatHeightAndFourDraws) {
   auto map = EmptyMap();
-  for (auto [x, y] : {std::pair{0, 0}, {2, 0}, {0, 2}, {2, 2}}) map->Rock[x][y].Height = 1234;
+  for (auto [x, y] : {std::pair{0, 0}, {2, 0}, {0, 2}, {2, 2}}) map->Rock.Height(x, y) = 1234;
   TRandom rng{77};
   EXPECT_EQ(DisplacedMidpoint(map->Rock, rng, 2, 2, 2, 0, 0, 2, 0, 0), 1234);
   EXPECT_EQ(rng.RandSeed, AdvancedSeed(77, 4));
@@ -23,10 +23,10 @@ TEST(DisplacedMidpoint, EqualHeightsGiveThatHeightAndFourDraws) {
 
 TEST(DisplacedMidpoint, PairsAreSpreadThenMidAndSpanDisplaced) {
   auto map = EmptyMap();
-  map->Rock[2][2].Height = 100;  // A
-  map->Rock[0][0].Height = 100;  // D
-  map->Rock[2][0].Height = 300;  // B
-  map->Rock[0][2].Height = 300;  // C
+  map->Rock.Height(2, 2) = 100;  // A
+  map->Rock.Height(0, 0) = 100;  // D
+  map->Rock.Height(2, 0) = 300;  // B
+  map->Rock.Height(0, 2) = 300;  // C
   for (std::uint32_t seed : {0U, 1U, 4242U, 0xDEADBEEFU}) {
     TRandom rng{seed}, replay{seed};
     Random(replay, 0);  // 2 x SpanAD = 0
@@ -45,7 +45,7 @@ TEST(DisplacedMidpoint, ResultLiesWithinTheFourHeights) {
     int lo = 65535, hi = 0;
     for (auto [x, y] : {std::pair{0, 0}, {2, 0}, {0, 2}, {2, 2}}) {
       const int h = Random(heights, 65536);
-      map->Rock[x][y].Height = static_cast<std::uint16_t>(h);
+      map->Rock.Height(x, y) = static_cast<std::uint16_t>(h);
       lo = std::min(lo, h);
       hi = std::max(hi, h);
     }
@@ -73,8 +73,7 @@ TEST(AddRock, WithMinAtOrAboveMaxOneRaiseEndsThePeaks) {
     TRandom rng{123};
     AddRock(*map, tables, rng);
     EXPECT_EQ(rng.RandSeed, AdvancedSeed(123, RockDraws(1, growScale))) << "Grow Scale " << growScale;
-    for (const auto& column : map->Rock)
-      for (const TCell& cell : column) {
+    for (const TCell& cell : testing::AllCells(map->Rock)) {
         ASSERT_GE(cell.Height, 40000);
         ASSERT_LE(cell.Height, 50000);
       }
@@ -89,11 +88,11 @@ TEST(AddRock, HeightsStayBetweenMinAndMaxAndFinalCopiesTheRock) {
   int highest = 0;
   for (int x = 0; x <= 512; ++x) {
     for (int y = 0; y <= 512; ++y) {
-      const TCell& rock = map->Rock[x][y];
+      const TCell& rock = map->Rock.Cell(x, y);
       ASSERT_GE(rock.Height, 1000);
       ASSERT_LE(rock.Height, 45535);
       highest = std::max<int>(highest, rock.Height);
-      ASSERT_EQ(map->Final[x][y], rock);  // merged onto an empty Final with scale 1
+      ASSERT_EQ(map->Final.Cell(x, y), rock);  // merged onto an empty Final with scale 1
     }
   }
   EXPECT_GT(highest, 40000);  // a peak reached the maximum and the land rises toward it
@@ -104,8 +103,7 @@ TEST(AddRock, RockColoursLieBetweenRock1AndRock2) {
   auto map = EmptyMap();
   TRandom rng{1};
   AddRock(*map, tables, rng);
-  for (const auto& column : map->Rock)
-    for (const TCell& cell : column) {
+  for (const TCell& cell : testing::AllCells(map->Rock)) {
       ASSERT_GE(cell.Colour.R, 144);
       ASSERT_LE(cell.Colour.R, 164);
       ASSERT_EQ(cell.Colour.R - cell.Colour.G, 11);

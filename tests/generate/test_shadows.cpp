@@ -64,56 +64,57 @@ TEST(ApplyShadows, OneRayPerLineEqualsARayFromEveryEdgeCell) {
 TEST(ApplyShadows, LevelGroundHasNoShadowAtAnyElevation) {
   for (int elevation : {0, 1, 45, 89, 90}) {
     auto map = LevelMap(TRGB{200, 100, 50});
-    const auto before = std::make_unique<TMapLayer>(map->Final);
+    const auto beforeMap = std::make_unique<TMap>(*map);
+  const TMapLayer& before = beforeMap->Final;
     ApplyShadows(*map, Sun(3, elevation));
-    EXPECT_TRUE(map->Final == *before) << elevation;
+    EXPECT_TRUE(map->Final == before) << elevation;
   }
 }
 
 TEST(ApplyShadows, ARaisedCellShadowsTheCellsDownstreamOfTheLight) {
   auto map = LevelMap(TRGB{255, 100, 1});
-  map->Final[200][300].Height = 5000 + 1470;  // ten drops of 147 at Elevation 30
+  map->Final.Height(200, 300) = 5000 + 1470;  // ten drops of 147 at Elevation 30
   ApplyShadows(*map, Sun(2, 30));              // light travels toward smaller X
   for (int x = 180; x <= 220; ++x) {
     const bool shadowed = x >= 191 && x <= 199;
-    EXPECT_EQ(map->Final[x][300].Colour, (shadowed ? TRGB{182, 71, 1} : TRGB{255, 100, 1})) << x;
+    EXPECT_EQ(map->Final.Colour(x, 300), (shadowed ? TRGB{182, 71, 1} : TRGB{255, 100, 1})) << x;
   }
-  EXPECT_EQ(map->Final[199][299].Colour, (TRGB{255, 100, 1}));
+  EXPECT_EQ(map->Final.Colour(199, 299), (TRGB{255, 100, 1}));
 }
 
 TEST(ApplyShadows, SecondCallDarkensAgainAndBordersNeverChange) {
   auto map = LevelMap(TRGB{255, 255, 0});
-  for (int y = 0; y <= 512; ++y) map->Final[256][y].Height = 65535;  // a wall across the map
+  for (int y = 0; y <= 512; ++y) map->Final.Height(256, y) = 65535;  // a wall across the map
   FillLayer(map->Final, [&](int x, int y) {
-    TCell cell = map->Final[x][y];
+    TCell cell = map->Final.Cell(x, y);
     if (x == 0 || x == 512 || y == 0 || y == 512) cell.Colour = TRGB{9, 9, 9};
     return cell;
   });
   const TTables tables = Sun(6, 10);  // light travels toward larger X
   ApplyShadows(*map, tables);
-  EXPECT_EQ(map->Final[300][100].Colour, (TRGB{182, 182, 0}));
+  EXPECT_EQ(map->Final.Colour(300, 100), (TRGB{182, 182, 0}));
   ApplyShadows(*map, tables);
-  EXPECT_EQ(map->Final[300][100].Colour, (TRGB{130, 130, 0}));
-  EXPECT_EQ(map->Final[200][100].Colour, (TRGB{255, 255, 0}));  // before the wall: lit
+  EXPECT_EQ(map->Final.Colour(300, 100), (TRGB{130, 130, 0}));
+  EXPECT_EQ(map->Final.Colour(200, 100), (TRGB{255, 255, 0}));  // before the wall: lit
   for (int i = 0; i <= 512; ++i)
-    for (auto [x, y] : {std::pair{0, i}, {512, i}, {i, 0}, {i, 512}}) ASSERT_EQ(map->Final[x][y].Colour, (TRGB{9, 9, 9}));
+    for (auto [x, y] : {std::pair{0, i}, {512, i}, {i, 0}, {i, 512}}) ASSERT_EQ(map->Final.Colour(x, y), (TRGB{9, 9, 9}));
 }
 
 TEST(ApplyShadows, ElevationZeroShadowsWhatLiesBelowTheHighestCellBefore) {
   auto map = LevelMap(TRGB{100, 100, 100});
-  map->Final[100][50].Height = 5001;
+  map->Final.Height(100, 50) = 5001;
   ApplyShadows(*map, Sun(0, 0));  // light travels toward larger Y
-  for (int y = 51; y <= 511; ++y) ASSERT_EQ(map->Final[100][y].Colour, (TRGB{71, 71, 71})) << y;
-  EXPECT_EQ(map->Final[100][50].Colour, (TRGB{100, 100, 100}));
-  EXPECT_EQ(map->Final[101][60].Colour, (TRGB{100, 100, 100}));
+  for (int y = 51; y <= 511; ++y) ASSERT_EQ(map->Final.Colour(100, y), (TRGB{71, 71, 71})) << y;
+  EXPECT_EQ(map->Final.Colour(100, 50), (TRGB{100, 100, 100}));
+  EXPECT_EQ(map->Final.Colour(101, 60), (TRGB{100, 100, 100}));
 }
 
 TEST(ApplyShadows, ADiagonalShadowHasAsManyStepsAsAStraightOne) {
   auto map = LevelMap(TRGB{100, 100, 100});
-  map->Final[200][200].Height = 5000 + 1470;
+  map->Final.Height(200, 200) = 5000 + 1470;
   ApplyShadows(*map, Sun(7, 30));  // toward larger X and Y
   for (int k = 1; k <= 10; ++k)
-    EXPECT_EQ(map->Final[200 + k][200 + k].Colour.R, k <= 9 ? 71 : 100) << k;
+    EXPECT_EQ(map->Final.Colour(200 + k, 200 + k).R, k <= 9 ? 71 : 100) << k;
 }
 
 }  // namespace

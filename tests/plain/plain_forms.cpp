@@ -30,12 +30,12 @@ void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int b
   for (int pass = 0; pass < passes; ++pass)
     for (int y = GridLow; y <= GridHigh; ++y)
       for (int x = GridLow; x <= GridHigh; ++x)
-        if (Random(rng, bound) > final[x][y].Height) ++layer[x][y].Height;
+        if (Random(rng, bound) > final.Height(x, y)) ++layer.Height(x, y);
 }
 
 void DrawColours(TMapLayer& layer, int steps, TRGB from, TRGB to, TRandom& rng) {
   for (int y = GridLow; y <= GridHigh; ++y)
-    for (int x = GridLow; x <= GridHigh; ++x) layer[x][y].Colour = plain::BlendColour(Random(rng, steps), steps, from, to);
+    for (int x = GridLow; x <= GridHigh; ++x) layer.Colour(x, y) = plain::BlendColour(Random(rng, steps), steps, from, to);
 }
 
 void SmoothLayer(TMap& map, int layer, int heightPasses, int colourPasses) {
@@ -43,14 +43,14 @@ void SmoothLayer(TMap& map, int layer, int heightPasses, int colourPasses) {
   for (int pass = 0; pass < heightPasses; ++pass)
     for (int y = GridLow + 1; y <= GridHigh - 1; ++y)
       for (int x = GridLow + 1; x <= GridHigh - 1; ++x)
-        l[x][y].Height = static_cast<std::uint16_t>(
-            (l[x][y].Height + l[x + 1][y].Height + l[x][y + 1].Height + l[x + 1][y + 1].Height) / 4);
+        l.Height(x, y) = static_cast<std::uint16_t>(
+            (l.Height(x, y) + l.Height(x + 1, y) + l.Height(x, y + 1) + l.Height(x + 1, y + 1)) / 4);
   const int colourPassCount = colourPasses >= 1 ? colourPasses + 1 : 0;
   for (int pass = 0; pass < colourPassCount; ++pass)
     for (int y = GridLow + 1; y <= GridHigh - 1; ++y)
       for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
-        const TRGB p = l[x][y].Colour, q = l[x + 1][y].Colour, r = l[x][y + 1].Colour, s = l[x + 1][y + 1].Colour;
-        l[x][y].Colour = ClampRGB((p.R + q.R + r.R + s.R) / 4, (p.G + q.G + r.G + s.G) / 4, (p.B + q.B + r.B + s.B) / 4);
+        const TRGB p = l.Colour(x, y), q = l.Colour(x + 1, y), r = l.Colour(x, y + 1), s = l.Colour(x + 1, y + 1);
+        l.Colour(x, y) = ClampRGB((p.R + q.R + r.R + s.R) / 4, (p.G + q.G + r.G + s.G) / 4, (p.B + q.B + r.B + s.B) / 4);
       }
 }
 
@@ -59,9 +59,9 @@ void ClearSteepCover(TMap& map, int layer, int maxStep) {
   const TMapLayer& f = map.Final;
   for (int y = GridLow + 1; y <= GridHigh - 1; ++y)
     for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
-      const int here = l[x][y].Height + f[x][y].Height;
-      const int ahead = (l[x + 1][y].Height + f[x + 1][y].Height + l[x][y + 1].Height + f[x][y + 1].Height) / 2;
-      if (std::abs(here - ahead) > maxStep) l[x][y].Height = 0;
+      const int here = l.Height(x, y) + f.Height(x, y);
+      const int ahead = (l.Height(x + 1, y) + f.Height(x + 1, y) + l.Height(x, y + 1) + f.Height(x, y + 1)) / 2;
+      if (std::abs(here - ahead) > maxStep) l.Height(x, y) = 0;
     }
 }
 
@@ -70,8 +70,8 @@ void MergeLayer(TMap& map, int layer, int scale) {
   TMapLayer& f = map.Final;
   for (int y = GridLow; y <= GridHigh; ++y)
     for (int x = GridLow; x <= GridHigh; ++x) {
-      f[x][y].Height = static_cast<std::uint16_t>(ClampHeight(f[x][y].Height + l[x][y].Height));
-      f[x][y].Colour = plain::BlendColour(l[x][y].Height, scale, f[x][y].Colour, l[x][y].Colour);
+      f.Height(x, y) = static_cast<std::uint16_t>(ClampHeight(f.Height(x, y) + l.Height(x, y)));
+      f.Colour(x, y) = plain::BlendColour(l.Height(x, y), scale, f.Colour(x, y), l.Colour(x, y));
     }
 }
 
@@ -80,9 +80,9 @@ void ApplyShadows(TMapLayer& final, int direction, int elevation) {
   const int drop = ShadowDrop(elevation);
   std::vector<std::vector<bool>> shadowed(GridSize, std::vector<bool>(GridSize));
   auto cast = [&](int x, int y) {
-    int ray = final[x][y].Height;
+    int ray = final.Height(x, y);
     while (x >= GridLow + 1 && x <= GridHigh - 1 && y >= GridLow + 1 && y <= GridHigh - 1) {
-      const int t = final[x][y].Height;
+      const int t = final.Height(x, y);
       ray -= drop;
       if (t >= ray)
         ray = t;
@@ -102,8 +102,8 @@ void ApplyShadows(TMapLayer& final, int direction, int elevation) {
   for (int y = GridLow + 1; y <= GridHigh - 1; ++y)
     for (int x = GridLow + 1; x <= GridHigh - 1; ++x)
       if (shadowed[x][y]) {
-        const TRGB c = final[x][y].Colour;
-        final[x][y].Colour = ClampRGB(Round(c.R / factor), Round(c.G / factor), Round(c.B / factor));
+        const TRGB c = final.Colour(x, y);
+        final.Colour(x, y) = ClampRGB(Round(c.R / factor), Round(c.G / factor), Round(c.B / factor));
       }
 }
 

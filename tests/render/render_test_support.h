@@ -13,6 +13,7 @@
 #include "model/map_store.h"
 #include "model/status.h"
 #include "render/viewer.h"
+#include "layer_cells.h"
 #include "scratch_files.h"
 
 namespace orvane::testing {

@@ -42,15 +42,15 @@ TTables Tables(TRGB sky, int direction, int elevation) {
 
 std::unique_ptr<TMap> FlatMap(int height, TRGB colour) {
   auto map = NewMap();
-  for (auto& column : map->Final)
-    for (TCell& cell : column) cell = {static_cast<std::uint16_t>(height), colour};
+  testing::UpdateCells(map->Final, [&](TCell& cell) {
+      cell = {static_cast<std::uint16_t>(height), colour}; });
   return map;
 }
 
 TEST(ProjectPoint, CameraStandsAboveTheMiddleOfTheLastRow) {
   auto map = NewMap();
-  map->Final[256][512].Height = 3000;
-  map->Final[0][512].Height = 60000;  // only the middle cell counts
+  map->Final.Height(256, 512) = 3000;
+  map->Final.Height(0, 512) = 60000;  // only the middle cell counts
   const TCamera camera = MakeCamera(*map);
   EXPECT_EQ(static_cast<long double>(camera.OffsetX), -131072.0L);
   EXPECT_EQ(static_cast<long double>(camera.CameraY), 271360.0L);
@@ -60,7 +60,7 @@ TEST(ProjectPoint, CameraStandsAboveTheMiddleOfTheLastRow) {
 
 TEST(ProjectPoint, StraightAheadAtCameraHeightIsColumn512Row128AtEveryDepth) {
   auto map = NewMap();
-  map->Final[256][512].Height = 777;
+  map->Final.Height(256, 512) = 777;
   const TCamera camera = MakeCamera(*map);
   for (long double d : Depths()) {
     const TProjected q = ProjectPoint(camera, 131072, d * 512, camera.CameraHeight);
@@ -147,7 +147,7 @@ TEST(PaintAerial, EmptyMapAndTablesGiveBlackWithAGreyDiscAndReportEveryDepth) {
 // row lands on row 60 and nearer rows climb, leaving the picture above row 0 at D = 250.75.
 TEST(PaintAerial, RunsAre51PixelsAndSamplesAboveTheTopPaintNothing) {
   auto map = FlatMap(30000, kLand);
-  map->Final[256][512].Height = 0;
+  map->Final.Height(256, 512) = 0;
   auto buffer = NewBuffer();
   TStatus status;
   PaintAerial(*map, Tables(kSky, 3, 45), *buffer, status);

@@ -103,7 +103,7 @@ TEST(RowPositions, PiecesFollowTheRecurrenceForEveryWidth) {
 TEST(ScreenRow, MatchesProjectPointForEveryHeight) {
   for (int cameraCell : {0, 30000, 65535}) {
     auto map = NewMap();
-    map->Final[256][512].Height = static_cast<std::uint16_t>(cameraCell);
+    map->Final.Height(256, 512) = static_cast<std::uint16_t>(cameraCell);
     const TCamera camera = MakeCamera(*map);
     for (int q : {0, 1, 2, 400, 1016, 1862, 1863, 2031, 2032}) {
       const TReal48 worldY = (2.0L + q * 0.25L) * 512.0L;
@@ -192,7 +192,7 @@ std::unique_ptr<TMap> TestMap(int kind) {
   std::mt19937 random(static_cast<unsigned>(kind) + 5);
   for (int x = 0; x <= GridHigh; ++x) {
     for (int y = 0; y <= GridHigh; ++y) {
-      TCell& cell = map->Final[x][y];
+      TCell cell;
       switch (kind) {
         case 0:
           cell = {5000, TRGB{200, 90, 30}};
@@ -210,9 +210,10 @@ std::unique_ptr<TMap> TestMap(int kind) {
           break;
         }
       }
+      map->Final.SetCell(x, y, cell);
     }
   }
-  if (kind == 2) map->Final[256][512].Height = 0;
+  if (kind == 2) map->Final.Height(256, 512) = 0;
   return map;
 }
 

@@ -21,9 +21,9 @@ std::unique_ptr<TMap> PatternMap() {
   auto map = NewMap();
   for (int x = 0; x <= GridHigh; ++x)
     for (int y = 0; y <= GridHigh; ++y)
-      map->Final[x][y] = TCell{static_cast<std::uint16_t>(x * 40),
+      map->Final.SetCell(x, y, TCell{static_cast<std::uint16_t>(x * 40),
                                TRGB{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
-                                    static_cast<std::uint8_t>(x ^ y)}};
+                                    static_cast<std::uint8_t>(x ^ y)}});
   return map;
 }
 

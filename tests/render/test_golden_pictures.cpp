@@ -24,7 +24,7 @@ TEST_P(GoldenPictures, BothPicturesMatchTheReferenceChecksums) {
   world->Tables = testing::DefaultTables();
   testing::ApplyGoldenArgs(golden.Args, world->Tables);
   TStatus status;
-  ASSERT_TRUE(GenerateMap(world->Map, world->Tables, world->Rng, status));
+  ASSERT_TRUE(GenerateMap(world->Map, world->Tables, TMapOptions{}, world->Rng, status));
 
   testing::TScratchDir dir;
   TNoViewer viewer;

@@ -30,10 +30,10 @@ TEST(SampleHeight, InterpolatesAlongXThenYTruncatingEachStep) {
   const int i = 40, j = 70;
   for (const THeightCase& c : kHeightCases) {
     SCOPED_TRACE(c.name);
-    map->Final[i][j].Height = static_cast<std::uint16_t>(c.h00);
-    map->Final[i + 1][j].Height = static_cast<std::uint16_t>(c.h10);
-    map->Final[i][j + 1].Height = static_cast<std::uint16_t>(c.h01);
-    map->Final[i + 1][j + 1].Height = static_cast<std::uint16_t>(c.h11);
+    map->Final.Height(i, j) = static_cast<std::uint16_t>(c.h00);
+    map->Final.Height(i + 1, j) = static_cast<std::uint16_t>(c.h10);
+    map->Final.Height(i, j + 1) = static_cast<std::uint16_t>(c.h01);
+    map->Final.Height(i + 1, j + 1) = static_cast<std::uint16_t>(c.h11);
     EXPECT_EQ(SampleHeight(*map, i + c.fx, j + c.fy), c.expected);
   }
 }
@@ -41,10 +41,10 @@ TEST(SampleHeight, InterpolatesAlongXThenYTruncatingEachStep) {
 TEST(SampleColour, InterpolatesEachChannelOnItsOwn) {
   auto map = NewMap();
   const int i = 300, j = 12;
-  map->Final[i][j].Colour = {0, 0, 0};
-  map->Final[i + 1][j].Colour = {255, 255, 255};
-  map->Final[i][j + 1].Colour = {255, 0, 0};
-  map->Final[i + 1][j + 1].Colour = {0, 0, 255};
+  map->Final.Colour(i, j) = {0, 0, 0};
+  map->Final.Colour(i + 1, j) = {255, 255, 255};
+  map->Final.Colour(i, j + 1) = {255, 0, 0};
+  map->Final.Colour(i + 1, j + 1) = {0, 0, 255};
   EXPECT_EQ(SampleColour(*map, i + 0.25L, j + 0.75L), (TRGB{159, 15, 63}));
 }
 
@@ -52,21 +52,21 @@ TEST(Sampling, WholePositionsReturnTheCellUnchangedAndNothingElseIsRead) {
   auto map = NewMap();
   for (int x = 0; x <= GridHigh; ++x)
     for (int y = 0; y <= GridHigh; ++y)
-      map->Final[x][y] = {static_cast<std::uint16_t>(x * 100 + y),
-                          TRGB{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7}};
+      map->Final.SetCell(x, y, {static_cast<std::uint16_t>(x * 100 + y),
+                          TRGB{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7}});
   for (const auto& [x, y] : {std::pair{7, 9}, std::pair{0, 0}, std::pair{511, 2}, std::pair{2, 511}}) {
     SCOPED_TRACE(::testing::Message() << x << ", " << y);
-    EXPECT_EQ(SampleHeight(*map, x, y), map->Final[x][y].Height);
-    EXPECT_EQ(SampleColour(*map, x, y), map->Final[x][y].Colour);
+    EXPECT_EQ(SampleHeight(*map, x, y), map->Final.Height(x, y));
+    EXPECT_EQ(SampleColour(*map, x, y), map->Final.Colour(x, y));
   }
 }
 
 TEST(Sampling, PositionsJustBelow512ReadTheLastColumnAndRow) {
   auto map = NewMap();
-  map->Final[511][100] = {0, TRGB{0, 0, 0}};
-  map->Final[512][100] = {400, TRGB{200, 40, 8}};
-  map->Final[100][511] = {0, TRGB{0, 0, 0}};
-  map->Final[100][512] = {400, TRGB{200, 40, 8}};
+  map->Final.SetCell(511, 100, {0, TRGB{0, 0, 0}});
+  map->Final.SetCell(512, 100, {400, TRGB{200, 40, 8}});
+  map->Final.SetCell(100, 511, {0, TRGB{0, 0, 0}});
+  map->Final.SetCell(100, 512, {400, TRGB{200, 40, 8}});
   EXPECT_EQ(SampleHeight(*map, 511.75L, 100), 300);
   EXPECT_EQ(SampleColour(*map, 511.75L, 100), (TRGB{150, 30, 6}));
   EXPECT_EQ(SampleHeight(*map, 100, 511.75L), 300);

@@ -29,9 +29,9 @@ std::unique_ptr<TMap> PatternMap() {
   auto map = NewMap();
   for (int x = 0; x <= GridHigh; ++x)
     for (int y = 0; y <= GridHigh; ++y)
-      map->Final[x][y] = {static_cast<std::uint16_t>(x + y),
+      map->Final.SetCell(x, y, {static_cast<std::uint16_t>(x + y),
                           TRGB{static_cast<std::uint8_t>(x | 1), static_cast<std::uint8_t>(y | 1),
-                               static_cast<std::uint8_t>(1 + (x >> 8) + 2 * (y >> 8))}};
+                               static_cast<std::uint8_t>(1 + (x >> 8) + 2 * (y >> 8))}});
   return map;
 }
 
@@ -64,7 +64,7 @@ TEST(PaintSatellite, CopiesCells2To509FramedInBlackAndLeavesTheRestOfTheBuffer) 
   for (int x = 0; x <= 1024; ++x) {
     for (int y = 0; y <= 512; ++y) {
       TRGB expected = kLeftOver;
-      if (x <= 512) expected = (x >= 2 && x <= 509 && y >= 2 && y <= 509) ? map->Final[x][y].Colour : kBlack;
+      if (x <= 512) expected = (x >= 2 && x <= 509 && y >= 2 && y <= 509) ? map->Final.Colour(x, y) : kBlack;
       if ((*buffer)[x][y] != expected) FAIL() << "pixel [" << x << ", " << y << "]";
     }
   }
@@ -75,11 +75,11 @@ TEST(PaintSatellite, CopiesCells2To509FramedInBlackAndLeavesTheRestOfTheBuffer) 
 TEST(PaintSatellite, EqualsThePlainFormSamplingEveryShownCell) {
   auto map = NewMap();
   std::mt19937 random(19);
-  for (auto& column : map->Final)
-    for (TCell& cell : column)
+  testing::UpdateCells(map->Final, [&](TCell& cell) {
       cell = {static_cast<std::uint16_t>(random()), TRGB{static_cast<std::uint8_t>(random()),
                                                          static_cast<std::uint8_t>(random()),
                                                          static_cast<std::uint8_t>(random())}};
+  });
   auto buffer = NewBuffer();
   auto expected = NewBuffer();
   TStatus status;
@@ -108,7 +108,7 @@ TEST(RenderSatellite, SavesThenShowsThePictureAndGivesTheSameFileTwice) {
   // Picture pixel [2, 2] is the third column of the third row from the top.
   const std::size_t rowBytes = 512 * 3;
   const std::size_t at = 54 + (511 - 2) * rowBytes + 2 * 3;
-  const TRGB cell = map->Final[2][2].Colour;
+  const TRGB cell = map->Final.Colour(2, 2);
   EXPECT_EQ(first.substr(at, 3), std::string({char(cell.B), char(cell.G), char(cell.R)}));
 
   for (auto& column : *buffer) column.fill(kLeftOver);

@@ -293,7 +293,7 @@ void TestMainWindow::newMapRefusesEveryOtherCommandUntilItEnds() {
   const TTables& tables = program.Tables();
   QVERIFY(tables.SnapshotSettings == tables.CurrentSettings);
   QVERIFY(tables.SnapshotPalette == tables.CurrentPalette);
-  QVERIFY(program.World->Map.Final[256][256].Height > 0 || program.World->Map.Final[100][400].Height > 0);
+  QVERIFY(program.World->Map.Final.Height(256, 256) > 0 || program.World->Map.Final.Height(100, 400) > 0);
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
   QVERIFY(!program.Status.Busy());
   QVERIFY(QApplication::overrideCursor() == nullptr);

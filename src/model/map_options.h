@@ -1,0 +1,44 @@
+// The options of a map that are not settings rows: its size. New Map reads them beside the tables;
+// the settings table, its slots and its random draws are untouched by them.
+#pragma once
+
+#include <array>
+
+#include "model/map_store.h"
+
+namespace orvane {
+
+// The sides a map may have: 512 x k + 1 cells for k = 1/2, 1, 2, 4, 8. Each is the same land as the
+// classic 513 map, in coarser or finer detail.
+inline constexpr std::array<int, 5> MapSides = {257, 513, 1025, 2049, 4097};
+
+inline constexpr bool IsMapSide(int side) {
+  for (int s : MapSides)
+    if (s == side) return true;
+  return false;
+}
+
+struct TMapOptions {
+  int Side = GridSize;
+
+  friend bool operator==(const TMapOptions&, const TMapOptions&) = default;
+};
+
+// How a map of `side` cells compares with the classic map: k = (side - 1) / 512 = Fine / Coarse,
+// one of 1/2, 1, 2, 4, 8. A distance of d classic cells is d x Fine / Coarse cells of this map.
+struct TMapScale {
+  int Fine = 1;
+  int Coarse = 1;
+
+  // Cells of this map for `classicCells` cells of the classic map (a whole number for every
+  // distance the stages use).
+  constexpr int Cells(int classicCells) const { return classicCells * Fine / Coarse; }
+  constexpr bool IsClassic() const { return Fine == 1 && Coarse == 1; }
+};
+
+constexpr TMapScale ScaleOf(int side) {
+  const int k2 = (side - 1) / 256;  // 2k: 1, 2, 4, 8, 16
+  return k2 == 1 ? TMapScale{1, 2} : TMapScale{k2 / 2, 1};
+}
+
+}  // namespace orvane

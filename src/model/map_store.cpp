@@ -1,0 +1,74 @@
+#include "model/map_store.h"
+
+#include <cstring>
+#include <new>
+
+namespace orvane {
+
+void TMapLayer::Clear() {
+  std::memset(heights_, 0, Cells() * sizeof(std::uint16_t));
+  std::memset(static_cast<void*>(colours_), 0, Cells() * sizeof(TRGB));
+}
+
+bool TMapLayer::operator==(const TMapLayer& other) const {
+  return side_ == other.side_ && std::memcmp(heights_, other.heights_, Cells() * sizeof(std::uint16_t)) == 0 &&
+         std::memcmp(colours_, other.colours_, Cells() * sizeof(TRGB)) == 0;
+}
+
+static_assert(sizeof(TRGB) == 3 && alignof(TRGB) == 1, "a colour plane is three bytes a cell");
+
+std::size_t TMap::Bytes(int side) {
+  const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+  return LayerCount * cells * (sizeof(std::uint16_t) + sizeof(TRGB));
+}
+
+TMap::TMap(int side) { Allocate(side); }
+
+TMap::TMap(const TMap& other) {
+  Allocate(other.side_);
+  std::memcpy(block_, other.block_, Bytes(side_));
+}
+
+TMap& TMap::operator=(const TMap& other) {
+  if (this == &other) return *this;
+  if (side_ != other.side_) {
+    Release();
+    Allocate(other.side_);
+  }
+  std::memcpy(block_, other.block_, Bytes(side_));
+  return *this;
+}
+
+TMap::~TMap() { Release(); }
+
+void TMap::Reset(int side) {
+  if (side != side_) {
+    Release();
+    Allocate(side);  // a fresh block is all zero
+    return;
+  }
+  std::memset(block_, 0, Bytes(side_));
+}
+
+// The six height planes first, then the six colour planes: every plane starts on a 2-byte boundary.
+void TMap::Allocate(int side) {
+  block_ = static_cast<unsigned char*>(AllocateHugeBlock(Bytes(side)));
+  side_ = side;
+  const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+  auto* heights = reinterpret_cast<std::uint16_t*>(block_);
+  auto* colours = reinterpret_cast<TRGB*>(block_ + LayerCount * cells * sizeof(std::uint16_t));
+  for (int layer = 1; layer <= LayerCount; ++layer) {
+    TMapLayer& l = Layer(layer);
+    l.side_ = side;
+    l.heights_ = heights + static_cast<std::size_t>(layer - 1) * cells;
+    l.colours_ = colours + static_cast<std::size_t>(layer - 1) * cells;
+  }
+}
+
+void TMap::Release() {
+  if (block_ != nullptr) FreeHugeBlock(block_, Bytes(side_));
+  block_ = nullptr;
+  side_ = 0;
+}
+
+}  // namespace orvane

@@ -1,0 +1,49 @@
+// Work split over the processor's cores, for passes whose parts are independent of each other: the
+// result never depends on how many threads ran or which took which part.
+#pragma once
+
+#include <algorithm>
+#include <exception>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace orvane {
+
+// The threads a pass may use: one per core.
+inline int WorkerCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// Calls run(begin, end) over consecutive parts of [0, count) covering it once, on up to
+// WorkerCount() threads, when count is at least `worthSplitting`; otherwise once, here. Returns
+// when every part is done; the first exception thrown by a part is rethrown here.
+template <typename Run>
+void ForEachPart(int count, int worthSplitting, Run&& run) {
+  const int parts = count >= worthSplitting ? std::min(WorkerCount(), count) : 1;
+  if (parts <= 1) {
+    run(0, count);
+    return;
+  }
+  std::vector<std::exception_ptr> failures(static_cast<std::size_t>(parts));
+  std::vector<std::thread> helpers;
+  const auto part = [&](int p) {
+    try {
+      run(static_cast<int>(static_cast<long long>(count) * p / parts),
+          static_cast<int>(static_cast<long long>(count) * (p + 1) / parts));
+    } catch (...) {
+      failures[static_cast<std::size_t>(p)] = std::current_exception();
+    }
+  };
+  for (int p = 1; p < parts; ++p) {
+    try {
+      helpers.emplace_back(part, p);
+    } catch (const std::system_error&) {
+      part(p);  // no thread to be had: this one does the part
+    }
+  }
+  part(0);
+  for (std::thread& helper : helpers) helper.join();
+  for (const std::exception_ptr& failure : failures)
+    if (failure) std::rethrow_exception(failure);
+}
+
+}  // namespace orvane
