@@ -103,17 +103,18 @@ void Subdivide(TMapLayer& rock, int spacing, TRandom& rng) {
 
 }  // namespace
 
-void AddRock(TMap& map, const TTables& tables, TRandom& rng) {
-  const TSettingsTable& settings = tables.SnapshotSettings;
-  const TPaletteTable& palette = tables.SnapshotPalette;
-  TMapLayer& rock = map.Rock;
-  const int spacing = ScaleOf(map.Side()).Cells(GrowScaleSpacing[settings[RowGrowScale].Value]);
-
+void RaiseRockRelief(TMapLayer& rock, const TSettingsTable& settings, TRandom& rng) {
+  const int spacing = ScaleOf(rock.Side()).Cells(GrowScaleSpacing[settings[RowGrowScale].Value]);
   const auto base = static_cast<std::uint16_t>(settings[RowHeightMin].Value);
   std::fill_n(rock.Heights(), rock.Cells(), base);
-
   RaisePeaks(rock, settings, spacing, rng);
   Subdivide(rock, spacing, rng);
+}
+
+void AddRock(TMap& map, const TTables& tables, TRandom& rng) {
+  const TPaletteTable& palette = tables.SnapshotPalette;
+  TMapLayer& rock = map.Rock;
+  RaiseRockRelief(rock, tables.SnapshotSettings, rng);
 
   DrawColours(rock, TBlendRamp(100, palette[ColourRock1].Rgb(), palette[ColourRock2].Rgb()), rng);
 

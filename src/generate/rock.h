@@ -19,6 +19,10 @@ inline constexpr int GrowScaleSpacing[4] = {0, 128, 64, 32};
 // add the finer detail. Before colouring, rock[k X, k Y] equals the classic rock[X, Y].
 void AddRock(TMap& map, const TTables& tables, TRandom& rng);
 
+// The relief before colouring: every cell at "Height (Min)", the peaks raised, the lattice
+// subdivided. The first steps of AddRock.
+void RaiseRockRelief(TMapLayer& rock, const TSettingsTable& settings, TRandom& rng);
+
 // The new height for the cell between A, B, C and D, read from the Rock layer; four draws always.
 int DisplacedMidpoint(const TMapLayer& rock, TRandom& rng, int xa, int ya, int xb, int yb, int xc, int yc, int xd,
                       int yd);

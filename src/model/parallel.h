@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <system_error>
 #include <thread>
@@ -10,8 +11,18 @@
 
 namespace orvane {
 
-// The threads a pass may use: one per core.
-inline int WorkerCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+namespace parallel_detail {
+inline std::atomic<int> workerLimit{0};
+}  // namespace parallel_detail
+
+// The threads a pass may use: one per core, or as many as SetWorkerCount asked for.
+inline int WorkerCount() {
+  const int limit = parallel_detail::workerLimit.load(std::memory_order_relaxed);
+  return limit > 0 ? limit : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+// Fixes the number of threads a pass may use (0: one per core). Results never depend on it.
+inline void SetWorkerCount(int count) { parallel_detail::workerLimit.store(count, std::memory_order_relaxed); }
 
 // Calls run(begin, end) over consecutive parts of [0, count) covering it once, on up to
 // WorkerCount() threads, when count is at least `worthSplitting`; otherwise once, here. Returns

@@ -5,6 +5,7 @@
 
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
+#include "model/parallel.h"
 #include "map_fixture.h"
 
 namespace orvane {
@@ -117,6 +118,30 @@ TEST(MapDump, LayoutAndChecksum) {
   EXPECT_EQ(MapChecksum(*map), Fnv1a64(dump.data(), dump.size()));
   EXPECT_EQ(HexDigest(Fnv1a64("a", 1)), "af63dc4c8601ec8c");
   EXPECT_EQ(HexDigest(0x0123456789abcdefULL), "0123456789abcdef");
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Large maps split their passes over the cores; the map is the same whatever the number of threads.
+TEST(GenerateMap, ALargeMapIsTheSameOnOneThreadOrMany) {
+  TTables tables = testing::DefaultTables();
+  tables.CurrentSettings[RowSeed].Value = 31;
+  std::vector<std::uint64_t> checksums;
+  for (int workers : {1, 2, 3}) {
+    SetWorkerCount(workers);
+    auto map = std::make_unique<TMap>();
+    TRandom rng;
+    TStatus status;
+    ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{2049}, rng, status));
+    checksums.push_back(MapChecksum(*map));
+  }
+  SetWorkerCount(0);
+  EXPECT_EQ(checksums[1], checksums[0]);
+  EXPECT_EQ(checksums[2], checksums[0]);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
+
+#include "model/map_options.h"
 
 #include "generate/rock.h"
 #include "map_fixture.h"
@@ -108,6 +112,63 @@ TEST(AddRock, RockColoursLieBetweenRock1AndRock2) {
       ASSERT_LE(cell.Colour.R, 164);
       ASSERT_EQ(cell.Colour.R - cell.Colour.G, 11);
     }
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+// Every size is the same land: before colouring, the finer map's rock at [2 X, 2 Y] is the coarser
+// map's rock at [X, Y], for every neighbouring pair of sizes, and the peak raising leaves the
+// random source in the same state.
+TEST(RaiseRockRelief, EachSizeHoldsTheCoarserMapOnEverySecondCell) {
+  struct TCase {
+    int coarse;
+    std::vector<std::uint32_t> seeds;
+  };
+  const TCase cases[] = {{257, {0, 77, 4242}}, {513, {0, 77, 4242}}, {1025, {0, 4242}}, {2049, {77}}};
+  for (const TCase& c : cases) {
+    for (std::uint32_t seed : c.seeds) {
+      for (int growScale : {1, 2, 3}) {
+        TTables tables = testing::SnapshotTables([&](TTables& t) { t.CurrentSettings[RowGrowScale].Value = growScale; });
+        const int fine = 2 * c.coarse - 1;
+        auto coarseMap = std::make_unique<TMap>(c.coarse);
+        auto fineMap = std::make_unique<TMap>(fine);
+        TRandom coarseRng{seed}, fineRng{seed};
+        RaiseRockRelief(coarseMap->Rock, tables.SnapshotSettings, coarseRng);
+        RaiseRockRelief(fineMap->Rock, tables.SnapshotSettings, fineRng);
+        const std::string what = std::to_string(c.coarse) + " and " + std::to_string(fine) + ", seed " +
+                                 std::to_string(seed) + ", Grow Scale " + std::to_string(growScale);
+        int differing = 0;
+        for (int x = 0; x < c.coarse; ++x)
+          for (int y = 0; y < c.coarse; ++y) differing += fineMap->Rock.Height(2 * x, 2 * y) != coarseMap->Rock.Height(x, y);
+        EXPECT_EQ(differing, 0) << what;
+        // The finer levels add detail between the coarse cells.
+        int detail = 0;
+        for (int x = 0; x + 1 < c.coarse; ++x)
+          for (int y = 0; y + 1 < c.coarse; ++y) {
+            const int corners = coarseMap->Rock.Height(x, y) + coarseMap->Rock.Height(x + 1, y + 1);
+            detail += 2 * fineMap->Rock.Height(2 * x + 1, 2 * y + 1) != corners;
+          }
+        EXPECT_GT(detail, 0) << what;
+      }
+    }
+  }
+}
+
+TEST(AddRock, AtEverySizeHeightsStayWithinMinAndMax) {
+  for (int side : MapSides) {
+    TTables tables = testing::SnapshotTables([](TTables& t) { t.CurrentSettings[RowHeightMin].Value = 1000; });
+    auto map = std::make_unique<TMap>(side);
+    TRandom rng{3};
+    AddRock(*map, tables, rng);
+    const auto [low, high] = std::minmax_element(map->Rock.Heights(), map->Rock.Heights() + map->Rock.Cells());
+    EXPECT_GE(*low, 1000) << side;
+    EXPECT_LE(*high, 45535) << side;
+    EXPECT_GT(*high, 40000) << side;
+  }
 }
 
 }  // namespace
