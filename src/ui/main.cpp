@@ -30,9 +30,9 @@ int main(int argc, char** argv) {
   const auto world = worldReady.get();
   orvane::TStatus status;
   orvane::ui::TDesktopViewer viewer;
-  orvane::ui::TForms forms(*world, status, viewer);
+  orvane::ui::Forms forms(*world, status, viewer);
 
-  orvane::ui::CentreOnScreen(forms.fOV2);
-  forms.fOV2.show();
+  orvane::ui::CentreOnScreen(forms.mainWindow);
+  forms.mainWindow.show();
   return QApplication::exec();
 }

@@ -21,7 +21,8 @@ struct TEditSelection {
   int SelectedColour = 0;
 };
 
-class TfOV2C : public QDialog {
+// Object name "fOV2C"; each control's object name stands beside its member below.
+class ValueEditor : public QDialog {
   Q_OBJECT
 
  public:
@@ -29,35 +30,32 @@ class TfOV2C : public QDialog {
   static constexpr char SettingsCaption[] = "Settings";
   static constexpr char PaletteCaption[] = "Palette";
 
-  TfOV2C(TTables& tables, TRandom& rng, TEditSelection& selection, QWidget* parent = nullptr);
+  ValueEditor(TTables& tables, TRandom& rng, TEditSelection& selection, QWidget* parent = nullptr);
 
   // Copies the current table of the mode into its edit copy and shows the selected row.
-  void BeginEdit();
-  void DefaultOne();
-  void RandomOne();
-  void ResetAll();
-  void RandomizeAll();
+  void beginEdit();
+  void defaultOne();
+  void randomOne();
+  void resetAll();
+  void randomizeAll();
   // Copies the edit table of the mode into the current one.
-  void ApplyEdits();
+  void applyEdits();
 
-  void ShowSetting();
-  void ShowColour();
+  void showSetting();
+  void showColour();
 
   // Makes one of the two panels visible: the scroll bar of a setting or the three of a colour.
-  void ShowSettingsPanel();
-  void ShowPalettePanel();
+  void showSettingsPanel();
+  void showPalettePanel();
 
  public slots:
-  void sbDefClick();
-  void sbRndClick();
-  void sbRstClick();
-  void sbRdzClick();
-  void sbCancelClick();
-  void sbOKClick();
-  void ssbStgChange();
-  void ssbPalRChange();
-  void ssbPalGChange();
-  void ssbPalBChange();
+  // OK: the edits become the current table.
+  void acceptEdits();
+  // A scroll bar moved: its value goes into the edited row.
+  void valueBarMoved();
+  void redBarMoved();
+  void greenBarMoved();
+  void blueBarMoved();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -65,37 +63,37 @@ class TfOV2C : public QDialog {
  private:
   enum class TMode { None, Settings, Palette };
 
-  void FormActivate();
-  TMode Mode() const;
-  TSetting& EditedSetting();
-  TColour& EditedColour();
+  TMode mode() const;
+  TSetting& editedSetting();
+  TColour& editedColour();
 
   TTables& tables_;
   TRandom& rng_;
   TEditSelection& selection_;
 
   // The scroll bars' change handlers write into the edit table only while these are set.
-  bool SettingLive = false;
-  bool ColourLive = false;
+  bool settingLive_ = false;
+  bool colourLive_ = false;
 
-  QLabel* slItem;
-  QFrame* spStg;
-  QScrollBar* ssbStg;
-  QLabel* astStg;
-  QFrame* spPal;
-  QScrollBar* ssbPalR;
-  QScrollBar* ssbPalG;
-  QScrollBar* ssbPalB;
-  QLabel* astPalR;
-  QLabel* astPalG;
-  QLabel* astPalB;
-  QLabel* astPalRGB;
-  QPushButton* sbDef;
-  QPushButton* sbRnd;
-  QPushButton* sbRst;
-  QPushButton* sbRdz;
-  QPushButton* sbCancel;
-  QPushButton* sbOK;
+  // The controls, with their object names.
+  QLabel* itemLabel_;                // slItem
+  QFrame* settingPanel_;             // spStg
+  QScrollBar* valueBar_;             // ssbStg
+  QLabel* valueText_;                // astStg
+  QFrame* colourPanel_;              // spPal
+  QScrollBar* redBar_;               // ssbPalR
+  QScrollBar* greenBar_;             // ssbPalG
+  QScrollBar* blueBar_;              // ssbPalB
+  QLabel* redText_;                  // astPalR
+  QLabel* greenText_;                // astPalG
+  QLabel* blueText_;                 // astPalB
+  QLabel* swatch_;                   // astPalRGB
+  QPushButton* defaultButton_;       // sbDef
+  QPushButton* randomButton_;        // sbRnd
+  QPushButton* resetAllButton_;      // sbRst
+  QPushButton* randomizeAllButton_;  // sbRdz
+  QPushButton* cancelButton_;        // sbCancel
+  QPushButton* okButton_;            // sbOK
 };
 
 }  // namespace orvane::ui

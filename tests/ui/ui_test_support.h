@@ -34,11 +34,11 @@ struct TTestProgram {
   std::unique_ptr<TWorld> World;
   TStatus Status;
   TRecordingViewer Viewer;
-  std::unique_ptr<TForms> Forms;
+  std::unique_ptr<ui::Forms> Forms;
 
-  TfOV2& Window() { return Forms->fOV2; }
-  TfOV2C& Editor() { return Forms->fOV2C; }
-  TfAA& About() { return Forms->fAA; }
+  MainWindow& Window() { return Forms->mainWindow; }
+  ValueEditor& Editor() { return Forms->valueEditor; }
+  AboutBox& About() { return Forms->aboutBox; }
   TTables& Tables() { return World->Tables; }
   // The text of the status bar's panel.
   QString StatusText();
