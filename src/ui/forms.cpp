@@ -3,8 +3,8 @@
 namespace orvane::ui {
 
 Forms::Forms(TWorld& world, TStatus& status, TViewer& viewer)
-    : mainWindow(world, status, viewer, selection),
-      valueEditor(world.Tables, world.Rng, selection, &mainWindow),
+    : mainWindow(world, status, viewer),
+      valueEditor(world.Tables, world.Rng, &mainWindow),
       aboutBox(&mainWindow) {
   mainWindow.attachForms(valueEditor, aboutBox);
 }

@@ -15,7 +15,6 @@ struct Forms {
   // The world, the status line and the viewer outlive the forms.
   Forms(TWorld& world, TStatus& status, TViewer& viewer);
 
-  TEditSelection selection;
   MainWindow mainWindow;
   ValueEditor valueEditor;
   AboutBox aboutBox;

@@ -58,13 +58,12 @@ QAction* MenuSeparator(QMenu* menu, const char* name) {
 
 }  // namespace
 
-MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, TEditSelection& selection, QWidget* parent)
+MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       world_(world),
       status_(status),
-      viewer_(viewer),
-      selection_(selection) {
+      viewer_(viewer) {
   setObjectName(QStringLiteral("fOV2"));
   setWindowTitle(QString::fromLatin1(AppTitle));
   setWindowIcon(AppIcon());
@@ -185,7 +184,7 @@ void MainWindow::refreshSettingsList() {
       row->setText(3, QString::number(setting.Max));
     }
     for (int column = 1; column <= 3; ++column) row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-    if (i == selection_.SelectedSetting) row->setSelected(true);
+    if (i == editedSetting_) row->setSelected(true);
   }
 }
 
@@ -210,10 +209,8 @@ void MainWindow::editSelectedSetting() {
   if (operationInProgress_ || valueEditor_ == nullptr) return;
   const QList<QTreeWidgetItem*> selected = settingsList_->selectedItems();
   if (selected.isEmpty()) return;
-  valueEditor_->setWindowTitle(QString::fromLatin1(ValueEditor::SettingsCaption));
-  selection_.SelectedSetting = settingsList_->indexOfTopLevelItem(selected.first());
-  valueEditor_->showSettingsPanel();
-  valueEditor_->exec();
+  editedSetting_ = settingsList_->indexOfTopLevelItem(selected.first());
+  valueEditor_->edit(ValueEditor::Mode::Settings, editedSetting_);
   refreshSettingsList();
 }
 
@@ -221,10 +218,7 @@ void MainWindow::editSelectedColour() {
   if (operationInProgress_ || valueEditor_ == nullptr) return;
   const QList<QListWidgetItem*> selected = paletteList_->selectedItems();
   if (selected.isEmpty()) return;
-  valueEditor_->setWindowTitle(QString::fromLatin1(ValueEditor::PaletteCaption));
-  selection_.SelectedColour = paletteList_->row(selected.first());
-  valueEditor_->showPalettePanel();
-  valueEditor_->exec();
+  valueEditor_->edit(ValueEditor::Mode::Palette, paletteList_->row(selected.first()));
   refreshPaletteList();
 }
 

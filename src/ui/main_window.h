@@ -36,7 +36,7 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
 
   // Builds the window, loads the default tables and lists them. The window becomes the status
   // line's display; pictures are handed to `viewer`.
-  MainWindow(TWorld& world, TStatus& status, TViewer& viewer, TEditSelection& selection, QWidget* parent = nullptr);
+  MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // The value editor and the About box, which are created after this window.
@@ -86,10 +86,11 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   TWorld& world_;
   TStatus& status_;
   TViewer& viewer_;
-  TEditSelection& selection_;
   ValueEditor* valueEditor_ = nullptr;
   AboutBox* aboutBox_ = nullptr;
 
+  // The settings row last opened in the editor, selected again whenever the list is rebuilt.
+  int editedSetting_ = 0;
   bool operationInProgress_ = false;
   bool closePending_ = false;
   bool busyCursor_ = false;

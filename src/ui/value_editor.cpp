@@ -1,5 +1,8 @@
 #include "ui/value_editor.h"
 
+#include <functional>
+#include <utility>
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -49,14 +52,92 @@ QFrame* Panel(QWidget* parent, const char* name) {
   return panel;
 }
 
+// A row drawn at random: a setting anywhere within its range, a colour anywhere at all (the row
+// keeps its name). One draw each.
+void Randomize(TSetting& setting, TRandom& rng) {
+  setting.Value = setting.Min + Random(rng, setting.Max - setting.Min + 1);
+}
+
+void Randomize(TColour& colour, TRandom& rng) {
+  const TRGB c = UnpackColour(Random(rng, 16777216));
+  colour.R = c.R;
+  colour.G = c.G;
+  colour.B = c.B;
+}
+
 }  // namespace
 
-ValueEditor::ValueEditor(TTables& tables, TRandom& rng, TEditSelection& selection, QWidget* parent)
+class ValueEditor::Operations {
+ public:
+  virtual ~Operations() = default;
+  // Copies the current table into the edit copy and puts the edited row on the panel.
+  virtual void beginEdit() = 0;
+  // The buttons: the edited row back to its default or drawn at random, the whole edit copy back
+  // to the defaults or drawn at random row after row; then the row is shown again.
+  virtual void defaultOne(int row) = 0;
+  virtual void randomOne(int row) = 0;
+  virtual void resetAll() = 0;
+  virtual void randomizeAll() = 0;
+  // Copies the edit copy into the current table.
+  virtual void applyEdits() = 0;
+};
+
+// The operations over one table type; `load` and `show` put the edited row on the mode's panel.
+template <typename Table>
+class ValueEditor::TableOperations final : public ValueEditor::Operations {
+ public:
+  TableOperations(Table& current, Table& edit, const Table& defaults, TRandom& rng, std::function<void()> load,
+                  std::function<void()> show)
+      : current_(current),
+        edit_(edit),
+        defaults_(defaults),
+        rng_(rng),
+        load_(std::move(load)),
+        show_(std::move(show)) {}
+
+  void beginEdit() override {
+    edit_ = current_;
+    load_();
+  }
+  void defaultOne(int row) override {
+    edit_[row] = defaults_[row];
+    show_();
+  }
+  void randomOne(int row) override {
+    Randomize(edit_[row], rng_);
+    show_();
+  }
+  void resetAll() override {
+    edit_ = defaults_;
+    show_();
+  }
+  void randomizeAll() override {
+    // Every slot, the unused last one included: the number of draws is part of the random chain.
+    for (auto& row : edit_) Randomize(row, rng_);
+    show_();
+  }
+  void applyEdits() override { current_ = edit_; }
+
+ private:
+  Table& current_;
+  Table& edit_;
+  const Table& defaults_;
+  TRandom& rng_;
+  std::function<void()> load_;
+  std::function<void()> show_;
+};
+
+ValueEditor::ValueEditor(TTables& tables, TRandom& rng, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint),
       tables_(tables),
-      rng_(rng),
-      selection_(selection) {
+      settingsOperations_(std::make_unique<TableOperations<TSettingsTable>>(
+          tables.CurrentSettings, tables.EditSettings, tables.DefaultSettings, rng, [this] { loadSetting(); },
+          [this] { showSetting(); })),
+      paletteOperations_(std::make_unique<TableOperations<TPaletteTable>>(
+          tables.CurrentPalette, tables.EditPalette, tables.DefaultPalette, rng, [this] { loadColour(); },
+          [this] { showColour(); })),
+      operations_(settingsOperations_.get()) {
   setObjectName(QStringLiteral("fOV2C"));
   setFont(TahomaFont(11));
   setFixedSize(289, 145);
@@ -90,80 +171,70 @@ ValueEditor::ValueEditor(TTables& tables, TRandom& rng, TEditSelection& selectio
   cancelButton_ = Button(this, "sbCancel", QStringLiteral("&Cancel"), QRect(160, 104, 57, 33));
   okButton_ = Button(this, "sbOK", QStringLiteral("&OK"), QRect(224, 104, 57, 33));
 
-  connect(defaultButton_, &QPushButton::clicked, this, &ValueEditor::defaultOne);
-  connect(randomButton_, &QPushButton::clicked, this, &ValueEditor::randomOne);
-  connect(resetAllButton_, &QPushButton::clicked, this, &ValueEditor::resetAll);
-  connect(randomizeAllButton_, &QPushButton::clicked, this, &ValueEditor::randomizeAll);
+  connect(defaultButton_, &QPushButton::clicked, this, [this] { operations_->defaultOne(row_); });
+  connect(randomButton_, &QPushButton::clicked, this, [this] { operations_->randomOne(row_); });
+  connect(resetAllButton_, &QPushButton::clicked, this, [this] { operations_->resetAll(); });
+  connect(randomizeAllButton_, &QPushButton::clicked, this, [this] { operations_->randomizeAll(); });
   connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
-  connect(okButton_, &QPushButton::clicked, this, &ValueEditor::acceptEdits);
+  connect(okButton_, &QPushButton::clicked, this, [this] {
+    operations_->applyEdits();
+    accept();
+  });
   connect(valueBar_, &QScrollBar::valueChanged, this, &ValueEditor::valueBarMoved);
   connect(redBar_, &QScrollBar::valueChanged, this, &ValueEditor::redBarMoved);
   connect(greenBar_, &QScrollBar::valueChanged, this, &ValueEditor::greenBarMoved);
   connect(blueBar_, &QScrollBar::valueChanged, this, &ValueEditor::blueBarMoved);
 }
 
-ValueEditor::TMode ValueEditor::mode() const {
-  if (windowTitle() == QLatin1String(SettingsCaption)) return TMode::Settings;
-  if (windowTitle() == QLatin1String(PaletteCaption)) return TMode::Palette;
-  return TMode::None;
+ValueEditor::~ValueEditor() = default;
+
+int ValueEditor::edit(Mode mode, int row) {
+  mode_ = mode;
+  row_ = row;
+  operations_ = mode == Mode::Settings ? settingsOperations_.get() : paletteOperations_.get();
+  setWindowTitle(mode == Mode::Settings ? QStringLiteral("Settings") : QStringLiteral("Palette"));
+  settingPanel_->setVisible(mode == Mode::Settings);
+  colourPanel_->setVisible(mode == Mode::Palette);
+  return exec();
 }
 
-TSetting& ValueEditor::editedSetting() { return tables_.EditSettings[selection_.SelectedSetting]; }
-TColour& ValueEditor::editedColour() { return tables_.EditPalette[selection_.SelectedColour]; }
-
-void ValueEditor::showSettingsPanel() {
-  settingPanel_->show();
-  colourPanel_->hide();
-}
-
-void ValueEditor::showPalettePanel() {
-  settingPanel_->hide();
-  colourPanel_->show();
-}
+TSetting& ValueEditor::editedSetting() { return tables_.EditSettings[row_]; }
+TColour& ValueEditor::editedColour() { return tables_.EditPalette[row_]; }
 
 void ValueEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   // A spontaneous showing comes from the window system (a restore), not from the main window.
   if (!event->spontaneous()) {
     CentreOnScreen(*this);
-    beginEdit();
+    operations_->beginEdit();
   }
 }
 
-void ValueEditor::beginEdit() {
-  switch (mode()) {
-    case TMode::Settings: {
-      tables_.EditSettings = tables_.CurrentSettings;
-      const TSetting& current = tables_.CurrentSettings[selection_.SelectedSetting];
-      itemLabel_->setText(QString::fromStdString(editedSetting().Name));
-      settingLive_ = false;
-      // Collapse the range first, then open it to the new row's: the bar never sees a range
-      // whose maximum lies below its minimum, whatever row it showed before.
-      valueBar_->setMinimum(0);
-      valueBar_->setValue(0);
-      valueBar_->setMaximum(0);
-      valueBar_->setMaximum(current.Max);
-      valueBar_->setValue(current.Value);
-      valueBar_->setMinimum(current.Min);
-      settingLive_ = true;
-      showSetting();
-      break;
-    }
-    case TMode::Palette: {
-      tables_.EditPalette = tables_.CurrentPalette;
-      const TColour& colour = editedColour();
-      itemLabel_->setText(QString::fromStdString(colour.Name));
-      colourLive_ = false;
-      redBar_->setValue(colour.R);
-      greenBar_->setValue(colour.G);
-      blueBar_->setValue(colour.B);
-      colourLive_ = true;
-      showColour();
-      break;
-    }
-    case TMode::None:
-      break;
-  }
+void ValueEditor::loadSetting() {
+  const TSetting& setting = editedSetting();
+  itemLabel_->setText(QString::fromStdString(setting.Name));
+  settingLive_ = false;
+  // Collapse the range first, then open it to the new row's: the bar never sees a range whose
+  // maximum lies below its minimum, whatever row it showed before.
+  valueBar_->setMinimum(0);
+  valueBar_->setValue(0);
+  valueBar_->setMaximum(0);
+  valueBar_->setMaximum(setting.Max);
+  valueBar_->setValue(setting.Value);
+  valueBar_->setMinimum(setting.Min);
+  settingLive_ = true;
+  showSetting();
+}
+
+void ValueEditor::loadColour() {
+  const TColour& colour = editedColour();
+  itemLabel_->setText(QString::fromStdString(colour.Name));
+  colourLive_ = false;
+  redBar_->setValue(colour.R);
+  greenBar_->setValue(colour.G);
+  blueBar_->setValue(colour.B);
+  colourLive_ = true;
+  showColour();
 }
 
 void ValueEditor::showSetting() {
@@ -185,120 +256,26 @@ void ValueEditor::showColour() {
   swatch_->setPalette(swatch);
 }
 
-void ValueEditor::defaultOne() {
-  switch (mode()) {
-    case TMode::Settings:
-      editedSetting() = tables_.DefaultSettings[selection_.SelectedSetting];
-      showSetting();
-      break;
-    case TMode::Palette:
-      editedColour() = tables_.DefaultPalette[selection_.SelectedColour];
-      showColour();
-      break;
-    case TMode::None:
-      break;
-  }
-}
-
-namespace {
-
-void RandomValue(TSetting& setting, TRandom& rng) {
-  setting.Value = setting.Min + Random(rng, setting.Max - setting.Min + 1);
-}
-
-// A random colour; the row keeps its name.
-void RandomColour(TColour& colour, TRandom& rng) {
-  const TRGB c = UnpackColour(Random(rng, 16777216));
-  colour.R = c.R;
-  colour.G = c.G;
-  colour.B = c.B;
-}
-
-}  // namespace
-
-void ValueEditor::randomOne() {
-  switch (mode()) {
-    case TMode::Settings:
-      RandomValue(editedSetting(), rng_);
-      showSetting();
-      break;
-    case TMode::Palette:
-      RandomColour(editedColour(), rng_);
-      showColour();
-      break;
-    case TMode::None:
-      break;
-  }
-}
-
-void ValueEditor::resetAll() {
-  switch (mode()) {
-    case TMode::Settings:
-      tables_.EditSettings = tables_.DefaultSettings;
-      showSetting();
-      break;
-    case TMode::Palette:
-      tables_.EditPalette = tables_.DefaultPalette;
-      showColour();
-      break;
-    case TMode::None:
-      break;
-  }
-}
-
-void ValueEditor::randomizeAll() {
-  switch (mode()) {
-    case TMode::Settings:
-      for (TSetting& setting : tables_.EditSettings) RandomValue(setting, rng_);
-      showSetting();
-      break;
-    case TMode::Palette:
-      for (TColour& colour : tables_.EditPalette) RandomColour(colour, rng_);
-      showColour();
-      break;
-    case TMode::None:
-      break;
-  }
-}
-
-void ValueEditor::applyEdits() {
-  switch (mode()) {
-    case TMode::Settings:
-      tables_.CurrentSettings = tables_.EditSettings;
-      break;
-    case TMode::Palette:
-      tables_.CurrentPalette = tables_.EditPalette;
-      break;
-    case TMode::None:
-      break;
-  }
-}
-
-void ValueEditor::acceptEdits() {
-  applyEdits();
-  accept();
-}
-
 void ValueEditor::valueBarMoved() {
-  if (mode() != TMode::Settings || !settingLive_) return;
+  if (mode_ != Mode::Settings || !settingLive_) return;
   editedSetting().Value = valueBar_->value();
   showSetting();
 }
 
 void ValueEditor::redBarMoved() {
-  if (mode() != TMode::Palette || !colourLive_) return;
+  if (mode_ != Mode::Palette || !colourLive_) return;
   editedColour().R = static_cast<std::uint8_t>(redBar_->value());
   showColour();
 }
 
 void ValueEditor::greenBarMoved() {
-  if (mode() != TMode::Palette || !colourLive_) return;
+  if (mode_ != Mode::Palette || !colourLive_) return;
   editedColour().G = static_cast<std::uint8_t>(greenBar_->value());
   showColour();
 }
 
 void ValueEditor::blueBarMoved() {
-  if (mode() != TMode::Palette || !colourLive_) return;
+  if (mode_ != Mode::Palette || !colourLive_) return;
   editedColour().B = static_cast<std::uint8_t>(blueBar_->value());
   showColour();
 }
