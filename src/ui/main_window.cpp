@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -54,6 +55,12 @@ QAction* MenuSeparator(QMenu* menu, const char* name) {
   QAction* separator = menu->addSeparator();
   separator->setObjectName(QString::fromLatin1(name));
   return separator;
+}
+
+// The row selected in a list, -1 if none is.
+int SelectedRow(const QAbstractItemView& list) {
+  const QModelIndexList selected = list.selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.first().row();
 }
 
 }  // namespace
@@ -205,22 +212,23 @@ void MainWindow::drawPaletteItem(QPainter& painter, int index, const QRect& rect
                    QStringLiteral(" ") + QString::fromStdString(colour.Name));
 }
 
-void MainWindow::editSelectedSetting() {
+void MainWindow::editSelected(ValueEditor::Mode mode) {
   if (operationInProgress_ || valueEditor_ == nullptr) return;
-  const QList<QTreeWidgetItem*> selected = settingsList_->selectedItems();
-  if (selected.isEmpty()) return;
-  editedSetting_ = settingsList_->indexOfTopLevelItem(selected.first());
-  valueEditor_->edit(ValueEditor::Mode::Settings, editedSetting_);
-  refreshSettingsList();
+  const bool settings = mode == ValueEditor::Mode::Settings;
+  const int row = SelectedRow(settings ? static_cast<QAbstractItemView&>(*settingsList_) : *paletteList_);
+  if (row < 0) return;
+  if (settings) editedSetting_ = row;
+  valueEditor_->edit(mode, row);
+  // Whichever button closed the editor, the list shows the current table again: the settings list
+  // with the edited row selected, the palette list with none.
+  if (settings)
+    refreshSettingsList();
+  else
+    refreshPaletteList();
 }
 
-void MainWindow::editSelectedColour() {
-  if (operationInProgress_ || valueEditor_ == nullptr) return;
-  const QList<QListWidgetItem*> selected = paletteList_->selectedItems();
-  if (selected.isEmpty()) return;
-  valueEditor_->edit(ValueEditor::Mode::Palette, paletteList_->row(selected.first()));
-  refreshPaletteList();
-}
+void MainWindow::editSelectedSetting() { editSelected(ValueEditor::Mode::Settings); }
+void MainWindow::editSelectedColour() { editSelected(ValueEditor::Mode::Palette); }
 
 template <typename Command>
 void MainWindow::runCommand(Command&& command) {

@@ -76,6 +76,8 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
 
  private:
   void startWithDefaults();
+  // Opens the value editor in `mode` on the row selected in the mode's list.
+  void editSelected(ValueEditor::Mode mode);
   void buildMenu();
   // Runs one long command unless another is under way: commands never nest. Errors that end the
   // command are shown in the error box; a close asked for meanwhile happens once it has ended.
