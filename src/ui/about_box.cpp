@@ -75,7 +75,7 @@ void AboutBox::fillTexts() {
   setWindowTitle(QStringLiteral("About ") + QString::fromLatin1(AppTitle));
   iconLabel_->setPixmap(AppIcon().pixmap(32, 32));
   titleLabel_->setText(QString::fromLatin1(AppTitle));
-  versionLabel_->setText(QStringLiteral("Version 1.0"));
+  versionLabel_->setText(QStringLiteral("Version ") + AppVersion());
   descriptionLabel_->setText(QStringLiteral("A terrain generator"));
   platformLabel_->setText(QStringLiteral("for the Linux desktop"));
   licenceLabel_->setText(QStringLiteral("Freeware"));

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The name is also the title: no display name, which some desktops would append to every caption.
   QApplication::setApplicationName(QString::fromLatin1(orvane::ui::AppTitle));
-  QApplication::setApplicationVersion(QStringLiteral("1.0"));
+  QApplication::setApplicationVersion(orvane::ui::AppVersion());
   QGuiApplication::setDesktopFileName(QString::fromLatin1(orvane::ui::DesktopFileName));
   QApplication::setWindowIcon(orvane::ui::AppIcon());
 
