@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -29,12 +30,14 @@
 
 namespace orvane::ui {
 
-const QString MainWindow::HelpText = QStringLiteral(
-    "Double-click the settings or colours to change them, then with the \"Render\" menu select \"New Map\" to "
-    "apply the changes to either generate a new map or modify an existing one, and finally select either "
-    "\"Satellite\" or \"Aerial\" to view the map from those positions.\r\r"
-    "The generated images are stored in the same folder as this executable, and are replaced every time a new "
-    "map is viewed.");
+QString MainWindow::helpText(const QString& folder) {
+  return QStringLiteral(
+             "Double-click the settings or colours to change them, then with the \"Render\" menu select \"New Map\" "
+             "to apply the changes to either generate a new map or modify an existing one, and finally select "
+             "either \"Satellite\" or \"Aerial\" to view the map from those positions.\r\r"
+             "The generated images are stored in the current folder, ") +
+         folder + QStringLiteral(", and are replaced every time a new map is viewed.");
+}
 
 namespace {
 
@@ -267,7 +270,11 @@ void MainWindow::runAerial() {
   runCommand([this] { RenderAerial(world_.Map, world_.Tables, world_.Buffer, status_, viewer_); });
 }
 
-void MainWindow::showHelp() { QMessageBox::information(this, QString::fromLatin1(AppTitle), HelpText); }
+void MainWindow::showHelp() {
+  // The pictures go to the working folder of the moment, so the message names it when it is shown.
+  QMessageBox::information(this, QString::fromLatin1(AppTitle),
+                           helpText(QDir::toNativeSeparators(QDir::currentPath())));
+}
 
 void MainWindow::showAbout() {
   if (aboutBox_ != nullptr) aboutBox_->exec();

@@ -31,8 +31,9 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   Q_OBJECT
 
  public:
-  // The help message, two paragraphs parted by two carriage returns.
-  static const QString HelpText;
+  // The help message, two paragraphs parted by two carriage returns; the second names `folder`
+  // as the one the pictures are written to.
+  static QString helpText(const QString& folder);
 
   // Builds the window, loads the default tables and lists them. The window becomes the status
   // line's display; pictures are handed to `viewer`.

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -228,13 +229,19 @@ void TestMainWindow::doubleClickWithoutSelectionOpensNothing() {
   QVERIFY(OpensModal([&] { window.editSelectedColour(); }));
 }
 
+// The second paragraph names the folder the pictures go to: the working folder when the help is
+// shown, not the one the program started in.
 void TestMainWindow::helpShowsTheMessage() {
   TTestProgram program;
+  TWorkingDirectory directory;
+  QVERIFY(directory.IsValid());
+  const QString folder = QDir::toNativeSeparators(QFileInfo(directory.Path()).canonicalFilePath());
+  QVERIFY(!folder.isEmpty());
   const QString expected = QStringLiteral(
       "Double-click the settings or colours to change them, then with the \"Render\" menu select \"New Map\" to "
       "apply the changes to either generate a new map or modify an existing one, and finally select either "
       "\"Satellite\" or \"Aerial\" to view the map from those positions.\r\rThe generated images are stored in "
-      "the same folder as this executable, and are replaced every time a new map is viewed.");
+      "the current folder, ") + folder + QStringLiteral(", and are replaced every time a new map is viewed.");
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttons = 0;
