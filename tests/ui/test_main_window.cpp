@@ -72,6 +72,7 @@ class TestMainWindow : public QObject {
   void renderRefusesOtherCommandsEvenBetweenItsSteps();
   void failedSaveShowsErrorAndLeavesReady_data();
   void failedSaveShowsErrorAndLeavesReady();
+  void otherFailureShowsItsMessageAndLeavesReady();
   void statusShowsEveryTextButProcessesProgressByFrames();
   void statusProcessesEventsAtEachChangeAndEachFrame();
   void statusTextNeverResizesTheWindow();
@@ -417,6 +418,37 @@ void TestMainWindow::failedSaveShowsErrorAndLeavesReady() {
   QVERIFY(!program.Window().operationInProgress());
   QVERIFY(program.Viewer.Opened.empty());
   QVERIFY(QDir(directory.Path()).entryList(QDir::Files).isEmpty());
+}
+
+// Any other failure that ends a command shows its own message, and the window is left as after a
+// command that succeeded: ready, not busy, with the normal cursor and open to the next command.
+void TestMainWindow::otherFailureShowsItsMessageAndLeavesReady() {
+  TWorkingDirectory directory;
+  QVERIFY(directory.IsValid());
+  TTestProgram program;
+  program.Viewer.Failure = "no viewer";
+
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString text;
+  bool busyDuringBox = true;
+  const bool shown = WithModal([&] { Action(program.Window(), "miRenderSatellite")->trigger(); },
+                               [&](QWidget* modal) {
+                                 if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                                   icon = box->icon();
+                                   text = box->text();
+                                 }
+                                 busyDuringBox = program.Status.Busy() || QApplication::overrideCursor() != nullptr;
+                                 modal->close();
+                               });
+  QVERIFY(shown);
+  QCOMPARE(icon, QMessageBox::Critical);
+  QCOMPARE(text, QStringLiteral("no viewer"));
+  QVERIFY(!busyDuringBox);
+  QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+  QVERIFY(!program.Status.Busy());
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QVERIFY(!program.Window().operationInProgress());
+  QCOMPARE(directory.FileSize("tmpsat.bmp"), qint64{786486});
 }
 
 // A render's thousands of progress steps: the panel holds each text as soon as it is set, but
