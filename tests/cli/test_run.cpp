@@ -203,6 +203,8 @@ const TLimitedRun LimitedRuns[] = {
      "orvane2-cli: not enough memory\n", true},
 };
 
+void PrintTo(const TLimitedRun& run, std::ostream* out) { *out << run.Why; }
+
 class LimitedRun : public ::testing::TestWithParam<TLimitedRun> {};
 
 INSTANTIATE_TEST_SUITE_P(Program, LimitedRun, ::testing::ValuesIn(LimitedRuns), [](const auto& info) {

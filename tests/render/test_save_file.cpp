@@ -177,6 +177,8 @@ const TLinkCase LinkCases[] = {
     {"absolute link", {{"out", "@/sub/real"}}, "sub/real"},  // @ stands for the scratch folder
 };
 
+void PrintTo(const TLinkCase& c, std::ostream* out) { *out << c.Why; }
+
 class SaveThroughLinks : public ::testing::TestWithParam<TLinkCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Links, SaveThroughLinks, ::testing::ValuesIn(LinkCases), [](const auto& info) {
@@ -251,6 +253,8 @@ const TPermissionCase PermissionCases[] = {
     {"another user's file anyone may write", 0646, kOther, kOther, false},
     {"set-group-ID file of another user and group", 02666, kOther, kOther, false},
 };
+
+void PrintTo(const TPermissionCase& c, std::ostream* out) { *out << c.Why; }
 
 class SavePermissions : public ::testing::TestWithParam<std::tuple<TPermissionCase, TTemporary>> {};
 
