@@ -5,7 +5,7 @@
 #include <csetjmp>
 #include <stdexcept>
 
-#include "render/save_file.h"
+#include "model/save_file.h"
 
 namespace orvane::cli {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "render/save_file.h"
+#include "model/save_file.h"
 
 namespace orvane::cli {
 

@@ -18,7 +18,7 @@
 #include "render/aerial.h"
 #include "render/bmp_writer.h"
 #include "render/satellite.h"
-#include "render/save_file.h"
+#include "model/save_file.h"
 
 namespace orvane::cli {
 

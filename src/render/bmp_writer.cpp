@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "render/save_file.h"
+#include "model/save_file.h"
 
 namespace orvane {
 

@@ -7,19 +7,10 @@
 #include <string>
 
 #include "model/map_store.h"
+#include "model/save_file.h"
 #include "model/status.h"
 
 namespace orvane {
-
-// A picture that could not be written: the file and the reason ("File access denied",
-// "Disk full", or the system's own text).
-class TFileError : public std::runtime_error {
- public:
-  TFileError(std::string path, std::string reason)
-      : std::runtime_error(path + ": " + reason), Path(std::move(path)), Reason(std::move(reason)) {}
-  std::string Path;
-  std::string Reason;
-};
 
 // The 54-byte header for a width x height picture.
 std::array<std::uint8_t, 54> BmpHeader(int width, int height);

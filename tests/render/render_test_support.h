@@ -35,20 +35,6 @@ class TRecordingViewer : public TViewer {
   std::vector<std::string> Opened;
 };
 
-// While alive, the folder cannot be written. Root passes permission checks, so for root the
-// file-system user is also dropped to "nobody", which takes that power away for file access.
-class TWriteDenied {
- public:
-  explicit TWriteDenied(const std::filesystem::path& dir) : dir_(dir) { ::chmod(dir_.c_str(), 0555); }
-  ~TWriteDenied() { ::chmod(dir_.c_str(), 0700); }
-  TWriteDenied(const TWriteDenied&) = delete;
-  TWriteDenied& operator=(const TWriteDenied&) = delete;
-
- private:
-  std::filesystem::path dir_;
-  TUnprivilegedFiles unprivileged_;
-};
-
 // The store and buffer are several megabytes: tests keep them on the heap.
 inline std::unique_ptr<TMap> NewMap() { return std::make_unique<TMap>(); }
 inline std::unique_ptr<TRenderBuffer> NewBuffer() { return std::make_unique<TRenderBuffer>(); }

@@ -160,5 +160,24 @@ TEST(SaveRender, RefusesSizesOutsideTheBufferBeforeTouchingAnything) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("bad.bmp")));
 }
 
+// The window's pictures take the save path every output takes: through a link to the file it
+// names, keeping that file's mode.
+TEST(SaveRender, FollowsALinkAndKeepsTheReplacedFilesMode) {
+  testing::TScratchDir dir;
+  std::filesystem::create_directory(dir.Path() / "pictures");
+  const std::string kept = dir.File("pictures/satellite.bmp");
+  std::ofstream(kept) << "previous";
+  ::chmod(kept.c_str(), 0600);
+  std::filesystem::create_symlink("pictures/satellite.bmp", dir.File("tmpsat.bmp"));
+  auto buffer = testing::NewBuffer();
+  TStatus status;
+  SaveRender(*buffer, dir.File("tmpsat.bmp"), 512, 512, status);
+  EXPECT_EQ(std::filesystem::read_symlink(dir.File("tmpsat.bmp")).string(), "pictures/satellite.bmp");
+  EXPECT_EQ(testing::ReadFileBytes(kept).size(), 786486u);
+  struct stat info {};
+  ASSERT_EQ(::stat(kept.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
 }  // namespace
 }  // namespace orvane

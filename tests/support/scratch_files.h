@@ -68,6 +68,20 @@ class TUnprivilegedFiles {
   bool switched_;
 };
 
+// While alive, the folder cannot be written. Root passes permission checks, so for root the
+// file-system user is also dropped to "nobody", which takes that power away for file access.
+class TWriteDenied {
+ public:
+  explicit TWriteDenied(const std::filesystem::path& dir) : dir_(dir) { ::chmod(dir_.c_str(), 0555); }
+  ~TWriteDenied() { ::chmod(dir_.c_str(), 0700); }
+  TWriteDenied(const TWriteDenied&) = delete;
+  TWriteDenied& operator=(const TWriteDenied&) = delete;
+
+ private:
+  std::filesystem::path dir_;
+  TUnprivilegedFiles unprivileged_;
+};
+
 // The whole file's bytes; empty if it cannot be read.
 inline std::string ReadFileBytes(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

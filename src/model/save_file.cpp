@@ -1,4 +1,4 @@
-#include "render/save_file.h"
+#include "model/save_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-#include "render/bmp_writer.h"
 
 namespace orvane {
 

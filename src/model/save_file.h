@@ -30,9 +30,20 @@
 #pragma once
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 
 namespace orvane {
+
+// A file that could not be written: the file and the reason ("File access denied", "Disk full",
+// or the system's own text).
+class TFileError : public std::runtime_error {
+ public:
+  TFileError(std::string path, std::string reason)
+      : std::runtime_error(path + ": " + reason), Path(std::move(path)), Reason(std::move(reason)) {}
+  std::string Path;
+  std::string Reason;
+};
 
 // The user-facing text for a failed file operation: "File access denied", "Disk full",
 // "File too large", or the system's own text for the error number.

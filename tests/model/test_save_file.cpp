@@ -1,4 +1,4 @@
-// The save path every output takes: each promise written at the top of render/save_file.h, for
+// The save path every output takes: each promise written at the top of model/save_file.h, for
 // the unnamed temporary and for the named one the save falls back to.
 //
 // This program is built on its own because it puts its own fsync in front of the system's, to see
@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "render/bmp_writer.h"
-#include "render/save_file.h"
-#include "render_test_support.h"
+#include "model/save_file.h"
+#include "scratch_files.h"
 
 namespace {
 std::function<void(int)> onFsync;  // set by a test to watch the syncs
@@ -487,23 +487,6 @@ TEST_P(SaveEitherWay, TheDataIsSyncedBeforeItIsNamedAndTheFolderAfterTheRename) 
   Save(path, "new bytes", GetParam());
   onFsync = nullptr;
   EXPECT_THAT(syncs, ElementsAre("data, final name previous", "folder, final name new"));
-}
-
-// What the window writes takes the same path.
-
-TEST(SaveFile, TheWindowsPicturesKeepTheRules) {
-  TScratchDir dir;
-  std::filesystem::create_directory(dir.Path() / "pictures");
-  const std::string kept = dir.File("pictures/satellite.bmp");
-  WriteText(kept, "previous");
-  ::chmod(kept.c_str(), 0600);
-  std::filesystem::create_symlink("pictures/satellite.bmp", dir.File("tmpsat.bmp"));
-  auto buffer = testing::NewBuffer();
-  TStatus status;
-  SaveRender(*buffer, dir.File("tmpsat.bmp"), 512, 512, status);
-  EXPECT_EQ(LinkText(dir.File("tmpsat.bmp")), "pictures/satellite.bmp");
-  EXPECT_EQ(ReadFileBytes(kept).size(), 786486u);
-  EXPECT_EQ(LStat(kept).st_mode & 07777, 0600u);
 }
 
 // Whether two saves write one file.
