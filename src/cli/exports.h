@@ -1,6 +1,6 @@
 // The tool's own output files beside the window's BMP pictures: PNG pictures, the heightmap as a
-// 16-bit PNG or raw samples, and the map dump. Every file is written beside its final name and
-// renamed over it when complete, so a failure never leaves a partial file under that name.
+// 16-bit PNG or raw samples, and the map dump. Every file takes the save path (TSaveFile), so a
+// failure never leaves a partial file under that name.
 #pragma once
 
 #include <cstddef>

@@ -15,8 +15,8 @@ namespace orvane {
 // The 54-byte header for a width x height picture.
 std::array<std::uint8_t, 54> BmpHeader(int width, int height);
 
-// "Saving render...", write the picture, "Ready". The file is written beside its final name and
-// renamed over it, so a failed save leaves any previous picture whole. Throws TFileError, with
+// "Saving render...", write the picture, "Ready". The file takes the save path (TSaveFile), so a
+// failed save leaves any previous picture whole. Throws TFileError, with
 // the status back at "Ready".
 void SaveRender(const TRenderBuffer& buffer, const std::string& path, int width, int height, TStatus& status);
 
