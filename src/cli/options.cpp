@@ -9,6 +9,7 @@
 #include <string_view>
 #include <utility>
 
+#include "model/map_options.h"
 #include "model/save_file.h"
 
 namespace orvane::cli {
@@ -85,6 +86,26 @@ TColourChange ParseColour(const std::string& text, const TTables& tables) {
   return TColourChange{row, TRGB{rgb[0], rgb[1], rgb[2]}};
 }
 
+int ParseSize(const std::string& text) {
+  const auto value = ParseWhole(text);
+  if (!value || !IsMapSide(static_cast<int>(*value)))
+    throw TUsageError("--size " + Quoted(text) + ": the map's side must be 257, 513, 1025, 2049 or 4097");
+  return static_cast<int>(*value);
+}
+
+std::pair<int, int> ParseAerialSize(const std::string& text) {
+  const std::string what = "--aerial-size " + Quoted(text);
+  const auto x = text.find_first_of("xX");
+  const auto width = x == std::string::npos ? std::nullopt : ParseWhole(text.substr(0, x));
+  const auto height = x == std::string::npos ? std::nullopt : ParseWhole(text.substr(x + 1));
+  if (!width || !height || text[0] == '+' || text[0] == '-' || text[x + 1] == '+' || text[x + 1] == '-')
+    throw TUsageError(what + ": expected WxH, e.g. 2048x1024");
+  if (*width < 4 || *width > 8192 || *width % 4 != 0)
+    throw TUsageError(what + ": the width must be a multiple of 4 from 4 to 8192");
+  if (*height < 2 || *height > 4096) throw TUsageError(what + ": the height must be from 2 to 4096");
+  return {static_cast<int>(*width), static_cast<int>(*height)};
+}
+
 std::string LowerExtension(const std::string& path) {
   std::string extension = std::filesystem::path(path).extension().string();
   std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -134,7 +155,7 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
       "Exit status: 0 done, 1 an output could not be written or the run failed, 2 bad input.\n"
       "Names are the exact names that --list shows, e.g. --set \"Water Level=25000\" --colour \"Sky=120,200,255\".");
 
-  std::string seedText, satellite, aerial, heightmap, dump;
+  std::string seedText, sizeText, aerialSizeText, satellite, aerial, heightmap, dump;
   std::vector<std::string> sets, colours;
   TOptions options;
   // Options of one value accept repeats (taking the last) so that a repeat is reported below in the
@@ -143,6 +164,17 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   auto* seedOption =
       app.add_option("-s,--seed", seedText, "map seed 0..65535; without it one is drawn from the clock and printed")
           ->type_name("N")
+          ->multi_option_policy(counted);
+  auto* sizeOption = app.add_option("--size", sizeText,
+                                    "the map's side in cells: 257, 513 (the default), 1025, 2049 or 4097; every size "
+                                    "is the same land in finer or coarser detail")
+                         ->type_name("N")
+                         ->multi_option_policy(counted);
+  auto* aerialSizeOption =
+      app.add_option("--aerial-size", aerialSizeText,
+                     "the aerial picture's size, W a multiple of 4 up to 8192, H up to 4096 (default 1024x512 at "
+                     "513, scaled with the map up to 4096x2048)")
+          ->type_name("WxH")
           ->multi_option_policy(counted);
   app.add_option("--set", sets, "set a settings row by its exact name (repeatable)")
       ->type_name("NAME=VALUE")
@@ -159,7 +191,7 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
                            ->multi_option_policy(counted);
   auto* heightmapOption =
       app.add_option("--heightmap", heightmap,
-                     "write the Final heights, 513 x 513 (.png 16-bit greyscale, .r16 or .raw 16-bit little-endian)")
+                     "write the Final heights, side x side (.png 16-bit greyscale, .r16 or .raw 16-bit little-endian)")
           ->type_name("FILE")
           ->multi_option_policy(counted);
   auto* dumpOption = app.add_option("--dump", dump, "write all six layers in the map dump format")
@@ -186,7 +218,8 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   } catch (const CLI::ParseError& error) {
     throw TUsageError(error.what());
   }
-  for (const CLI::Option* once : {seedOption, satelliteOption, aerialOption, heightmapOption, dumpOption})
+  for (const CLI::Option* once :
+       {seedOption, sizeOption, aerialSizeOption, satelliteOption, aerialOption, heightmapOption, dumpOption})
     if (once->count() > 1) throw TUsageError(once->get_name() + " given twice");
 
   for (const std::string& text : sets) {
@@ -199,6 +232,8 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
     options.SeedGiven = true;
   }
   for (const std::string& text : colours) options.Colours.push_back(ParseColour(text, tables));
+  if (sizeOption->count() > 0) options.Size = ParseSize(sizeText);
+  if (aerialSizeOption->count() > 0) options.AerialSize = ParseAerialSize(aerialSizeText);
 
   std::vector<std::pair<std::string, std::string>> outputs;
   if (satelliteOption->count() > 0) {

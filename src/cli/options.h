@@ -6,9 +6,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "model/colour.h"
+#include "model/map_store.h"
 #include "model/tables.h"
 
 namespace orvane::cli {
@@ -49,6 +51,9 @@ struct TOptions {
   std::vector<TSettingChange> Settings;  // in the order given; --seed comes last
   std::vector<TColourChange> Colours;    // in the order given
   bool SeedGiven = false;                // by --seed or by --set "Seed=..."
+
+  int Size = GridSize;                           // the map's side, one of MapSides
+  std::optional<std::pair<int, int>> AerialSize;  // the aerial picture's width and height, if asked for
 
   std::optional<TPictureOutput> Satellite;
   std::optional<TPictureOutput> Aerial;

@@ -110,16 +110,16 @@ class TRun {
     }
     if (options_.Heightmap) {
       Saving("Saving heightmap...", [&] {
-        const auto bytes = options_.Heightmap->Format == THeightmapFormat::Png ? EncodeHeightPng(world_.Map)
-                                                                               : EncodeHeightRaw(world_.Map);
-        WriteWholeFile(options_.Heightmap->Path, bytes.data(), bytes.size());
+        WriteFile(options_.Heightmap->Path, [&](const TByteSink& sink) {
+          if (options_.Heightmap->Format == THeightmapFormat::Png)
+            EncodeHeightPng(world_.Map, sink);
+          else
+            EncodeHeightRaw(world_.Map, sink);
+        });
       });
     }
     if (options_.Dump) {
-      Saving("Saving map dump...", [&] {
-        const std::string bytes = MapDump(world_.Map);
-        WriteWholeFile(*options_.Dump, bytes.data(), bytes.size());
-      });
+      Saving("Saving map dump...", [&] { WriteFile(*options_.Dump, [&](const TByteSink& sink) { ForEachDumpPiece(world_.Map, sink); }); });
     }
   }
 
@@ -148,8 +148,7 @@ class TRun {
       return;
     }
     Saving("Saving render...", [&] {
-      const auto bytes = EncodeRgbPng(world_.Buffer, width, height);
-      WriteWholeFile(output.Path, bytes.data(), bytes.size());
+      WriteFile(output.Path, [&](const TByteSink& sink) { EncodeRgbPng(world_.Buffer, width, height, sink); });
     });
   }
 
@@ -192,6 +191,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   // One world for the whole run, as the window holds one for its whole life.
   auto world = NewWorld();
   world->Tables = std::move(*tables);
+  world->Options.Side = options.Size;
   world->Rng = rng;
   tables.reset();
 

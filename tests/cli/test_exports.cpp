@@ -33,7 +33,7 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 TEST(HeightmapPng, ReadsBackAs16BitGreyWithEveryHeightUnscaledAndXAcross) {
   const auto map = PatternedMap();
   testing::TScratchDir dir;
-  WriteBytes(dir.File("h.png"), EncodeHeightPng(*map));
+  WriteBytes(dir.File("h.png"), Collect([&](const TByteSink& sink) { EncodeHeightPng(*map, sink); }));
 
   const testing::TPngImage image = testing::ReadPng(dir.File("h.png"));
   ASSERT_TRUE(image.Ok);
@@ -53,7 +53,7 @@ TEST(HeightmapPng, ReadsBackAs16BitGreyWithEveryHeightUnscaledAndXAcross) {
 
 TEST(HeightmapRaw, IsRowByRowLittleEndianWithXInner) {
   const auto map = PatternedMap();
-  const std::vector<std::uint8_t> raw = EncodeHeightRaw(*map);
+  const std::vector<std::uint8_t> raw = Collect([&](const TByteSink& sink) { EncodeHeightRaw(*map, sink); });
   ASSERT_EQ(raw.size(), 513u * 513u * 2u);
   auto sample = [&](int x, int y) {
     const std::size_t at = 2 * (static_cast<std::size_t>(y) * 513 + x);
@@ -77,7 +77,7 @@ TEST(PicturePng, HoldsTheBuffersTopLeftPixelsAsRgbTopRowFirst) {
   testing::TScratchDir dir;
 
   for (const auto& [width, height] : {std::pair{512, 512}, std::pair{1024, 512}}) {
-    WriteBytes(dir.File("p.png"), EncodeRgbPng(*buffer, width, height));
+    WriteBytes(dir.File("p.png"), Collect([&](const TByteSink& sink) { EncodeRgbPng(*buffer, width, height, sink); }));
     const testing::TPngImage image = testing::ReadPng(dir.File("p.png"));
     ASSERT_TRUE(image.Ok);
     EXPECT_EQ(image.Width, static_cast<std::uint32_t>(width));

@@ -9,6 +9,7 @@
 
 #include "cli/options.h"
 #include "cli_fixtures.h"
+#include "model/map_options.h"
 #include "golden_case.h"
 
 namespace orvane::cli {
@@ -55,6 +56,15 @@ const TBadInput BadInputs[] = {
     {"picture without extension", {"--aerial", "view"}, "view"},
     {"newline in a file name", {"--aerial", "new\nline.gif"}, "\"new\\nline.gif\""},
     {"heightmap type unknown", {"--heightmap", "heights.bmp"}, ".bmp"},
+    {"map size not offered", {"--size", "1000"}, "257, 513, 1025, 2049 or 4097"},
+    {"map size of 2^n", {"--size", "1024"}, "\"1024\""},
+    {"map size not a number", {"--size", "big"}, "\"big\""},
+    {"map size given twice", {"--size", "513", "--size", "1025"}, "--size given twice"},
+    {"aerial width not a multiple of 4", {"--aerial-size", "1022x512"}, "multiple of 4"},
+    {"aerial picture too wide", {"--aerial-size", "8196x512"}, "8192"},
+    {"aerial picture too high", {"--aerial-size", "1024x4097"}, "4096"},
+    {"aerial size without its x", {"--aerial-size", "1024"}, "WxH"},
+    {"aerial size signed", {"--aerial-size", "+1024x512"}, "WxH"},
     {"two outputs under one name", {"--satellite", "same.png", "--aerial", "./same.png"}, "same.png"},
     // A bad value after good ones still stops everything.
     {"last of several is bad", {"--set", "Clarity=10", "--colour", "Sky=1,2,3", "--set", "Elevation=91"}, "91"},
@@ -146,6 +156,22 @@ TEST(Options, OutputsAreTheSameWhenTheyWriteOneFileWhateverTheirNames) {
   }
   // deep/.. is the folder a, not the scratch folder.
   EXPECT_NO_THROW(ParseOptions({"--satellite", dir.File("y.png"), "--aerial", dir.File("deep/../y.png")}, tables));
+}
+
+}  // namespace
+}  // namespace orvane::cli
+
+namespace orvane::cli {
+namespace {
+
+TEST(Options, MapSizeAndAerialSizeDefaultToTheClassicMapAndAcceptEveryOfferedSize) {
+  const TTables tables = orvane::testing::DefaultTables();
+  const TOptions defaults = ParseOptions({}, tables);
+  EXPECT_EQ(defaults.Size, 513);
+  EXPECT_FALSE(defaults.AerialSize.has_value());
+  for (int side : MapSides) EXPECT_EQ(ParseOptions({"--size", std::to_string(side)}, tables).Size, side);
+  EXPECT_EQ(ParseOptions({"--aerial-size", "8192x4096"}, tables).AerialSize, (std::pair{8192, 4096}));
+  EXPECT_EQ(ParseOptions({"--aerial-size", "4X2"}, tables).AerialSize, (std::pair{4, 2}));
 }
 
 }  // namespace

@@ -164,6 +164,28 @@ TEST_P(StandardOutputFails, TheRunStopsWithStatus1AndSaysSo) {
   EXPECT_THAT(dir.Entries(), ::testing::IsEmpty()) << "the drawn seed is lost: its files would be of no use";
 }
 
+// Every output follows the map's size: the heightmap and the dump of a 1025 map hold 1025 x 1025 cells.
+TEST(Run, OutputsFollowTheMapSize) {
+  testing::TScratchDir dir;
+  const testing::TCliResult result =
+      testing::RunTool({"--quiet", "--seed", "12", "--size", "1025", "--heightmap", dir.File("h.r16"), "--dump",
+                        dir.File("map.dump"), "--heightmap", dir.File("h.png")});
+  EXPECT_EQ(result.Status, ExitBadInput) << "one heightmap at a time";
+
+  const testing::TCliResult sized = testing::RunTool(
+      {"--quiet", "--seed", "12", "--size", "1025", "--heightmap", dir.File("h.r16"), "--dump", dir.File("map.dump")});
+  ASSERT_EQ(sized.Status, ExitDone) << sized.Err;
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("h.r16")).size(), 1025u * 1025u * 2u);
+  EXPECT_EQ(std::filesystem::file_size(dir.File("map.dump")), 6u * 1025u * 1025u * 5u);
+  const testing::TCliResult png =
+      testing::RunTool({"--quiet", "--seed", "12", "--size", "257", "--heightmap", dir.File("small.png")});
+  ASSERT_EQ(png.Status, ExitDone) << png.Err;
+  const testing::TPngImage image = testing::ReadPng(dir.File("small.png"));
+  EXPECT_TRUE(image.Ok);
+  EXPECT_EQ(image.Width, 257u);
+  EXPECT_EQ(image.Height, 257u);
+}
+
 TEST(Run, MessagesNameTheFileOnOneLine) {
   testing::TScratchDir dir;
   std::filesystem::create_directory(dir.Path() / "maps");
