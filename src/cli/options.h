@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/colour.h"
+#include "model/map_options.h"
 #include "model/map_store.h"
 #include "model/tables.h"
 
@@ -53,6 +54,8 @@ struct TOptions {
   bool SeedGiven = false;                // by --seed or by --set "Seed=..."
 
   int Size = GridSize;                           // the map's side, one of MapSides
+  int Erosion = ErosionOff;                      // erosion strength 0..100
+  int Talus = TalusDefault;                      // the talus angle in degrees
   std::optional<std::pair<int, int>> AerialSize;  // the aerial picture's width and height, if asked for
 
   std::optional<TPictureOutput> Satellite;
