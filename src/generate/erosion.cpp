@@ -244,6 +244,13 @@ void ThermalErosion(THeightField& field, float talus, int iterations) {
   }
 }
 
+void SmoothField(THeightField& field) {
+  const int side = field.Side;
+  for (int x = 1; x < side - 1; ++x)
+    for (int y = 1; y < side - 1; ++y)
+      field.At(x, y) = (field.At(x, y) + field.At(x + 1, y) + field.At(x, y + 1) + field.At(x + 1, y + 1)) / 4;
+}
+
 namespace {
 
 // 0..255 by the square root of the value over the largest, so that faint traces still show.
@@ -284,6 +291,9 @@ TErosionTotals ErodeRock(TMap& map, const TMapOptions& options, std::uint32_t se
   // Rockfall: a few rounds take the steepest steps down toward the talus slope.
   const float talus = static_cast<float>(std::tan(options.TalusDegrees * 3.14159265358979323846 / 180.0));
   ThermalErosion(field, talus, 4);
+  // Droplets leave single-cell pits where their brushes take and their deposits lay; the rock's own
+  // smoothing takes them away again.
+  SmoothField(field);
 
   // Stored back once, rounded and held to 16 bits; Final takes the eroded rock as the rock's merge
   // onto empty ground gives it: the height, and the rock's colour wherever there is rock.

@@ -28,7 +28,7 @@ namespace orvane {
 // The physics of one droplet. Distances are in cells of the map being eroded.
 struct TDropletRules {
   float Inertia = 0.05f;        // how much of its direction a droplet keeps at each step
-  float Capacity = 4.0f;        // sediment a droplet can hold per unit of drop, speed and water
+  float Capacity = 1.0f;        // sediment a droplet can hold per unit of drop, speed and water
   float MinCapacity = 0.01f;    // what it can hold on level ground
   float Erode = 0.3f;           // share of the missing capacity taken per step
   float Deposit = 0.3f;         // share of the surplus dropped per step
@@ -74,6 +74,10 @@ TErosionTotals HydraulicErosion(THeightField& field, const TDropletRules& rules,
 // neighbours, in proportion to their excess; every cell's change is worked out from the field as
 // it was before the round.
 void ThermalErosion(THeightField& field, float talus, int iterations);
+
+// One pass of 2 x 2 averaging, as the rock's own smoothing does it: each interior cell becomes the
+// mean of itself and the three cells after it in X and Y.
+void SmoothField(THeightField& field);
 
 // The stage: erodes the Rock layer as `options` ask (nothing when ErosionStrength is 0) with the
 // map's seed, lays the eroded rock onto Final as the rock's merge does, and keeps the traces in
