@@ -181,8 +181,8 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
                          ->multi_option_policy(counted);
   auto* erosionOption =
       app.add_option("--erosion", erosionText,
-                     "erode the land by rain and rockfall, strength 1..100 (0, the default, is off; 50 is clearly "
-                     "eroded land at every size)")
+                     "erode the land by rain and rockfall, strength 0..100 (0, the default, is off; 50 suits most "
+                     "maps, at every size)")
           ->type_name("N")
           ->multi_option_policy(counted);
   auto* talusOption = app.add_option("--talus", talusText,
