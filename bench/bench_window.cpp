@@ -50,18 +50,18 @@ class TRecordingDisplay : public TStatusDisplay {
 
 // The program's forms over their own world, shown as the program shows them, with a generated map.
 struct TWindowProgram {
-  TWindowProgram() : World(std::make_unique<TWorld>()), Forms(std::make_unique<TForms>(*World, Status, Viewer)) {
-    CentreOnScreen(Forms->fOV2);
-    Forms->fOV2.show();
+  TWindowProgram() : World(std::make_unique<TWorld>()), Forms(std::make_unique<ui::Forms>(*World, Status, Viewer)) {
+    CentreOnScreen(Forms->mainWindow);
+    Forms->mainWindow.show();
     QCoreApplication::processEvents();
     World->Tables.CurrentSettings[RowSeed].Value = Seed;
   }
-  void Trigger(const char* action) { Forms->fOV2.findChild<QAction*>(QString::fromLatin1(action))->trigger(); }
+  void Trigger(const char* action) { Forms->mainWindow.findChild<QAction*>(QString::fromLatin1(action))->trigger(); }
 
   std::unique_ptr<TWorld> World;
   TStatus Status;
   TNoViewer Viewer;
-  std::unique_ptr<TForms> Forms;
+  std::unique_ptr<ui::Forms> Forms;
 };
 
 // The same world without a window: default tables, the same seed.
@@ -178,9 +178,9 @@ void BM_StartUp_Forms(benchmark::State& state) {
     auto world = std::make_unique<TWorld>();
     TStatus status;
     TNoViewer viewer;
-    auto forms = std::make_unique<TForms>(*world, status, viewer);
-    CentreOnScreen(forms->fOV2);
-    forms->fOV2.show();
+    auto forms = std::make_unique<Forms>(*world, status, viewer);
+    CentreOnScreen(forms->mainWindow);
+    forms->mainWindow.show();
     QCoreApplication::processEvents();
     state.PauseTiming();  // tearing down is not part of the start
     forms.reset();

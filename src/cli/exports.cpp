@@ -5,7 +5,7 @@
 #include <csetjmp>
 #include <stdexcept>
 
-#include "render/atomic_file.h"
+#include "render/save_file.h"
 
 namespace orvane::cli {
 
@@ -111,7 +111,7 @@ std::vector<std::uint8_t> EncodeHeightPng(const TMap& map) {
 std::vector<std::uint8_t> EncodeHeightRaw(const TMap& map) { return HeightSamples(map, TByteOrder::LittleEndian); }
 
 void WriteWholeFile(const std::string& path, const void* data, std::size_t size) {
-  TAtomicFile file(path);
+  TSaveFile file(path);
   file.Write(data, size);
   file.Commit();
 }

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "render/save_file.h"
+
 namespace orvane::cli {
 
 namespace {
@@ -112,16 +114,15 @@ THeightmapOutput HeightmapOutput(const std::string& path) {
   UnknownExtension("--heightmap", path, ".png, .r16 or .raw");
 }
 
-// Two outputs under one name would leave only the later one; refuse that up front.
+// Two outputs that write one file would leave only the later one; refuse that up front. Names do
+// not tell: a link or a hard link gives one file two names, and "deep/../y.png" need not be
+// "y.png" when deep is a link. The files themselves are compared.
 void CheckDistinctOutputs(const std::vector<std::pair<std::string, std::string>>& outputs) {
-  std::vector<std::filesystem::path> seen;
-  for (const auto& [option, path] : outputs) {
-    const auto normal = std::filesystem::absolute(path).lexically_normal();
-    for (std::size_t i = 0; i < seen.size(); ++i)
-      if (seen[i] == normal)
-        throw TUsageError(option + " " + Quoted(path) + ": the same file as " + outputs[i].first);
-    seen.push_back(normal);
-  }
+  for (std::size_t later = 1; later < outputs.size(); ++later)
+    for (std::size_t earlier = 0; earlier < later; ++earlier)
+      if (SameSaveTarget(outputs[earlier].second, outputs[later].second))
+        throw TUsageError(outputs[later].first + " " + Quoted(outputs[later].second) + ": the same file as " +
+                          outputs[earlier].first);
 }
 
 }  // namespace
@@ -136,8 +137,13 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   std::string seedText, satellite, aerial, heightmap, dump;
   std::vector<std::string> sets, colours;
   TOptions options;
-  app.add_option("-s,--seed", seedText, "map seed 0..65535; without it one is drawn from the clock and printed")
-      ->type_name("N");
+  // Options of one value accept repeats (taking the last) so that a repeat is reported below in the
+  // tool's own words.
+  const auto counted = CLI::MultiOptionPolicy::TakeLast;
+  auto* seedOption =
+      app.add_option("-s,--seed", seedText, "map seed 0..65535; without it one is drawn from the clock and printed")
+          ->type_name("N")
+          ->multi_option_policy(counted);
   app.add_option("--set", sets, "set a settings row by its exact name (repeatable)")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false);
@@ -145,13 +151,20 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
       ->type_name("NAME=R,G,B")
       ->allow_extra_args(false);
   auto* satelliteOption =
-      app.add_option("--satellite", satellite, "write the satellite view (.bmp or .png)")->type_name("FILE");
-  auto* aerialOption = app.add_option("--aerial", aerial, "write the aerial view (.bmp or .png)")->type_name("FILE");
+      app.add_option("--satellite", satellite, "write the satellite view (.bmp or .png)")
+          ->type_name("FILE")
+          ->multi_option_policy(counted);
+  auto* aerialOption = app.add_option("--aerial", aerial, "write the aerial view (.bmp or .png)")
+                           ->type_name("FILE")
+                           ->multi_option_policy(counted);
   auto* heightmapOption =
       app.add_option("--heightmap", heightmap,
                      "write the Final heights, 513 x 513 (.png 16-bit greyscale, .r16 or .raw 16-bit little-endian)")
-          ->type_name("FILE");
-  auto* dumpOption = app.add_option("--dump", dump, "write all six layers in the map dump format")->type_name("FILE");
+          ->type_name("FILE")
+          ->multi_option_policy(counted);
+  auto* dumpOption = app.add_option("--dump", dump, "write all six layers in the map dump format")
+                         ->type_name("FILE")
+                         ->multi_option_policy(counted);
   app.add_flag("--trace-stages", options.TraceStages,
                "after each generation stage print: stage NAME fnv HEX seed N");
   app.add_flag("--list", options.List, "print the settings rows and palette colours, then exit");
@@ -173,12 +186,14 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   } catch (const CLI::ParseError& error) {
     throw TUsageError(error.what());
   }
+  for (const CLI::Option* once : {seedOption, satelliteOption, aerialOption, heightmapOption, dumpOption})
+    if (once->count() > 1) throw TUsageError(once->get_name() + " given twice");
 
   for (const std::string& text : sets) {
     options.Settings.push_back(ParseSet(text, tables));
     if (options.Settings.back().Row == RowSeed) options.SeedGiven = true;
   }
-  if (app.count("--seed") > 0) {
+  if (seedOption->count() > 0) {
     options.Settings.push_back(
         CheckSetting("--seed " + Quoted(seedText), tables.CurrentSettings[RowSeed], RowSeed, seedText));
     options.SeedGiven = true;

@@ -1,9 +1,12 @@
 #include "cli/run.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <iomanip>
 #include <memory>
+#include <new>
 #include <optional>
+#include <string_view>
 
 #include "cli/exports.h"
 #include "cli/options.h"
@@ -15,12 +18,49 @@
 #include "render/aerial.h"
 #include "render/bmp_writer.h"
 #include "render/satellite.h"
+#include "render/save_file.h"
 
 namespace orvane::cli {
 
 namespace {
 
 constexpr const char* Program = "orvane2-cli";
+
+// Standard output would not take a result: the run stops with status 1.
+struct TOutputError {
+  int Error = 0;
+};
+
+// Flushes the results written so far; throws TOutputError if they did not all get out.
+void CheckOutput(std::ostream& out) {
+  out.flush();
+  if (!out) throw TOutputError{errno != 0 ? errno : EIO};
+}
+
+// Text for a one-line message: control characters, a newline in a file name say, are written as
+// escapes (\n, \t, \r, \xHH), so that a message never breaks across lines.
+std::string OneLine(std::string_view text) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      line += "\\n";
+    } else if (c == '\t') {
+      line += "\\t";
+    } else if (c == '\r') {
+      line += "\\r";
+    } else if (byte < 0x20 || byte == 0x7f) {
+      line += "\\x";
+      line += digits[byte >> 4];
+      line += digits[byte & 15];
+    } else {
+      line += c;
+    }
+  }
+  return line;
+}
 
 void PrintList(const TTables& tables, std::ostream& out) {
   out << std::left << std::setw(18) << "setting" << std::right << std::setw(7) << "value" << std::setw(7) << "min"
@@ -89,7 +129,9 @@ class TRun {
  private:
   void Print(const std::string& line) {
     display_.Clear();
-    out_ << line << '\n' << std::flush;
+    errno = 0;
+    out_ << line << '\n';
+    CheckOutput(out_);
   }
 
   template <typename TWrite>
@@ -118,47 +160,74 @@ class TRun {
   TStatus status_;
 };
 
-}  // namespace
-
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
-  // One world for the whole run, as the window holds one for its whole life.
-  auto world = NewWorld();
-  LoadDefaults(world->Tables, world->Rng);
+// Everything RunCli does; an allocation that fails on the way (std::bad_alloc) is left to it.
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+  // The options are read against the tables alone, before the world is allocated, so that help
+  // and bad input need no more memory than that.
+  auto tables = std::make_unique<TTables>();
+  TRandom rng;
+  LoadDefaults(*tables, rng);
 
   TOptions options;
   try {
-    options = ParseOptions(args, world->Tables);
+    options = ParseOptions(args, *tables);
   } catch (const TUsageError& error) {
-    err << Program << ": " << error.what() << '\n';
+    err << Program << ": " << OneLine(error.what()) << '\n';
     return ExitBadInput;
   }
   if (options.Help) {
+    errno = 0;
     out << options.HelpText;
+    CheckOutput(out);
     return ExitDone;
   }
-  ApplyOptions(options, world->Tables);
+  ApplyOptions(options, *tables);
   if (options.List) {
-    PrintList(world->Tables, out);
+    errno = 0;
+    PrintList(*tables, out);
+    CheckOutput(out);
     return ExitDone;
   }
+
+  // One world for the whole run, as the window holds one for its whole life.
+  auto world = NewWorld();
+  world->Tables = std::move(*tables);
+  world->Rng = rng;
+  tables.reset();
 
   TRun run(*world, options, out, err, errIsTerminal);
   try {
     run.Execute();
+    CheckOutput(out);
   } catch (const TFileError& error) {
     run.ClearProgress();
-    err << Program << ": cannot write " << error.Path << ": " << error.Reason << '\n';
+    err << Program << ": cannot write " << OneLine(error.Path) << ": " << OneLine(error.Reason) << '\n';
     return ExitFailed;
   } catch (const TFloatError& error) {
     run.ClearProgress();
-    err << Program << ": the run stopped on a floating-point error: " << error.what() << '\n';
+    err << Program << ": the run stopped on a floating-point error: " << OneLine(error.what()) << '\n';
     return ExitFailed;
+  } catch (const std::bad_alloc&) {
+    throw;  // for RunCli, once the progress line is gone with `run`
   } catch (const std::exception& error) {
     run.ClearProgress();
-    err << Program << ": " << error.what() << '\n';
+    err << Program << ": " << OneLine(error.what()) << '\n';
     return ExitFailed;
   }
   return ExitDone;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+  try {
+    return Run(args, out, err, errIsTerminal);
+  } catch (const TOutputError& error) {
+    err << Program << ": cannot write standard output: " << FileErrorText(error.Error) << '\n';
+  } catch (const std::bad_alloc&) {
+    err << Program << ": not enough memory\n";
+  }
+  return ExitFailed;
 }
 
 }  // namespace orvane::cli

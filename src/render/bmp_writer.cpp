@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "render/atomic_file.h"
+#include "render/save_file.h"
 
 namespace orvane {
 
@@ -57,7 +57,7 @@ void SaveRender(const TRenderBuffer& buffer, const std::string& path, int width,
   constexpr int kBand = 16;
   std::vector<std::uint8_t> band(rowBytes * kBand);
 
-  TAtomicFile file(path);
+  TSaveFile file(path);
   file.Write(header.data(), header.size());
   for (int bandBottom = height - 1; bandBottom >= 0; bandBottom -= kBand) {
     const int bandTop = std::max(bandBottom - kBand + 1, 0);

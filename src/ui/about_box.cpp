@@ -24,7 +24,7 @@ QLabel* Label(QWidget* page, const char* name, const QRect& geometry) {
 
 }  // namespace
 
-TfAA::TfAA(QWidget* parent)
+AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("fAA"));
@@ -32,70 +32,68 @@ TfAA::TfAA(QWidget* parent)
   setFixedSize(288, 278);
   setModal(true);
 
-  wpcAA = new QTabWidget(this);
-  wpcAA->setObjectName(QStringLiteral("wpcAA"));
-  wpcAA->setGeometry(0, 0, 288, 278);
-  wtsAbout = new QWidget;
-  wtsAbout->setObjectName(QStringLiteral("wtsAbout"));
-  wpcAA->addTab(wtsAbout, QStringLiteral("About"));
+  pages_ = new QTabWidget(this);
+  pages_->setObjectName(QStringLiteral("wpcAA"));
+  pages_->setGeometry(0, 0, 288, 278);
+  aboutPage_ = new QWidget;
+  aboutPage_->setObjectName(QStringLiteral("wtsAbout"));
+  pages_->addTab(aboutPage_, QStringLiteral("About"));
 
-  aiAAppIcon = Label(wtsAbout, "aiAAppIcon", QRect(16, 16, 33, 33));
-  slAAppTitle = Label(wtsAbout, "slAAppTitle", QRect(64, 16, 193, 25));
-  slAAppTitle->setFont(TahomaFont(19, true));
-  slAAppVers = Label(wtsAbout, "slAAppVers", QRect(64, 40, 193, 25));
-  slAAppVers->setFont(SansSerifFont(13));
-  slAAppInfo1 = Label(wtsAbout, "slAAppInfo1", QRect(64, 72, 193, 13));
-  slAAppInfo2 = Label(wtsAbout, "slAAppInfo2", QRect(64, 88, 193, 13));
-  slAAppType = Label(wtsAbout, "slAAppType", QRect(64, 120, 193, 17));
-  slAAppType->setFont(SansSerifFont(13, true));
+  iconLabel_ = Label(aboutPage_, "aiAAppIcon", QRect(16, 16, 33, 33));
+  titleLabel_ = Label(aboutPage_, "slAAppTitle", QRect(64, 16, 193, 25));
+  titleLabel_->setFont(TahomaFont(19, true));
+  versionLabel_ = Label(aboutPage_, "slAAppVers", QRect(64, 40, 193, 25));
+  versionLabel_->setFont(SansSerifFont(13));
+  descriptionLabel_ = Label(aboutPage_, "slAAppInfo1", QRect(64, 72, 193, 13));
+  platformLabel_ = Label(aboutPage_, "slAAppInfo2", QRect(64, 88, 193, 13));
+  licenceLabel_ = Label(aboutPage_, "slAAppType", QRect(64, 120, 193, 17));
+  licenceLabel_->setFont(SansSerifFont(13, true));
 
   // A bevel showing only its top line.
-  abAAbout = new QFrame(wtsAbout);
-  abAAbout->setObjectName(QStringLiteral("abAAbout"));
-  abAAbout->setGeometry(64, 160, 193, 9);
-  abAAbout->setFrameShape(QFrame::HLine);
-  abAAbout->setFrameShadow(QFrame::Sunken);
-  abAAbout->setFrameRect(QRect(0, 0, 193, 2));
+  bevel_ = new QFrame(aboutPage_);
+  bevel_->setObjectName(QStringLiteral("abAAbout"));
+  bevel_->setGeometry(64, 160, 193, 9);
+  bevel_->setFrameShape(QFrame::HLine);
+  bevel_->setFrameShadow(QFrame::Sunken);
+  bevel_->setFrameRect(QRect(0, 0, 193, 2));
 
-  slAWinVer = Label(wtsAbout, "slAWinVer", QRect(64, 168, 193, 13));
-  slAC1 = Label(wtsAbout, "slAC1", QRect(64, 184, 89, 13));
-  slAMemory = Label(wtsAbout, "slAMemory", QRect(160, 184, 96, 13));
-  slAMemory->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  systemLabel_ = Label(aboutPage_, "slAWinVer", QRect(64, 168, 193, 13));
+  memoryCaption_ = Label(aboutPage_, "slAC1", QRect(64, 184, 89, 13));
+  memoryLabel_ = Label(aboutPage_, "slAMemory", QRect(160, 184, 96, 13));
+  memoryLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-  sbAOK = new QPushButton(QStringLiteral("OK"), wtsAbout);
-  sbAOK->setObjectName(QStringLiteral("sbAOK"));
-  sbAOK->setGeometry(192, 208, 67, 25);
-  sbAOK->setDefault(true);
-  connect(sbAOK, &QPushButton::clicked, this, &TfAA::sbAOKClick);
+  okButton_ = new QPushButton(QStringLiteral("OK"), aboutPage_);
+  okButton_->setObjectName(QStringLiteral("sbAOK"));
+  okButton_->setGeometry(192, 208, 67, 25);
+  okButton_->setDefault(true);
+  connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);
 
-  FormCreate();
+  fillTexts();
 }
 
-void TfAA::FormCreate() {
+void AboutBox::fillTexts() {
   setWindowTitle(QStringLiteral("About ") + QString::fromLatin1(AppTitle));
-  aiAAppIcon->setPixmap(AppIcon().pixmap(32, 32));
-  slAAppTitle->setText(QString::fromLatin1(AppTitle));
-  slAAppVers->setText(QStringLiteral("Version 1.0"));
-  slAAppInfo1->setText(QStringLiteral("A terrain generator"));
-  slAAppInfo2->setText(QStringLiteral("for the Linux desktop"));
-  slAAppType->setText(QStringLiteral("Freeware"));
-  slAWinVer->setText(SystemLine());
-  slAC1->setText(QStringLiteral("Memory available:"));
+  iconLabel_->setPixmap(AppIcon().pixmap(32, 32));
+  titleLabel_->setText(QString::fromLatin1(AppTitle));
+  versionLabel_->setText(QStringLiteral("Version ") + AppVersion());
+  descriptionLabel_->setText(QStringLiteral("A terrain generator"));
+  platformLabel_->setText(QStringLiteral("for the Linux desktop"));
+  licenceLabel_->setText(QStringLiteral("Freeware"));
+  systemLabel_->setText(SystemLine());
+  memoryCaption_->setText(QStringLiteral("Memory available:"));
 }
 
-void TfAA::showEvent(QShowEvent* event) {
+void AboutBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) {
     CentreOnScreen(*this);
-    FormActivate();
+    refreshForShowing();
   }
 }
 
-void TfAA::FormActivate() {
-  wpcAA->setCurrentWidget(wtsAbout);
-  slAMemory->setText(MemoryFigure());
+void AboutBox::refreshForShowing() {
+  pages_->setCurrentWidget(aboutPage_);
+  memoryLabel_->setText(MemoryFigure());
 }
-
-void TfAA::sbAOKClick() { accept(); }
 
 }  // namespace orvane::ui

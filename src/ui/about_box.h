@@ -10,37 +10,36 @@ class QTabWidget;
 
 namespace orvane::ui {
 
-class TfAA : public QDialog {
+// Object name "fAA"; each control's object name stands beside its member below.
+class AboutBox : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TfAA(QWidget* parent = nullptr);
-
- public slots:
-  void sbAOKClick();
+  explicit AboutBox(QWidget* parent = nullptr);
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   // Fills the texts that never change and the system line, once.
-  void FormCreate();
+  void fillTexts();
   // Brings the About page to the front and refreshes the memory figure, at every showing.
-  void FormActivate();
+  void refreshForShowing();
 
-  QTabWidget* wpcAA;
-  QWidget* wtsAbout;
-  QLabel* aiAAppIcon;
-  QLabel* slAAppTitle;
-  QLabel* slAAppVers;
-  QLabel* slAAppInfo1;
-  QLabel* slAAppInfo2;
-  QLabel* slAAppType;
-  QFrame* abAAbout;
-  QLabel* slAWinVer;
-  QLabel* slAC1;
-  QLabel* slAMemory;
-  QPushButton* sbAOK;
+  // The controls, with their object names.
+  QTabWidget* pages_;         // wpcAA
+  QWidget* aboutPage_;        // wtsAbout
+  QLabel* iconLabel_;         // aiAAppIcon
+  QLabel* titleLabel_;        // slAAppTitle
+  QLabel* versionLabel_;      // slAAppVers
+  QLabel* descriptionLabel_;  // slAAppInfo1
+  QLabel* platformLabel_;     // slAAppInfo2
+  QLabel* licenceLabel_;      // slAAppType
+  QFrame* bevel_;             // abAAbout
+  QLabel* systemLabel_;       // slAWinVer
+  QLabel* memoryCaption_;     // slAC1
+  QLabel* memoryLabel_;       // slAMemory
+  QPushButton* okButton_;     // sbAOK
 };
 
 }  // namespace orvane::ui

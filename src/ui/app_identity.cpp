@@ -6,6 +6,8 @@
 
 namespace orvane::ui {
 
+QString AppVersion() { return QStringLiteral(ORVANE_VERSION); }
+
 QIcon AppIcon() {
   // Decoded once: the application, the main window and the About box all show the same icon.
   // It is released with the application object, before the rest of the toolkit goes.

@@ -12,6 +12,9 @@ inline constexpr char AppTitle[] = "Orvane 2";
 // The desktop entry's name without ".desktop"; also the icon's name in the icon theme.
 inline constexpr char DesktopFileName[] = "org.orvane.Orvane2";
 
+// The program's version, "MAJOR.MINOR", as the build takes it from the project's version.
+QString AppVersion();
+
 // The mountain-and-sun icon, from the program's resources.
 QIcon AppIcon();
 

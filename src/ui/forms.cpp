@@ -2,9 +2,11 @@
 
 namespace orvane::ui {
 
-TForms::TForms(TWorld& world, TStatus& status, TViewer& viewer)
-    : fOV2(world, status, viewer, Selection), fOV2C(world.Tables, world.Rng, Selection, &fOV2), fAA(&fOV2) {
-  fOV2.AttachForms(fOV2C, fAA);
+Forms::Forms(TWorld& world, TStatus& status, TViewer& viewer)
+    : mainWindow(world, status, viewer),
+      valueEditor(world.Tables, world.Rng, &mainWindow),
+      aboutBox(&mainWindow) {
+  mainWindow.attachForms(valueEditor, aboutBox);
 }
 
 }  // namespace orvane::ui

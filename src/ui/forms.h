@@ -11,14 +11,13 @@
 
 namespace orvane::ui {
 
-struct TForms {
+struct Forms {
   // The world, the status line and the viewer outlive the forms.
-  TForms(TWorld& world, TStatus& status, TViewer& viewer);
+  Forms(TWorld& world, TStatus& status, TViewer& viewer);
 
-  TEditSelection Selection;
-  TfOV2 fOV2;
-  TfOV2C fOV2C;
-  TfAA fAA;
+  MainWindow mainWindow;
+  ValueEditor valueEditor;
+  AboutBox aboutBox;
 };
 
 }  // namespace orvane::ui

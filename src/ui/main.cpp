@@ -23,16 +23,16 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The name is also the title: no display name, which some desktops would append to every caption.
   QApplication::setApplicationName(QString::fromLatin1(orvane::ui::AppTitle));
-  QApplication::setApplicationVersion(QStringLiteral("1.0"));
+  QApplication::setApplicationVersion(orvane::ui::AppVersion());
   QGuiApplication::setDesktopFileName(QString::fromLatin1(orvane::ui::DesktopFileName));
   QApplication::setWindowIcon(orvane::ui::AppIcon());
 
   const auto world = worldReady.get();
   orvane::TStatus status;
   orvane::ui::TDesktopViewer viewer;
-  orvane::ui::TForms forms(*world, status, viewer);
+  orvane::ui::Forms forms(*world, status, viewer);
 
-  orvane::ui::CentreOnScreen(forms.fOV2);
-  forms.fOV2.show();
+  orvane::ui::CentreOnScreen(forms.mainWindow);
+  forms.mainWindow.show();
   return QApplication::exec();
 }

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QListWidget>
@@ -28,12 +30,14 @@
 
 namespace orvane::ui {
 
-const QString TfOV2::HelpText = QStringLiteral(
-    "Double-click the settings or colours to change them, then with the \"Render\" menu select \"New Map\" to "
-    "apply the changes to either generate a new map or modify an existing one, and finally select either "
-    "\"Satellite\" or \"Aerial\" to view the map from those positions.\r\r"
-    "The generated images are stored in the same folder as this executable, and are replaced every time a new "
-    "map is viewed.");
+QString MainWindow::helpText(const QString& folder) {
+  return QStringLiteral(
+             "Double-click the settings or colours to change them, then with the \"Render\" menu select \"New Map\" "
+             "to apply the changes to either generate a new map or modify an existing one, and finally select "
+             "either \"Satellite\" or \"Aerial\" to view the map from those positions.\r\r"
+             "The generated images are stored in the current folder, ") +
+         folder + QStringLiteral(", and are replaced every time a new map is viewed.");
+}
 
 namespace {
 
@@ -56,184 +60,181 @@ QAction* MenuSeparator(QMenu* menu, const char* name) {
   return separator;
 }
 
+// The row selected in a list, -1 if none is.
+int SelectedRow(const QAbstractItemView& list) {
+  const QModelIndexList selected = list.selectionModel()->selectedIndexes();
+  return selected.isEmpty() ? -1 : selected.first().row();
+}
+
 }  // namespace
 
-TfOV2::TfOV2(TWorld& world, TStatus& status, TViewer& viewer, TEditSelection& selection, QWidget* parent)
+MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       world_(world),
       status_(status),
-      viewer_(viewer),
-      selection_(selection) {
+      viewer_(viewer) {
   setObjectName(QStringLiteral("fOV2"));
   setWindowTitle(QString::fromLatin1(AppTitle));
   setWindowIcon(AppIcon());
   setFont(SansSerifFont(11));
 
-  BuildMenu();
+  buildMenu();
 
   auto* client = new QWidget(this);
   client->setFixedSize(SettingsListWidth + PaletteListWidth, ListHeight);
   setCentralWidget(client);
 
-  wlvStg = new QTreeWidget(client);
-  wlvStg->setObjectName(QStringLiteral("wlvStg"));
-  wlvStg->setGeometry(0, 0, SettingsListWidth, ListHeight);
-  wlvStg->setFont(TahomaFont(11));
-  wlvStg->setRootIsDecorated(false);
-  wlvStg->setItemsExpandable(false);
-  wlvStg->setUniformRowHeights(true);
-  wlvStg->setAllColumnsShowFocus(true);
-  wlvStg->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  wlvStg->setSelectionMode(QAbstractItemView::SingleSelection);
-  wlvStg->setColumnCount(4);
-  wlvStg->setHeaderLabels({QStringLiteral("Setting"), QStringLiteral("Value"), QStringLiteral("Min"),
-                           QStringLiteral("Max")});
-  wlvStg->header()->setStretchLastSection(false);
-  wlvStg->header()->setSectionsMovable(false);
-  wlvStg->setColumnWidth(0, 120);
+  settingsList_ = new QTreeWidget(client);
+  settingsList_->setObjectName(QStringLiteral("wlvStg"));
+  settingsList_->setGeometry(0, 0, SettingsListWidth, ListHeight);
+  settingsList_->setFont(TahomaFont(11));
+  settingsList_->setRootIsDecorated(false);
+  settingsList_->setItemsExpandable(false);
+  settingsList_->setUniformRowHeights(true);
+  settingsList_->setAllColumnsShowFocus(true);
+  settingsList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  settingsList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  settingsList_->setColumnCount(4);
+  settingsList_->setHeaderLabels({QStringLiteral("Setting"), QStringLiteral("Value"), QStringLiteral("Min"),
+                                  QStringLiteral("Max")});
+  settingsList_->header()->setStretchLastSection(false);
+  settingsList_->header()->setSectionsMovable(false);
+  settingsList_->setColumnWidth(0, 120);
   for (int column = 1; column <= 3; ++column) {
-    wlvStg->setColumnWidth(column, DefaultColumnWidth);
-    wlvStg->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    settingsList_->setColumnWidth(column, DefaultColumnWidth);
+    settingsList_->headerItem()->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
   }
-  connect(wlvStg, &QTreeWidget::itemDoubleClicked, this, &TfOV2::wlvStgDblClick);
+  connect(settingsList_, &QTreeWidget::itemDoubleClicked, this, &MainWindow::editSelectedSetting);
 
-  slbPal = new QListWidget(client);
-  slbPal->setObjectName(QStringLiteral("slbPal"));
-  slbPal->setGeometry(SettingsListWidth, 0, PaletteListWidth, ListHeight);
-  slbPal->setFont(TahomaFont(13));
-  slbPal->setUniformItemSizes(true);
-  slbPal->setSelectionMode(QAbstractItemView::SingleSelection);
-  slbPal->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  slbPal->setItemDelegate(new TOwnerDrawDelegate(
-      [this](QPainter& painter, int index, const QRect& rect) { slbPalDrawItem(painter, index, rect); },
-      PaletteItemHeight, slbPal));
-  connect(slbPal, &QListWidget::itemDoubleClicked, this, &TfOV2::slbPalDblClick);
+  paletteList_ = new QListWidget(client);
+  paletteList_->setObjectName(QStringLiteral("slbPal"));
+  paletteList_->setGeometry(SettingsListWidth, 0, PaletteListWidth, ListHeight);
+  paletteList_->setFont(TahomaFont(13));
+  paletteList_->setUniformItemSizes(true);
+  paletteList_->setSelectionMode(QAbstractItemView::SingleSelection);
+  paletteList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  paletteList_->setItemDelegate(new TOwnerDrawDelegate(
+      [this](QPainter& painter, int index, const QRect& rect) { drawPaletteItem(painter, index, rect); },
+      PaletteItemHeight, paletteList_));
+  connect(paletteList_, &QListWidget::itemDoubleClicked, this, &MainWindow::editSelectedColour);
 
-  wsbOV2 = new QStatusBar(this);
-  wsbOV2->setObjectName(QStringLiteral("wsbOV2"));
-  wsbOV2->setFont(TahomaFont(11));
-  wsbOV2->setSizeGripEnabled(false);
-  wsbOV2->setFixedHeight(StatusBarHeight);
-  wsbOV2Panel = new QLabel(wsbOV2);
-  wsbOV2Panel->setObjectName(QStringLiteral("wsbOV2Panel"));
-  wsbOV2->addWidget(wsbOV2Panel, 1);
-  setStatusBar(wsbOV2);
+  statusBar_ = new QStatusBar(this);
+  statusBar_->setObjectName(QStringLiteral("wsbOV2"));
+  statusBar_->setFont(TahomaFont(11));
+  statusBar_->setSizeGripEnabled(false);
+  statusBar_->setFixedHeight(StatusBarHeight);
+  statusPanel_ = new QLabel(statusBar_);
+  statusPanel_->setObjectName(QStringLiteral("wsbOV2Panel"));
+  statusBar_->addWidget(statusPanel_, 1);
+  setStatusBar(statusBar_);
 
   // Fixed single border: the window keeps the size of its menu, lists and status bar.
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
   status_.SetDisplay(this);
-  FormCreate();
+  startWithDefaults();
 }
 
-TfOV2::~TfOV2() {
+MainWindow::~MainWindow() {
   status_.SetDisplay(nullptr);
   if (busyCursor_) QApplication::restoreOverrideCursor();
 }
 
-void TfOV2::BuildMenu() {
-  smmOV2 = new QMenuBar(this);
-  smmOV2->setObjectName(QStringLiteral("smmOV2"));
-  setMenuBar(smmOV2);
+void MainWindow::buildMenu() {
+  menuBar_ = new QMenuBar(this);
+  menuBar_->setObjectName(QStringLiteral("smmOV2"));
+  setMenuBar(menuBar_);
 
-  miFile = smmOV2->addMenu(QStringLiteral("&File"));
-  miFile->setObjectName(QStringLiteral("miFile"));
-  miFileExit = MenuItem(miFile, "miFileExit", QStringLiteral("E&xit"));
+  fileMenu_ = menuBar_->addMenu(QStringLiteral("&File"));
+  fileMenu_->setObjectName(QStringLiteral("miFile"));
+  exitAction_ = MenuItem(fileMenu_, "miFileExit", QStringLiteral("E&xit"));
 
-  miRender = smmOV2->addMenu(QStringLiteral("&Render"));
-  miRender->setObjectName(QStringLiteral("miRender"));
-  miRenderNewMap = MenuItem(miRender, "miRenderNewMap", QStringLiteral("&New Map"));
-  miRenderSep1 = MenuSeparator(miRender, "miRenderSep1");
-  miRenderSatellite = MenuItem(miRender, "miRenderSatellite", QStringLiteral("&Satellite"));
-  miRenderAerial = MenuItem(miRender, "miRenderAerial", QStringLiteral("&Aerial"));
+  renderMenu_ = menuBar_->addMenu(QStringLiteral("&Render"));
+  renderMenu_->setObjectName(QStringLiteral("miRender"));
+  newMapAction_ = MenuItem(renderMenu_, "miRenderNewMap", QStringLiteral("&New Map"));
+  renderSeparator_ = MenuSeparator(renderMenu_, "miRenderSep1");
+  satelliteAction_ = MenuItem(renderMenu_, "miRenderSatellite", QStringLiteral("&Satellite"));
+  aerialAction_ = MenuItem(renderMenu_, "miRenderAerial", QStringLiteral("&Aerial"));
 
-  miHelp = smmOV2->addMenu(QStringLiteral("&Help"));
-  miHelp->setObjectName(QStringLiteral("miHelp"));
-  miHelpHelp = MenuItem(miHelp, "miHelpHelp", QStringLiteral("&Help"));
-  miHelpSep1 = MenuSeparator(miHelp, "miHelpSep1");
-  miHelpAbout = MenuItem(miHelp, "miHelpAbout", QStringLiteral("&About"));
+  helpMenu_ = menuBar_->addMenu(QStringLiteral("&Help"));
+  helpMenu_->setObjectName(QStringLiteral("miHelp"));
+  helpAction_ = MenuItem(helpMenu_, "miHelpHelp", QStringLiteral("&Help"));
+  helpSeparator_ = MenuSeparator(helpMenu_, "miHelpSep1");
+  aboutAction_ = MenuItem(helpMenu_, "miHelpAbout", QStringLiteral("&About"));
 
-  connect(miFileExit, &QAction::triggered, this, &TfOV2::miFileExitClick);
-  connect(miRenderNewMap, &QAction::triggered, this, &TfOV2::miRenderNewMapClick);
-  connect(miRenderSatellite, &QAction::triggered, this, &TfOV2::miRenderSatelliteClick);
-  connect(miRenderAerial, &QAction::triggered, this, &TfOV2::miRenderAerialClick);
-  connect(miHelpHelp, &QAction::triggered, this, &TfOV2::miHelpHelpClick);
-  connect(miHelpAbout, &QAction::triggered, this, &TfOV2::miHelpAboutClick);
+  connect(exitAction_, &QAction::triggered, this, &QWidget::close);
+  connect(newMapAction_, &QAction::triggered, this, &MainWindow::runNewMap);
+  connect(satelliteAction_, &QAction::triggered, this, &MainWindow::runSatellite);
+  connect(aerialAction_, &QAction::triggered, this, &MainWindow::runAerial);
+  connect(helpAction_, &QAction::triggered, this, &MainWindow::showHelp);
+  connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
 }
 
-void TfOV2::AttachForms(TfOV2C& editor, TfAA& about) {
-  fOV2C = &editor;
-  fAA = &about;
+void MainWindow::attachForms(ValueEditor& editor, AboutBox& about) {
+  valueEditor_ = &editor;
+  aboutBox_ = &about;
 }
 
-void TfOV2::FormCreate() {
+void MainWindow::startWithDefaults() {
   LoadDefaults(world_.Tables, world_.Rng);
-  RefreshSettingsList();
-  RefreshPaletteList();
+  refreshSettingsList();
+  refreshPaletteList();
   status_.SetStatus();
 }
 
-void TfOV2::RefreshSettingsList() {
-  wlvStg->clear();
+void MainWindow::refreshSettingsList() {
+  settingsList_->clear();
   for (int i = 0; i < SettingRows; ++i) {
     const TSetting& setting = world_.Tables.CurrentSettings[i];
-    auto* row = new QTreeWidgetItem(wlvStg, {QString::fromStdString(setting.Name)});
+    auto* row = new QTreeWidgetItem(settingsList_, {QString::fromStdString(setting.Name)});
     if (!IsHeaderRow(setting)) {
       row->setText(1, QString::number(setting.Value));
       row->setText(2, QString::number(setting.Min));
       row->setText(3, QString::number(setting.Max));
     }
     for (int column = 1; column <= 3; ++column) row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
-    if (i == selection_.SelectedSetting) row->setSelected(true);
+    if (i == editedSetting_) row->setSelected(true);
   }
 }
 
-void TfOV2::RefreshPaletteList() {
-  slbPal->clear();
-  for (int i = 0; i < PaletteRows; ++i) slbPal->addItem(QString::fromStdString(world_.Tables.CurrentPalette[i].Name));
+void MainWindow::refreshPaletteList() {
+  paletteList_->clear();
+  for (int i = 0; i < PaletteRows; ++i)
+    paletteList_->addItem(QString::fromStdString(world_.Tables.CurrentPalette[i].Name));
 }
 
-void TfOV2::slbPalDrawItem(QPainter& painter, int index, const QRect& rect) {
+void MainWindow::drawPaletteItem(QPainter& painter, int index, const QRect& rect) {
   const TColour colour = world_.Tables.CurrentPalette[index];
   const bool blackText = (colour.R + colour.G + colour.B) / 3 >= 128;
   painter.setClipRect(rect);
   painter.fillRect(rect, SystemColour(PackColour(colour.Rgb())));
-  painter.setFont(slbPal->font());
+  painter.setFont(paletteList_->font());
   painter.setPen(blackText ? Qt::black : Qt::white);
   painter.drawText(rect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                    QStringLiteral(" ") + QString::fromStdString(colour.Name));
 }
 
-void TfOV2::EditSetting() {
-  if (operationInProgress_ || fOV2C == nullptr) return;
-  const QList<QTreeWidgetItem*> selected = wlvStg->selectedItems();
-  if (selected.isEmpty()) return;
-  fOV2C->setWindowTitle(QString::fromLatin1(TfOV2C::SettingsCaption));
-  selection_.SelectedSetting = wlvStg->indexOfTopLevelItem(selected.first());
-  fOV2C->ShowSettingsPanel();
-  fOV2C->exec();
-  RefreshSettingsList();
+void MainWindow::editSelected(ValueEditor::Mode mode) {
+  if (operationInProgress_ || valueEditor_ == nullptr) return;
+  const bool settings = mode == ValueEditor::Mode::Settings;
+  const int row = SelectedRow(settings ? static_cast<QAbstractItemView&>(*settingsList_) : *paletteList_);
+  if (row < 0) return;
+  if (settings) editedSetting_ = row;
+  valueEditor_->edit(mode, row);
+  // Whichever button closed the editor, the list shows the current table again: the settings list
+  // with the edited row selected, the palette list with none.
+  if (settings)
+    refreshSettingsList();
+  else
+    refreshPaletteList();
 }
 
-void TfOV2::EditColour() {
-  if (operationInProgress_ || fOV2C == nullptr) return;
-  const QList<QListWidgetItem*> selected = slbPal->selectedItems();
-  if (selected.isEmpty()) return;
-  fOV2C->setWindowTitle(QString::fromLatin1(TfOV2C::PaletteCaption));
-  selection_.SelectedColour = slbPal->row(selected.first());
-  fOV2C->ShowPalettePanel();
-  fOV2C->exec();
-  RefreshPaletteList();
-}
-
-void TfOV2::wlvStgDblClick() { EditSetting(); }
-void TfOV2::slbPalDblClick() { EditColour(); }
-
-void TfOV2::miFileExitClick() { close(); }
+void MainWindow::editSelectedSetting() { editSelected(ValueEditor::Mode::Settings); }
+void MainWindow::editSelectedColour() { editSelected(ValueEditor::Mode::Palette); }
 
 template <typename Command>
-void TfOV2::RunCommand(Command&& command) {
+void MainWindow::runCommand(Command&& command) {
   if (operationInProgress_) return;
   struct TOperation {
     bool& inProgress;
@@ -246,9 +247,9 @@ void TfOV2::RunCommand(Command&& command) {
     try {
       command();
     } catch (const TFileError& failure) {
-      ShowError(QString::fromStdString(failure.Reason));
+      showError(QString::fromStdString(failure.Reason));
     } catch (const std::exception& failure) {
-      ShowError(QString::fromUtf8(failure.what()));
+      showError(QString::fromUtf8(failure.what()));
     }
   }
   if (closePending_) {
@@ -257,31 +258,35 @@ void TfOV2::RunCommand(Command&& command) {
   }
 }
 
-void TfOV2::miRenderNewMapClick() {
-  RunCommand([this] { GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_); });
+void MainWindow::runNewMap() {
+  runCommand([this] { GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_); });
 }
 
-void TfOV2::miRenderSatelliteClick() {
-  RunCommand([this] { RenderSatellite(world_.Map, world_.Buffer, status_, viewer_); });
+void MainWindow::runSatellite() {
+  runCommand([this] { RenderSatellite(world_.Map, world_.Buffer, status_, viewer_); });
 }
 
-void TfOV2::miRenderAerialClick() {
-  RunCommand([this] { RenderAerial(world_.Map, world_.Tables, world_.Buffer, status_, viewer_); });
+void MainWindow::runAerial() {
+  runCommand([this] { RenderAerial(world_.Map, world_.Tables, world_.Buffer, status_, viewer_); });
 }
 
-void TfOV2::miHelpHelpClick() { QMessageBox::information(this, QString::fromLatin1(AppTitle), HelpText); }
-
-void TfOV2::miHelpAboutClick() {
-  if (fAA != nullptr) fAA->exec();
+void MainWindow::showHelp() {
+  // The pictures go to the working folder of the moment, so the message names it when it is shown.
+  QMessageBox::information(this, QString::fromLatin1(AppTitle),
+                           helpText(QDir::toNativeSeparators(QDir::currentPath())));
 }
 
-void TfOV2::ShowError(const QString& text) { QMessageBox::critical(this, QString::fromLatin1(AppTitle), text); }
+void MainWindow::showAbout() {
+  if (aboutBox_ != nullptr) aboutBox_->exec();
+}
 
-void TfOV2::ShowStatus(const TStatusReport& report) {
+void MainWindow::showError(const QString& text) { QMessageBox::critical(this, QString::fromLatin1(AppTitle), text); }
+
+void MainWindow::ShowStatus(const TStatusReport& report) {
   // Most progress steps repeat the text before them: nothing to change and nothing to show anew.
   if (report.Busy && busyCursor_ && report.Text == panelText_) return;
   panelText_ = report.Text;
-  wsbOV2Panel->setText(QString::fromStdString(report.Text));
+  statusPanel_->setText(QString::fromStdString(report.Text));
   if (report.Busy && !busyCursor_) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     busyCursor_ = true;
@@ -299,7 +304,7 @@ void TfOV2::ShowStatus(const TStatusReport& report) {
   counting_ = counting;
 }
 
-void TfOV2::ProcessWaitingEvents() {
+void MainWindow::ProcessWaitingEvents() {
   if (!eventsOwed_ && sinceEvents_.isValid() && sinceEvents_.elapsed() < StatusFrameMs) return;
   // Settled before processing: a command that arrives during the pass sees a consistent state.
   eventsOwed_ = false;
@@ -309,14 +314,14 @@ void TfOV2::ProcessWaitingEvents() {
   sinceEvents_.start();
 }
 
-void TfOV2::showEvent(QShowEvent* event) {
+void MainWindow::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // The window never changes its size, so neither does the status panel once laid out. Fixed, the
   // panel takes a new text without laying the whole window out again at every status update.
-  wsbOV2Panel->setFixedSize(wsbOV2Panel->size());
+  statusPanel_->setFixedSize(statusPanel_->size());
 }
 
-void TfOV2::closeEvent(QCloseEvent* event) {
+void MainWindow::closeEvent(QCloseEvent* event) {
   // The map and the picture being written must not be left half done: a close asked for while a
   // command runs waits until the command has ended.
   if (operationInProgress_) {

@@ -24,31 +24,31 @@ class QTreeWidget;
 
 namespace orvane::ui {
 
-class TfAA;
+class AboutBox;
 
-class TfOV2 : public QMainWindow, public TStatusDisplay {
+// Object name "fOV2"; each control's object name stands beside its member below.
+class MainWindow : public QMainWindow, public TStatusDisplay {
   Q_OBJECT
 
  public:
-  // The help message, two paragraphs parted by two carriage returns.
-  static const QString HelpText;
+  // The help message, two paragraphs parted by two carriage returns; the second names `folder`
+  // as the one the pictures are written to.
+  static QString helpText(const QString& folder);
 
-  // Builds the window and runs FormCreate. The window becomes the status line's display; pictures
-  // are handed to `viewer`.
-  TfOV2(TWorld& world, TStatus& status, TViewer& viewer, TEditSelection& selection, QWidget* parent = nullptr);
-  ~TfOV2() override;
+  // Builds the window, loads the default tables and lists them. The window becomes the status
+  // line's display; pictures are handed to `viewer`.
+  MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget* parent = nullptr);
+  ~MainWindow() override;
 
   // The value editor and the About box, which are created after this window.
-  void AttachForms(TfOV2C& editor, TfAA& about);
+  void attachForms(ValueEditor& editor, AboutBox& about);
 
-  void RefreshSettingsList();
-  void RefreshPaletteList();
-  void EditSetting();
-  void EditColour();
-  void slbPalDrawItem(QPainter& painter, int index, const QRect& rect);
+  void refreshSettingsList();
+  void refreshPaletteList();
+  void drawPaletteItem(QPainter& painter, int index, const QRect& rect);
 
   // True from the start of a New Map, Satellite or Aerial command until it has ended.
-  bool OperationInProgress() const { return operationInProgress_; }
+  bool operationInProgress() const { return operationInProgress_; }
 
   // TStatusDisplay. Every status text is put on the panel at once, but waiting events (and with
   // them the panel's repaint) are processed only as often as a screen could show the change: always
@@ -61,35 +61,39 @@ class TfOV2 : public QMainWindow, public TStatusDisplay {
   static constexpr int StatusFrameMs = 16;
 
  public slots:
-  void wlvStgDblClick();
-  void slbPalDblClick();
-  void miFileExitClick();
-  void miRenderNewMapClick();
-  void miRenderSatelliteClick();
-  void miRenderAerialClick();
-  void miHelpHelpClick();
-  void miHelpAboutClick();
+  // A double-click on a list: opens the value editor on the selected row, if any, unless a
+  // command is under way, and lists the table again once the editor has closed.
+  void editSelectedSetting();
+  void editSelectedColour();
+  void runNewMap();
+  void runSatellite();
+  void runAerial();
+  void showHelp();
+  void showAbout();
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void FormCreate();
-  void BuildMenu();
+  void startWithDefaults();
+  // Opens the value editor in `mode` on the row selected in the mode's list.
+  void editSelected(ValueEditor::Mode mode);
+  void buildMenu();
   // Runs one long command unless another is under way: commands never nest. Errors that end the
   // command are shown in the error box; a close asked for meanwhile happens once it has ended.
   template <typename Command>
-  void RunCommand(Command&& command);
-  void ShowError(const QString& text);
+  void runCommand(Command&& command);
+  void showError(const QString& text);
 
   TWorld& world_;
   TStatus& status_;
   TViewer& viewer_;
-  TEditSelection& selection_;
-  TfOV2C* fOV2C = nullptr;
-  TfAA* fAA = nullptr;
+  ValueEditor* valueEditor_ = nullptr;
+  AboutBox* aboutBox_ = nullptr;
 
+  // The settings row last opened in the editor, selected again whenever the list is rebuilt.
+  int editedSetting_ = 0;
   bool operationInProgress_ = false;
   bool closePending_ = false;
   bool busyCursor_ = false;
@@ -104,22 +108,23 @@ class TfOV2 : public QMainWindow, public TStatusDisplay {
   bool processedCounting_ = false;
   QElapsedTimer sinceEvents_;
 
-  QMenuBar* smmOV2;
-  QMenu* miFile;
-  QAction* miFileExit;
-  QMenu* miRender;
-  QAction* miRenderNewMap;
-  QAction* miRenderSep1;
-  QAction* miRenderSatellite;
-  QAction* miRenderAerial;
-  QMenu* miHelp;
-  QAction* miHelpHelp;
-  QAction* miHelpSep1;
-  QAction* miHelpAbout;
-  QTreeWidget* wlvStg;
-  QListWidget* slbPal;
-  QStatusBar* wsbOV2;
-  QLabel* wsbOV2Panel;
+  // The controls, with their object names.
+  QMenuBar* menuBar_;          // smmOV2
+  QMenu* fileMenu_;            // miFile
+  QAction* exitAction_;        // miFileExit
+  QMenu* renderMenu_;          // miRender
+  QAction* newMapAction_;      // miRenderNewMap
+  QAction* renderSeparator_;   // miRenderSep1
+  QAction* satelliteAction_;   // miRenderSatellite
+  QAction* aerialAction_;      // miRenderAerial
+  QMenu* helpMenu_;            // miHelp
+  QAction* helpAction_;        // miHelpHelp
+  QAction* helpSeparator_;     // miHelpSep1
+  QAction* aboutAction_;       // miHelpAbout
+  QTreeWidget* settingsList_;  // wlvStg
+  QListWidget* paletteList_;   // slbPal
+  QStatusBar* statusBar_;      // wsbOV2
+  QLabel* statusPanel_;        // wsbOV2Panel
 };
 
 }  // namespace orvane::ui

@@ -1,5 +1,8 @@
 #include "ui/value_editor.h"
 
+#include <functional>
+#include <utility>
+
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -49,167 +52,13 @@ QFrame* Panel(QWidget* parent, const char* name) {
   return panel;
 }
 
-}  // namespace
-
-TfOV2C::TfOV2C(TTables& tables, TRandom& rng, TEditSelection& selection, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
-      tables_(tables),
-      rng_(rng),
-      selection_(selection) {
-  setObjectName(QStringLiteral("fOV2C"));
-  setFont(TahomaFont(11));
-  setFixedSize(289, 145);
-  setModal(true);
-
-  slItem = new QLabel(this);
-  slItem->setObjectName(QStringLiteral("slItem"));
-  slItem->setGeometry(8, 8, 273, 17);
-  slItem->setFont(TahomaFont(12));
-
-  spStg = Panel(this, "spStg");
-  ssbStg = HorizontalBar(spStg, "ssbStg", QRect(2, 25, 209, 16), 10);
-  astStg = SunkenText(spStg, "astStg", QRect(213, 24, 58, 17));
-
-  spPal = Panel(this, "spPal");
-  ssbPalR = HorizontalBar(spPal, "ssbPalR", QRect(2, 2, 183, 16), 16);
-  ssbPalG = HorizontalBar(spPal, "ssbPalG", QRect(2, 24, 183, 16), 16);
-  ssbPalB = HorizontalBar(spPal, "ssbPalB", QRect(2, 46, 183, 16), 16);
-  for (QScrollBar* bar : {ssbPalR, ssbPalG, ssbPalB}) bar->setRange(0, 255);
-  astPalR = SunkenText(spPal, "astPalR", QRect(188, 2, 31, 17));
-  astPalG = SunkenText(spPal, "astPalG", QRect(188, 24, 31, 17));
-  astPalB = SunkenText(spPal, "astPalB", QRect(188, 46, 31, 17));
-  astPalRGB = SunkenText(spPal, "astPalRGB", QRect(220, 2, 51, 61));
-  astPalRGB->setAutoFillBackground(true);
-  spPal->hide();
-
-  sbDef = Button(this, "sbDef", QStringLiteral("&Default"), QRect(8, 104, 49, 17));
-  sbRnd = Button(this, "sbRnd", QStringLiteral("&Random"), QRect(8, 120, 49, 17));
-  sbRst = Button(this, "sbRst", QStringLiteral("R&eset all"), QRect(64, 104, 81, 17));
-  sbRdz = Button(this, "sbRdz", QStringLiteral("R&andomize all"), QRect(64, 120, 81, 17));
-  sbCancel = Button(this, "sbCancel", QStringLiteral("&Cancel"), QRect(160, 104, 57, 33));
-  sbOK = Button(this, "sbOK", QStringLiteral("&OK"), QRect(224, 104, 57, 33));
-
-  connect(sbDef, &QPushButton::clicked, this, &TfOV2C::sbDefClick);
-  connect(sbRnd, &QPushButton::clicked, this, &TfOV2C::sbRndClick);
-  connect(sbRst, &QPushButton::clicked, this, &TfOV2C::sbRstClick);
-  connect(sbRdz, &QPushButton::clicked, this, &TfOV2C::sbRdzClick);
-  connect(sbCancel, &QPushButton::clicked, this, &TfOV2C::sbCancelClick);
-  connect(sbOK, &QPushButton::clicked, this, &TfOV2C::sbOKClick);
-  connect(ssbStg, &QScrollBar::valueChanged, this, &TfOV2C::ssbStgChange);
-  connect(ssbPalR, &QScrollBar::valueChanged, this, &TfOV2C::ssbPalRChange);
-  connect(ssbPalG, &QScrollBar::valueChanged, this, &TfOV2C::ssbPalGChange);
-  connect(ssbPalB, &QScrollBar::valueChanged, this, &TfOV2C::ssbPalBChange);
-}
-
-TfOV2C::TMode TfOV2C::Mode() const {
-  if (windowTitle() == QLatin1String(SettingsCaption)) return TMode::Settings;
-  if (windowTitle() == QLatin1String(PaletteCaption)) return TMode::Palette;
-  return TMode::None;
-}
-
-TSetting& TfOV2C::EditedSetting() { return tables_.EditSettings[selection_.SelectedSetting]; }
-TColour& TfOV2C::EditedColour() { return tables_.EditPalette[selection_.SelectedColour]; }
-
-void TfOV2C::ShowSettingsPanel() {
-  spStg->show();
-  spPal->hide();
-}
-
-void TfOV2C::ShowPalettePanel() {
-  spStg->hide();
-  spPal->show();
-}
-
-void TfOV2C::showEvent(QShowEvent* event) {
-  QDialog::showEvent(event);
-  // A spontaneous showing comes from the window system (a restore), not from the main window.
-  if (!event->spontaneous()) {
-    CentreOnScreen(*this);
-    FormActivate();
-  }
-}
-
-void TfOV2C::FormActivate() { BeginEdit(); }
-
-void TfOV2C::BeginEdit() {
-  switch (Mode()) {
-    case TMode::Settings: {
-      tables_.EditSettings = tables_.CurrentSettings;
-      const TSetting& current = tables_.CurrentSettings[selection_.SelectedSetting];
-      slItem->setText(QString::fromStdString(EditedSetting().Name));
-      SettingLive = false;
-      // Collapse the range first, then open it to the new row's: the bar never sees a range
-      // whose maximum lies below its minimum, whatever row it showed before.
-      ssbStg->setMinimum(0);
-      ssbStg->setValue(0);
-      ssbStg->setMaximum(0);
-      ssbStg->setMaximum(current.Max);
-      ssbStg->setValue(current.Value);
-      ssbStg->setMinimum(current.Min);
-      SettingLive = true;
-      ShowSetting();
-      break;
-    }
-    case TMode::Palette: {
-      tables_.EditPalette = tables_.CurrentPalette;
-      const TColour& colour = EditedColour();
-      slItem->setText(QString::fromStdString(colour.Name));
-      ColourLive = false;
-      ssbPalR->setValue(colour.R);
-      ssbPalG->setValue(colour.G);
-      ssbPalB->setValue(colour.B);
-      ColourLive = true;
-      ShowColour();
-      break;
-    }
-    case TMode::None:
-      break;
-  }
-}
-
-void TfOV2C::ShowSetting() {
-  const std::int32_t value = EditedSetting().Value;
-  ssbStg->setValue(value);
-  astStg->setText(QString::number(value));
-}
-
-void TfOV2C::ShowColour() {
-  // Reads the row afresh at each step: moving a bar may store into it on the way.
-  ssbPalR->setValue(EditedColour().R);
-  astPalR->setText(QString::number(EditedColour().R));
-  ssbPalG->setValue(EditedColour().G);
-  astPalG->setText(QString::number(EditedColour().G));
-  ssbPalB->setValue(EditedColour().B);
-  astPalB->setText(QString::number(EditedColour().B));
-  QPalette swatch = astPalRGB->palette();
-  swatch.setColor(QPalette::Window, SystemColour(PackColour(EditedColour().Rgb())));
-  astPalRGB->setPalette(swatch);
-}
-
-void TfOV2C::DefaultOne() {
-  switch (Mode()) {
-    case TMode::Settings:
-      EditedSetting() = tables_.DefaultSettings[selection_.SelectedSetting];
-      ShowSetting();
-      break;
-    case TMode::Palette:
-      EditedColour() = tables_.DefaultPalette[selection_.SelectedColour];
-      ShowColour();
-      break;
-    case TMode::None:
-      break;
-  }
-}
-
-namespace {
-
-void RandomValue(TSetting& setting, TRandom& rng) {
+// A row drawn at random: a setting anywhere within its range, a colour anywhere at all (the row
+// keeps its name). One draw each.
+void Randomize(TSetting& setting, TRandom& rng) {
   setting.Value = setting.Min + Random(rng, setting.Max - setting.Min + 1);
 }
 
-// A random colour; the row keeps its name.
-void RandomColour(TColour& colour, TRandom& rng) {
+void Randomize(TColour& colour, TRandom& rng) {
   const TRGB c = UnpackColour(Random(rng, 16777216));
   colour.R = c.R;
   colour.G = c.G;
@@ -218,98 +67,217 @@ void RandomColour(TColour& colour, TRandom& rng) {
 
 }  // namespace
 
-void TfOV2C::RandomOne() {
-  switch (Mode()) {
-    case TMode::Settings:
-      RandomValue(EditedSetting(), rng_);
-      ShowSetting();
-      break;
-    case TMode::Palette:
-      RandomColour(EditedColour(), rng_);
-      ShowColour();
-      break;
-    case TMode::None:
-      break;
+class ValueEditor::Operations {
+ public:
+  virtual ~Operations() = default;
+  // Copies the current table into the edit copy and puts the edited row on the panel.
+  virtual void beginEdit() = 0;
+  // The buttons: the edited row back to its default or drawn at random, the whole edit copy back
+  // to the defaults or drawn at random row after row; then the row is shown again.
+  virtual void defaultOne(int row) = 0;
+  virtual void randomOne(int row) = 0;
+  virtual void resetAll() = 0;
+  virtual void randomizeAll() = 0;
+  // Copies the edit copy into the current table.
+  virtual void applyEdits() = 0;
+};
+
+// The operations over one table type; `load` and `show` put the edited row on the mode's panel.
+template <typename Table>
+class ValueEditor::TableOperations final : public ValueEditor::Operations {
+ public:
+  TableOperations(Table& current, Table& edit, const Table& defaults, TRandom& rng, std::function<void()> load,
+                  std::function<void()> show)
+      : current_(current),
+        edit_(edit),
+        defaults_(defaults),
+        rng_(rng),
+        load_(std::move(load)),
+        show_(std::move(show)) {}
+
+  void beginEdit() override {
+    edit_ = current_;
+    load_();
+  }
+  void defaultOne(int row) override {
+    edit_[row] = defaults_[row];
+    show_();
+  }
+  void randomOne(int row) override {
+    Randomize(edit_[row], rng_);
+    show_();
+  }
+  void resetAll() override {
+    edit_ = defaults_;
+    show_();
+  }
+  void randomizeAll() override {
+    // Every slot, the unused last one included: the number of draws is part of the random chain.
+    for (auto& row : edit_) Randomize(row, rng_);
+    show_();
+  }
+  void applyEdits() override { current_ = edit_; }
+
+ private:
+  Table& current_;
+  Table& edit_;
+  const Table& defaults_;
+  TRandom& rng_;
+  std::function<void()> load_;
+  std::function<void()> show_;
+};
+
+ValueEditor::ValueEditor(TTables& tables, TRandom& rng, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      tables_(tables),
+      settingsOperations_(std::make_unique<TableOperations<TSettingsTable>>(
+          tables.CurrentSettings, tables.EditSettings, tables.DefaultSettings, rng, [this] { loadSetting(); },
+          [this] { showSetting(); })),
+      paletteOperations_(std::make_unique<TableOperations<TPaletteTable>>(
+          tables.CurrentPalette, tables.EditPalette, tables.DefaultPalette, rng, [this] { loadColour(); },
+          [this] { showColour(); })),
+      operations_(settingsOperations_.get()) {
+  setObjectName(QStringLiteral("fOV2C"));
+  setFont(TahomaFont(11));
+  setFixedSize(289, 145);
+  setModal(true);
+
+  itemLabel_ = new QLabel(this);
+  itemLabel_->setObjectName(QStringLiteral("slItem"));
+  itemLabel_->setGeometry(8, 8, 273, 17);
+  itemLabel_->setFont(TahomaFont(12));
+
+  settingPanel_ = Panel(this, "spStg");
+  valueBar_ = HorizontalBar(settingPanel_, "ssbStg", QRect(2, 25, 209, 16), 10);
+  valueText_ = SunkenText(settingPanel_, "astStg", QRect(213, 24, 58, 17));
+
+  colourPanel_ = Panel(this, "spPal");
+  redBar_ = HorizontalBar(colourPanel_, "ssbPalR", QRect(2, 2, 183, 16), 16);
+  greenBar_ = HorizontalBar(colourPanel_, "ssbPalG", QRect(2, 24, 183, 16), 16);
+  blueBar_ = HorizontalBar(colourPanel_, "ssbPalB", QRect(2, 46, 183, 16), 16);
+  for (QScrollBar* bar : {redBar_, greenBar_, blueBar_}) bar->setRange(0, 255);
+  redText_ = SunkenText(colourPanel_, "astPalR", QRect(188, 2, 31, 17));
+  greenText_ = SunkenText(colourPanel_, "astPalG", QRect(188, 24, 31, 17));
+  blueText_ = SunkenText(colourPanel_, "astPalB", QRect(188, 46, 31, 17));
+  swatch_ = SunkenText(colourPanel_, "astPalRGB", QRect(220, 2, 51, 61));
+  swatch_->setAutoFillBackground(true);
+  colourPanel_->hide();
+
+  defaultButton_ = Button(this, "sbDef", QStringLiteral("&Default"), QRect(8, 104, 49, 17));
+  randomButton_ = Button(this, "sbRnd", QStringLiteral("&Random"), QRect(8, 120, 49, 17));
+  resetAllButton_ = Button(this, "sbRst", QStringLiteral("R&eset all"), QRect(64, 104, 81, 17));
+  randomizeAllButton_ = Button(this, "sbRdz", QStringLiteral("R&andomize all"), QRect(64, 120, 81, 17));
+  cancelButton_ = Button(this, "sbCancel", QStringLiteral("&Cancel"), QRect(160, 104, 57, 33));
+  okButton_ = Button(this, "sbOK", QStringLiteral("&OK"), QRect(224, 104, 57, 33));
+
+  connect(defaultButton_, &QPushButton::clicked, this, [this] { operations_->defaultOne(row_); });
+  connect(randomButton_, &QPushButton::clicked, this, [this] { operations_->randomOne(row_); });
+  connect(resetAllButton_, &QPushButton::clicked, this, [this] { operations_->resetAll(); });
+  connect(randomizeAllButton_, &QPushButton::clicked, this, [this] { operations_->randomizeAll(); });
+  connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
+  connect(okButton_, &QPushButton::clicked, this, [this] {
+    operations_->applyEdits();
+    accept();
+  });
+  connect(valueBar_, &QScrollBar::valueChanged, this, &ValueEditor::valueBarMoved);
+  connect(redBar_, &QScrollBar::valueChanged, this, &ValueEditor::redBarMoved);
+  connect(greenBar_, &QScrollBar::valueChanged, this, &ValueEditor::greenBarMoved);
+  connect(blueBar_, &QScrollBar::valueChanged, this, &ValueEditor::blueBarMoved);
+}
+
+ValueEditor::~ValueEditor() = default;
+
+int ValueEditor::edit(Mode mode, int row) {
+  mode_ = mode;
+  row_ = row;
+  operations_ = mode == Mode::Settings ? settingsOperations_.get() : paletteOperations_.get();
+  setWindowTitle(mode == Mode::Settings ? QStringLiteral("Settings") : QStringLiteral("Palette"));
+  settingPanel_->setVisible(mode == Mode::Settings);
+  colourPanel_->setVisible(mode == Mode::Palette);
+  return exec();
+}
+
+TSetting& ValueEditor::editedSetting() { return tables_.EditSettings[row_]; }
+TColour& ValueEditor::editedColour() { return tables_.EditPalette[row_]; }
+
+void ValueEditor::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  // A spontaneous showing comes from the window system (a restore), not from the main window.
+  if (!event->spontaneous()) {
+    CentreOnScreen(*this);
+    operations_->beginEdit();
   }
 }
 
-void TfOV2C::ResetAll() {
-  switch (Mode()) {
-    case TMode::Settings:
-      tables_.EditSettings = tables_.DefaultSettings;
-      ShowSetting();
-      break;
-    case TMode::Palette:
-      tables_.EditPalette = tables_.DefaultPalette;
-      ShowColour();
-      break;
-    case TMode::None:
-      break;
-  }
+void ValueEditor::loadSetting() {
+  const TSetting& setting = editedSetting();
+  itemLabel_->setText(QString::fromStdString(setting.Name));
+  settingLive_ = false;
+  // Collapse the range first, then open it to the new row's: the bar never sees a range whose
+  // maximum lies below its minimum, whatever row it showed before.
+  valueBar_->setMinimum(0);
+  valueBar_->setValue(0);
+  valueBar_->setMaximum(0);
+  valueBar_->setMaximum(setting.Max);
+  valueBar_->setValue(setting.Value);
+  valueBar_->setMinimum(setting.Min);
+  settingLive_ = true;
+  showSetting();
 }
 
-void TfOV2C::RandomizeAll() {
-  switch (Mode()) {
-    case TMode::Settings:
-      for (TSetting& setting : tables_.EditSettings) RandomValue(setting, rng_);
-      ShowSetting();
-      break;
-    case TMode::Palette:
-      for (TColour& colour : tables_.EditPalette) RandomColour(colour, rng_);
-      ShowColour();
-      break;
-    case TMode::None:
-      break;
-  }
+void ValueEditor::loadColour() {
+  const TColour& colour = editedColour();
+  itemLabel_->setText(QString::fromStdString(colour.Name));
+  colourLive_ = false;
+  redBar_->setValue(colour.R);
+  greenBar_->setValue(colour.G);
+  blueBar_->setValue(colour.B);
+  colourLive_ = true;
+  showColour();
 }
 
-void TfOV2C::ApplyEdits() {
-  switch (Mode()) {
-    case TMode::Settings:
-      tables_.CurrentSettings = tables_.EditSettings;
-      break;
-    case TMode::Palette:
-      tables_.CurrentPalette = tables_.EditPalette;
-      break;
-    case TMode::None:
-      break;
-  }
+void ValueEditor::showSetting() {
+  const std::int32_t value = editedSetting().Value;
+  valueBar_->setValue(value);
+  valueText_->setText(QString::number(value));
 }
 
-void TfOV2C::sbDefClick() { DefaultOne(); }
-void TfOV2C::sbRndClick() { RandomOne(); }
-void TfOV2C::sbRstClick() { ResetAll(); }
-void TfOV2C::sbRdzClick() { RandomizeAll(); }
-
-void TfOV2C::sbCancelClick() { reject(); }
-
-void TfOV2C::sbOKClick() {
-  ApplyEdits();
-  accept();
+void ValueEditor::showColour() {
+  // Reads the row afresh at each step: moving a bar may store into it on the way.
+  redBar_->setValue(editedColour().R);
+  redText_->setText(QString::number(editedColour().R));
+  greenBar_->setValue(editedColour().G);
+  greenText_->setText(QString::number(editedColour().G));
+  blueBar_->setValue(editedColour().B);
+  blueText_->setText(QString::number(editedColour().B));
+  QPalette swatch = swatch_->palette();
+  swatch.setColor(QPalette::Window, SystemColour(PackColour(editedColour().Rgb())));
+  swatch_->setPalette(swatch);
 }
 
-void TfOV2C::ssbStgChange() {
-  if (Mode() != TMode::Settings || !SettingLive) return;
-  EditedSetting().Value = ssbStg->value();
-  ShowSetting();
+void ValueEditor::valueBarMoved() {
+  if (mode_ != Mode::Settings || !settingLive_) return;
+  editedSetting().Value = valueBar_->value();
+  showSetting();
 }
 
-void TfOV2C::ssbPalRChange() {
-  if (Mode() != TMode::Palette || !ColourLive) return;
-  EditedColour().R = static_cast<std::uint8_t>(ssbPalR->value());
-  ShowColour();
+void ValueEditor::redBarMoved() {
+  if (mode_ != Mode::Palette || !colourLive_) return;
+  editedColour().R = static_cast<std::uint8_t>(redBar_->value());
+  showColour();
 }
 
-void TfOV2C::ssbPalGChange() {
-  if (Mode() != TMode::Palette || !ColourLive) return;
-  EditedColour().G = static_cast<std::uint8_t>(ssbPalG->value());
-  ShowColour();
+void ValueEditor::greenBarMoved() {
+  if (mode_ != Mode::Palette || !colourLive_) return;
+  editedColour().G = static_cast<std::uint8_t>(greenBar_->value());
+  showColour();
 }
 
-void TfOV2C::ssbPalBChange() {
-  if (Mode() != TMode::Palette || !ColourLive) return;
-  EditedColour().B = static_cast<std::uint8_t>(ssbPalB->value());
-  ShowColour();
+void ValueEditor::blueBarMoved() {
+  if (mode_ != Mode::Palette || !colourLive_) return;
+  editedColour().B = static_cast<std::uint8_t>(blueBar_->value());
+  showColour();
 }
 
 }  // namespace orvane::ui

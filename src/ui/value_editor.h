@@ -2,6 +2,8 @@
 // ("Settings") or a palette colour with three ("Palette"), working on the edit copy of that table.
 #pragma once
 
+#include <memory>
+
 #include <QDialog>
 
 #include "model/random.h"
@@ -14,88 +16,77 @@ class QScrollBar;
 
 namespace orvane::ui {
 
-// The rows the editor works on. The main window sets one of them before it shows the editor and
-// selects the same row again when it rebuilds its lists.
-struct TEditSelection {
-  int SelectedSetting = 0;
-  int SelectedColour = 0;
-};
-
-class TfOV2C : public QDialog {
+// Object name "fOV2C"; each control's object name stands beside its member below.
+class ValueEditor : public QDialog {
   Q_OBJECT
 
  public:
-  // The mode follows the caption, which the main window sets before each showing.
-  static constexpr char SettingsCaption[] = "Settings";
-  static constexpr char PaletteCaption[] = "Palette";
+  // What the editor works on: a settings row (caption "Settings") or a palette colour ("Palette").
+  enum class Mode { Settings, Palette };
 
-  TfOV2C(TTables& tables, TRandom& rng, TEditSelection& selection, QWidget* parent = nullptr);
+  ValueEditor(TTables& tables, TRandom& rng, QWidget* parent = nullptr);
+  ~ValueEditor() override;
 
-  // Copies the current table of the mode into its edit copy and shows the selected row.
-  void BeginEdit();
-  void DefaultOne();
-  void RandomOne();
-  void ResetAll();
-  void RandomizeAll();
-  // Copies the edit table of the mode into the current one.
-  void ApplyEdits();
-
-  void ShowSetting();
-  void ShowColour();
-
-  // Makes one of the two panels visible: the scroll bar of a setting or the three of a colour.
-  void ShowSettingsPanel();
-  void ShowPalettePanel();
-
- public slots:
-  void sbDefClick();
-  void sbRndClick();
-  void sbRstClick();
-  void sbRdzClick();
-  void sbCancelClick();
-  void sbOKClick();
-  void ssbStgChange();
-  void ssbPalRChange();
-  void ssbPalGChange();
-  void ssbPalBChange();
+  // Shows the editor modally on row `row` of the mode's table, with the mode's caption and panel,
+  // and returns the dialog's result once it has closed: Accepted when OK has copied the edits into
+  // the current table. Every showing starts from a fresh edit copy of the current table.
+  int edit(Mode mode, int row);
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
-  enum class TMode { None, Settings, Palette };
+  // The work of one mode on its tables, the same for both: each button's operation on the edit
+  // copy, and the copies between it and the current table.
+  class Operations;
+  template <typename Table>
+  class TableOperations;
 
-  void FormActivate();
-  TMode Mode() const;
-  TSetting& EditedSetting();
-  TColour& EditedColour();
+  // Put the edited row on the mode's panel. The loads set the scroll bars from a freshly copied row
+  // without writing back; the shows bring the bars, the figures and the swatch up to date.
+  void loadSetting();
+  void loadColour();
+  void showSetting();
+  void showColour();
+  // A scroll bar moved: its value goes into the edited row.
+  void valueBarMoved();
+  void redBarMoved();
+  void greenBarMoved();
+  void blueBarMoved();
+  TSetting& editedSetting();
+  TColour& editedColour();
 
   TTables& tables_;
-  TRandom& rng_;
-  TEditSelection& selection_;
+  // Until the first edit() the editor stands on settings row 0.
+  Mode mode_ = Mode::Settings;
+  int row_ = 0;
+  std::unique_ptr<Operations> settingsOperations_;
+  std::unique_ptr<Operations> paletteOperations_;
+  Operations* operations_;  // the mode's
 
   // The scroll bars' change handlers write into the edit table only while these are set.
-  bool SettingLive = false;
-  bool ColourLive = false;
+  bool settingLive_ = false;
+  bool colourLive_ = false;
 
-  QLabel* slItem;
-  QFrame* spStg;
-  QScrollBar* ssbStg;
-  QLabel* astStg;
-  QFrame* spPal;
-  QScrollBar* ssbPalR;
-  QScrollBar* ssbPalG;
-  QScrollBar* ssbPalB;
-  QLabel* astPalR;
-  QLabel* astPalG;
-  QLabel* astPalB;
-  QLabel* astPalRGB;
-  QPushButton* sbDef;
-  QPushButton* sbRnd;
-  QPushButton* sbRst;
-  QPushButton* sbRdz;
-  QPushButton* sbCancel;
-  QPushButton* sbOK;
+  // The controls, with their object names.
+  QLabel* itemLabel_;                // slItem
+  QFrame* settingPanel_;             // spStg
+  QScrollBar* valueBar_;             // ssbStg
+  QLabel* valueText_;                // astStg
+  QFrame* colourPanel_;              // spPal
+  QScrollBar* redBar_;               // ssbPalR
+  QScrollBar* greenBar_;             // ssbPalG
+  QScrollBar* blueBar_;              // ssbPalB
+  QLabel* redText_;                  // astPalR
+  QLabel* greenText_;                // astPalG
+  QLabel* blueText_;                 // astPalB
+  QLabel* swatch_;                   // astPalRGB
+  QPushButton* defaultButton_;       // sbDef
+  QPushButton* randomButton_;        // sbRnd
+  QPushButton* resetAllButton_;      // sbRst
+  QPushButton* randomizeAllButton_;  // sbRdz
+  QPushButton* cancelButton_;        // sbCancel
+  QPushButton* okButton_;            // sbOK
 };
 
 }  // namespace orvane::ui

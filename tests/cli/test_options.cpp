@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,9 @@ const TBadInput BadInputs[] = {
     {"unknown option", {"--colour-depth", "8"}, "--colour-depth"},
     {"stray argument", {"seed.bmp"}, "seed.bmp"},
     {"option without its value", {"--seed"}, "--seed"},
-    {"output given twice", {"--satellite", "a.bmp", "--satellite", "b.bmp"}, "--satellite"},
+    {"output given twice", {"--satellite", "a.bmp", "--satellite", "b.bmp"}, "--satellite given twice"},
+    {"seed given twice", {"--seed", "5", "--seed", "6"}, "--seed given twice"},
+    {"seed given under both names", {"-s", "5", "--seed", "5"}, "--seed given twice"},
     {"seed above its range", {"--seed", "65536"}, "65536"},
     {"seed below its range", {"--seed=-1"}, "-1"},
     {"seed not a number", {"-s", "12x"}, "12x"},
@@ -50,6 +53,7 @@ const TBadInput BadInputs[] = {
     {"four channels", {"--colour", "Sky=1,2,3,4"}, "R,G,B"},
     {"picture type unknown", {"--satellite", "view.jpg"}, ".jpg"},
     {"picture without extension", {"--aerial", "view"}, "view"},
+    {"newline in a file name", {"--aerial", "new\nline.gif"}, "\"new\\nline.gif\""},
     {"heightmap type unknown", {"--heightmap", "heights.bmp"}, ".bmp"},
     {"two outputs under one name", {"--satellite", "same.png", "--aerial", "./same.png"}, "same.png"},
     // A bad value after good ones still stops everything.
@@ -124,6 +128,24 @@ TEST(Options, TheFileTypeFollowsTheExtensionInAnyCase) {
   EXPECT_EQ(*options.Dump, "map");
   EXPECT_EQ(ParseOptions({"--heightmap", "h.raw"}, tables).Heightmap->Format, THeightmapFormat::Raw);
   EXPECT_EQ(ParseOptions({"--heightmap", "h.png"}, tables).Heightmap->Format, THeightmapFormat::Png);
+}
+
+TEST(Options, OutputsAreTheSameWhenTheyWriteOneFileWhateverTheirNames) {
+  testing::TScratchDir dir;
+  std::filesystem::create_directories(dir.Path() / "a" / "b");
+  std::filesystem::create_symlink("a/b", dir.File("deep"));
+  { std::ofstream(dir.File("map.dump")) << "previous"; }
+  std::filesystem::create_symlink("map.dump", dir.File("view.png"));
+  const TTables tables = orvane::testing::DefaultTables();
+
+  try {
+    ParseOptions({"--satellite", dir.File("view.png"), "--dump", dir.File("map.dump")}, tables);
+    ADD_FAILURE() << "a link to the dump was taken for another file";
+  } catch (const TUsageError& error) {
+    EXPECT_THAT(error.what(), HasSubstr("--dump \"" + dir.File("map.dump") + "\": the same file as --satellite"));
+  }
+  // deep/.. is the folder a, not the scratch folder.
+  EXPECT_NO_THROW(ParseOptions({"--satellite", dir.File("y.png"), "--aerial", dir.File("deep/../y.png")}, tables));
 }
 
 }  // namespace

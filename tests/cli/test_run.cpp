@@ -2,7 +2,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -118,6 +126,110 @@ TEST(Run, AnUnwritableOutputStopsWithStatus1AndLeavesTheOthersWhole) {
   EXPECT_EQ(satellite.Width, 512u);
   EXPECT_EQ(satellite.Height, 512u);
   EXPECT_EQ(testing::ReadFileBytes(dir.File("out/heights.r16")).size(), 513u * 513u * 2u);
+}
+
+// Standard output that takes nothing, as a full disk would.
+class TFullOutput : public std::streambuf {
+ protected:
+  int_type overflow(int_type) override {
+    errno = ENOSPC;
+    return traits_type::eof();
+  }
+  std::streamsize xsputn(const char*, std::streamsize) override {
+    errno = ENOSPC;
+    return 0;
+  }
+};
+
+class StandardOutputFails : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+INSTANTIATE_TEST_SUITE_P(Results, StandardOutputFails,
+                         ::testing::Values(std::vector<std::string>{"--help"}, std::vector<std::string>{"--list"},
+                                           std::vector<std::string>{"-q", "--seed", "1", "--trace-stages"},
+                                           std::vector<std::string>{"-q", "--dump", "map.dump"}),
+                         [](const auto& info) { return "case" + std::to_string(info.index); });
+
+TEST_P(StandardOutputFails, TheRunStopsWithStatus1AndSaysSo) {
+  testing::TScratchDir dir;
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  TFullOutput full;
+  std::ostream out(&full);
+  std::ostringstream err;
+  const int status = RunCli(GetParam(), out, err, false);
+  std::filesystem::current_path(previous);
+
+  EXPECT_EQ(status, ExitFailed);
+  EXPECT_EQ(err.str(), "orvane2-cli: cannot write standard output: Disk full\n");
+  EXPECT_THAT(dir.Entries(), ::testing::IsEmpty()) << "the drawn seed is lost: its files would be of no use";
+}
+
+TEST(Run, MessagesNameTheFileOnOneLine) {
+  testing::TScratchDir dir;
+  std::filesystem::create_directory(dir.Path() / "maps");
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.File("maps/"), dir.File("maps/") + ": Is a directory"},
+      {dir.File("new\nline/map.dump"), dir.File("new\\nline/map.dump") + ": No such file or directory"},
+      {dir.File("tab\there/map.dump"), dir.File("tab\\there/map.dump") + ": No such file or directory"},
+  };
+  for (const auto& [path, message] : cases) {
+    const testing::TCliResult result = testing::RunTool({"-q", "--seed", "1", "--dump", path});
+    EXPECT_EQ(result.Status, ExitFailed);
+    EXPECT_EQ(result.Err, "orvane2-cli: cannot write " + message + "\n");
+  }
+}
+
+// The program itself, main included, under limits set by the shell.
+struct TLimitedRun {
+  const char* Why;
+  const char* Shell;  // run in a scratch folder; $CLI is the program
+  int Status;
+  const char* Err;
+  bool NeedsPlainMemory;  // the address sanitizer cannot start under an address-space limit
+};
+
+const TLimitedRun LimitedRuns[] = {
+    {"help to a full disk", "$CLI --help >/dev/full", ExitFailed,
+     "orvane2-cli: cannot write standard output: Disk full\n", false},
+    {"list to a full disk", "$CLI --list >/dev/full", ExitFailed,
+     "orvane2-cli: cannot write standard output: Disk full\n", false},
+    {"file-size limit", "ulimit -f 2000; $CLI -q --seed 1 --dump map.dump", ExitFailed,
+     "orvane2-cli: cannot write map.dump: File too large\n", false},
+    // 16 MB: enough for the program, too little for a map.
+    {"help with little memory", "ulimit -v 16000; $CLI --help >/dev/null", ExitDone, "", true},
+    {"bad input with little memory", "ulimit -v 16000; $CLI --seed x", ExitBadInput,
+     "orvane2-cli: --seed \"x\": \"x\" is not a whole number\n", true},
+    {"a map with little memory", "ulimit -v 16000; $CLI -q --seed 1 --dump map.dump", ExitFailed,
+     "orvane2-cli: not enough memory\n", true},
+};
+
+void PrintTo(const TLimitedRun& run, std::ostream* out) { *out << run.Why; }
+
+class LimitedRun : public ::testing::TestWithParam<TLimitedRun> {};
+
+INSTANTIATE_TEST_SUITE_P(Program, LimitedRun, ::testing::ValuesIn(LimitedRuns), [](const auto& info) {
+  std::string name = info.param.Why;
+  for (char& c : name)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  return name;
+});
+
+TEST_P(LimitedRun, EndsWithAStatusAndAMessageNeverASignal) {
+  const TLimitedRun& run = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+  if (run.NeedsPlainMemory) GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#endif
+  testing::TScratchDir dir;
+  const std::string command = "cd '" + dir.Path().string() + "' && CLI='" ORVANE_CLI_BINARY "' && (" + run.Shell +
+                              ") 2>err.txt";
+  const int status = std::system(command.c_str());
+  const std::string err = testing::ReadFileBytes(dir.File("err.txt"));
+  std::filesystem::remove(dir.File("err.txt"));
+
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), run.Status) << "128 + N is death by signal N; " << err;
+  EXPECT_EQ(err, run.Err);
+  EXPECT_THAT(dir.Entries(), ::testing::IsEmpty());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -24,9 +25,9 @@ using namespace orvane::ui::test;
 
 namespace {
 
-QAction* Action(TfOV2& window, const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
-QTreeWidget* SettingsList(TfOV2& window) { return window.findChild<QTreeWidget*>(QStringLiteral("wlvStg")); }
-QListWidget* PaletteList(TfOV2& window) { return window.findChild<QListWidget*>(QStringLiteral("slbPal")); }
+QAction* Action(MainWindow& window, const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
+QTreeWidget* SettingsList(MainWindow& window) { return window.findChild<QTreeWidget*>(QStringLiteral("wlvStg")); }
+QListWidget* PaletteList(MainWindow& window) { return window.findChild<QListWidget*>(QStringLiteral("slbPal")); }
 
 // Whether `open` brought up a modal dialog (which is then closed at once).
 bool OpensModal(const std::function<void()>& open) {
@@ -71,6 +72,7 @@ class TestMainWindow : public QObject {
   void renderRefusesOtherCommandsEvenBetweenItsSteps();
   void failedSaveShowsErrorAndLeavesReady_data();
   void failedSaveShowsErrorAndLeavesReady();
+  void otherFailureShowsItsMessageAndLeavesReady();
   void statusShowsEveryTextButProcessesProgressByFrames();
   void statusProcessesEventsAtEachChangeAndEachFrame();
   void statusTextNeverResizesTheWindow();
@@ -78,7 +80,7 @@ class TestMainWindow : public QObject {
 
 void TestMainWindow::startsWithDefaultsListedAndReady() {
   TTestProgram program;
-  TfOV2& window = program.Window();
+  MainWindow& window = program.Window();
   const TTables& tables = program.Tables();
 
   QCOMPARE(window.windowTitle(), QStringLiteral("Orvane 2"));
@@ -173,7 +175,7 @@ void TestMainWindow::paletteRowsUseReadableTextColour() {
   row.R = static_cast<std::uint8_t>(r);
   row.G = static_cast<std::uint8_t>(g);
   row.B = static_cast<std::uint8_t>(b);
-  program.Window().RefreshPaletteList();
+  program.Window().refreshPaletteList();
   QListWidget* palette = PaletteList(program.Window());
   program.Window().show();
   QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
@@ -216,25 +218,31 @@ void TestMainWindow::selectedPaletteRowLooksLikeTheOthers() {
 
 void TestMainWindow::doubleClickWithoutSelectionOpensNothing() {
   TTestProgram program;
-  TfOV2& window = program.Window();
+  MainWindow& window = program.Window();
   SettingsList(window)->clearSelection();
   PaletteList(window)->clearSelection();
-  QVERIFY(!OpensModal([&] { window.wlvStgDblClick(); }));
-  QVERIFY(!OpensModal([&] { window.slbPalDblClick(); }));
+  QVERIFY(!OpensModal([&] { window.editSelectedSetting(); }));
+  QVERIFY(!OpensModal([&] { window.editSelectedColour(); }));
   // With a row selected the same handlers do open the editor.
   SettingsList(window)->topLevelItem(RowSeed)->setSelected(true);
   PaletteList(window)->setCurrentRow(ColourSky);
-  QVERIFY(OpensModal([&] { window.wlvStgDblClick(); }));
-  QVERIFY(OpensModal([&] { window.slbPalDblClick(); }));
+  QVERIFY(OpensModal([&] { window.editSelectedSetting(); }));
+  QVERIFY(OpensModal([&] { window.editSelectedColour(); }));
 }
 
+// The second paragraph names the folder the pictures go to: the working folder when the help is
+// shown, not the one the program started in.
 void TestMainWindow::helpShowsTheMessage() {
   TTestProgram program;
+  TWorkingDirectory directory;
+  QVERIFY(directory.IsValid());
+  const QString folder = QDir::toNativeSeparators(QFileInfo(directory.Path()).canonicalFilePath());
+  QVERIFY(!folder.isEmpty());
   const QString expected = QStringLiteral(
       "Double-click the settings or colours to change them, then with the \"Render\" menu select \"New Map\" to "
       "apply the changes to either generate a new map or modify an existing one, and finally select either "
       "\"Satellite\" or \"Aerial\" to view the map from those positions.\r\rThe generated images are stored in "
-      "the same folder as this executable, and are replaced every time a new map is viewed.");
+      "the current folder, ") + folder + QStringLiteral(", and are replaced every time a new map is viewed.");
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttons = 0;
@@ -259,7 +267,7 @@ void TestMainWindow::newMapRefusesEveryOtherCommandUntilItEnds() {
   TWorkingDirectory directory;
   QVERIFY(directory.IsValid());
   TTestProgram program;
-  TfOV2& window = program.Window();
+  MainWindow& window = program.Window();
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   PaletteList(window)->setCurrentRow(ColourSky);
@@ -281,8 +289,8 @@ void TestMainWindow::newMapRefusesEveryOtherCommandUntilItEnds() {
                if (program.StatusText() != during) refusalFailures << "Satellite";
                Action(window, "miRenderAerial")->trigger();
                if (program.StatusText() != during) refusalFailures << "Aerial";
-               if (OpensModal([&] { window.wlvStgDblClick(); })) refusalFailures << "settings editor";
-               if (OpensModal([&] { window.slbPalDblClick(); })) refusalFailures << "palette editor";
+               if (OpensModal([&] { window.editSelectedSetting(); })) refusalFailures << "settings editor";
+               if (OpensModal([&] { window.editSelectedColour(); })) refusalFailures << "palette editor";
                window.close();
                if (!window.isVisible()) refusalFailures << "closed during the run";
              });
@@ -321,7 +329,7 @@ void TestMainWindow::renderRefusesOtherCommandsEvenBetweenItsSteps() {
   TWorkingDirectory directory;
   QVERIFY(directory.IsValid());
   TTestProgram program;
-  TfOV2& window = program.Window();
+  MainWindow& window = program.Window();
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   const char* command = render == TRender::Satellite ? "miRenderSatellite" : "miRenderAerial";
@@ -343,14 +351,14 @@ void TestMainWindow::renderRefusesOtherCommandsEvenBetweenItsSteps() {
                  Action(window, other)->trigger();
                  Action(window, command)->trigger();
                  if (program.StatusText() != before) failures << "a render while busy";
-                 if (OpensModal([&] { window.wlvStgDblClick(); })) failures << "editor while busy";
+                 if (OpensModal([&] { window.editSelectedSetting(); })) failures << "editor while busy";
                  return;
                }
                if (++idleProbes != 1) return;
                // Between the steps: "Ready" and not busy, yet the command has not ended.
                Action(window, "miRenderNewMap")->trigger();
                if (program.Tables().SnapshotSettings[RowSeed].Name == "Seed") failures << "New Map between steps";
-               if (OpensModal([&] { window.wlvStgDblClick(); })) failures << "editor between steps";
+               if (OpensModal([&] { window.editSelectedSetting(); })) failures << "editor between steps";
                window.close();
                if (!window.isVisible()) failures << "closed during the render";
              });
@@ -407,9 +415,40 @@ void TestMainWindow::failedSaveShowsErrorAndLeavesReady() {
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
   QVERIFY(!program.Status.Busy());
   QVERIFY(QApplication::overrideCursor() == nullptr);
-  QVERIFY(!program.Window().OperationInProgress());
+  QVERIFY(!program.Window().operationInProgress());
   QVERIFY(program.Viewer.Opened.empty());
   QVERIFY(QDir(directory.Path()).entryList(QDir::Files).isEmpty());
+}
+
+// Any other failure that ends a command shows its own message, and the window is left as after a
+// command that succeeded: ready, not busy, with the normal cursor and open to the next command.
+void TestMainWindow::otherFailureShowsItsMessageAndLeavesReady() {
+  TWorkingDirectory directory;
+  QVERIFY(directory.IsValid());
+  TTestProgram program;
+  program.Viewer.Failure = "no viewer";
+
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QString text;
+  bool busyDuringBox = true;
+  const bool shown = WithModal([&] { Action(program.Window(), "miRenderSatellite")->trigger(); },
+                               [&](QWidget* modal) {
+                                 if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                                   icon = box->icon();
+                                   text = box->text();
+                                 }
+                                 busyDuringBox = program.Status.Busy() || QApplication::overrideCursor() != nullptr;
+                                 modal->close();
+                               });
+  QVERIFY(shown);
+  QCOMPARE(icon, QMessageBox::Critical);
+  QCOMPARE(text, QStringLiteral("no viewer"));
+  QVERIFY(!busyDuringBox);
+  QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+  QVERIFY(!program.Status.Busy());
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QVERIFY(!program.Window().operationInProgress());
+  QCOMPARE(directory.FileSize("tmpsat.bmp"), qint64{786486});
 }
 
 // A render's thousands of progress steps: the panel holds each text as soon as it is set, but
@@ -435,7 +474,7 @@ void TestMainWindow::statusShowsEveryTextButProcessesProgressByFrames() {
   QCOMPARE(stale, 0);
   // The first step changes the message ("Working..." gains its figure); the rest count frames.
   const int progressPasses = passes.Count() - atStart;
-  QVERIFY2(progressPasses <= 2 + elapsed / TfOV2::StatusFrameMs,
+  QVERIFY2(progressPasses <= 2 + elapsed / MainWindow::StatusFrameMs,
            qPrintable(QStringLiteral("%1 passes in %2 ms").arg(progressPasses).arg(elapsed)));
   QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
 
@@ -469,9 +508,9 @@ void TestMainWindow::statusProcessesEventsAtEachChangeAndEachFrame() {
   QVERIFY(processes(""));
   QVERIFY(processes("Generating foliage..."));  // a new operation with the same message
   QVERIFY(counts("Generating foliage...", 0.01L));
-  QTest::qSleep(TfOV2::StatusFrameMs + 4);
+  QTest::qSleep(MainWindow::StatusFrameMs + 4);
   QVERIFY(counts("Generating foliage...", 0.02L));
-  QTest::qSleep(TfOV2::StatusFrameMs + 4);
+  QTest::qSleep(MainWindow::StatusFrameMs + 4);
   QVERIFY(counts("Generating foliage...", 0.03L));
   QVERIFY(processes(""));
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
@@ -481,7 +520,7 @@ void TestMainWindow::statusProcessesEventsAtEachChangeAndEachFrame() {
 // window is cut off, and neither the panel nor the fixed window changes size.
 void TestMainWindow::statusTextNeverResizesTheWindow() {
   TTestProgram program;
-  TfOV2& window = program.Window();
+  MainWindow& window = program.Window();
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
   QWidget* panel = window.statusBar()->findChild<QLabel*>();

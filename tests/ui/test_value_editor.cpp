@@ -267,7 +267,7 @@ void TestValueEditor::resetAllThenCancelKeepsCurrent() {
   TTables& tables = program_->Tables();
   tables.CurrentSettings[RowElevation].Value = 10;
   tables.CurrentSettings[RowClarity].Value = 5;
-  program_->Window().RefreshSettingsList();
+  program_->Window().refreshSettingsList();
   const TSettingsTable current = tables.CurrentSettings;
 
   QString shown;
@@ -408,7 +408,7 @@ void TestValueEditor::colourTableOperations() {
   TTables& tables = program_->Tables();
   // Every colour off its default, so that a reset or default shows.
   for (TColour& colour : tables.CurrentPalette) colour.R = static_cast<std::uint8_t>(colour.R ^ 0x55);
-  program_->Window().RefreshPaletteList();
+  program_->Window().refreshPaletteList();
   program_->World->Rng.RandSeed = 77;
   const TRandom start = program_->World->Rng;
   const TPaletteTable before = tables.CurrentPalette;

@@ -10,7 +10,7 @@
 namespace orvane::ui::test {
 
 TTestProgram::TTestProgram() : World(std::make_unique<TWorld>()) {
-  Forms = std::make_unique<TForms>(*World, Status, Viewer);
+  Forms = std::make_unique<ui::Forms>(*World, Status, Viewer);
 }
 
 TTestProgram::~TTestProgram() = default;

@@ -1,9 +1,10 @@
-// What the window tests share: the forms over a world of their own, a viewer that only records,
+// What the window tests share: the forms over a world of their own, a viewer that only records (or fails),
 // a way to act inside a modal dialog, a temporary working directory and a reduced file identity.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,13 @@ namespace orvane::ui::test {
 
 class TRecordingViewer : public TViewer {
  public:
-  void Open(const std::string& path) override { Opened.push_back(path); }
+  void Open(const std::string& path) override {
+    if (!Failure.empty()) throw std::runtime_error(Failure);
+    Opened.push_back(path);
+  }
   std::vector<std::string> Opened;
+  // When set, Open fails with this message instead of recording.
+  std::string Failure;
 };
 
 // The program's three forms, built the way the program builds them, over their own world.
@@ -34,11 +40,11 @@ struct TTestProgram {
   std::unique_ptr<TWorld> World;
   TStatus Status;
   TRecordingViewer Viewer;
-  std::unique_ptr<TForms> Forms;
+  std::unique_ptr<ui::Forms> Forms;
 
-  TfOV2& Window() { return Forms->fOV2; }
-  TfOV2C& Editor() { return Forms->fOV2C; }
-  TfAA& About() { return Forms->fAA; }
+  MainWindow& Window() { return Forms->mainWindow; }
+  ValueEditor& Editor() { return Forms->valueEditor; }
+  AboutBox& About() { return Forms->aboutBox; }
   TTables& Tables() { return World->Tables; }
   // The text of the status bar's panel.
   QString StatusText();
