@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <memory>
 #include <new>
@@ -9,6 +11,13 @@
 #include <string_view>
 
 #include "cli/exports.h"
+#include "export/heights.h"
+#include "export/masks.h"
+#include "export/mesh.h"
+#include "export/normals.h"
+#include "export/region.h"
+#include "export/sidecar.h"
+#include "export/units.h"
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "generate/map_dump.h"
@@ -16,6 +25,7 @@
 #include "model/numeric.h"
 #include "model/world.h"
 #include "render/aerial.h"
+#include "render/atomic_file.h"
 #include "render/bmp_writer.h"
 #include "render/satellite.h"
 #include "render/save_file.h"
@@ -108,17 +118,90 @@ class TRun {
       PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_);
       SavePicture(*options_.Aerial, AerialWidth, AerialHeight);
     }
+    const TMap& map = world_.Map;
+    const exports::TUnits units{options_.CellSize, options_.HeightScale
+                                                       ? *options_.HeightScale
+                                                       : exports::DefaultHeightScale(map.Side(), options_.CellSize)};
     if (options_.Heightmap) {
       Saving("Saving heightmap...", [&] {
-        const auto bytes = options_.Heightmap->Format == THeightmapFormat::Png ? EncodeHeightPng(world_.Map)
-                                                                               : EncodeHeightRaw(world_.Map);
-        WriteWholeFile(options_.Heightmap->Path, bytes.data(), bytes.size());
+        for (const auto& [path, region, tile] : Pieces(options_.Heightmap->Path))
+          SaveThrough(path, [&](const exports::TByteSink& sink) {
+            exports::WriteHeightmap(HeightmapFormat(), map, units, region, sink);
+          });
       });
     }
     if (options_.Dump) {
       Saving("Saving map dump...", [&] {
         const std::string bytes = MapDump(world_.Map);
         WriteWholeFile(*options_.Dump, bytes.data(), bytes.size());
+      });
+    }
+
+    // The exports for other programs.
+    if (options_.Sidecar) {
+      Saving("Saving sidecar...", [&] {
+        for (const auto& [path, region, tile] : Pieces(options_.Heightmap->Path)) {
+          const exports::THeightmapFile file{std::filesystem::path(path).filename().string(), HeightmapFormat(),
+                                             region, tile, options_.Tiles};
+          const std::string text = exports::SidecarJson(map, world_.Tables, world_.Options, units, file);
+          WriteWholeFile(exports::WithExtension(path, ".json"), text.data(), text.size());
+        }
+      });
+    }
+    if (options_.MasksPrefix) {
+      Saving("Saving masks...", [&] {
+        const exports::TMergeScales scales = exports::MergeScales(world_.Tables);
+        for (const auto& [region, tile] : Regions()) {
+          // The six masks of a piece are made in one pass, so their six files are open together.
+          std::vector<std::unique_ptr<TAtomicFile>> files;
+          std::array<exports::TByteSink, exports::CoverCount> sinks;
+          for (exports::TCover cover : exports::Covers) {
+            std::string path = *options_.MasksPrefix + "-" + exports::CoverName(cover) + ".png";
+            if (tile) path = exports::TilePath(path, tile->I, tile->J);
+            files.push_back(std::make_unique<TAtomicFile>(path));
+            sinks[static_cast<int>(cover)] = [file = files.back().get()](const void* data, std::size_t size) {
+              file->Write(data, size);
+            };
+          }
+          exports::WriteMaskPngs(map, scales, region, sinks);
+          for (auto& file : files) file->Commit();
+        }
+      });
+    }
+    if (options_.Normals) {
+      Saving("Saving normal map...", [&] {
+        const auto convention =
+            options_.NormalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
+        for (const auto& [path, region, tile] : Pieces(*options_.Normals))
+          SaveThrough(path, [&](const exports::TByteSink& sink) {
+            exports::WriteNormalPng(map, units, convention, region, sink);
+          });
+      });
+    }
+    if (options_.Mesh) {
+      Saving("Saving mesh...", [&] {
+        const std::string& path = options_.Mesh->Path;
+        const int step = options_.MeshStep;
+        switch (options_.Mesh->Format) {
+          case TMeshFormat::Glb:
+            SaveThrough(path, [&](const exports::TByteSink& sink) { exports::WriteGlb(map, units, step, sink); });
+            break;
+          case TMeshFormat::Stl:
+            SaveThrough(path, [&](const exports::TByteSink& sink) { exports::WriteStl(map, units, step, sink); });
+            break;
+          case TMeshFormat::Obj: {
+            const std::string mtl = exports::WithExtension(path, ".mtl"), png = exports::WithExtension(path, ".png");
+            auto name = [](const std::string& p) { return std::filesystem::path(p).filename().string(); };
+            SaveThrough(png, [&](const exports::TByteSink& sink) {
+              exports::WriteColourPng(map, exports::WholeMap(map), sink);
+            });
+            SaveThrough(mtl, [&](const exports::TByteSink& sink) { exports::WriteMtl(name(png), sink); });
+            SaveThrough(path, [&](const exports::TByteSink& sink) {
+              exports::WriteObj(map, units, step, name(mtl), sink);
+            });
+            break;
+          }
+        }
       });
     }
   }
@@ -132,6 +215,43 @@ class TRun {
     errno = 0;
     out_ << line << '\n';
     CheckOutput(out_);
+  }
+
+  // The pieces an image output is written in: the whole map, or its tiles with their file names.
+  struct TPiece {
+    std::string Path;
+    exports::TRegion Region;
+    std::optional<exports::TTile> Tile;
+  };
+  std::vector<std::pair<exports::TRegion, std::optional<exports::TTile>>> Regions() const {
+    if (options_.Tiles == 1) return {{exports::WholeMap(world_.Map), std::nullopt}};
+    std::vector<std::pair<exports::TRegion, std::optional<exports::TTile>>> regions;
+    for (const exports::TTile& tile : exports::Tiles(world_.Map.Side(), options_.Tiles))
+      regions.emplace_back(tile.Region, tile);
+    return regions;
+  }
+  std::vector<TPiece> Pieces(const std::string& path) const {
+    std::vector<TPiece> pieces;
+    for (const auto& [region, tile] : Regions())
+      pieces.push_back(TPiece{tile ? exports::TilePath(path, tile->I, tile->J) : path, region, tile});
+    return pieces;
+  }
+
+  exports::THeightmapFormat HeightmapFormat() const {
+    switch (options_.Heightmap->Format) {
+      case THeightmapFormat::Png: return exports::THeightmapFormat::Png16;
+      case THeightmapFormat::Raw: return exports::THeightmapFormat::Raw16;
+      case THeightmapFormat::Exr: return exports::THeightmapFormat::Exr;
+      case THeightmapFormat::Tiff: return exports::THeightmapFormat::Tiff;
+    }
+    return exports::THeightmapFormat::Png16;
+  }
+
+  // Writes one file through the save path: beside its final name, renamed into place when whole.
+  static void SaveThrough(const std::string& path, const std::function<void(const exports::TByteSink&)>& write) {
+    TAtomicFile file(path);
+    write([&file](const void* data, std::size_t size) { file.Write(data, size); });
+    file.Commit();
   }
 
   template <typename TWrite>
