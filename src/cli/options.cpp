@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
+
+#include <sys/stat.h>
 
 #include "export/masks.h"
 #include "export/region.h"
@@ -155,13 +158,38 @@ void RequireWith(const CLI::App& app, const char* option, bool given, const char
 
 // Two outputs that write one file would leave only the later one; refuse that up front. Names do
 // not tell: a link or a hard link gives one file two names, and "deep/../y.png" need not be
-// "y.png" when deep is a link. The files themselves are compared.
+// "y.png" when deep is a link. The files themselves are compared, as SameSaveTarget compares them.
+// Tiles make hundreds of outputs, so most are told apart by a key each in one pass: an existing
+// file by its device and inode, a new one by its folder's real path and its name. An output whose
+// name is itself a symbolic link is compared with every other through SameSaveTarget.
 void CheckDistinctOutputs(const std::vector<std::pair<std::string, std::string>>& outputs) {
-  for (std::size_t later = 1; later < outputs.size(); ++later)
-    for (std::size_t earlier = 0; earlier < later; ++earlier)
-      if (SameSaveTarget(outputs[earlier].second, outputs[later].second))
-        throw TUsageError(outputs[later].first + " " + Quoted(outputs[later].second) + ": the same file as " +
-                          outputs[earlier].first);
+  auto refuse = [&](std::size_t earlier, std::size_t later) {
+    throw TUsageError(outputs[later].first + " " + Quoted(outputs[later].second) + ": the same file as " +
+                      outputs[earlier].first);
+  };
+  std::unordered_map<std::string, std::size_t> seen;
+  std::vector<std::size_t> links;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const std::string& path = outputs[i].second;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+      links.push_back(i);
+      continue;
+    }
+    std::string key;
+    if (::stat(path.c_str(), &status) == 0) {
+      key = "file " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    } else {
+      std::error_code error;
+      key = "name " + std::filesystem::weakly_canonical(std::filesystem::absolute(path), error).string();
+    }
+    const auto [at, added] = seen.emplace(key, i);
+    if (!added) refuse(at->second, i);
+  }
+  for (std::size_t link : links)
+    for (std::size_t other = 0; other < outputs.size(); ++other)
+      if (other != link && SameSaveTarget(outputs[link].second, outputs[other].second))
+        refuse(std::min(link, other), std::max(link, other));
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "cli/exports.h"
+#include "cli/options.h"
+#include "cli/progress.h"
 #include "export/heights.h"
 #include "export/masks.h"
 #include "export/mesh.h"
@@ -18,14 +20,11 @@
 #include "export/region.h"
 #include "export/sidecar.h"
 #include "export/units.h"
-#include "cli/options.h"
-#include "cli/progress.h"
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
 #include "model/numeric.h"
 #include "model/world.h"
 #include "render/aerial.h"
-#include "render/atomic_file.h"
 #include "render/bmp_writer.h"
 #include "render/satellite.h"
 #include "render/save_file.h"
@@ -153,12 +152,12 @@ class TRun {
         const exports::TMergeScales scales = exports::MergeScales(world_.Tables);
         for (const auto& [region, tile] : Regions()) {
           // The six masks of a piece are made in one pass, so their six files are open together.
-          std::vector<std::unique_ptr<TAtomicFile>> files;
+          std::vector<std::unique_ptr<TSaveFile>> files;
           std::array<exports::TByteSink, exports::CoverCount> sinks;
           for (exports::TCover cover : exports::Covers) {
             std::string path = *options_.MasksPrefix + "-" + exports::CoverName(cover) + ".png";
             if (tile) path = exports::TilePath(path, tile->I, tile->J);
-            files.push_back(std::make_unique<TAtomicFile>(path));
+            files.push_back(std::make_unique<TSaveFile>(path));
             sinks[static_cast<int>(cover)] = [file = files.back().get()](const void* data, std::size_t size) {
               file->Write(data, size);
             };
@@ -249,7 +248,7 @@ class TRun {
 
   // Writes one file through the save path: beside its final name, renamed into place when whole.
   static void SaveThrough(const std::string& path, const std::function<void(const exports::TByteSink&)>& write) {
-    TAtomicFile file(path);
+    TSaveFile file(path);
     write([&file](const void* data, std::size_t size) { file.Write(data, size); });
     file.Commit();
   }

@@ -71,7 +71,7 @@ const TBadInput BadInputs[] = {
     {"sidecar without a heightmap", {"--sidecar"}, "--heightmap"},
     {"a mask under another output's name", {"--masks", "out/m", "--satellite", "out/m-snow.png"}, "m-snow.png"},
     {"the OBJ texture under another output's name", {"--mesh", "t.obj", "--normals", "t.png"}, "t.png"},
-    {"a tile under another output's name", {"--heightmap", "h.r16", "--tiles", "2", "--dump", "h_x1_y0.r16"}, "h_x1_y0.r16"},
+    {"a tile under another output's name", {"--heightmap", "h.png", "--tiles", "2", "--satellite", "h_x1_y0.png"}, "h_x1_y0.png"},
     // A bad value after good ones still stops everything.
     {"last of several is bad", {"--set", "Clarity=10", "--colour", "Sky=1,2,3", "--set", "Elevation=91"}, "91"},
 };
