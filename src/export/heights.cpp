@@ -48,7 +48,7 @@ THeightRange HeightRange(const TMap& map, const TRegion& region) {
 
 void WriteHeightPng16(const TMap& map, const TRegion& region, const TByteSink& sink) {
   const int side = region.Side;
-  TPngStream png(sink, side, side, 16, 0, TPngCompression{1, 0x10, 0});
+  TPngStream png(sink, side, side, 16, 0, TPngCompression{1, TPngCompression::Sub, 3});
   std::vector<std::uint8_t> band(static_cast<std::size_t>(Band) * side * 2);
   for (int top = 0; top < side; top += Band) {
     const int rows = std::min(Band, side - top);
@@ -112,6 +112,7 @@ void WriteHeightExr(const TMap& map, const TUnits& units, const TRegion& region,
   try {
     Imf::Header header(side, side);
     header.compression() = Imf::ZIP_COMPRESSION;
+    header.zipCompressionLevel() = 1;  // the quickest: a heightmap's floats gain little from more
     header.lineOrder() = Imf::INCREASING_Y;  // row 0, the top, first
     header.channels().insert("Y", Imf::Channel(Imf::FLOAT));
     Imf::OutputFile file(memory, header, 1);

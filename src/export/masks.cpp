@@ -89,7 +89,7 @@ void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& r
   // every run into zeros and is several times quicker than the default search.
   std::vector<std::unique_ptr<TPngStream>> pngs;
   for (int c = 0; c < CoverCount; ++c)
-    pngs.push_back(std::make_unique<TPngStream>(sinks[c], side, side, 8, 0, TPngCompression{1, 0x10, 3}));
+    pngs.push_back(std::make_unique<TPngStream>(sinks[c], side, side, 8, 0, TPngCompression{1, TPngCompression::Sub, 3}));
 
   // The map is stored column by column and the pictures go row by row: a band of rows at a time,
   // read down each column.

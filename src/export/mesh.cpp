@@ -36,7 +36,7 @@ TMeshSize SolidSize(int side, int step) {
 
 void WriteColourPng(const TMap& map, const TRegion& region, const TByteSink& sink) {
   const int side = region.Side;
-  TPngStream png(sink, side, side, 8, 2, TPngCompression{1, 0x10, 0});
+  TPngStream png(sink, side, side, 8, 2, TPngCompression{1, TPngCompression::Sub, 3});
   constexpr int Band = 32;
   std::vector<std::uint8_t> band(static_cast<std::size_t>(Band) * side * 3);
   for (int top = 0; top < side; top += Band) {

@@ -1,88 +1,153 @@
 #include "export/png_stream.h"
 
-#include <png.h>
+#include <zlib.h>
 
-#include <csetjmp>
+#include <algorithm>
 #include <stdexcept>
 
 namespace orvane::exports {
 
-// libpng reports errors by jumping back to the setjmp of the call that entered it. A failure of the
-// sink is caught in the write callback, kept, turned into a libpng error (no C++ object is alive in
-// the callback by then) and thrown again once control is back in C++ code.
-struct TPngStream::TState {
-  TSinkBuffer Out;
-  png_structp Png = nullptr;
-  png_infop Info = nullptr;
-  std::exception_ptr SinkError;
-  int Rows = 0;
-  int Height = 0;
-
-  explicit TState(const TByteSink& sink) : Out(sink) {}
-  ~TState() {
-    if (Png != nullptr) png_destroy_write_struct(&Png, Info != nullptr ? &Info : nullptr);
-  }
-
-  [[noreturn]] void Fail() {
-    if (SinkError) std::rethrow_exception(SinkError);
-    throw std::runtime_error("The PNG picture could not be encoded");
-  }
-};
-
 namespace {
 
-void WriteToSink(png_structp png, png_bytep data, png_size_t size) {
-  auto* state = static_cast<TPngStream::TState*>(png_get_io_ptr(png));
-  try {
-    state->Out.Write(data, size);
-  } catch (...) {
-    state->SinkError = std::current_exception();
-  }
-  if (state->SinkError) png_error(png, "the sink failed");
+constexpr std::size_t BandBytes = std::size_t{1} << 20;
+constexpr std::size_t InFlight = 2;  // bands being compressed at once
+
+void PutBigEndian(std::uint8_t* at, std::uint32_t value) {
+  at[0] = static_cast<std::uint8_t>(value >> 24);
+  at[1] = static_cast<std::uint8_t>(value >> 16);
+  at[2] = static_cast<std::uint8_t>(value >> 8);
+  at[3] = static_cast<std::uint8_t>(value);
 }
 
-void FlushNothing(png_structp) {}
-[[noreturn]] void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-void OnWarning(png_structp, png_const_charp) {}
+// One band as raw deflate blocks: the last band ends the stream, every other ends on a byte
+// boundary with an empty stored block (a sync flush), so the bands can simply follow each other.
+TPngStream::TBand Compress(std::vector<std::uint8_t> raw, int level, int strategy, bool last) {
+  TPngStream::TBand band;
+  band.RawSize = raw.size();
+  band.Adler = static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size())));
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
+    throw std::runtime_error("The PNG picture could not be compressed");
+  band.Deflated.resize(deflateBound(&z, static_cast<uLong>(raw.size())) + 64);
+  z.next_in = raw.data();
+  z.avail_in = static_cast<uInt>(raw.size());
+  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+  for (;;) {
+    z.next_out = band.Deflated.data() + z.total_out;
+    z.avail_out = static_cast<uInt>(band.Deflated.size() - z.total_out);
+    const int result = deflate(&z, flush);
+    if (result == Z_STREAM_ERROR) {
+      deflateEnd(&z);
+      throw std::runtime_error("The PNG picture could not be compressed");
+    }
+    if (z.avail_out != 0 && (!last || result == Z_STREAM_END)) break;
+    band.Deflated.resize(band.Deflated.size() * 2);
+  }
+  band.Deflated.resize(z.total_out);
+  deflateEnd(&z);
+  return band;
+}
 
 }  // namespace
 
 TPngStream::TPngStream(const TByteSink& sink, int width, int height, int bitDepth, int colourType,
                        TPngCompression compression)
-    : state_(std::make_unique<TState>(sink)) {
-  TState& s = *state_;
-  s.Height = height;
-  s.Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-  if (s.Png == nullptr) throw std::runtime_error("The PNG encoder could not start");
-  s.Info = png_create_info_struct(s.Png);
-  if (s.Info == nullptr) throw std::runtime_error("The PNG encoder could not start");
-  if (setjmp(png_jmpbuf(s.Png))) s.Fail();
-  png_set_write_fn(s.Png, &s, WriteToSink, FlushNothing);
-  png_set_compression_level(s.Png, compression.Level);
-  png_set_compression_strategy(s.Png, compression.Strategy);
-  png_set_compression_buffer_size(s.Png, 1 << 17);
-  png_set_filter(s.Png, PNG_FILTER_TYPE_BASE, compression.Filter);
-  png_set_IHDR(s.Png, s.Info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), bitDepth,
-               colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(s.Png, s.Info);
+    : out_(sink),
+      compression_(compression),
+      rowBytes_(static_cast<std::size_t>(width) * (colourType == 2 ? 3 : 1) * (bitDepth / 8)),
+      pixelBytes_(static_cast<std::size_t>(colourType == 2 ? 3 : 1) * (bitDepth / 8)),
+      height_(height),
+      previous_(rowBytes_),
+      bandLimit_(std::max(BandBytes, rowBytes_ + 1)) {
+  static constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  out_.Write(signature, sizeof signature);
+  std::uint8_t header[13];
+  PutBigEndian(header, static_cast<std::uint32_t>(width));
+  PutBigEndian(header + 4, static_cast<std::uint32_t>(height));
+  header[8] = static_cast<std::uint8_t>(bitDepth);
+  header[9] = static_cast<std::uint8_t>(colourType);
+  header[10] = 0;  // deflate
+  header[11] = 0;  // the five filters
+  header[12] = 0;  // not interlaced
+  Chunk("IHDR", header, sizeof header);
+  band_.reserve(bandLimit_ + rowBytes_ + 1);
 }
 
-TPngStream::~TPngStream() = default;
+TPngStream::~TPngStream() {
+  for (auto& band : pending_)
+    if (band.valid()) band.wait();
+}
 
 void TPngStream::WriteRow(const std::uint8_t* row) {
-  TState& s = *state_;
-  if (s.Rows >= s.Height) throw std::logic_error("more PNG rows than the picture has");
-  if (setjmp(png_jmpbuf(s.Png))) s.Fail();
-  png_write_row(s.Png, row);
-  ++s.Rows;
+  if (rows_ >= height_) throw std::logic_error("more PNG rows than the picture has");
+  const std::size_t at = band_.size();
+  band_.resize(at + 1 + rowBytes_);
+  std::uint8_t* out = band_.data() + at;
+  *out++ = compression_.Filter;
+  switch (compression_.Filter) {
+    case TPngCompression::None:
+      std::copy(row, row + rowBytes_, out);
+      break;
+    case TPngCompression::Sub:
+      for (std::size_t i = 0; i < rowBytes_; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - (i >= pixelBytes_ ? row[i - pixelBytes_] : 0));
+      break;
+    case TPngCompression::Up:
+      for (std::size_t i = 0; i < rowBytes_; ++i) out[i] = static_cast<std::uint8_t>(row[i] - previous_[i]);
+      std::copy(row, row + rowBytes_, previous_.begin());
+      break;
+  }
+  ++rows_;
+  if (band_.size() >= bandLimit_ && rows_ < height_) Launch(false);
 }
 
 void TPngStream::Finish() {
-  TState& s = *state_;
-  if (s.Rows != s.Height) throw std::logic_error("fewer PNG rows than the picture has");
-  if (setjmp(png_jmpbuf(s.Png))) s.Fail();
-  png_write_end(s.Png, nullptr);
-  s.Out.Flush();
+  if (rows_ != height_) throw std::logic_error("fewer PNG rows than the picture has");
+  Launch(true);
+  while (!pending_.empty()) WriteOldest();
+  std::uint8_t adler[4];
+  PutBigEndian(adler, adler_);
+  Chunk("IDAT", adler, sizeof adler);
+  Chunk("IEND", nullptr, 0);
+  out_.Flush();
+}
+
+void TPngStream::Launch(bool last) {
+  if (pending_.size() >= InFlight) WriteOldest();
+  std::vector<std::uint8_t> band;
+  band.reserve(bandLimit_ + rowBytes_ + 1);
+  band.swap(band_);
+  pending_.push_back(std::async(std::launch::async, Compress, std::move(band), compression_.Level,
+                                compression_.Strategy, last));
+}
+
+void TPngStream::WriteOldest() {
+  TBand band = pending_.front().get();
+  pending_.pop_front();
+  adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, band.Adler, static_cast<z_off_t>(band.RawSize)));
+  if (!headerWritten_) {
+    // The zlib stream's header: deflate with a 32 KB window, check bits making it a multiple of 31.
+    const int level = compression_.Level <= 1 ? 0 : compression_.Level <= 5 ? 1 : compression_.Level == 6 ? 2 : 3;
+    const unsigned cmf = 0x78, flg0 = static_cast<unsigned>(level) << 6;
+    const std::uint8_t zlib[2] = {static_cast<std::uint8_t>(cmf),
+                                  static_cast<std::uint8_t>(flg0 + (31 - (cmf * 256 + flg0) % 31) % 31)};
+    band.Deflated.insert(band.Deflated.begin(), zlib, zlib + 2);
+    headerWritten_ = true;
+  }
+  Chunk("IDAT", band.Deflated.data(), band.Deflated.size());
+}
+
+void TPngStream::Chunk(const char* type, const std::uint8_t* data, std::size_t size) {
+  std::uint8_t head[8];
+  PutBigEndian(head, static_cast<std::uint32_t>(size));
+  std::copy(type, type + 4, head + 4);
+  out_.Write(head, sizeof head);
+  if (size > 0) out_.Write(data, size);
+  uLong crc = crc32(0, head + 4, 4);
+  if (size > 0) crc = crc32(crc, data, static_cast<uInt>(size));
+  std::uint8_t tail[4];
+  PutBigEndian(tail, static_cast<std::uint32_t>(crc));
+  out_.Write(tail, sizeof tail);
 }
 
 }  // namespace orvane::exports

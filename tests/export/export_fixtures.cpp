@@ -1,6 +1,7 @@
 #include "export_fixtures.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -77,6 +78,38 @@ TPicture DecodePng(const std::vector<unsigned char>& bytes) {
     picture.Rows.push_back(std::move(samples));
   }
   return picture;
+}
+
+std::vector<unsigned char> InflatedPngData(const std::vector<unsigned char>& bytes) {
+  auto be32 = [&](std::size_t at) {
+    return std::uint32_t{bytes.at(at)} << 24 | std::uint32_t{bytes.at(at + 1)} << 16 |
+           std::uint32_t{bytes.at(at + 2)} << 8 | bytes.at(at + 3);
+  };
+  std::vector<unsigned char> stream;
+  for (std::size_t at = 8; at < bytes.size();) {
+    const std::uint32_t length = be32(at);
+    const std::string type(bytes.begin() + at + 4, bytes.begin() + at + 8);
+    const uLong crc = crc32(0, bytes.data() + at + 4, 4 + length);
+    if (crc != be32(at + 8 + length)) throw std::runtime_error("bad CRC in chunk " + type);
+    if (type == "IDAT") stream.insert(stream.end(), bytes.begin() + at + 8, bytes.begin() + at + 8 + length);
+    at += 12 + length;
+  }
+  z_stream z{};
+  inflateInit(&z);
+  std::vector<unsigned char> data(1 << 16);
+  z.next_in = stream.data();
+  z.avail_in = static_cast<uInt>(stream.size());
+  int result = Z_OK;
+  while (result == Z_OK) {
+    if (z.total_out == data.size()) data.resize(data.size() * 2);
+    z.next_out = data.data() + z.total_out;
+    z.avail_out = static_cast<uInt>(data.size() - z.total_out);
+    result = inflate(&z, Z_NO_FLUSH);
+  }
+  data.resize(z.total_out);
+  inflateEnd(&z);
+  if (result != Z_STREAM_END || z.avail_in != 0) throw std::runtime_error("the zlib stream is not whole and correct");
+  return data;
 }
 
 std::vector<unsigned char> Bytes(const std::function<void(const TByteSink&)>& write) {

@@ -37,6 +37,10 @@ struct TPicture {
 // Throws if the bytes are not a PNG.
 TPicture DecodePng(const std::vector<unsigned char>& bytes);
 
+// The PNG's image data: its IDAT chunks joined and inflated by zlib, which checks the stream's
+// checksum; also checks the CRC of every chunk. Throws on any fault.
+std::vector<unsigned char> InflatedPngData(const std::vector<unsigned char>& bytes);
+
 // Runs an export into memory and returns its bytes.
 std::vector<unsigned char> Bytes(const std::function<void(const TByteSink&)>& write);
 
