@@ -7,11 +7,13 @@
 #include <ImfHeader.h>
 #include <ImfIO.h>
 #include <ImfOutputFile.h>
+#include <ImfThreading.h>
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "export/png_stream.h"
@@ -115,10 +117,15 @@ void WriteHeightExr(const TMap& map, const TUnits& units, const TRegion& region,
     header.zipCompressionLevel() = 1;  // the quickest: a heightmap's floats gain little from more
     header.lineOrder() = Imf::INCREASING_Y;  // row 0, the top, first
     header.channels().insert("Y", Imf::Channel(Imf::FLOAT));
-    Imf::OutputFile file(memory, header, 1);
-    std::vector<float> band(static_cast<std::size_t>(Band) * side);
-    for (int top = 0; top < side; top += Band) {
-      const int rows = std::min(Band, side - top);
+    // OpenEXR compresses its blocks of 16 rows on its global thread pool: one thread a core, and
+    // bands of many blocks, so that every thread has work.
+    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (Imf::globalThreadCount() < threads) Imf::setGlobalThreadCount(threads);
+    Imf::OutputFile file(memory, header, threads);
+    constexpr int ExrBand = 256;
+    std::vector<float> band(static_cast<std::size_t>(ExrBand) * side);
+    for (int top = 0; top < side; top += ExrBand) {
+      const int rows = std::min(ExrBand, side - top);
       FillBand(map, region, top, rows, band.data(), [&](std::uint16_t h) { return units.Metres(h); });
       // A slice's base is where pixel (0, 0) would be; this band starts at row `top`.
       Imf::FrameBuffer frame;

@@ -31,6 +31,20 @@ TShare Share(int height, int scale) {
   return {std::clamp<std::int64_t>(height, 0, scale), scale};
 }
 
+// The cover that shows alone at a cell, or -1 where covers blend: from the top down, every cover
+// absent until one covers fully (or none does, and rock shows). Most cells are one of these.
+int AloneCover(const TMergeScales& scales, int foliage, int sand, int snow, int water) {
+  if (scales.Water <= 0 || water >= scales.Water) return static_cast<int>(TCover::Water);
+  if (water > 0) return -1;
+  if (snow >= scales.Snow) return static_cast<int>(TCover::Snow);
+  if (snow > 0) return -1;
+  if (sand >= scales.Sand) return static_cast<int>(TCover::Sand);
+  if (sand > 0) return -1;
+  if (foliage >= scales.Foliage) return static_cast<int>(foliage >= TreeHeightMin ? TCover::Trees : TCover::Grass);
+  if (foliage > 0) return -1;
+  return static_cast<int>(TCover::Rock);
+}
+
 }  // namespace
 
 TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, int snow, int water) {
@@ -38,17 +52,9 @@ TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, in
                w = Share(water, scales.Water);
   const int foliageCover = static_cast<int>(foliage >= TreeHeightMin ? TCover::Trees : TCover::Grass);
   TCoverWeights out{};
-  // The common cells: from the top down, every cover absent until one covers fully (or none does,
-  // and rock shows): that one shows alone.
-  const TShare* shares[4] = {&w, &n, &d, &f};
-  const int alone[5] = {static_cast<int>(TCover::Water), static_cast<int>(TCover::Snow),
-                        static_cast<int>(TCover::Sand), foliageCover, static_cast<int>(TCover::Rock)};
-  for (int i = 0; i <= 4; ++i) {
-    if (i == 4 || shares[i]->A == shares[i]->S) {
-      out[alone[i]] = 255;
-      return out;
-    }
-    if (shares[i]->A != 0) break;
+  if (const int alone = AloneCover(scales, foliage, sand, snow, water); alone >= 0) {
+    out[alone] = 255;
+    return out;
   }
   // Numerators over the common denominator D = sF sD sN sW, laid last to first.
   const std::int64_t denominator = f.S * d.S * n.S * w.S;
@@ -107,6 +113,11 @@ void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& r
       const std::uint16_t* snow = map.Snow.HeightColumn(x) + y0;
       const std::uint16_t* water = map.Water.HeightColumn(x) + y0;
       for (int r = 0; r < rows; ++r) {
+        const int alone = AloneCover(scales, foliage[r], sand[r], snow[r], water[r]);
+        if (alone >= 0) {
+          for (int c = 0; c < CoverCount; ++c) at(c, r, column) = c == alone ? 255 : 0;
+          continue;
+        }
         const TCoverWeights weights = CoverWeights(scales, foliage[r], sand[r], snow[r], water[r]);
         for (int c = 0; c < CoverCount; ++c) at(c, r, column) = weights[c];
       }

@@ -21,16 +21,19 @@ void PutBigEndian(std::uint8_t* at, std::uint32_t value) {
 
 // One band as raw deflate blocks: the last band ends the stream, every other ends on a byte
 // boundary with an empty stored block (a sync flush), so the bands can simply follow each other.
-TPngStream::TBand Compress(std::vector<std::uint8_t> raw, int level, int strategy, bool last) {
+TPngStream::TBand Compress(std::vector<std::uint8_t> raw, std::vector<std::uint8_t> deflated, int level,
+                           int strategy, bool last) {
   TPngStream::TBand band;
-  band.RawSize = raw.size();
-  band.Adler = static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size())));
+  band.Raw = std::move(raw);
+  band.Deflated = std::move(deflated);
+  const std::vector<std::uint8_t>& in = band.Raw;
+  band.Adler = static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), in.data(), static_cast<uInt>(in.size())));
   z_stream z{};
   if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
     throw std::runtime_error("The PNG picture could not be compressed");
-  band.Deflated.resize(deflateBound(&z, static_cast<uLong>(raw.size())) + 64);
-  z.next_in = raw.data();
-  z.avail_in = static_cast<uInt>(raw.size());
+  band.Deflated.resize(deflateBound(&z, static_cast<uLong>(in.size())) + 64);
+  z.next_in = const_cast<std::uint8_t*>(in.data());
+  z.avail_in = static_cast<uInt>(in.size());
   const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
   for (;;) {
     z.next_out = band.Deflated.data() + z.total_out;
@@ -114,27 +117,38 @@ void TPngStream::Finish() {
 
 void TPngStream::Launch(bool last) {
   if (pending_.size() >= InFlight) WriteOldest();
-  std::vector<std::uint8_t> band;
-  band.reserve(bandLimit_ + rowBytes_ + 1);
-  band.swap(band_);
-  pending_.push_back(std::async(std::launch::async, Compress, std::move(band), compression_.Level,
-                                compression_.Strategy, last));
+  std::vector<std::uint8_t> next, deflated;
+  if (!spareRaw_.empty()) {
+    next = std::move(spareRaw_.back());
+    spareRaw_.pop_back();
+  }
+  if (!spareDeflated_.empty()) {
+    deflated = std::move(spareDeflated_.back());
+    spareDeflated_.pop_back();
+  }
+  next.clear();
+  next.reserve(bandLimit_ + rowBytes_ + 1);
+  next.swap(band_);
+  pending_.push_back(std::async(std::launch::async, Compress, std::move(next), std::move(deflated),
+                                compression_.Level, compression_.Strategy, last));
 }
 
 void TPngStream::WriteOldest() {
   TBand band = pending_.front().get();
   pending_.pop_front();
-  adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, band.Adler, static_cast<z_off_t>(band.RawSize)));
+  adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, band.Adler, static_cast<z_off_t>(band.Raw.size())));
   if (!headerWritten_) {
     // The zlib stream's header: deflate with a 32 KB window, check bits making it a multiple of 31.
     const int level = compression_.Level <= 1 ? 0 : compression_.Level <= 5 ? 1 : compression_.Level == 6 ? 2 : 3;
     const unsigned cmf = 0x78, flg0 = static_cast<unsigned>(level) << 6;
     const std::uint8_t zlib[2] = {static_cast<std::uint8_t>(cmf),
                                   static_cast<std::uint8_t>(flg0 + (31 - (cmf * 256 + flg0) % 31) % 31)};
-    band.Deflated.insert(band.Deflated.begin(), zlib, zlib + 2);
+    Chunk("IDAT", zlib, sizeof zlib);
     headerWritten_ = true;
   }
   Chunk("IDAT", band.Deflated.data(), band.Deflated.size());
+  spareRaw_.push_back(std::move(band.Raw));
+  spareDeflated_.push_back(std::move(band.Deflated));
 }
 
 void TPngStream::Chunk(const char* type, const std::uint8_t* data, std::size_t size) {

@@ -42,9 +42,9 @@ class TPngStream {
   void Finish();
 
   struct TBand {
+    std::vector<std::uint8_t> Raw;  // handed back for the next band to fill
     std::vector<std::uint8_t> Deflated;
     std::uint32_t Adler = 1;
-    std::size_t RawSize = 0;
   };
 
  private:
@@ -62,6 +62,8 @@ class TPngStream {
   std::vector<std::uint8_t> band_;      // filtered rows, each after its filter byte
   std::size_t bandLimit_;
   std::deque<std::future<TBand>> pending_;
+  // Buffers of bands already written, used again: fresh megabytes would cost a page fault a page.
+  std::vector<std::vector<std::uint8_t>> spareRaw_, spareDeflated_;
   std::uint32_t adler_ = 1;
   bool headerWritten_ = false;
 };
