@@ -4,11 +4,18 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
+#include <sys/stat.h>
+
+#include "export/masks.h"
+#include "export/region.h"
 #include "model/map_options.h"
 #include "model/save_file.h"
 
@@ -141,18 +148,78 @@ THeightmapOutput HeightmapOutput(const std::string& path) {
   const std::string extension = LowerExtension(path);
   if (extension == ".png") return {path, THeightmapFormat::Png};
   if (extension == ".r16" || extension == ".raw") return {path, THeightmapFormat::Raw};
-  UnknownExtension("--heightmap", path, ".png, .r16 or .raw");
+  if (extension == ".exr") return {path, THeightmapFormat::Exr};
+  if (extension == ".tif" || extension == ".tiff") return {path, THeightmapFormat::Tiff};
+  UnknownExtension("--heightmap", path, ".png, .r16, .raw, .exr or .tif");
+}
+
+TMeshOutput MeshOutput(const std::string& path) {
+  const std::string extension = LowerExtension(path);
+  if (extension == ".glb") return {path, TMeshFormat::Glb};
+  if (extension == ".obj") return {path, TMeshFormat::Obj};
+  if (extension == ".stl") return {path, TMeshFormat::Stl};
+  UnknownExtension("--mesh", path, ".glb, .obj or .stl");
+}
+
+// A length in metres: a decimal number above 0 and at most a thousand kilometres.
+double ParseMetres(const std::string& option, const std::string& text) {
+  double value = 0;
+  const char* end = text.data() + text.size();
+  const auto [ptr, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
+  if (text.empty() || error != std::errc() || ptr != end || !std::isfinite(value))
+    throw TUsageError(option + " " + Quoted(text) + ": not a number of metres");
+  if (value <= 0 || value > 1e6) throw TUsageError(option + " " + text + ": must be above 0 and at most 1000000");
+  return value;
+}
+
+// The files of an output cut into tiles: path_x{i}_y{j}.ext, or the path itself without tiles.
+std::vector<std::string> TiledFiles(const std::string& path, int tiles) {
+  if (tiles == 1) return {path};
+  std::vector<std::string> files;
+  for (int j = 0; j < tiles; ++j)
+    for (int i = 0; i < tiles; ++i) files.push_back(exports::TilePath(path, i, j));
+  return files;
+}
+
+// An option that only changes another must come with it.
+void RequireWith(const CLI::App& app, const char* option, bool given, const char* needs) {
+  if (app.count(option) > 0 && !given) throw TUsageError(std::string(option) + " needs " + needs);
 }
 
 // Two outputs that write one file would leave only the later one; refuse that up front. Names do
 // not tell: a link or a hard link gives one file two names, and "deep/../y.png" need not be
-// "y.png" when deep is a link. The files themselves are compared.
+// "y.png" when deep is a link. The files themselves are compared, as SameSaveTarget compares them.
+// Tiles make hundreds of outputs, so most are told apart by a key each in one pass: an existing
+// file by its device and inode, a new one by its folder's real path and its name. An output whose
+// name is itself a symbolic link is compared with every other through SameSaveTarget.
 void CheckDistinctOutputs(const std::vector<std::pair<std::string, std::string>>& outputs) {
-  for (std::size_t later = 1; later < outputs.size(); ++later)
-    for (std::size_t earlier = 0; earlier < later; ++earlier)
-      if (SameSaveTarget(outputs[earlier].second, outputs[later].second))
-        throw TUsageError(outputs[later].first + " " + Quoted(outputs[later].second) + ": the same file as " +
-                          outputs[earlier].first);
+  auto refuse = [&](std::size_t earlier, std::size_t later) {
+    throw TUsageError(outputs[later].first + " " + Quoted(outputs[later].second) + ": the same file as " +
+                      outputs[earlier].first);
+  };
+  std::unordered_map<std::string, std::size_t> seen;
+  std::vector<std::size_t> links;
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    const std::string& path = outputs[i].second;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+      links.push_back(i);
+      continue;
+    }
+    std::string key;
+    if (::stat(path.c_str(), &status) == 0) {
+      key = "file " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    } else {
+      std::error_code error;
+      key = "name " + std::filesystem::weakly_canonical(std::filesystem::absolute(path), error).string();
+    }
+    const auto [at, added] = seen.emplace(key, i);
+    if (!added) refuse(at->second, i);
+  }
+  for (std::size_t link : links)
+    for (std::size_t other = 0; other < outputs.size(); ++other)
+      if (other != link && SameSaveTarget(outputs[link].second, outputs[other].second))
+        refuse(std::min(link, other), std::max(link, other));
 }
 
 }  // namespace
@@ -164,7 +231,8 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
       "Exit status: 0 done, 1 an output could not be written or the run failed, 2 bad input.\n"
       "Names are the exact names that --list shows, e.g. --set \"Water Level=25000\" --colour \"Sky=120,200,255\".");
 
-  std::string seedText, sizeText, aerialSizeText, erosionText, talusText, satellite, aerial, heightmap, dump;
+  std::string seedText, sizeText, aerialSizeText, erosionText, talusText, satellite, aerial, heightmap, dump, masks,
+      normals, convention, mesh, meshStep, cellSize, heightScale, tiles;
   std::vector<std::string> sets, colours;
   TOptions options;
   // Options of one value accept repeats (taking the last) so that a repeat is reported below in the
@@ -210,12 +278,47 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
                            ->multi_option_policy(counted);
   auto* heightmapOption =
       app.add_option("--heightmap", heightmap,
-                     "write the Final heights, side x side (.png 16-bit greyscale, .r16 or .raw 16-bit little-endian)")
+                     "write the Final heights, side x side (.png 16-bit greyscale, .r16 or .raw 16-bit "
+                     "little-endian, .exr or .tif 32-bit float metres)")
           ->type_name("FILE")
           ->multi_option_policy(counted);
   auto* dumpOption = app.add_option("--dump", dump, "write all six layers in the map dump format")
                          ->type_name("FILE")
                          ->multi_option_policy(counted);
+  app.add_flag("--sidecar", options.Sidecar,
+               "beside each heightmap write FILE.json: its samples in metres and all that made the map");
+  auto* masksOption = app.add_option("--masks", masks,
+                                     "write one 8-bit greyscale mask per cover: PREFIX-rock.png, -grass, -trees, "
+                                     "-sand, -snow, -water")
+                          ->type_name("PREFIX")
+                          ->multi_option_policy(counted);
+  auto* normalsOption = app.add_option("--normals", normals, "write the normal map of the Final heights (.png)")
+                            ->type_name("FILE")
+                            ->multi_option_policy(counted);
+  auto* conventionOption =
+      app.add_option("--normals-convention", convention, "opengl (green up, the default) or directx (green down)")
+          ->type_name("NAME")
+          ->multi_option_policy(counted);
+  auto* meshOption =
+      app.add_option("--mesh", mesh, "write a mesh of the Final heights (.glb, .obj with .mtl and .png, .stl)")
+          ->type_name("FILE")
+          ->multi_option_policy(counted);
+  auto* meshStepOption =
+      app.add_option("--mesh-step", meshStep, "sample every N-th cell for the mesh, and the last (default 1)")
+          ->type_name("N")
+          ->multi_option_policy(counted);
+  auto* cellSizeOption = app.add_option("--cell-size", cellSize, "metres from one cell to the next (default 1)")
+                             ->type_name("METRES")
+                             ->multi_option_policy(counted);
+  auto* heightScaleOption = app.add_option("--height-scale", heightScale,
+                                           "metres that height 65535 stands for (default: the aerial view's "
+                                           "proportions, 128 m for 513 cells of 1 m)")
+                                ->type_name("METRES")
+                                ->multi_option_policy(counted);
+  auto* tilesOption =
+      app.add_option("--tiles", tiles, "cut heightmaps, masks and normal maps into K x K tiles (2, 4 or 8)")
+          ->type_name("K")
+          ->multi_option_policy(counted);
   app.add_flag("--trace-stages", options.TraceStages,
                "after each generation stage print: stage NAME fnv HEX seed N");
   app.add_flag("--list", options.List, "print the settings rows and palette colours, then exit");
@@ -239,7 +342,8 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   }
   for (const CLI::Option* once :
        {seedOption, sizeOption, erosionOption, talusOption, aerialSizeOption, satelliteOption, aerialOption,
-        heightmapOption, dumpOption})
+        heightmapOption, dumpOption, masksOption, normalsOption, conventionOption, meshOption, meshStepOption,
+        cellSizeOption, heightScaleOption, tilesOption})
     if (once->count() > 1) throw TUsageError(once->get_name() + " given twice");
 
   for (const std::string& text : sets) {
@@ -257,7 +361,26 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   if (talusOption->count() > 0) options.Talus = ParseInRange("--talus", talusText, TalusMin, TalusMax);
   if (aerialSizeOption->count() > 0) options.AerialSize = ParseAerialSize(aerialSizeText);
 
-  std::vector<std::pair<std::string, std::string>> outputs;
+  if (app.count("--tiles") > 0) {
+    const auto value = ParseWhole(tiles);
+    if (!value || !exports::IsTileCount(static_cast<int>(*value)))
+      throw TUsageError("--tiles " + Quoted(tiles) + ": must be 2, 4 or 8");
+    options.Tiles = static_cast<int>(*value);
+  }
+  if (app.count("--mesh-step") > 0) {
+    const auto value = ParseWhole(meshStep);
+    if (!value || *value < 1 || *value > 4096) throw TUsageError("--mesh-step " + Quoted(meshStep) + ": must be 1..4096");
+    options.MeshStep = static_cast<int>(*value);
+  }
+  if (app.count("--normals-convention") > 0) {
+    if (convention != "opengl" && convention != "directx")
+      throw TUsageError("--normals-convention " + Quoted(convention) + ": must be opengl or directx");
+    options.NormalsDirectX = convention == "directx";
+  }
+  if (app.count("--cell-size") > 0) options.CellSize = ParseMetres("--cell-size", cellSize);
+  if (app.count("--height-scale") > 0) options.HeightScale = ParseMetres("--height-scale", heightScale);
+
+  std::vector<std::pair<std::string, std::string>>& outputs = options.Files;
   if (satelliteOption->count() > 0) {
     options.Satellite = PictureOutput("--satellite", satellite);
     outputs.emplace_back("--satellite", satellite);
@@ -268,13 +391,41 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   }
   if (heightmapOption->count() > 0) {
     options.Heightmap = HeightmapOutput(heightmap);
-    outputs.emplace_back("--heightmap", heightmap);
+    for (const std::string& file : TiledFiles(heightmap, options.Tiles)) outputs.emplace_back("--heightmap", file);
   }
   if (dumpOption->count() > 0) {
     if (dump.empty()) throw TUsageError("--dump: the file name is empty");
     options.Dump = dump;
     outputs.emplace_back("--dump", dump);
   }
+  if (options.Sidecar)
+    for (const std::string& file : TiledFiles(heightmap, options.Tiles))
+      outputs.emplace_back("--sidecar", exports::WithExtension(file, ".json"));
+  if (masksOption->count() > 0) {
+    if (masks.empty() || masks.back() == '/') throw TUsageError("--masks " + Quoted(masks) + ": the prefix names no file");
+    options.MasksPrefix = masks;
+    for (exports::TCover cover : exports::Covers)
+      for (const std::string& file : TiledFiles(masks + "-" + exports::CoverName(cover) + ".png", options.Tiles))
+        outputs.emplace_back("--masks", file);
+  }
+  if (normalsOption->count() > 0) {
+    if (LowerExtension(normals) != ".png") UnknownExtension("--normals", normals, ".png");
+    options.Normals = normals;
+    for (const std::string& file : TiledFiles(normals, options.Tiles)) outputs.emplace_back("--normals", file);
+  }
+  if (meshOption->count() > 0) {
+    options.Mesh = MeshOutput(mesh);
+    outputs.emplace_back("--mesh", mesh);
+    if (options.Mesh->Format == TMeshFormat::Obj) {
+      outputs.emplace_back("--mesh", exports::WithExtension(mesh, ".mtl"));
+      outputs.emplace_back("--mesh", exports::WithExtension(mesh, ".png"));
+    }
+  }
+  RequireWith(app, "--sidecar", options.Heightmap.has_value(), "--heightmap");
+  RequireWith(app, "--normals-convention", options.Normals.has_value(), "--normals");
+  RequireWith(app, "--mesh-step", options.Mesh.has_value(), "--mesh");
+  RequireWith(app, "--tiles", options.Heightmap || options.MasksPrefix || options.Normals,
+              "--heightmap, --masks or --normals");
   CheckDistinctOutputs(outputs);
   return options;
 }

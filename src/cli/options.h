@@ -23,7 +23,8 @@ class TUsageError : public std::runtime_error {
 };
 
 enum class TPictureFormat { Bmp, Png };
-enum class THeightmapFormat { Png, Raw };
+enum class THeightmapFormat { Png, Raw, Exr, Tiff };
+enum class TMeshFormat { Glb, Obj, Stl };
 
 struct TSettingChange {
   int Row = 0;
@@ -45,6 +46,11 @@ struct THeightmapOutput {
   THeightmapFormat Format = THeightmapFormat::Png;
 };
 
+struct TMeshOutput {
+  std::string Path;
+  TMeshFormat Format = TMeshFormat::Glb;
+};
+
 struct TOptions {
   bool Help = false;
   std::string HelpText;
@@ -62,6 +68,20 @@ struct TOptions {
   std::optional<TPictureOutput> Aerial;
   std::optional<THeightmapOutput> Heightmap;
   std::optional<std::string> Dump;
+
+  // The exports for other programs, written after the outputs above.
+  bool Sidecar = false;                      // a .json beside each heightmap
+  std::optional<std::string> MasksPrefix;    // PREFIX-rock.png ... PREFIX-water.png
+  std::optional<std::string> Normals;        // a .png
+  bool NormalsDirectX = false;               // green down the picture
+  std::optional<TMeshOutput> Mesh;
+  int MeshStep = 1;
+  double CellSize = 1;                       // metres
+  std::optional<double> HeightScale;         // metres for height 65535; by default from the map's side
+  int Tiles = 1;                             // heightmaps, masks and normals cut into Tiles x Tiles
+
+  // Every file the run will write, as (option, path), in the order they are written.
+  std::vector<std::pair<std::string, std::string>> Files;
 
   bool TraceStages = false;
   bool List = false;

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <iomanip>
 #include <memory>
 #include <new>
@@ -11,6 +13,13 @@
 #include "cli/exports.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "export/heights.h"
+#include "export/masks.h"
+#include "export/mesh.h"
+#include "export/normals.h"
+#include "export/region.h"
+#include "export/sidecar.h"
+#include "export/units.h"
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
 #include "model/numeric.h"
@@ -108,18 +117,88 @@ class TRun {
       PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_);
       SavePicture(*options_.Aerial, AerialWidth, AerialHeight);
     }
+    const TMap& map = world_.Map;
+    const exports::TUnits units{options_.CellSize, options_.HeightScale
+                                                       ? *options_.HeightScale
+                                                       : exports::DefaultHeightScale(map.Side(), options_.CellSize)};
     if (options_.Heightmap) {
       Saving("Saving heightmap...", [&] {
-        WriteFile(options_.Heightmap->Path, [&](const TByteSink& sink) {
-          if (options_.Heightmap->Format == THeightmapFormat::Png)
-            EncodeHeightPng(world_.Map, sink);
-          else
-            EncodeHeightRaw(world_.Map, sink);
-        });
+        for (const auto& [path, region, tile] : Pieces(options_.Heightmap->Path))
+          WriteFile(path, [&](const TByteSink& sink) {
+            exports::WriteHeightmap(HeightmapFormat(), map, units, region, sink);
+          });
       });
     }
     if (options_.Dump) {
       Saving("Saving map dump...", [&] { WriteFile(*options_.Dump, [&](const TByteSink& sink) { ForEachDumpPiece(world_.Map, sink); }); });
+    }
+
+    // The exports for other programs.
+    if (options_.Sidecar) {
+      Saving("Saving sidecar...", [&] {
+        for (const auto& [path, region, tile] : Pieces(options_.Heightmap->Path)) {
+          const exports::THeightmapFile file{std::filesystem::path(path).filename().string(), HeightmapFormat(),
+                                             region, tile, options_.Tiles};
+          const std::string text = exports::SidecarJson(map, world_.Tables, world_.Options, units, file);
+          WriteWholeFile(exports::WithExtension(path, ".json"), text.data(), text.size());
+        }
+      });
+    }
+    if (options_.MasksPrefix) {
+      Saving("Saving masks...", [&] {
+        const exports::TMergeScales scales = exports::MergeScales(world_.Tables);
+        for (const auto& [region, tile] : Regions()) {
+          // The six masks of a piece are made in one pass, so their six files are open together.
+          std::vector<std::unique_ptr<TSaveFile>> files;
+          std::array<exports::TByteSink, exports::CoverCount> sinks;
+          for (exports::TCover cover : exports::Covers) {
+            std::string path = *options_.MasksPrefix + "-" + exports::CoverName(cover) + ".png";
+            if (tile) path = exports::TilePath(path, tile->I, tile->J);
+            files.push_back(std::make_unique<TSaveFile>(path));
+            sinks[static_cast<int>(cover)] = [file = files.back().get()](const void* data, std::size_t size) {
+              file->Write(data, size);
+            };
+          }
+          exports::WriteMaskPngs(map, scales, region, sinks);
+          for (auto& file : files) file->Commit();
+        }
+      });
+    }
+    if (options_.Normals) {
+      Saving("Saving normal map...", [&] {
+        const auto convention =
+            options_.NormalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
+        for (const auto& [path, region, tile] : Pieces(*options_.Normals))
+          WriteFile(path, [&](const TByteSink& sink) {
+            exports::WriteNormalPng(map, units, convention, region, sink);
+          });
+      });
+    }
+    if (options_.Mesh) {
+      Saving("Saving mesh...", [&] {
+        const std::string& path = options_.Mesh->Path;
+        const int step = options_.MeshStep;
+        switch (options_.Mesh->Format) {
+          case TMeshFormat::Glb:
+            WriteFile(path, [&](const TByteSink& sink) { exports::WriteGlb(map, units, step, sink); });
+            break;
+          case TMeshFormat::Stl:
+            WriteFile(path, [&](const TByteSink& sink) { exports::WriteStl(map, units, step, sink); });
+            break;
+          case TMeshFormat::Obj: {
+            const std::string mtl = exports::WithExtension(path, ".mtl"), png = exports::WithExtension(path, ".png");
+            auto name = [](const std::string& p) { return std::filesystem::path(p).filename().string(); };
+            WriteFile(png, [&](const TByteSink& sink) {
+              exports::WriteColourPng(map, exports::WholeMap(map), sink);
+            });
+            WriteFile(mtl, [&](const TByteSink& sink) { exports::WriteMtl(name(png), sink); });
+            WriteFile(path, [&](const TByteSink& sink) {
+              exports::WriteObj(map, units, step, name(mtl), sink);
+            });
+            break;
+          }
+        }
+      });
     }
   }
 
@@ -134,6 +213,37 @@ class TRun {
     CheckOutput(out_);
   }
 
+  // The pieces an image output is written in: the whole map, or its tiles with their file names.
+  struct TPiece {
+    std::string Path;
+    exports::TRegion Region;
+    std::optional<exports::TTile> Tile;
+  };
+  std::vector<std::pair<exports::TRegion, std::optional<exports::TTile>>> Regions() const {
+    if (options_.Tiles == 1) return {{exports::WholeMap(world_.Map), std::nullopt}};
+    std::vector<std::pair<exports::TRegion, std::optional<exports::TTile>>> regions;
+    for (const exports::TTile& tile : exports::Tiles(world_.Map.Side(), options_.Tiles))
+      regions.emplace_back(tile.Region, tile);
+    return regions;
+  }
+  std::vector<TPiece> Pieces(const std::string& path) const {
+    std::vector<TPiece> pieces;
+    for (const auto& [region, tile] : Regions())
+      pieces.push_back(TPiece{tile ? exports::TilePath(path, tile->I, tile->J) : path, region, tile});
+    return pieces;
+  }
+
+  exports::THeightmapFormat HeightmapFormat() const {
+    switch (options_.Heightmap->Format) {
+      case THeightmapFormat::Png: return exports::THeightmapFormat::Png16;
+      case THeightmapFormat::Raw: return exports::THeightmapFormat::Raw16;
+      case THeightmapFormat::Exr: return exports::THeightmapFormat::Exr;
+      case THeightmapFormat::Tiff: return exports::THeightmapFormat::Tiff;
+    }
+    return exports::THeightmapFormat::Png16;
+  }
+
+  // Writes one file through the save path: beside its final name, renamed into place when whole.
   template <typename TWrite>
   void Saving(const char* text, TWrite&& write) {
     TReadyOnFailure readyOnFailure(status_);

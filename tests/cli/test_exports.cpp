@@ -7,6 +7,8 @@
 #include <string>
 
 #include "cli/exports.h"
+#include "export/heights.h"
+#include "export/region.h"
 #include "cli_fixtures.h"
 #include "png_reader.h"
 #include "render/bmp_writer.h"
@@ -33,7 +35,7 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 TEST(HeightmapPng, ReadsBackAs16BitGreyWithEveryHeightUnscaledAndXAcross) {
   const auto map = PatternedMap();
   testing::TScratchDir dir;
-  WriteBytes(dir.File("h.png"), Collect([&](const TByteSink& sink) { EncodeHeightPng(*map, sink); }));
+  WriteBytes(dir.File("h.png"), Collect([&](const TByteSink& sink) { exports::WriteHeightPng16(*map, exports::WholeMap(*map), sink); }));
 
   const testing::TPngImage image = testing::ReadPng(dir.File("h.png"));
   ASSERT_TRUE(image.Ok);
@@ -53,7 +55,7 @@ TEST(HeightmapPng, ReadsBackAs16BitGreyWithEveryHeightUnscaledAndXAcross) {
 
 TEST(HeightmapRaw, IsRowByRowLittleEndianWithXInner) {
   const auto map = PatternedMap();
-  const std::vector<std::uint8_t> raw = Collect([&](const TByteSink& sink) { EncodeHeightRaw(*map, sink); });
+  const std::vector<std::uint8_t> raw = Collect([&](const TByteSink& sink) { exports::WriteHeightRaw16(*map, exports::WholeMap(*map), sink); });
   ASSERT_EQ(raw.size(), 513u * 513u * 2u);
   auto sample = [&](int x, int y) {
     const std::size_t at = 2 * (static_cast<std::size_t>(y) * 513 + x);

@@ -66,6 +66,22 @@ const TBadInput BadInputs[] = {
     {"aerial size without its x", {"--aerial-size", "1024"}, "WxH"},
     {"aerial size signed", {"--aerial-size", "+1024x512"}, "WxH"},
     {"two outputs under one name", {"--satellite", "same.png", "--aerial", "./same.png"}, "same.png"},
+    {"float heightmap type unknown", {"--heightmap", "heights.hdr"}, ".hdr"},
+    {"mesh type unknown", {"--mesh", "terrain.fbx"}, ".fbx"},
+    {"normal map not a PNG", {"--normals", "normals.bmp"}, ".bmp"},
+    {"masks without a prefix", {"--masks", ""}, "--masks"},
+    {"tiles not 2, 4 or 8", {"--heightmap", "h.png", "--tiles", "3"}, "2, 4 or 8"},
+    {"tiles without a tiled output", {"--mesh", "t.glb", "--tiles", "2"}, "--tiles"},
+    {"mesh step 0", {"--mesh", "t.glb", "--mesh-step", "0"}, "--mesh-step"},
+    {"mesh step without a mesh", {"--mesh-step", "2"}, "--mesh"},
+    {"cell size not a number", {"--cell-size", "1m"}, "1m"},
+    {"cell size 0", {"--cell-size", "0"}, "--cell-size"},
+    {"negative height scale", {"--height-scale", "-5"}, "-5"},
+    {"unknown normal convention", {"--normals", "n.png", "--normals-convention", "vulkan"}, "vulkan"},
+    {"sidecar without a heightmap", {"--sidecar"}, "--heightmap"},
+    {"a mask under another output's name", {"--masks", "out/m", "--satellite", "out/m-snow.png"}, "m-snow.png"},
+    {"the OBJ texture under another output's name", {"--mesh", "t.obj", "--normals", "t.png"}, "t.png"},
+    {"a tile under another output's name", {"--heightmap", "h.png", "--tiles", "2", "--satellite", "h_x1_y0.png"}, "h_x1_y0.png"},
     // A bad value after good ones still stops everything.
     {"last of several is bad", {"--set", "Clarity=10", "--colour", "Sky=1,2,3", "--set", "Elevation=91"}, "91"},
 };
@@ -138,6 +154,44 @@ TEST(Options, TheFileTypeFollowsTheExtensionInAnyCase) {
   EXPECT_EQ(*options.Dump, "map");
   EXPECT_EQ(ParseOptions({"--heightmap", "h.raw"}, tables).Heightmap->Format, THeightmapFormat::Raw);
   EXPECT_EQ(ParseOptions({"--heightmap", "h.png"}, tables).Heightmap->Format, THeightmapFormat::Png);
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.EXR"}, tables).Heightmap->Format, THeightmapFormat::Exr);
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.tiff"}, tables).Heightmap->Format, THeightmapFormat::Tiff);
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.tif"}, tables).Heightmap->Format, THeightmapFormat::Tiff);
+  EXPECT_EQ(ParseOptions({"--mesh", "t.GLB"}, tables).Mesh->Format, TMeshFormat::Glb);
+  EXPECT_EQ(ParseOptions({"--mesh", "t.obj"}, tables).Mesh->Format, TMeshFormat::Obj);
+  EXPECT_EQ(ParseOptions({"--mesh", "t.stl"}, tables).Mesh->Format, TMeshFormat::Stl);
+}
+
+TEST(Options, ExportSettingsAndTheFilesTheyName) {
+  const TTables tables = orvane::testing::DefaultTables();
+  const TOptions defaults = ParseOptions({"--mesh", "t.glb"}, tables);
+  EXPECT_EQ(defaults.MeshStep, 1);
+  EXPECT_EQ(defaults.CellSize, 1.0);
+  EXPECT_FALSE(defaults.HeightScale.has_value()) << "the default follows the map's side";
+  EXPECT_EQ(defaults.Tiles, 1);
+
+  const TOptions options =
+      ParseOptions({"--heightmap", "h.exr", "--sidecar", "--tiles", "2", "--masks", "m", "--normals", "n.png",
+                    "--normals-convention", "directx", "--mesh", "t.obj", "--mesh-step", "3", "--cell-size", "2.5",
+                    "--height-scale", "300"},
+                   tables);
+  EXPECT_TRUE(options.NormalsDirectX);
+  EXPECT_EQ(options.MeshStep, 3);
+  EXPECT_EQ(options.CellSize, 2.5);
+  EXPECT_EQ(options.HeightScale, 300.0);
+  std::vector<std::string> files;
+  for (const auto& [option, path] : options.Files) files.push_back(path);
+  EXPECT_THAT(files, ::testing::ElementsAre(
+                         "h_x0_y0.exr", "h_x1_y0.exr", "h_x0_y1.exr", "h_x1_y1.exr",  //
+                         "h_x0_y0.json", "h_x1_y0.json", "h_x0_y1.json", "h_x1_y1.json",  //
+                         "m-rock_x0_y0.png", "m-rock_x1_y0.png", "m-rock_x0_y1.png", "m-rock_x1_y1.png",
+                         "m-grass_x0_y0.png", "m-grass_x1_y0.png", "m-grass_x0_y1.png", "m-grass_x1_y1.png",
+                         "m-trees_x0_y0.png", "m-trees_x1_y0.png", "m-trees_x0_y1.png", "m-trees_x1_y1.png",
+                         "m-sand_x0_y0.png", "m-sand_x1_y0.png", "m-sand_x0_y1.png", "m-sand_x1_y1.png",
+                         "m-snow_x0_y0.png", "m-snow_x1_y0.png", "m-snow_x0_y1.png", "m-snow_x1_y1.png",
+                         "m-water_x0_y0.png", "m-water_x1_y0.png", "m-water_x0_y1.png", "m-water_x1_y1.png",
+                         "n_x0_y0.png", "n_x1_y0.png", "n_x0_y1.png", "n_x1_y1.png",  //
+                         "t.obj", "t.mtl", "t.png"));
 }
 
 TEST(Options, OutputsAreTheSameWhenTheyWriteOneFileWhateverTheirNames) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -252,6 +253,57 @@ TEST_P(LimitedRun, EndsWithAStatusAndAMessageNeverASignal) {
   EXPECT_EQ(WEXITSTATUS(status), run.Status) << "128 + N is death by signal N; " << err;
   EXPECT_EQ(err, run.Err);
   EXPECT_THAT(dir.Entries(), ::testing::IsEmpty());
+}
+
+}  // namespace
+}  // namespace orvane::cli
+
+namespace orvane::cli {
+namespace {
+
+TEST(Run, TheExportsComeAfterTheOtherOutputsEachUnderItsStatusText) {
+  testing::TScratchDir dir;
+  const testing::TCliResult result =
+      testing::RunTool({"--seed", "7", "--dump", dir.File("map.dump"), "--heightmap", dir.File("h.exr"), "--sidecar",
+                        "--masks", dir.File("m"), "--normals", dir.File("n.png"), "--tiles", "2", "--mesh",
+                        dir.File("t.obj"), "--mesh-step", "8"});
+  ASSERT_EQ(result.Status, ExitDone) << result.Err;
+  std::vector<std::string> saving;
+  for (const std::string& line : testing::Lines(result.Err))
+    if (line.starts_with("Saving")) saving.push_back(line);
+  EXPECT_THAT(saving, ElementsAre("Saving heightmap...", "Saving map dump...", "Saving sidecar...",
+                                  "Saving masks...", "Saving normal map...", "Saving mesh..."));
+
+  std::vector<std::string> expected = {"map.dump", "t.mtl", "t.obj", "t.png"};
+  for (const char* tile : {"_x0_y0", "_x0_y1", "_x1_y0", "_x1_y1"}) {
+    for (const char* name : {"h%.exr", "h%.json", "n%.png", "m-rock%.png", "m-grass%.png", "m-trees%.png",
+                             "m-sand%.png", "m-snow%.png", "m-water%.png"}) {
+      std::string file = name;
+      file.replace(file.find('%'), 1, tile);
+      expected.push_back(file);
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(dir.Entries(), expected);
+
+  EXPECT_THAT(testing::ReadFileBytes(dir.File("h_x1_y0.json")), HasSubstr("\"seed\": 7"));
+  EXPECT_THAT(testing::ReadFileBytes(dir.File("t.mtl")), HasSubstr("map_Kd t.png\n"));
+  EXPECT_THAT(testing::ReadFileBytes(dir.File("t.obj")), HasSubstr("mtllib t.mtl\n"));
+  const testing::TPngImage tile = testing::ReadPng(dir.File("m-water_x1_y1.png"));
+  ASSERT_TRUE(tile.Ok);
+  EXPECT_EQ(tile.Width, 257u);  // (513 - 1) / 2 + 1
+}
+
+TEST(Run, MeshesAreWrittenInTheFormatTheirNameAsksFor) {
+  testing::TScratchDir dir;
+  const testing::TCliResult result = testing::RunTool(
+      {"-q", "--seed", "7", "--mesh", dir.File("t.glb"), "--mesh-step", "16", "--cell-size", "2"});
+  ASSERT_EQ(result.Status, ExitDone) << result.Err;
+  EXPECT_EQ(testing::ReadFileBytes(dir.File("t.glb")).substr(0, 4), "glTF");
+  ASSERT_EQ(testing::RunTool({"-q", "--seed", "7", "--mesh", dir.File("t.stl"), "--mesh-step", "16"}).Status, ExitDone);
+  const std::string stl = testing::ReadFileBytes(dir.File("t.stl"));
+  // 33 x 33 vertices: 2 x 32 x 32 surface triangles and 12 x 32 for the walls and the base.
+  EXPECT_EQ(stl.size(), 84u + 50u * (2 * 32 * 32 + 12 * 32));
 }
 
 }  // namespace

@@ -1,0 +1,236 @@
+#include "export/heights.h"
+
+#include <tiffio.h>
+
+#include <ImfChannelList.h>
+#include <ImfFrameBuffer.h>
+#include <ImfHeader.h>
+#include <ImfIO.h>
+#include <ImfOutputFile.h>
+#include <ImfThreading.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "export/png_stream.h"
+
+namespace orvane::exports {
+
+namespace {
+
+// Rows of the region as values, a band at a time: fill(band, top, rows) gets `rows` rows starting at
+// region row `top`, row after row, `side` values each. The map is read down its columns.
+template <typename TValue, typename TConvert>
+void FillBand(const TMap& map, const TRegion& region, int top, int rows, TValue* band, TConvert convert) {
+  const int side = region.Side;
+  for (int column = 0; column < side; ++column) {
+    const std::uint16_t* heights = map.Final.HeightColumn(region.X0 + column) + region.Y0 + top;
+    for (int r = 0; r < rows; ++r) band[static_cast<std::size_t>(r) * side + column] = convert(heights[r]);
+  }
+}
+
+constexpr int Band = 32;
+
+}  // namespace
+
+THeightRange HeightRange(const TMap& map, const TRegion& region) {
+  THeightRange range{65535, 0};
+  for (int x = region.X0; x < region.X0 + region.Side; ++x) {
+    const std::uint16_t* heights = map.Final.HeightColumn(x) + region.Y0;
+    const auto [lo, hi] = std::minmax_element(heights, heights + region.Side);
+    range.Min = std::min(range.Min, *lo);
+    range.Max = std::max(range.Max, *hi);
+  }
+  return range;
+}
+
+void WriteHeightPng16(const TMap& map, const TRegion& region, const TByteSink& sink) {
+  const int side = region.Side;
+  TPngStream png(sink, side, side, 16, 0, TPngCompression{1, TPngCompression::Sub, 3});
+  std::vector<std::uint8_t> band(static_cast<std::size_t>(Band) * side * 2);
+  for (int top = 0; top < side; top += Band) {
+    const int rows = std::min(Band, side - top);
+    for (int column = 0; column < side; ++column) {
+      const std::uint16_t* heights = map.Final.HeightColumn(region.X0 + column) + region.Y0 + top;
+      for (int r = 0; r < rows; ++r) {
+        std::uint8_t* out = &band[(static_cast<std::size_t>(r) * side + column) * 2];
+        out[0] = static_cast<std::uint8_t>(heights[r] >> 8);  // PNG stores 16 bits big-endian
+        out[1] = static_cast<std::uint8_t>(heights[r]);
+      }
+    }
+    for (int r = 0; r < rows; ++r) png.WriteRow(&band[static_cast<std::size_t>(r) * side * 2]);
+  }
+  png.Finish();
+}
+
+void WriteHeightRaw16(const TMap& map, const TRegion& region, const TByteSink& sink) {
+  const int side = region.Side;
+  TSinkBuffer out(sink);
+  std::vector<std::uint8_t> band(static_cast<std::size_t>(Band) * side * 2);
+  for (int top = 0; top < side; top += Band) {
+    const int rows = std::min(Band, side - top);
+    for (int column = 0; column < side; ++column) {
+      const std::uint16_t* heights = map.Final.HeightColumn(region.X0 + column) + region.Y0 + top;
+      for (int r = 0; r < rows; ++r) {
+        std::uint8_t* at = &band[(static_cast<std::size_t>(r) * side + column) * 2];
+        at[0] = static_cast<std::uint8_t>(heights[r]);
+        at[1] = static_cast<std::uint8_t>(heights[r] >> 8);
+      }
+    }
+    out.Write(band.data(), static_cast<std::size_t>(rows) * side * 2);
+  }
+  out.Flush();
+}
+
+namespace {
+
+// An OpenEXR output stream in memory: the library seeks back to fill in its table of line offsets.
+class TExrMemory : public Imf::OStream {
+ public:
+  TExrMemory() : Imf::OStream("memory") {}
+  void write(const char c[], int n) override {
+    if (position_ + n > bytes_.size()) bytes_.resize(position_ + n);
+    std::memcpy(bytes_.data() + position_, c, static_cast<std::size_t>(n));
+    position_ += static_cast<std::size_t>(n);
+  }
+  std::uint64_t tellp() override { return position_; }
+  void seekp(std::uint64_t pos) override { position_ = pos; }
+  const std::vector<char>& Bytes() const { return bytes_; }
+
+ private:
+  std::vector<char> bytes_;
+  std::size_t position_ = 0;
+};
+
+}  // namespace
+
+void WriteHeightExr(const TMap& map, const TUnits& units, const TRegion& region, const TByteSink& sink) {
+  const int side = region.Side;
+  TExrMemory memory;
+  try {
+    Imf::Header header(side, side);
+    header.compression() = Imf::ZIP_COMPRESSION;
+    header.zipCompressionLevel() = 1;  // the quickest: a heightmap's floats gain little from more
+    header.lineOrder() = Imf::INCREASING_Y;  // row 0, the top, first
+    header.channels().insert("Y", Imf::Channel(Imf::FLOAT));
+    // OpenEXR compresses its blocks of 16 rows on its global thread pool: one thread a core, and
+    // bands of many blocks, so that every thread has work.
+    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (Imf::globalThreadCount() < threads) Imf::setGlobalThreadCount(threads);
+    Imf::OutputFile file(memory, header, threads);
+    constexpr int ExrBand = 256;
+    std::vector<float> band(static_cast<std::size_t>(ExrBand) * side);
+    for (int top = 0; top < side; top += ExrBand) {
+      const int rows = std::min(ExrBand, side - top);
+      FillBand(map, region, top, rows, band.data(), [&](std::uint16_t h) { return units.Metres(h); });
+      // A slice's base is where pixel (0, 0) would be; this band starts at row `top`.
+      Imf::FrameBuffer frame;
+      char* base = reinterpret_cast<char*>(band.data()) - static_cast<std::ptrdiff_t>(top) * side * sizeof(float);
+      frame.insert("Y", Imf::Slice(Imf::FLOAT, base, sizeof(float), static_cast<std::size_t>(side) * sizeof(float)));
+      file.setFrameBuffer(frame);
+      file.writePixels(rows);
+    }
+  } catch (const std::exception& error) {
+    throw std::runtime_error(std::string("The EXR heightmap could not be encoded: ") + error.what());
+  }
+  sink(memory.Bytes().data(), memory.Bytes().size());
+}
+
+namespace {
+
+// A TIFF file in memory, for libtiff's client procedures.
+struct TTiffMemory {
+  std::vector<unsigned char> Bytes;
+  std::size_t Position = 0;
+  std::string Error;
+};
+
+tmsize_t TiffRead(thandle_t handle, void* data, tmsize_t size) {
+  auto* m = static_cast<TTiffMemory*>(handle);
+  const std::size_t n = std::min(static_cast<std::size_t>(size), m->Bytes.size() - std::min(m->Position, m->Bytes.size()));
+  if (n > 0) std::memcpy(data, m->Bytes.data() + m->Position, n);
+  m->Position += n;
+  return static_cast<tmsize_t>(n);
+}
+tmsize_t TiffWrite(thandle_t handle, void* data, tmsize_t size) {
+  auto* m = static_cast<TTiffMemory*>(handle);
+  const auto n = static_cast<std::size_t>(size);
+  try {
+    if (m->Position + n > m->Bytes.size()) m->Bytes.resize(m->Position + n);
+  } catch (...) {
+    return -1;
+  }
+  std::memcpy(m->Bytes.data() + m->Position, data, n);
+  m->Position += n;
+  return size;
+}
+toff_t TiffSeek(thandle_t handle, toff_t offset, int whence) {
+  auto* m = static_cast<TTiffMemory*>(handle);
+  const std::size_t from = whence == SEEK_CUR ? m->Position : whence == SEEK_END ? m->Bytes.size() : 0;
+  m->Position = from + static_cast<std::size_t>(offset);
+  return m->Position;
+}
+int TiffClose(thandle_t) { return 0; }
+toff_t TiffSize(thandle_t handle) { return static_cast<TTiffMemory*>(handle)->Bytes.size(); }
+int TiffMap(thandle_t, void**, toff_t*) { return 0; }
+void TiffUnmap(thandle_t, void*, toff_t) {}
+int TiffError(TIFF*, void* user, const char*, const char* format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  auto* m = static_cast<TTiffMemory*>(user);
+  if (m->Error.empty()) m->Error = text;
+  return 1;  // handled: nothing on the terminal
+}
+
+}  // namespace
+
+void WriteHeightTiff(const TMap& map, const TUnits& units, const TRegion& region, const TByteSink& sink) {
+  const int side = region.Side;
+  TTiffMemory memory;
+  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptionsSetErrorHandlerExtR(options, TiffError, &memory);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; },
+                                       nullptr);
+  TIFF* tiff = TIFFClientOpenExt("memory", "wl", &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
+                                 TiffMap, TiffUnmap, options);
+  TIFFOpenOptionsFree(options);
+  if (tiff == nullptr) throw std::runtime_error("The TIFF heightmap could not be encoded: " + memory.Error);
+  bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(side)) &&
+            TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(side)) &&
+            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1) && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 32) &&
+            TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP) &&
+            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) &&
+            TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+            TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+            TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
+            TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT) &&
+            TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, 1) && TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, Band) &&
+            TIFFSetField(tiff, TIFFTAG_SOFTWARE, "Orvane 2");
+  std::vector<float> band(static_cast<std::size_t>(Band) * side);
+  for (int top = 0; ok && top < side; top += Band) {
+    const int rows = std::min(Band, side - top);
+    FillBand(map, region, top, rows, band.data(), [&](std::uint16_t h) { return units.Metres(h); });
+    ok = TIFFWriteEncodedStrip(tiff, static_cast<std::uint32_t>(top / Band), band.data(),
+                               static_cast<tmsize_t>(rows) * side * sizeof(float)) >= 0;
+  }
+  ok = ok && TIFFWriteDirectory(tiff);
+  TIFFClose(tiff);
+  if (!ok) throw std::runtime_error("The TIFF heightmap could not be encoded: " + memory.Error);
+  sink(memory.Bytes.data(), memory.Bytes.size());
+}
+
+void WriteHeightmap(THeightmapFormat format, const TMap& map, const TUnits& units, const TRegion& region,
+                    const TByteSink& sink) {
+  switch (format) {
+    case THeightmapFormat::Png16: return WriteHeightPng16(map, region, sink);
+    case THeightmapFormat::Raw16: return WriteHeightRaw16(map, region, sink);
+    case THeightmapFormat::Exr: return WriteHeightExr(map, units, region, sink);
+    case THeightmapFormat::Tiff: return WriteHeightTiff(map, units, region, sink);
+  }
+}
+
+}  // namespace orvane::exports

@@ -1,0 +1,131 @@
+#include "export/masks.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "export/png_stream.h"
+
+namespace orvane::exports {
+
+const char* CoverName(TCover cover) {
+  static constexpr const char* names[CoverCount] = {"rock", "grass", "trees", "sand", "snow", "water"};
+  return names[static_cast<int>(cover)];
+}
+
+TMergeScales MergeScales(const TTables& tables) {
+  TMergeScales scales;
+  scales.Water = tables.SnapshotSettings[RowClarity].Value;
+  return scales;
+}
+
+namespace {
+
+// t = a / s for one merge: a = min(h, s) of s, or 1 of 1 when the scale blends fully.
+struct TShare {
+  std::int64_t A;
+  std::int64_t S;
+};
+TShare Share(int height, int scale) {
+  if (scale <= 0) return {1, 1};
+  return {std::clamp<std::int64_t>(height, 0, scale), scale};
+}
+
+// The cover that shows alone at a cell, or -1 where covers blend: from the top down, every cover
+// absent until one covers fully (or none does, and rock shows). Most cells are one of these.
+int AloneCover(const TMergeScales& scales, int foliage, int sand, int snow, int water) {
+  if (scales.Water <= 0 || water >= scales.Water) return static_cast<int>(TCover::Water);
+  if (water > 0) return -1;
+  if (snow >= scales.Snow) return static_cast<int>(TCover::Snow);
+  if (snow > 0) return -1;
+  if (sand >= scales.Sand) return static_cast<int>(TCover::Sand);
+  if (sand > 0) return -1;
+  if (foliage >= scales.Foliage) return static_cast<int>(foliage >= TreeHeightMin ? TCover::Trees : TCover::Grass);
+  if (foliage > 0) return -1;
+  return static_cast<int>(TCover::Rock);
+}
+
+}  // namespace
+
+TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, int snow, int water) {
+  const TShare f = Share(foliage, scales.Foliage), d = Share(sand, scales.Sand), n = Share(snow, scales.Snow),
+               w = Share(water, scales.Water);
+  const int foliageCover = static_cast<int>(foliage >= TreeHeightMin ? TCover::Trees : TCover::Grass);
+  TCoverWeights out{};
+  if (const int alone = AloneCover(scales, foliage, sand, snow, water); alone >= 0) {
+    out[alone] = 255;
+    return out;
+  }
+  // Numerators over the common denominator D = sF sD sN sW, laid last to first.
+  const std::int64_t denominator = f.S * d.S * n.S * w.S;
+  const std::int64_t openW = w.S - w.A, openN = n.S - n.A, openD = d.S - d.A, openF = f.S - f.A;
+  constexpr int order[5] = {static_cast<int>(TCover::Water), static_cast<int>(TCover::Snow),
+                            static_cast<int>(TCover::Sand), -1, static_cast<int>(TCover::Rock)};
+  std::int64_t weights[5] = {
+      w.A * f.S * d.S * n.S,
+      n.A * openW * f.S * d.S,
+      d.A * openN * openW * f.S,
+      f.A * openD * openN * openW,
+      openF * openD * openN * openW,
+  };
+  int given = 0;
+  std::int64_t remainders[5];
+  int whole[5];
+  for (int i = 0; i < 5; ++i) {
+    const std::int64_t scaled = weights[i] * 255;
+    whole[i] = static_cast<int>(scaled / denominator);
+    remainders[i] = scaled - whole[i] * denominator;
+    given += whole[i];
+  }
+  for (int missing = 255 - given; missing > 0; --missing) {
+    int best = 0;
+    for (int i = 1; i < 5; ++i)
+      if (remainders[i] > remainders[best]) best = i;
+    ++whole[best];
+    remainders[best] = -1;
+  }
+  for (int i = 0; i < 5; ++i) out[order[i] < 0 ? foliageCover : order[i]] = static_cast<std::uint8_t>(whole[i]);
+  return out;
+}
+
+void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& region,
+                   const std::array<TByteSink, CoverCount>& sinks) {
+  const int side = region.Side;
+  // Masks are runs of 0 and 255 with soft seams: runs-only deflate after the "sub" filter turns
+  // every run into zeros and is several times quicker than the default search.
+  std::vector<std::unique_ptr<TPngStream>> pngs;
+  for (int c = 0; c < CoverCount; ++c)
+    pngs.push_back(std::make_unique<TPngStream>(sinks[c], side, side, 8, 0, TPngCompression{1, TPngCompression::Sub, 3}));
+
+  // The map is stored column by column and the pictures go row by row: a band of rows at a time,
+  // read down each column.
+  constexpr int Band = 32;
+  std::vector<std::uint8_t> band(static_cast<std::size_t>(CoverCount) * Band * side);
+  auto at = [&](int cover, int row, int column) -> std::uint8_t& {
+    return band[(static_cast<std::size_t>(cover) * Band + row) * side + column];
+  };
+  for (int top = 0; top < side; top += Band) {
+    const int rows = std::min(Band, side - top);
+    for (int column = 0; column < side; ++column) {
+      const int x = region.X0 + column, y0 = region.Y0 + top;
+      const std::uint16_t* foliage = map.Foliage.HeightColumn(x) + y0;
+      const std::uint16_t* sand = map.Sand.HeightColumn(x) + y0;
+      const std::uint16_t* snow = map.Snow.HeightColumn(x) + y0;
+      const std::uint16_t* water = map.Water.HeightColumn(x) + y0;
+      for (int r = 0; r < rows; ++r) {
+        const int alone = AloneCover(scales, foliage[r], sand[r], snow[r], water[r]);
+        if (alone >= 0) {
+          for (int c = 0; c < CoverCount; ++c) at(c, r, column) = c == alone ? 255 : 0;
+          continue;
+        }
+        const TCoverWeights weights = CoverWeights(scales, foliage[r], sand[r], snow[r], water[r]);
+        for (int c = 0; c < CoverCount; ++c) at(c, r, column) = weights[c];
+      }
+    }
+    for (int c = 0; c < CoverCount; ++c)
+      for (int r = 0; r < rows; ++r) pngs[c]->WriteRow(&at(c, r, 0));
+  }
+  for (auto& png : pngs) png->Finish();
+}
+
+}  // namespace orvane::exports

@@ -1,0 +1,60 @@
+// Cover masks: one 8-bit greyscale picture per cover, how much of that cover the map's colour shows
+// at each cell.
+//
+// The rule. New Map lays the covers onto Final one after another, rock, foliage, sand, snow, water,
+// each blending Final's colour toward its own by t = min(h / scale, 1), h the cover's height at the
+// cell and scale 1 for rock, 5 for foliage, 5 for sand, 100 for snow and "Clarity" for water
+// (Clarity <= 0 blends fully everywhere: t = 1). What stays visible of each cover is therefore
+//   water   = t_water
+//   snow    = t_snow (1 - t_water)
+//   sand    = t_sand (1 - t_snow)(1 - t_water)
+//   foliage = t_foliage (1 - t_sand)(1 - t_snow)(1 - t_water)
+//   rock    = the rest, (1 - t_foliage)(1 - t_sand)(1 - t_snow)(1 - t_water)
+// Foliage counts as trees where its height is 600 or more (trees stand 600..799 high) and as grass
+// otherwise. The weights are exact fractions; each is scaled to 255 and rounded so that the six
+// masks add up to exactly 255 at every cell: each mask takes the whole part of its share, and the
+// units still missing go to the largest remainders (ties to the cover laid last: water, snow, sand,
+// foliage, rock).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "export/region.h"
+#include "export/sink.h"
+#include "model/map_store.h"
+#include "model/tables.h"
+
+namespace orvane::exports {
+
+enum class TCover : int { Rock, Grass, Trees, Sand, Snow, Water };
+inline constexpr int CoverCount = 6;
+inline constexpr std::array<TCover, CoverCount> Covers = {TCover::Rock, TCover::Grass, TCover::Trees,
+                                                         TCover::Sand, TCover::Snow,  TCover::Water};
+
+// "rock", "grass", "trees", "sand", "snow", "water": the suffix of each mask's file name.
+const char* CoverName(TCover cover);
+
+inline constexpr int TreeHeightMin = 600;  // foliage this high is a tree
+
+// The blend scales of New Map's merges (generate: rock.cpp, foliage.cpp, sand.cpp, snow.cpp,
+// water.cpp). Rock's scale plays no part: rock is what the other covers leave.
+struct TMergeScales {
+  int Foliage = 5;
+  int Sand = 5;
+  int Snow = 100;
+  int Water = 2000;  // the snapshot's "Clarity"
+};
+// The scales New Map used for the map made from these tables (Clarity from the snapshot).
+TMergeScales MergeScales(const TTables& tables);
+
+// Mask values of one cell, indexed by TCover; they add up to 255.
+using TCoverWeights = std::array<std::uint8_t, CoverCount>;
+TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, int snow, int water);
+
+// The six masks of the region, each an 8-bit greyscale PNG `region.Side` pixels a side into
+// sinks[cover], all six in one pass over the map.
+void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& region,
+                   const std::array<TByteSink, CoverCount>& sinks);
+
+}  // namespace orvane::exports

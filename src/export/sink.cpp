@@ -1,0 +1,30 @@
+#include "export/sink.h"
+
+#include <cstring>
+
+namespace orvane::exports {
+
+TSinkBuffer::TSinkBuffer(const TByteSink& sink, std::size_t block) : sink_(sink), buffer_(block) {}
+
+void TSinkBuffer::Write(const void* data, std::size_t size) {
+  written_ += size;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  if (used_ + size > buffer_.size()) {
+    Flush();
+    if (size >= buffer_.size()) {  // a large piece goes on as it is
+      sink_(bytes, size);
+      return;
+    }
+  }
+  std::memcpy(buffer_.data() + used_, bytes, size);
+  used_ += size;
+}
+
+void TSinkBuffer::Flush() {
+  if (used_ == 0) return;
+  const std::size_t size = used_;
+  used_ = 0;
+  sink_(buffer_.data(), size);
+}
+
+}  // namespace orvane::exports

@@ -1,0 +1,302 @@
+// Meshes: counts at two steps, bounds, normals, the orientation of an asymmetric map in every format,
+// the .glb's structure and the STL solid's closedness.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <tuple>
+
+#include "export/mesh.h"
+#include "export_fixtures.h"
+
+namespace orvane::exports {
+namespace {
+
+using testing::Bytes;
+
+constexpr int Side = 17;
+constexpr int BumpX = 10, BumpY = 3;  // image column 10, row 3
+const TUnits Units{2.0, 65535.0 / 256};  // 2 m cells, 1/256 m a unit
+
+std::unique_ptr<TMap> BumpMap() {
+  return testing::HeightMap(Side, [](int x, int y) { return x == BumpX && y == BumpY ? 25600 : 512; });
+}
+
+struct TVec {
+  float X, Y, Z;
+};
+TVec Minus(TVec a, TVec b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
+TVec Cross(TVec a, TVec b) { return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X}; }
+
+template <typename T>
+T Read(const std::vector<unsigned char>& bytes, std::size_t at) {
+  T value;
+  std::memcpy(&value, bytes.data() + at, sizeof value);
+  return value;
+}
+
+// A .glb taken apart: its JSON and its binary chunk, with the checks every file must pass.
+struct TGlb {
+  nlohmann::json Json;
+  std::vector<unsigned char> Bin;
+
+  explicit TGlb(const std::vector<unsigned char>& file) {
+    EXPECT_EQ(Read<std::uint32_t>(file, 0), 0x46546C67u);  // "glTF"
+    EXPECT_EQ(Read<std::uint32_t>(file, 4), 2u);
+    EXPECT_EQ(Read<std::uint32_t>(file, 8), file.size());
+    const std::uint32_t jsonLength = Read<std::uint32_t>(file, 12);
+    EXPECT_EQ(jsonLength % 4, 0u);
+    EXPECT_EQ(Read<std::uint32_t>(file, 16), 0x4E4F534Au);  // "JSON"
+    Json = nlohmann::json::parse(file.begin() + 20, file.begin() + 20 + jsonLength);
+    const std::size_t binAt = 20 + jsonLength;
+    const std::uint32_t binLength = Read<std::uint32_t>(file, binAt);
+    EXPECT_EQ(binLength % 4, 0u);
+    EXPECT_EQ(Read<std::uint32_t>(file, binAt + 4), 0x004E4942u);  // "BIN\0"
+    EXPECT_EQ(binAt + 8 + binLength, file.size());
+    Bin.assign(file.begin() + binAt + 8, file.end());
+    EXPECT_EQ(Json["buffers"][0]["byteLength"], binLength);
+    for (const auto& view : Json["bufferViews"]) {
+      EXPECT_EQ(view["byteOffset"].get<std::size_t>() % 4, 0u);
+      EXPECT_LE(view["byteOffset"].get<std::size_t>() + view["byteLength"].get<std::size_t>(), binLength);
+    }
+  }
+  // Accessor k's elements as floats (components in a row) or as indices.
+  template <typename T>
+  std::vector<T> Accessor(int k) const {
+    const auto& accessor = Json["accessors"][k];
+    const auto& view = Json["bufferViews"][accessor["bufferView"].get<int>()];
+    const std::size_t count = accessor["count"].get<std::size_t>();
+    const std::string type = accessor["type"];
+    const std::size_t width = type == "VEC3" ? 3 : type == "VEC2" ? 2 : 1;
+    EXPECT_EQ(view["byteLength"].get<std::size_t>(), count * width * sizeof(T));
+    std::vector<T> values(count * width);
+    std::memcpy(values.data(), Bin.data() + view["byteOffset"].get<std::size_t>(), values.size() * sizeof(T));
+    return values;
+  }
+};
+
+TEST(MeshSize, CountsVerticesAndTrianglesAtStepOneAndThree) {
+  EXPECT_EQ(MeshLines(9, 3), (std::vector<int>{0, 3, 6, 8}));  // the last line always
+  EXPECT_EQ(MeshLines(10, 3), (std::vector<int>{0, 3, 6, 9}));
+  struct {
+    int Side, Step;
+    std::uint64_t Vertices, Triangles, Solid;
+  } cases[] = {{9, 1, 81, 128, 128 + 96}, {9, 3, 16, 18, 18 + 36}, {4097, 1, 4097ull * 4097, 2ull * 4096 * 4096, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(SurfaceSize(c.Side, c.Step).Vertices, c.Vertices);
+    EXPECT_EQ(SurfaceSize(c.Side, c.Step).Triangles, c.Triangles);
+    if (c.Solid != 0) {
+      EXPECT_EQ(SolidSize(c.Side, c.Step).Triangles, c.Solid);
+    }
+  }
+}
+
+TEST(Glb, IsAValidBinaryWithCountsBoundsAndTheColourTexture) {
+  auto map = testing::HeightMap(9, [](int x, int y) { return 100 * x + 7 * y; });
+  for (int x = 0; x < 9; ++x)
+    for (int y = 0; y < 9; ++y) map->Final.Colour(x, y) = TRGB{std::uint8_t(x * 20), std::uint8_t(y * 20), 7};
+  for (int step : {1, 3}) {
+    SCOPED_TRACE(step);
+    const TGlb glb(Bytes([&](const TByteSink& s) { WriteGlb(*map, Units, step, s); }));
+    const TMeshSize size = SurfaceSize(9, step);
+    const auto& accessors = glb.Json["accessors"];
+    ASSERT_EQ(accessors.size(), 4u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(accessors[k]["count"], size.Vertices);
+    EXPECT_EQ(accessors[3]["count"], 3 * size.Triangles);
+    EXPECT_EQ(accessors[3]["componentType"], 5125);  // 32-bit indices
+    EXPECT_EQ(glb.Json["meshes"][0]["primitives"][0]["attributes"]["TEXCOORD_0"], 2);
+
+    // Bounds: the accessor's min and max are exactly those of the positions.
+    const auto positions = glb.Accessor<float>(0);
+    for (int axis = 0; axis < 3; ++axis) {
+      float lo = positions[axis], hi = positions[axis];
+      for (std::size_t v = axis; v < positions.size(); v += 3) lo = std::min(lo, positions[v]), hi = std::max(hi, positions[v]);
+      EXPECT_EQ(accessors[0]["min"][axis].get<float>(), lo);
+      EXPECT_EQ(accessors[0]["max"][axis].get<float>(), hi);
+    }
+    EXPECT_EQ(accessors[0]["max"][0].get<float>(), 16.0f);  // 8 cells of 2 m
+    EXPECT_EQ(accessors[0]["max"][1].get<float>(), (800 + 56) / 256.0f);
+    for (std::uint32_t index : glb.Accessor<std::uint32_t>(3)) EXPECT_LT(index, size.Vertices);
+
+    // The texture: every cell's Final colour, one pixel a cell.
+    const auto& image = glb.Json["images"][0];
+    EXPECT_EQ(image["mimeType"], "image/png");
+    const auto& view = glb.Json["bufferViews"][image["bufferView"].get<int>()];
+    const std::vector<unsigned char> png(glb.Bin.begin() + view["byteOffset"].get<std::size_t>(),
+                                         glb.Bin.begin() + view["byteOffset"].get<std::size_t>() + view["byteLength"].get<std::size_t>());
+    const auto picture = testing::DecodePng(png);
+    ASSERT_EQ(picture.Width, 9);
+    EXPECT_EQ(picture.At(3, 5, 0), 60);
+    EXPECT_EQ(picture.At(3, 5, 1), 100);
+  }
+}
+
+TEST(Glb, ARaisedCellLandsAtItsColumnAndRowWithFrontFacesUp) {
+  const auto map = BumpMap();
+  const TGlb glb(Bytes([&](const TByteSink& s) { WriteGlb(*map, Units, 1, s); }));
+  const auto p = glb.Accessor<float>(0);
+  const auto uv = glb.Accessor<float>(2);
+  std::size_t top = 0;
+  for (std::size_t v = 0; v < p.size() / 3; ++v)
+    if (p[3 * v + 1] > p[3 * top + 1]) top = v;
+  EXPECT_EQ(p[3 * top + 0], BumpX * 2.0f);  // x east = column
+  EXPECT_EQ(p[3 * top + 1], 100.0f);        // 25600 / 256 m
+  EXPECT_EQ(p[3 * top + 2], BumpY * 2.0f);  // z south = row: north is -z
+  EXPECT_FLOAT_EQ(uv[2 * top + 0], (BumpX + 0.5f) / Side);
+  EXPECT_FLOAT_EQ(uv[2 * top + 1], (BumpY + 0.5f) / Side);  // glTF's v runs down the picture
+  const auto indices = glb.Accessor<std::uint32_t>(3);
+  int facingDown = 0;
+  for (std::size_t t = 0; t < indices.size(); t += 3) {
+    auto at = [&](std::size_t k) { return TVec{p[3 * indices[k]], p[3 * indices[k] + 1], p[3 * indices[k] + 2]}; };
+    facingDown += Cross(Minus(at(t + 1), at(t)), Minus(at(t + 2), at(t))).Y <= 0;
+  }
+  EXPECT_EQ(facingDown, 0);
+}
+
+TEST(Glb, NormalsOfPlanesAreTheirUnitNormals) {
+  struct {
+    const char* Name;
+    int (*Height)(int, int);
+    TVec Normal;
+  } cases[] = {
+      {"flat", [](int, int) { return 7000; }, {0, 1, 0}},
+      // 512 units a cell: 2 m up for 2 m east, 45 degrees.
+      {"rising east", [](int x, int) { return 512 * x; }, {-0.70710677f, 0.70710677f, 0}},
+      {"rising north", [](int, int y) { return 512 * (Side - 1 - y); }, {0, 0.70710677f, 0.70710677f}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto map = testing::HeightMap(Side, c.Height);
+    for (int step : {1, 3}) {
+      const auto normals = TGlb(Bytes([&](const TByteSink& s) { WriteGlb(*map, Units, step, s); })).Accessor<float>(1);
+      int wrong = 0;
+      for (std::size_t v = 0; v < normals.size(); v += 3)
+        wrong += std::abs(normals[v] - c.Normal.X) > 1e-6f || std::abs(normals[v + 1] - c.Normal.Y) > 1e-6f ||
+                 std::abs(normals[v + 2] - c.Normal.Z) > 1e-6f;
+      EXPECT_EQ(wrong, 0) << "step " << step;
+    }
+  }
+}
+
+// An OBJ file taken apart.
+struct TObj {
+  std::vector<TVec> V, Vn;
+  std::vector<std::pair<float, float>> Vt;
+  std::vector<std::array<int, 3>> F;
+  std::string Mtllib;
+
+  explicit TObj(const std::vector<unsigned char>& bytes) {
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    for (std::string line; std::getline(in, line);) {
+      std::istringstream words(line);
+      std::string kind;
+      words >> kind;
+      if (kind == "v" || kind == "vn") {
+        TVec v;
+        words >> v.X >> v.Y >> v.Z;
+        (kind == "v" ? V : Vn).push_back(v);
+      } else if (kind == "vt") {
+        float u, w;
+        words >> u >> w;
+        Vt.emplace_back(u, w);
+      } else if (kind == "f") {
+        std::array<int, 3> face{};
+        for (int& k : face) {
+          std::string corner;
+          words >> corner;
+          int a = 0, b = 0, c = 0;
+          EXPECT_EQ(std::sscanf(corner.c_str(), "%d/%d/%d", &a, &b, &c), 3);
+          EXPECT_TRUE(a == b && b == c);
+          k = a - 1;
+        }
+        F.push_back(face);
+      } else if (kind == "mtllib") {
+        words >> Mtllib;
+      }
+    }
+  }
+};
+
+TEST(Obj, HasTheGlbsVerticesAndFacesAndNamesItsMaterial) {
+  const auto map = BumpMap();
+  for (int step : {1, 3}) {
+    SCOPED_TRACE(step);
+    const TObj obj(Bytes([&](const TByteSink& s) { WriteObj(*map, Units, step, "bump.mtl", s); }));
+    const TMeshSize size = SurfaceSize(Side, step);
+    EXPECT_EQ(obj.V.size(), size.Vertices);
+    EXPECT_EQ(obj.Vt.size(), size.Vertices);
+    EXPECT_EQ(obj.Vn.size(), size.Vertices);
+    EXPECT_EQ(obj.F.size(), size.Triangles);
+    EXPECT_EQ(obj.Mtllib, "bump.mtl");
+    int facingDown = 0;
+    for (const auto& f : obj.F) facingDown += Cross(Minus(obj.V[f[1]], obj.V[f[0]]), Minus(obj.V[f[2]], obj.V[f[0]])).Y <= 0;
+    EXPECT_EQ(facingDown, 0);
+  }
+  const TObj obj(Bytes([&](const TByteSink& s) { WriteObj(*map, Units, 1, "bump.mtl", s); }));
+  const std::size_t bump = BumpY * Side + BumpX;
+  EXPECT_EQ(obj.V[bump].X, BumpX * 2.0f);
+  EXPECT_EQ(obj.V[bump].Y, 100.0f);
+  EXPECT_EQ(obj.V[bump].Z, BumpY * 2.0f);
+  EXPECT_FLOAT_EQ(obj.Vt[bump].second, 1 - (BumpY + 0.5f) / Side);  // OBJ's v runs up the picture
+
+  const auto mtl = Bytes([](const TByteSink& s) { WriteMtl("bump.png", s); });
+  const std::string text(mtl.begin(), mtl.end());
+  EXPECT_NE(text.find("newmtl terrain\n"), std::string::npos);
+  EXPECT_NE(text.find("map_Kd bump.png\n"), std::string::npos);
+}
+
+// An STL file's triangles.
+std::vector<std::array<TVec, 3>> ReadStl(const std::vector<unsigned char>& bytes) {
+  EXPECT_NE(std::string(bytes.begin(), bytes.begin() + 5), "solid");  // never mistaken for ASCII STL
+  const std::uint32_t count = Read<std::uint32_t>(bytes, 80);
+  EXPECT_EQ(bytes.size(), 84 + 50ull * count);
+  std::vector<std::array<TVec, 3>> triangles(count);
+  for (std::uint32_t t = 0; t < count; ++t)
+    for (int k = 0; k < 3; ++k) triangles[t][k] = Read<TVec>(bytes, 84 + 50ull * t + 12 + 12 * k);
+  return triangles;
+}
+
+TEST(Stl, IsAClosedSolidOutsideOutWithEveryEdgeSharedByTwoTriangles) {
+  const auto map = BumpMap();
+  for (int step : {1, 3}) {
+    SCOPED_TRACE(step);
+    const auto triangles = ReadStl(Bytes([&](const TByteSink& s) { WriteStl(*map, Units, step, s); }));
+    EXPECT_EQ(triangles.size(), SolidSize(Side, step).Triangles);
+    // Each directed edge once and its reverse once: closed, and every face turned the same way.
+    using TKey = std::tuple<float, float, float, float, float, float>;
+    std::map<TKey, int> edges;
+    double volume = 0;
+    for (const auto& t : triangles) {
+      for (int k = 0; k < 3; ++k) {
+        const TVec a = t[k], b = t[(k + 1) % 3];
+        ++edges[TKey{a.X, a.Y, a.Z, b.X, b.Y, b.Z}];
+      }
+      const TVec c = Cross(t[1], t[2]);
+      volume += (double(t[0].X) * c.X + double(t[0].Y) * c.Y + double(t[0].Z) * c.Z) / 6;
+    }
+    int unpaired = 0;
+    for (const auto& [key, count] : edges) {
+      const auto [ax, ay, az, bx, by, bz] = key;
+      const auto reverse = edges.find(TKey{bx, by, bz, ax, ay, az});
+      unpaired += count != 1 || reverse == edges.end() || reverse->second != 1;
+    }
+    EXPECT_EQ(unpaired, 0);
+    // Outward faces enclose a positive volume: 32 m x 32 m over 2 m (the base one cell under the
+    // lowest point at 2 m), and the bump's pyramid.
+    EXPECT_GE(volume, 32.0 * 32 * 2 - 1e-6);
+  }
+  const auto triangles = ReadStl(Bytes([&](const TByteSink& s) { WriteStl(*map, Units, 1, s); }));
+  TVec top = triangles[0][0];
+  for (const auto& t : triangles)
+    for (const TVec& v : t)
+      if (v.Z > top.Z) top = v;
+  EXPECT_EQ(top.X, BumpX * 2.0f);                // x east
+  EXPECT_EQ(top.Y, (Side - 1 - BumpY) * 2.0f);   // y north, Z up: the same handedness
+  EXPECT_EQ(top.Z, 100.0f);
+}
+
+}  // namespace
+}  // namespace orvane::exports
