@@ -161,6 +161,13 @@ class TRun {
           }
           exports::WriteMaskPngs(map, scales, region, sinks);
           for (auto& file : files) file->Commit();
+          // An eroded map also shows where its water flowed and where its sediment settled.
+          for (const auto& [name, trace] : {std::pair{"flow", &map.Flow}, std::pair{"sediment", &map.Sediment}}) {
+            if (trace->empty()) continue;
+            std::string path = *options_.MasksPrefix + "-" + name + ".png";
+            if (tile) path = exports::TilePath(path, tile->I, tile->J);
+            WriteFile(path, [&](const TByteSink& sink) { exports::WriteTracePng(*trace, map.Side(), region, sink); });
+          }
         }
       });
     }

@@ -128,4 +128,17 @@ void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& r
   for (auto& png : pngs) png->Finish();
 }
 
+void WriteTracePng(const std::vector<std::uint8_t>& trace, int side, const TRegion& region, const TByteSink& sink) {
+  constexpr int kGrey = 0;  // PNG's colour type for greyscale
+  TPngStream png(sink, region.Side, region.Side, 8, kGrey);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(region.Side));
+  for (int y = region.Y0; y < region.Y0 + region.Side; ++y) {
+    for (int x = region.X0; x < region.X0 + region.Side; ++x)
+      row[static_cast<std::size_t>(x - region.X0)] =
+          trace[static_cast<std::size_t>(x) * static_cast<std::size_t>(side) + static_cast<std::size_t>(y)];
+    png.WriteRow(row.data());
+  }
+  png.Finish();
+}
+
 }  // namespace orvane::exports

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "export/region.h"
 #include "export/sink.h"
@@ -56,5 +57,9 @@ TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, in
 // sinks[cover], all six in one pass over the map.
 void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& region,
                    const std::array<TByteSink, CoverCount>& sinks);
+
+// A trace of the erosion (TMap::Flow or TMap::Sediment, 0..255 a cell, index x x side + y) as an
+// 8-bit greyscale PNG of the region, laid out like the masks.
+void WriteTracePng(const std::vector<std::uint8_t>& trace, int side, const TRegion& region, const TByteSink& sink);
 
 }  // namespace orvane::exports

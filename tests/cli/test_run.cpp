@@ -187,6 +187,23 @@ TEST(Run, OutputsFollowTheMapSize) {
   EXPECT_EQ(image.Height, 257u);
 }
 
+// An eroded map's masks add where the water flowed and where the sediment settled.
+TEST(Run, AnErodedMapsMasksShowFlowAndSediment) {
+  testing::TScratchDir dir;
+  for (const bool eroded : {false, true}) {
+    std::vector<std::string> args = {"--quiet", "--seed", "5", "--size", "257", "--masks", dir.File(eroded ? "e" : "p")};
+    if (eroded) args.insert(args.end(), {"--erosion", "50"});
+    const testing::TCliResult result = testing::RunTool(args);
+    ASSERT_EQ(result.Status, ExitDone) << result.Err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("p-flow.png")));
+  for (const char* trace : {"e-flow.png", "e-sediment.png"}) {
+    const testing::TPngImage image = testing::ReadPng(dir.File(trace));
+    EXPECT_TRUE(image.Ok) << trace;
+    EXPECT_EQ(image.Width, 257u) << trace;
+  }
+}
+
 TEST(Run, MessagesNameTheFileOnOneLine) {
   testing::TScratchDir dir;
   std::filesystem::create_directory(dir.Path() / "maps");
