@@ -78,7 +78,7 @@ void DrawSun(TRenderBuffer& buffer, const TTables& tables) {
     while ((reach + 1) * (reach + 1) <= rest) ++reach;
     const int firstY = std::max(0, sunY - reach);
     const int lastY = std::min(RenderHeight - 1, sunY + reach);
-    auto& column = buffer[static_cast<std::size_t>(x)];
+    const auto column = buffer[static_cast<std::size_t>(x)];
     for (int y = firstY; y <= lastY; ++y) {
       const std::int32_t down = sunY - y;
       const std::int32_t n = across * across + down * down;
