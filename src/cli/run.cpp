@@ -61,8 +61,8 @@ class TRun {
 
     // The two views share the render buffer: each is written before the next one paints.
     if (options_.Satellite) {
-      PaintSatellite(world_.Map, world_.Buffer, status_);
-      SavePicture(*options_.Satellite, SatelliteWidth, SatelliteHeight);
+      const TPictureSize picture = PaintSatellite(world_.Map, world_.Buffer, status_);
+      SavePicture(*options_.Satellite, picture.Width, picture.Height);
     }
     if (options_.Aerial) {
       PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_);

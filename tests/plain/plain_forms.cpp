@@ -108,10 +108,12 @@ void ApplyShadows(TMapLayer& final, int direction, int elevation) {
 }
 
 void PaintSatellite(const TMap& map, TRenderBuffer& buffer) {
-  for (int x = 0; x <= GridHigh; ++x)
-    for (int y = 0; y <= GridHigh; ++y) buffer[x][y] = ClampRGB(0, 0, 0);
-  for (int y = 2; y <= 509; ++y)
-    for (int x = 2; x <= 509; ++x) buffer[x][y] = SampleColour(map, x * 1.0L, y * 1.0L);
+  const int side = map.Side();
+  if (buffer.Height() != side || buffer.Width() < side) buffer.Resize(side, side);
+  for (int x = 0; x <= side - 1; ++x)
+    for (int y = 0; y <= side - 1; ++y) buffer[x][y] = ClampRGB(0, 0, 0);
+  for (int y = 2; y <= side - 4; ++y)
+    for (int x = 2; x <= side - 4; ++x) buffer[x][y] = SampleColour(map, x * 1.0L, y * 1.0L);
 }
 
 void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buffer) {

@@ -46,7 +46,9 @@ void MergeLayer(TMap& map, int layer, int scale);
 // flagged cell's channels by the stored 1.4.
 void ApplyShadows(TMapLayer& final, int direction, int elevation);
 
-// Clears the picture's 513 x 513 pixels to black, then samples every shown cell with SampleColour.
+// The satellite picture of a map of side s: a buffer of s rows and at least s columns is kept
+// (any other is made s x s), its columns and rows 0..s - 1 are cleared to black, then every shown
+// cell, 2..s - 4, is sampled with SampleColour.
 void PaintSatellite(const TMap& map, TRenderBuffer& buffer);
 
 // The aerial picture before the sun: sky, then every depth row far to near, every sample
