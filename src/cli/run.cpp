@@ -65,8 +65,8 @@ class TRun {
       SavePicture(*options_.Satellite, picture.Width, picture.Height);
     }
     if (options_.Aerial) {
-      PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_);
-      SavePicture(*options_.Aerial, AerialWidth, AerialHeight);
+      const TPictureSize picture = PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_);
+      SavePicture(*options_.Aerial, picture.Width, picture.Height);
     }
     if (options_.Heightmap) {
       Saving("Saving heightmap...", [&] {
