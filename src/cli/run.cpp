@@ -110,12 +110,16 @@ class TRun {
 
     // The two views share the render buffer: each is written before the next one paints.
     if (options_.Satellite) {
-      PaintSatellite(world_.Map, world_.Buffer, status_);
-      SavePicture(*options_.Satellite, SatelliteWidth, SatelliteHeight);
+      const TPictureSize picture = PaintSatellite(world_.Map, world_.Buffer, status_);
+      SavePicture(*options_.Satellite, picture.Width, picture.Height);
     }
     if (options_.Aerial) {
-      PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_);
-      SavePicture(*options_.Aerial, AerialWidth, AerialHeight);
+      const TPictureSize picture =
+          options_.AerialSize
+              ? PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_,
+                            TPictureSize{options_.AerialSize->first, options_.AerialSize->second})
+              : PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_);
+      SavePicture(*options_.Aerial, picture.Width, picture.Height);
     }
     const TMap& map = world_.Map;
     const exports::TUnits units{options_.CellSize, options_.HeightScale

@@ -11,125 +11,264 @@
 #include <cstdint>
 
 #include "model/colour.h"
+#include "model/map_options.h"
 #include "model/map_store.h"
 #include "render/aerial.h"
 
 namespace orvane::aerial_detail {
 
-// Every factor below is derived from the camera (aerial_camera) and the grid, and the derivations
-// are checked here, so that a change of either changes the factors with it or stops the build.
+// Every factor below is derived from the camera (aerial_camera), the map sizes and the picture
+// limits, and the derivations are checked here (or, for what depends on the map and the picture,
+// in TAerialGeometry), so that a change of any of them changes the factors with it or stops the
+// build.
 namespace camera = aerial_camera;
 
 // log2 of a power of two.
 constexpr int Log2(long long v) { return std::bit_width(static_cast<unsigned long long>(v)) - 1; }
 constexpr bool IsPowerOfTwo(long long v) { return v > 0 && (v & (v - 1)) == 0; }
 
-// The first and the last position of a depth row, and the first and the last depth: whole cells.
+// The coarsest and the finest map drawn: k = 1/2 and k = 8.
+inline constexpr TMapScale kCoarsest = ScaleOf(MapSides.front());
+inline constexpr TMapScale kFinest = ScaleOf(MapSides.back());
+static_assert(IsPowerOfTwo(kCoarsest.Coarse) && IsPowerOfTwo(kFinest.Fine));
+
+// The first and the last position of a depth row, and the first and the last depth: whole cells
+// of the classic map (k times as many of a map of scale k).
 inline constexpr int kFirstCell = 2;
 inline constexpr int kLastCell = GridHigh - 2;
 static_assert(camera::FirstDepth == kFirstCell && camera::LastDepth == kLastCell);
 
-// Lateral positions L (cells) as whole numbers of 2^-45 cells. For 2 <= L < 512 a 48-bit real
-// (40 significant bits) is a multiple of 2^-38, and a lateral step 512/W with W in 992..26214
-// lies in [2^-6, 1) and so is a multiple of 2^-45: both fit, and their sum is exact.
-inline constexpr int kPositionBits = 45;
+// The depth rows are a quarter cell apart: D = FirstDepth k + q / 4.
+inline constexpr int kQuartersPerCell = static_cast<int>(1 / camera::DepthStep);
+static_assert(kQuartersPerCell * camera::DepthStep == 1 && IsPowerOfTwo(kQuartersPerCell));
+inline constexpr int kQuarterBits = Log2(kQuartersPerCell);  // 2
+
+// World units from the camera to the nearest and to the farthest depth row, the same at every
+// size, and half the map's width.
+inline constexpr long long kNearestDz = static_cast<long long>(camera::CameraCellY - kLastCell) * camera::CellWidth;
+inline constexpr long long kFarthestDz = static_cast<long long>(camera::CameraCellY - kFirstCell) * camera::CellWidth;
+inline constexpr long long kHalfWidth = static_cast<long long>(camera::CameraCellX) * camera::CellWidth;  // 131072
+
+// A row's width in pixels is 2 TRUNC(W x kHalfWidth / dz) or up to 2 less (see ScreenColumn): at
+// most 209714 (W = 8192 on the nearest row) and at least 2 (W = 4 on the farthest row).
+inline constexpr long long kWidestRow = 2 * (MaxAerialWidth * kHalfWidth / kNearestDz);
+inline constexpr long long kNarrowestRow = 2 * (MinAerialWidth * kHalfWidth / kFarthestDz);
+static_assert(IsPowerOfTwo(MinAerialWidth) && kNarrowestRow >= 2);  // the narrowest width drops nothing
+// The map's width in cells, 2 CameraCellX k: 256 for the coarsest map, 4096 for the finest.
+inline constexpr long long kNarrowestMap = 2LL * camera::CameraCellX * kCoarsest.Fine / kCoarsest.Coarse;
+inline constexpr long long kWidestMap = 2LL * camera::CameraCellX * kFinest.Fine / kFinest.Coarse;
+
+// Lateral positions L (cells of the map drawn) as whole numbers of 2^-49 cells. The lateral step
+// is the map's width over the row's width, at least 256 / 209714 >= 2^-10, and a 48-bit real
+// (40 significant bits) of 2^-10 or more is a whole number of 2^-49; a stored L is 1 cell or more
+// (2k >= 1) and so a whole number of 2^-39 cells. Both fit, and their sum is exact.
+constexpr int LeastPowerReaching(long long cells, long long width) {
+  int m = 0;
+  while ((cells << m) < width) ++m;
+  return m;  // cells x 2^m >= width: cells / width >= 2^-m
+}
+inline constexpr int kSignificantBits = 40;
+inline constexpr int kStepBits = LeastPowerReaching(kNarrowestMap, kWidestRow);      // 10
+inline constexpr int kPositionBits = kStepBits + kSignificantBits - 1;               // 49
+inline constexpr int kFractionBits = kSignificantBits - 1;                           // 39
+static_assert(kFirstCell * kCoarsest.Fine >= kCoarsest.Coarse, "every position is 1 cell or more");
 inline constexpr std::int64_t kOneCell = std::int64_t{1} << kPositionBits;
-inline constexpr std::int64_t kFirstPosition = kFirstCell * kOneCell;  // L starts at 2.0
-inline constexpr std::int64_t kLastPosition = kLastCell * kOneCell;    // and runs while L <= 510.0
+// The largest sum met: 510 k cells and the largest step, 4096 / 2 cells; below 2^62 it leaves room
+// for every difference and sum of positions.
+inline constexpr long long kLargestStep = kWidestMap / kNarrowestRow;  // 2048
+static_assert((static_cast<long long>(kLastCell) * kFinest.Fine / kFinest.Coarse + kLargestStep + 1) <
+              (1LL << (62 - kPositionBits)));
 
-// One cell is CellWidth world units, so a count of 2^-45 cells is a count of 2^-36 world units.
-static_assert(IsPowerOfTwo(camera::CellWidth));
-inline constexpr int kWorldBits = kPositionBits - Log2(camera::CellWidth);  // 36
+// dx / dz for dx in 2^-49 cells and dz = across quarter cells is offset / (across x 2^47).
+inline constexpr int kColumnShift = kPositionBits - kQuarterBits;  // 47
+static_assert(kColumnShift - Log2(MinAerialWidth) + 15 < 63, "across < 2^15, shifted, stays in 63 bits");
 
-// The projection's scale: ScreenX = CentreColumn + TRUNC(dx / dz x FocalLength x PictureScale),
-// and FocalLength x PictureScale is a whole power of two, the pixels per unit of dx / dz.
-inline constexpr long long kPixelsPerRatio = static_cast<long long>(camera::FocalLength * camera::PictureScale);  // 1024
-static_assert(kPixelsPerRatio == camera::FocalLength * camera::PictureScale && IsPowerOfTwo(kPixelsPerRatio));
-
-// dz moves by CellWidth x DepthStep world units from one depth row to the next: 128.
-inline constexpr long long kDepthUnit = static_cast<long long>(camera::CellWidth * camera::DepthStep);
+// dz moves by CellWidth / 4 classic world units (CellWidth / 4k on a map of scale k) a row.
+inline constexpr long long kDepthUnit = static_cast<long long>(camera::CellWidth * camera::DepthStep);  // 128
 static_assert(kDepthUnit == camera::CellWidth * camera::DepthStep && IsPowerOfTwo(kDepthUnit));
 
-// The camera's lateral offset, CameraCellX cells, in 2^-36 world units: 131072 x 2^36 = 2^53.
-inline constexpr std::int64_t kCameraOffset = static_cast<std::int64_t>(camera::CameraCellX) * camera::CellWidth << kWorldBits;
-
-// 1024 dx / dz for dx in 2^-36 units and dz = kDepthUnit x across is DX / (across x 2^33).
-inline constexpr int kColumnShift = kWorldBits + Log2(kDepthUnit) - Log2(kPixelsPerRatio);  // 33
-// 1024 dh / dz for a whole dh is (8 dh) / across.
-inline constexpr int kRowFactor = static_cast<int>(kPixelsPerRatio / kDepthUnit);  // 8
-static_assert(kPixelsPerRatio % kDepthUnit == 0);
+// The height differences met: the camera 0..65535 + CameraLift above heights 0..65535.
+inline constexpr int kHighestAbove = 65535 + camera::CameraLift;
 
 // The 48-bit store of a real held as a whole number of a power-of-two unit: the magnitude keeps
 // its 40 most significant bits, the 41st rounding half away from zero (a carry out of the 40 bits
 // leaves a power of two, which is what the format holds). Scaling by a power of two commutes with
 // the store, so this is Store48 for every unit, as long as the value stays far from the format's
 // exponent limits, which the render's values do.
+// Fast form of Store48; proof: test_aerial_exact Store40.RoundsLikeTheStoreOfTheRealItCounts.
 inline std::int64_t Store40(std::int64_t units) {
   const std::uint64_t magnitude = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
   const int width = std::bit_width(magnitude);
-  if (width <= 40) return units;
-  const int dropped = width - 40;
+  if (width <= kSignificantBits) return units;
+  const int dropped = width - kSignificantBits;
   const std::uint64_t rounded =
       (magnitude + (std::uint64_t{1} << (dropped - 1))) & ~((std::uint64_t{1} << dropped) - 1);
   return units < 0 ? -static_cast<std::int64_t>(rounded) : static_cast<std::int64_t>(rounded);
 }
 
-// Depth rows D = 2 + q/4, q = 0..2032, far to near.
-inline constexpr int kDepthRows = static_cast<int>((camera::LastDepth - camera::FirstDepth) / camera::DepthStep) + 1;
+// Everything the render derives from the map's size and the picture's: on a map of scale k every
+// distance in cells is k times the classic one, and the picture's numbers scale with its size.
+struct TAerialGeometry {
+  // Throws std::invalid_argument for a side that is not a map side or a picture that is not
+  // IsAerialSize, std::logic_error where a derivation below does not hold.
+  TAerialGeometry(int side, TPictureSize picture);
 
-// dz / 128 for depth row q: dz = 271360 - 512 D = 128 (2112 - q), a whole number 80..2112.
-inline constexpr int kFarthestDistance =
-    static_cast<int>((camera::CameraCellY - camera::FirstDepth) * camera::CellWidth / kDepthUnit);  // 2112
-inline constexpr int DepthDistance(int q) { return kFarthestDistance - q; }
+  // The map.
+  int Side = 0;
+  int High = 0;                 // the last index, 512 k
+  TMapScale Scale;
+  int CameraCell = 0;           // 256 k: the camera's column, above the last row
+  int DepthRows = 0;            // 2032 k + 1 rows, D = 2k + q / 4 for q = 0.., far to near
+  int FirstQuarter = 0;         // 4 D of row 0: 8 k
+  int FarthestDistance = 0;     // dz of row 0 in quarter cells: 4 (530 - 2) k = 2112 k
+  int HazeBits = 0;             // the haze blend's steps, 512 k, are 2^HazeBits
+  std::int64_t FirstPosition = 0;  // 2k cells: L starts here
+  std::int64_t LastPosition = 0;   // 510k cells: L runs while L <= this
+  std::int64_t CameraOffset = 0;   // 256k cells
 
-// ScreenX of a map position L (units above) on the row at DepthDistance `across`.
-// dx = Store48(512 L - 131072) is exact in 2^-36 world units, where 512 L is L's own count of
-// 2^-45 cells and 131072 is 2^53. ScreenX is 512 + TRUNC(dx / dz x 65536 x 1/64); the two
-// factors are powers of two, so it is 512 + TRUNC(fl(dx/dz) x 1024). With |dx| < 2^(t+1), dx is a
-// multiple of 2^(t-39) (its 40 bits) and dz < 2^19, so a 1024 dx / dz that is not a whole number
-// lies at least 2^(t-48) from one, while the rounding of the quotient moves it by less than
-// 2^(t-66): the truncation acts as on the exact quotient, which integer division (toward zero)
-// gives: 1024 dx / dz = DX / (across x 2^33) for DX the count of 2^-36 units.
-inline std::int64_t LateralOffset(std::int64_t position) { return Store40(position - kCameraOffset); }
-inline int ScreenColumn(std::int64_t position, int across) {
-  return camera::CentreColumn + static_cast<int>(LateralOffset(position) / (static_cast<std::int64_t>(across) << kColumnShift));
-}
+  // The picture.
+  int Width = 0;                // W
+  int Height = 0;               // H
+  int CentreColumn = 0;         // W / 2
+  int HorizonRow = 0;           // H / 4, rounded down
+  int RunLength = 0;            // 51 H / 512, rounded (halves up), at least 1
+  int WidthBits = 0;            // W = 2^WidthBits x OddWidth
+  int OddWidth = 1;
+  // W dh / dz = RowFactor dh / (RowDivisor across), the fraction W Fine / (128 Coarse) reduced.
+  std::int64_t RowFactor = 0;
+  std::int64_t RowDivisor = 0;
+  int RowShift = 0;             // TRowDivider's reciprocals are 2^RowShift / divisor
 
-// ScreenY for a height difference dh = CameraHeight - H (a whole number, stored exactly) on the
-// row at DepthDistance `across`: 128 + TRUNC(1024 dh / dz) = 128 + (8 dh) div across. The same
-// argument as for the column: a quotient that is not whole lies at least 1/dz > 2^-19 from a whole
-// number, and the rounding of fl(dh/dz) x 1024 moves it by less than 2^13 x 2^-64.
-inline int ScreenRow(int heightAbove, int across) { return camera::HorizonRow + (kRowFactor * heightAbove) / across; }
+  // dz / (CellWidth / 4k) for depth row q: a whole number FarthestDistance - q, 80 k..2112 k.
+  int DepthDistance(int q) const { return FarthestDistance - q; }
 
-// ScreenRow with the division by `across` done as a multiplication by m = ceil(2^40 / across).
-// For 0 <= n < 2^20 (|8 dh| <= 8 x 77535 < 2^20) and e = m x across - 2^40 < across < 2^12,
-// n x m / 2^40 = n / across + n e / (across 2^40) exceeds n / across by less than 1 / across, so
-// its floor is n div across; a negative n takes the same path on its magnitude.
+  // What the real arithmetic gives for W dx / dz or W dh / dz whose exact value is the whole number
+  // n: TRUNC(fl(fl(n / W) x W)). fl(n / W) is exact when W is a power of two, and the result n;
+  // otherwise the product may fall short of n toward zero, and the result is n - 1 or 1 - n. The
+  // division of the projection is correctly rounded, so fl(dx / dz) = fl(n / W) and the result
+  // depends on n and W only.
+  int Scaled(std::int64_t n) const {
+    if (OddWidth == 1 || n == 0) return static_cast<int>(n);
+    return Trunc(static_cast<long double>(n) / Width * Width);
+  }
+
+  // dx = Store48(x - CameraCellX x CellWidth) in 2^-49 cells for a position in the same units.
+  std::int64_t LateralOffset(std::int64_t position) const { return Store40(position - CameraOffset); }
+
+  // ScreenX of a map position L (units above) on the row at DepthDistance `across`.
+  // ScreenX is CentreColumn + TRUNC(dx / dz x FocalLength x PictureScale), and the two factors are
+  // W apart from powers of two, so it is CentreColumn + TRUNC(fl(fl(dx / dz) x W)). Let v = W dx / dz
+  // exactly. With |dx| < 2^(t+1), dx is a multiple of 2^(t-39) (its 40 bits) and dz (world units)
+  // is a whole number, so a v that is not whole lies at least 2^(t-39) / dz from one (t < 18),
+  // while the two roundings move it by less than |v| 2^-62 < W 2^(t-61) / dz, far less for
+  // W <= 2^13: the truncation acts as on the exact v, which integer division (toward zero) gives:
+  // v = OddWidth x offset / (across x 2^(47 - WidthBits)). A whole v is Scaled(v).
+  // Fast form of ProjectPoint's ScreenX; proof: test_aerial_exact RowPositions.*MatchTheRealLoop.
+  int ScreenColumn(std::int64_t position, int across) const { return ColumnOf(LateralOffset(position), across); }
+
+  // The same for a stored offset dx (2^-49 cells).
+  int ColumnOf(std::int64_t offset, int across) const {
+    const std::int64_t unit = static_cast<std::int64_t>(across) << (kColumnShift - WidthBits);
+    if (OddWidth == 1) return CentreColumn + static_cast<int>(offset / unit);
+    const __int128 n = static_cast<__int128>(offset) * OddWidth;
+    const auto v = static_cast<std::int64_t>(n / unit);
+    return CentreColumn + (static_cast<__int128>(v) * unit == n ? Scaled(v) : static_cast<int>(v));
+  }
+
+  // The least offset (2^-49 cells) that ColumnOf puts in column x on the row at `across`,
+  // for the painters, which follow the columns leftward. Right of the centre column, column x
+  // starts where v reaches c = x - CentreColumn, at offset c D / OddWidth with D = across x
+  // 2^(47 - WidthBits); at and left of the centre it starts just above v = c - 1 (truncation
+  // toward zero). Where that boundary is a whole offset, v is whole there and Scaled may move
+  // the boundary offset itself into the neighbouring column.
+  // Proof: test_aerial_exact ColumnStart.IsTheFirstOffsetOfEveryColumn.
+  std::int64_t ColumnStart(int x, int across) const {
+    const int s = kColumnShift - WidthBits;
+    const std::int64_t c = x - CentreColumn;
+    if (OddWidth == 1) {
+      const std::int64_t unit = static_cast<std::int64_t>(across) << s;
+      return c > 0 ? c * unit : (c - 1) * unit + 1;
+    }
+    // The boundary m 2^s / OddWidth, floored: m = a OddWidth + b with 0 <= b < OddWidth; as
+    // OddWidth is odd, b 2^s / OddWidth is whole only for b = 0.
+    const std::int64_t m = (c > 0 ? c : c - 1) * across;
+    std::int64_t a = m / OddWidth;
+    std::int64_t b = m % OddWidth;
+    if (b < 0) {
+      b += OddWidth;
+      --a;
+    }
+    const std::int64_t below = (a << s) + (b << s) / OddWidth;
+    const bool whole = b == 0;
+    if (c > 0) return whole ? below + (Scaled(c) != c ? 1 : 0) : below + 1;
+    return below + 1 - (whole && Scaled(c - 1) != c - 1 ? 1 : 0);
+  }
+
+  // ScreenY for a height difference dh = CameraHeight - H (a whole number, stored exactly) on the
+  // row at DepthDistance `across`: HorizonRow + TRUNC(fl(fl(dh / dz) x W)). As for the column, a
+  // W dh / dz that is not whole lies at least 1/dz from a whole number, far beyond the roundings
+  // (|W dh / dz| < 2^16); so it is HorizonRow + (RowFactor dh) div (RowDivisor across), or
+  // Scaled of it where the division leaves no remainder.
+  // Fast form of ProjectPoint's ScreenY; proof: test_aerial_exact ScreenRow.MatchesProjectPointForEveryHeight*.
+  int ScreenRow(int heightAbove, int across) const {
+    const std::int64_t n = RowFactor * heightAbove;
+    const std::int64_t d = RowDivisor * across;
+    const std::int64_t v = n / d;
+    return HorizonRow + (v * d == n ? Scaled(v) : static_cast<int>(v));
+  }
+};
+
+// ScreenRow with the division by d = RowDivisor x across done as a multiplication by
+// m = ceil(2^s / d), s = RowShift. For 0 <= n and e = m x d - 2^s < d, n x m / 2^s = n / d +
+// n e / (d 2^s) exceeds n / d by less than 1 / d as long as n d < 2^s, so its floor is n div d; a
+// negative n takes the same path on its magnitude. TAerialGeometry picks the least s with n d < 2^s
+// for the largest n and d, and checks that n m stays below 2^63 for the largest n and m.
+// Fast form of TAerialGeometry::ScreenRow; proof: test_aerial_exact ScreenRow.ReciprocalEqualsTheDivision*.
 class TRowDivider {
  public:
-  explicit TRowDivider(int across)
-      : multiplier_(((std::int64_t{1} << 40) + across - 1) / across) {}
+  TRowDivider(const TAerialGeometry& geometry, int across)
+      : geometry_(&geometry), factor_(geometry.RowFactor), divisor_(geometry.RowDivisor * across),
+        multiplier_(((std::int64_t{1} << geometry.RowShift) + divisor_ - 1) / divisor_), shift_(geometry.RowShift),
+        horizon_(geometry.HorizonRow), wholeMatters_(geometry.OddWidth != 1) {}
+
   int ScreenRow(int heightAbove) const {
-    const std::int64_t n = kRowFactor * static_cast<std::int64_t>(heightAbove);
-    const std::int64_t q = n >= 0 ? (n * multiplier_) >> 40 : -((-n * multiplier_) >> 40);
-    return camera::HorizonRow + static_cast<int>(q);
+    return wholeMatters_ ? ScreenRowOf<false>(heightAbove) : ScreenRowOf<true>(heightAbove);
+  }
+
+  // The same for a caller that knows whether the picture's width is a power of two (no whole
+  // quotient is dropped then).
+  template <bool kEvenWidth>
+  int ScreenRowOf(int heightAbove) const {
+    const std::int64_t n = factor_ * heightAbove;
+    std::int64_t v = n >= 0 ? (n * multiplier_) >> shift_ : -((-n * multiplier_) >> shift_);
+    if constexpr (!kEvenWidth) {
+      if (v != 0 && v * divisor_ == n) v = geometry_->Scaled(v);
+    }
+    return horizon_ + static_cast<int>(v);
   }
 
  private:
+  const TAerialGeometry* geometry_;
+  std::int64_t factor_;
+  std::int64_t divisor_;
   std::int64_t multiplier_;
+  int shift_;
+  int horizon_;
+  bool wholeMatters_;
 };
 
-// The sequence of lateral positions of one depth row: L := 2.0, then L := Store48(L + step)
-// while L <= 510.0, for a step held in the units above. Between powers of two the store rounds
+// The sequence of lateral positions of one depth row: L := first, then L := Store48(L + step)
+// while L <= last, for a step held in the units above. Between powers of two the store rounds
 // every sum to that binade's grain g; L is already a multiple of g there, so each step adds the
 // same amount, the step rounded half up to g. The sequence is thus arithmetic within each of the
-// (at most eight) binades; the step that leaves a binade is rounded at the grain of the binade the
-// sum lands in, and starts the next piece.
+// (at most eight: last / first < 2^8) binades; the step that leaves a binade is rounded at the
+// grain of the binade the sum lands in, and starts the next piece.
+// Fast form of the loop L := Store48(L + step); proof: test_aerial_exact RowPositions.*.
 class TRowPositions {
  public:
-  explicit TRowPositions(std::int64_t step);
+  TRowPositions(std::int64_t step, std::int64_t first, std::int64_t last);
 
-  // Samples in the row (positions L <= 510.0; the first, 2.0, always).
+  // Samples in the row (positions L <= last; the first always).
   int Count() const { return count_; }
   // The k-th position, 0 <= k < Count().
   std::int64_t At(int k) const;
@@ -152,20 +291,24 @@ class TRowPositions {
   int count_ = 0;
 };
 
-// A channel Step/512 of the way from `from` to `to`, as BlendColour gives it. The quotient
-// (to - from) / 512 is exact (a power of two), and so are its product with Step <= 512 and the sum
-// with `from` (17 significant bits at most), which lies between `from` and `to` and so is not
-// negative: TRUNC is the floor of (from x 512 + (to - from) x Step) / 512.
-inline int Blend512(int step, int from, int to) { return (from * 512 + (to - from) * step) >> 9; }
+// A channel Step/2^bits of the way from `from` to `to`, as BlendColour(step, 2^bits, ...) gives it
+// (the haze: 2^bits = 512 k; the glow of a picture 2^(bits+1) wide). The quotient (to - from) /
+// 2^bits is exact (a power of two), and so are its product with Step <= 2^bits and the sum with
+// `from` (21 significant bits at most), which lies between `from` and `to` and so is not
+// negative: TRUNC is the floor of (from x 2^bits + (to - from) x Step) / 2^bits.
+// Fast form of plain::BlendColour; proof: test_aerial_exact Blends.*.
+inline int BlendShift(int step, int from, int to, int bits) { return ((from << bits) + (to - from) * step) >> bits; }
 
 // Half way from `from` to `to` (BlendColour(1, 2, ...)): (to - from) / 2 + from is exact and not
 // negative, so its truncation is (from + to) div 2.
+// Fast form of BlendColour(1, 2, ...); proof: test_aerial_exact Blends.PowerOfTwoStepsMatchBlendColourForEveryChannelPair.
 inline int BlendHalf(int from, int to) { return (from + to) >> 1; }
 
-// ROUND of the sun distance Dist = Store48(sqrt(n)) for a whole sum of squares n <= 2^21: the k
+// ROUND of the sun distance Dist = Store48(sqrt(n)) for a whole sum of squares n <= 2^24: the k
 // with k^2 - k < n <= k^2 + k. A whole n never lies within 1/4 of (k + 1/2)^2 = k^2 + k + 1/4, so
-// sqrt(n) stays more than 0.25 / (2k + 1) > 8e-5 from every half-integer (k <= 1449), far beyond
+// sqrt(n) stays more than 0.25 / (2k + 1) > 3e-5 from every half-integer (k <= 4096), far beyond
 // the 2^-40 relative error of the store and the 2^-53 of a double root; the tie rule never acts.
+// Fast form of ROUND(Store48(sqrt(n))); proof: test_aerial_exact SunDistance.RoundedDistance*.
 inline int RoundedDistance(std::int32_t n) { return static_cast<int>(std::sqrt(static_cast<double>(n)) + 0.5); }
 
 }  // namespace orvane::aerial_detail

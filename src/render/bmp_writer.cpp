@@ -40,8 +40,10 @@ std::array<std::uint8_t, 54> BmpHeader(int width, int height) {
 }
 
 void SaveRender(const TRenderBuffer& buffer, const std::string& path, int width, int height, TStatus& status) {
-  // Rows carry no padding, so only widths whose rows fill whole 4-byte words make a valid file.
-  if (width < 1 || width > RenderWidth || height < 1 || height > RenderHeight || width % 4 != 0)
+  // Rows carry no padding, so only widths whose rows fill whole 4-byte words make a valid file; the
+  // header's 32-bit sizes hold every picture up to 8192 x 4096 and far beyond.
+  if (width < 1 || width > buffer.Width() || height < 1 || height > buffer.Height() || width % 4 != 0 ||
+      width > MaxPictureWidth || height > MaxPictureHeight)
     throw std::invalid_argument("picture size outside the render buffer: " + std::to_string(width) + " x " +
                                 std::to_string(height));
 
@@ -62,7 +64,7 @@ void SaveRender(const TRenderBuffer& buffer, const std::string& path, int width,
   for (int bandBottom = height - 1; bandBottom >= 0; bandBottom -= kBand) {
     const int bandTop = std::max(bandBottom - kBand + 1, 0);
     for (int x = 0; x < width; ++x) {
-      const auto& column = buffer[static_cast<std::size_t>(x)];
+      const auto column = buffer[static_cast<std::size_t>(x)];
       std::uint8_t* out = band.data() + static_cast<std::size_t>(x) * 3;
       for (int y = bandTop; y <= bandBottom; ++y) {
         const TRGB& pixel = column[static_cast<std::size_t>(y)];

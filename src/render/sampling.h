@@ -8,7 +8,7 @@
 
 namespace orvane {
 
-// Positions in cell units, 0 <= x, y < 512.
+// Positions in cell units, 0 <= x, y < the map's last index (side - 1).
 std::uint16_t SampleHeight(const TMap& map, TReal48 x, TReal48 y);
 TRGB SampleColour(const TMap& map, TReal48 x, TReal48 y);
 

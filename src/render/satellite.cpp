@@ -1,5 +1,7 @@
 #include "render/satellite.h"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "model/colour.h"
@@ -10,34 +12,59 @@ namespace orvane {
 
 namespace {
 
-// Only cells 2..509 are shown; the outer two rows and columns on each side stay black.
-constexpr int kFirstShown = 2;
-constexpr int kLastShown = 509;
+// The picture's black frame: two pixels on every side, at every map size.
+constexpr int kFrame = 2;
+
+// Rows copied together: each column's stretch of a band is one copy.
+constexpr int kBand = 64;
 
 }  // namespace
 
-void PaintSatellite(const TMap& map, TRenderBuffer& buffer, TStatus& status) {
+TPictureSize PaintSatellite(const TMap& map, TRenderBuffer& buffer, TStatus& status) {
   TReadyOnFailure ready(status);
   status.SetStatus("Rendering Satellite view...");
 
-  // Columns 513..1024 keep whatever an earlier render left there; they are never saved.
-  const TRGB black = ClampRGB(0, 0, 0);
-  for (int x = 0; x <= SatelliteWidth; ++x) buffer[x].fill(black);  // rows 0..512: the whole column
+  const int side = map.Side();
+  const int high = side - 1;  // the picture is columns and rows 0..high - 1
+  const TPictureSize picture = SatelliteSize(side);
+  if (buffer.Height() != side || buffer.Width() < side) buffer.Resize(side, side);
 
-  for (int y = kFirstShown; y <= kLastShown; ++y) {
-    status.SetProgress("Rendering Satellite view...", y * (1.0L / GridHigh));  // exact: 1/512
-    // SampleColour(x, y) at whole positions: both fractions are 0, so each interpolation step
-    // gives TRUNC(0 x d + c) = c exactly and the sample is the cell's own colour.
-    for (int x = kFirstShown; x <= kLastShown; ++x) buffer[x][y] = map.Final.Colour(x, y);
+  // Only cells kFrame..high - 1 - kFrame are shown (2..509 on the classic map); the rest of columns
+  // and rows 0..high is black. Columns from side on keep whatever an earlier render left there.
+  const int firstShown = kFrame;
+  const int lastShown = high - 1 - kFrame;
+  const TRGB black = ClampRGB(0, 0, 0);
+  for (int x = 0; x <= high; ++x) {
+    const auto column = buffer[static_cast<std::size_t>(x)];
+    if (x < firstShown || x > lastShown) {
+      std::fill_n(column.data(), side, black);  // rows 0..high: the whole column
+      continue;
+    }
+    std::fill_n(column.data(), firstShown, black);
+    std::fill_n(column.data() + lastShown + 1, high - lastShown, black);
+  }
+
+  // SampleColour(x, y) at whole positions: both fractions are 0, so each interpolation step gives
+  // TRUNC(0 x d + c) = c exactly and the sample is the cell's own colour. The cells are copied a
+  // band of rows at a time, each column's stretch in one piece, and each row is reported.
+  for (int y0 = firstShown; y0 <= lastShown; y0 += kBand) {
+    const int y1 = std::min(y0 + kBand - 1, lastShown);
+    for (int y = y0; y <= y1; ++y)
+      status.SetProgress("Rendering Satellite view...", static_cast<long double>(y) / high);  // y x 2^-9 at 513
+    const std::size_t bytes = static_cast<std::size_t>(y1 - y0 + 1) * sizeof(TRGB);
+    for (int x = firstShown; x <= lastShown; ++x)
+      std::memcpy(static_cast<void*>(buffer[static_cast<std::size_t>(x)].data() + y0), map.Final.ColourColumn(x) + y0,
+                  bytes);
   }
 
   status.SetStatus();
+  return picture;
 }
 
 void RenderSatellite(const TMap& map, TRenderBuffer& buffer, TStatus& status, TViewer& viewer,
                      const std::string& path) {
-  PaintSatellite(map, buffer, status);
-  SaveRender(buffer, path, SatelliteWidth, SatelliteHeight, status);
+  const TPictureSize picture = PaintSatellite(map, buffer, status);
+  SaveRender(buffer, path, picture.Width, picture.Height, status);
   ViewRender(path, status, viewer);
 }
 

@@ -7,6 +7,7 @@
 
 #include "generate/shadows.h"
 #include "generate/sun.h"
+#include "model/map_options.h"
 #include "model/numeric.h"
 #include "render/aerial.h"
 #include "render/sampling.h"
@@ -108,57 +109,74 @@ void ApplyShadows(TMapLayer& final, int direction, int elevation) {
 }
 
 void PaintSatellite(const TMap& map, TRenderBuffer& buffer) {
-  for (int x = 0; x <= GridHigh; ++x)
-    for (int y = 0; y <= GridHigh; ++y) buffer[x][y] = ClampRGB(0, 0, 0);
-  for (int y = 2; y <= 509; ++y)
-    for (int x = 2; x <= 509; ++x) buffer[x][y] = SampleColour(map, x * 1.0L, y * 1.0L);
+  const int side = map.Side();
+  if (buffer.Height() != side || buffer.Width() < side) buffer.Resize(side, side);
+  for (int x = 0; x <= side - 1; ++x)
+    for (int y = 0; y <= side - 1; ++y) buffer[x][y] = ClampRGB(0, 0, 0);
+  for (int y = 2; y <= side - 4; ++y)
+    for (int x = 2; x <= side - 4; ++x) buffer[x][y] = SampleColour(map, x * 1.0L, y * 1.0L);
 }
 
 void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buffer) {
+  PaintAerialLand(map, tables, buffer, DefaultAerialSize(map.Side()));
+}
+
+void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TPictureSize picture) {
+  const TMapScale scale = ScaleOf(map.Side());
+  const long double k = static_cast<long double>(scale.Fine) / scale.Coarse;
+  const long double cellWidth = 512.0L / k;  // world units across one cell of this map
+  const long double mapWidth = 512.0L * k;   // cells across the map
+  const int runLength = std::max(1, (51 * picture.Height + 256) / 512);
   const TRGB sky = tables.SnapshotPalette[ColourSky].Rgb();
+  buffer.Resize(picture.Width + 1, picture.Height + 1);
   for (auto& column : buffer) column.fill(sky);
-  const TCamera camera = MakeCamera(map);
-  TReal48 d = 2.0L;
+  const TCamera camera = MakeCamera(map, picture);
+  TReal48 d = 2.0L * k;
   do {
-    const TReal48 worldY = d * 512.0L;
+    const TReal48 worldY = d * cellWidth;
     const int rowWidth = ProjectPoint(camera, 262144.0L, worldY, 0).ScreenX - ProjectPoint(camera, 0, worldY, 0).ScreenX;
-    const TReal48 lateralStep = 512.0L / rowWidth;
-    TReal48 l = 2.0L;
+    const TReal48 lateralStep = mapWidth / rowWidth;
+    TReal48 l = 2.0L * k;
     do {
       const int height = SampleHeight(map, l, d);
-      const TProjected q = ProjectPoint(camera, l * 512.0L, worldY, height);
+      const TProjected q = ProjectPoint(camera, l * cellWidth, worldY, height);
       if (q.Visible) {
-        const TRGB colour = plain::BlendColour(Trunc(d), 512, sky, SampleColour(map, l, d));
-        const int lastRow = std::min(q.ScreenY + 50, RenderHeight - 1);
+        const TRGB colour = plain::BlendColour(Trunc(d), static_cast<int>(512 * k), sky, SampleColour(map, l, d));
+        const int lastRow = std::min(q.ScreenY + runLength - 1, picture.Height);
         for (int y = q.ScreenY; y <= lastRow; ++y) buffer[q.ScreenX][y] = colour;
       }
       l = l + lateralStep;
-    } while (l <= 510.0L);
+    } while (l <= 510.0L * k);
     d = d + 0.25L;
-  } while (d <= 510.0L);
+  } while (d <= 510.0L * k);
 }
 
 void DrawSun(TRenderBuffer& buffer, const TTables& tables) {
+  const int width = buffer.Width() - 1;
+  const int height = buffer.Height() - 1;
   const int direction = tables.SnapshotSettings[RowDirection].Value;
   int sunX = 0;
   switch (direction) {
-    case 0: sunX = 512; break;
-    case 1: sunX = 1024; break;
+    case 0: sunX = width / 2; break;
+    case 1: sunX = width; break;
     case 7: sunX = 0; break;
     default: return;
   }
-  const int sunY = 256 - 8 * tables.SnapshotSettings[RowElevation].Value;
+  const int elevation = tables.SnapshotSettings[RowElevation].Value;
+  const int sunY = static_cast<int>(std::floor((256 - 8 * elevation) * height / 512.0L + 0.5L));
+  const long double discRadius = 15.0L * height / 512;
+  const int glowSteps = 512 * width / 1024;
   const TRGB sunlight = tables.SnapshotPalette[ColourSunlight].Rgb();
   const TRGB disc = plain::BlendColour(1, 2, ClampRGB(255, 255, 255), sunlight);
-  for (int x = 0; x <= RenderWidth - 1; ++x) {
-    for (int y = 0; y <= RenderHeight - 1; ++y) {
+  for (int x = 0; x <= width; ++x) {
+    for (int y = 0; y <= height; ++y) {
       const std::int32_t across = sunX - x;
       const std::int32_t down = sunY - y;
       const TReal48 dist = std::sqrt(static_cast<long double>(across * across + down * down));
       const TRGB p = buffer[x][y];
       const TRGB glow = plain::BlendColour(1, 2, sunlight, p);
-      buffer[x][y] = plain::BlendColour(Round(dist), 512, glow, p);
-      if (dist < 15.0L) buffer[x][y] = disc;
+      buffer[x][y] = plain::BlendColour(Round(dist), glowSteps, glow, p);
+      if (dist < discRadius) buffer[x][y] = disc;
     }
   }
 }

@@ -14,15 +14,16 @@
 //   LightAngles (the table ApplyLighting reads) LightAngle (generate)      test_lighting: LightAngle.TheTableHoldsTheAngleOfEveryDifference
 //   ApplyShadows (one ray per line)            plain::ApplyShadows         test_shadows: ApplyShadows.OneRayPerLineEqualsARayFromEveryEdgeCell
 //   PaintSatellite (a copy of the cells)       plain::PaintSatellite       test_satellite: PaintSatellite.EqualsThePlainForm*
-//   PaintAerial and its integer forms          plain::PaintAerialLand      test_aerial_exact: PaintAerial.EqualsThePlainPaintingOnTestMaps,
+//   PaintAerial and its integer forms          plain::PaintAerialLand      test_aerial_exact: PaintAerial.EqualsThePlainPainting*,
 //     (aerial_detail.h)                                                    and one test per integer form
-//   DrawSun                                    plain::DrawSun              test_aerial_exact: DrawSun.EqualsThePlainFormOverRandomBuffers
+//   DrawSun                                    plain::DrawSun              test_aerial_exact: DrawSun.EqualsThePlainForm*
 #pragma once
 
 #include "model/colour.h"
 #include "model/map_store.h"
 #include "model/random.h"
 #include "model/tables.h"
+#include "render/picture_size.h"
 
 namespace orvane::plain {
 
@@ -46,14 +47,23 @@ void MergeLayer(TMap& map, int layer, int scale);
 // flagged cell's channels by the stored 1.4.
 void ApplyShadows(TMapLayer& final, int direction, int elevation);
 
-// Clears the picture's 513 x 513 pixels to black, then samples every shown cell with SampleColour.
+// The satellite picture of a map of side s: a buffer of s rows and at least s columns is kept
+// (any other is made s x s), its columns and rows 0..s - 1 are cleared to black, then every shown
+// cell, 2..s - 4, is sampled with SampleColour.
 void PaintSatellite(const TMap& map, TRenderBuffer& buffer);
 
-// The aerial picture before the sun: sky, then every depth row far to near, every sample
-// projected with ProjectPoint and every visible run painted.
+// The aerial picture before the sun, W x H pixels (the map's default size if not given) in a
+// buffer made (W + 1) x (H + 1): sky, then every depth row far to near, every sample projected with
+// ProjectPoint and every visible run painted. On a map of scale k the depths and the lateral
+// positions run from 2k to 510k cells in steps of 0.25 and 512k / rowWidth, a cell spans 512 / k
+// world units, the haze is BlendColour(TRUNC(D), 512 k, Sky, land) and a run is
+// ROUND(51 H / 512) pixels (halves up, at least 1).
 void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buffer);
+void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TPictureSize picture);
 
-// The sun's glow and disc over every pixel of the buffer.
+// The sun's glow and disc over every pixel of a buffer of (W + 1) x (H + 1): the sun at column
+// W / 2, W or 0 and row (256 - 8 Elevation) x H / 512 (rounded, halves down), the disc within
+// 15 H / 512 of it, the glow BlendColour(ROUND(Dist), 512 W / 1024, glow, pixel).
 void DrawSun(TRenderBuffer& buffer, const TTables& tables);
 
 }  // namespace orvane::plain

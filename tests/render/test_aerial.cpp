@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -240,6 +241,82 @@ TEST(DrawSun, SunsBehindOrBesideTheViewpointLeaveTheBufferUnchanged) {
     DrawSun(*buffer, Tables(kBlack, direction, 0));
     EXPECT_TRUE(*buffer == before) << "direction " << direction;
   }
+}
+
+TEST(DefaultAerialSize, Is1024kx512kUpTo4096x2048) {
+  const std::pair<int, TPictureSize> cases[] = {
+      {257, {512, 256}}, {513, {1024, 512}}, {1025, {2048, 1024}}, {2049, {4096, 2048}}, {4097, {4096, 2048}}};
+  for (const auto& [side, picture] : cases) EXPECT_EQ(DefaultAerialSize(side), picture) << side;
+}
+
+TEST(MakeCamera, StandsAtTheSamePlaceOverEveryMapSizeAndScalesWithThePicture) {
+  for (const auto& [side, cameraCell] : {std::pair{257, 128}, std::pair{1025, 512}, std::pair{4097, 2048}}) {
+    SCOPED_TRACE(side);
+    TMap map(side);
+    map.Final.Height(cameraCell, side - 1) = 3000;
+    const TCamera camera = MakeCamera(map, {400, 202});
+    EXPECT_EQ(static_cast<long double>(camera.OffsetX), -131072.0L);
+    EXPECT_EQ(static_cast<long double>(camera.CameraY), 271360.0L);
+    EXPECT_EQ(static_cast<long double>(camera.CameraHeight), 15000.0L);
+    EXPECT_EQ(static_cast<long double>(camera.FocalLength) * camera.PictureScale, 400.0L);
+    EXPECT_EQ((std::tuple{camera.CentreColumn, camera.HorizonRow, camera.LastColumn, camera.LastRow}),
+              (std::tuple{200, 50, 400, 202}));
+  }
+  EXPECT_THROW(MakeCamera(*NewMap(), {402, 200}), std::invalid_argument);
+}
+
+// The coarsest map in its default picture, 512 x 256: everything black under a black sky but the
+// grey disc of radius 7.5 around (256, 128), and one report per depth row D = 1.0 .. 255.0.
+TEST(PaintAerial, PaintsTheDefaultPictureOfASmallMapAndReportsEveryDepth) {
+  const TMap map(257);
+  auto buffer = NewBuffer();
+  const TTables tables;
+  TStatusLog log;
+  TStatus status(&log);
+  EXPECT_EQ(PaintAerial(map, tables, *buffer, status), (TPictureSize{512, 256}));
+  ASSERT_EQ(buffer->Width(), 513);
+  ASSERT_EQ(buffer->Height(), 257);
+  for (int x = 0; x <= 512; ++x) {
+    for (int y = 0; y <= 256; ++y) {
+      const bool disc = 4 * ((256 - x) * (256 - x) + (128 - y) * (128 - y)) < 15 * 15;
+      if ((*buffer)[x][y] != (disc ? TRGB{127, 127, 127} : kBlack)) FAIL() << "pixel [" << x << ", " << y << "]";
+    }
+  }
+  const std::vector<std::string> texts = log.Texts();
+  ASSERT_EQ(texts.size(), 1u + 1017u + 1u);
+  for (const auto& [d, percent] : {std::pair{1.0, 0}, std::pair{32.0, 12}, std::pair{32.25, 13}, std::pair{255.0, 100}}) {
+    const auto index = static_cast<std::size_t>(1 + (d - 1.0) * 4);
+    EXPECT_EQ(texts[index], "Rendering Aerial view... " + std::to_string(percent) + "%") << "D = " << d;
+  }
+}
+
+TEST(PaintAerial, RefusesAPictureSizeItCannotDrawBeforeTouchingAnything) {
+  auto map = NewMap();
+  auto buffer = NewBuffer();
+  for (auto& column : *buffer) column.fill(TRGB{1, 2, 3});
+  const auto before = *buffer;
+  TStatusLog log;
+  TStatus status(&log);
+  for (const TPictureSize picture : {TPictureSize{1026, 512}, TPictureSize{8196, 512}, TPictureSize{1024, 4097},
+                                     TPictureSize{0, 0}, TPictureSize{1024, 1}}) {
+    EXPECT_THROW(PaintAerial(*map, Tables(kSky, 0, 0), *buffer, status, picture), std::invalid_argument)
+        << picture.Width << " x " << picture.Height;
+  }
+  EXPECT_TRUE(log.Shown.empty());
+  EXPECT_TRUE(*buffer == before);
+}
+
+TEST(RenderAerial, SavesAPictureOfAnySizeAsked) {
+  const TMap map(1025);
+  auto buffer = NewBuffer();
+  TScratchDir dir;
+  const std::string path = dir.File("tmpaer.bmp");
+  TNoViewer viewer;
+  TStatus status;
+  RenderAerial(map, Tables(kSky, 4, 45), *buffer, status, viewer, path, {400, 200});
+  EXPECT_EQ(ReadFileBytes(path).size(), 54u + 400u * 200u * 3u);
+  EXPECT_EQ(buffer->Width(), 401);
+  EXPECT_EQ(buffer->Height(), 201);
 }
 
 TEST(RenderAerial, SavesTheTopLeft1024x512ThenShowsIt) {

@@ -56,7 +56,7 @@ TEST(BmpDecode, BothPicturesReadBackWithTheirSizeAndPixels) {
   TScratchDir dir;
 
   RenderSatellite(*map, *buffer, status, viewer, dir.File("tmpsat.bmp"));
-  ExpectDecodesAsBuffer(dir.File("tmpsat.bmp"), *buffer, SatelliteWidth, SatelliteHeight);
+  ExpectDecodesAsBuffer(dir.File("tmpsat.bmp"), *buffer, 512, 512);
   RenderAerial(*map, tables, *buffer, status, viewer, dir.File("tmpaer.bmp"));
   ExpectDecodesAsBuffer(dir.File("tmpaer.bmp"), *buffer, AerialWidth, AerialHeight);
 }

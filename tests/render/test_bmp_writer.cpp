@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -32,8 +34,8 @@ std::uint16_t U16At(const std::string& bytes, std::size_t offset) {
 
 // Every pixel differs from its neighbours, so a swapped axis, channel or row order shows.
 void FillPattern(TRenderBuffer& buffer) {
-  for (int x = 0; x < RenderWidth; ++x)
-    for (int y = 0; y < RenderHeight; ++y)
+  for (int x = 0; x < buffer.Width(); ++x)
+    for (int y = 0; y < buffer.Height(); ++y)
       buffer[x][y] = TRGB{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
                           static_cast<std::uint8_t>(x / 256 + 4 * (y / 256) + 16)};
 }
@@ -48,7 +50,8 @@ class SaveRenderSizes : public ::testing::TestWithParam<TSizeCase> {};
 TEST_P(SaveRenderSizes, HeaderDescribesAnUnpaddedBottomUpPicture) {
   const TSizeCase c = GetParam();
   TScratchDir dir;
-  auto buffer = NewBuffer();
+  // The classic buffer, or one just large enough for the picture.
+  auto buffer = std::make_unique<TRenderBuffer>(std::max(RenderWidth, c.width), std::max(RenderHeight, c.height));
   FillPattern(*buffer);
   TStatus status;
   SaveRender(*buffer, dir.File("picture.bmp"), c.width, c.height, status);
@@ -68,7 +71,7 @@ TEST_P(SaveRenderSizes, HeaderDescribesAnUnpaddedBottomUpPicture) {
   const std::array<std::uint8_t, 54> header = BmpHeader(c.width, c.height);
   EXPECT_EQ(std::string(header.begin(), header.end()), file.substr(0, 54));
 
-  // Rows bottom-up, pixels left to right, each as B, G, R; column 1024 and row 512 never appear.
+  // Rows bottom-up, pixels left to right, each as B, G, R; columns and rows beyond the picture never appear.
   std::size_t at = 54;
   for (int y = c.height - 1; y >= 0; --y) {
     for (int x = 0; x < c.width; ++x, at += 3) {
@@ -84,7 +87,9 @@ TEST_P(SaveRenderSizes, HeaderDescribesAnUnpaddedBottomUpPicture) {
 INSTANTIATE_TEST_SUITE_P(PictureSizes, SaveRenderSizes,
                          ::testing::Values(TSizeCase{512, 512, 786432, 786486},
                                            TSizeCase{1024, 512, 1572864, 1572918}, TSizeCase{4, 1, 12, 66},
-                                           TSizeCase{1024, 513, 1575936, 1575990}),
+                                           TSizeCase{1024, 513, 1575936, 1575990},
+                                           TSizeCase{4096, 4096, 50331648, 50331702},
+                                           TSizeCase{8192, 4096, 100663296, 100663350}),
                          [](const ::testing::TestParamInfo<TSizeCase>& info) {
                            return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
@@ -177,6 +182,17 @@ TEST(SaveRender, FollowsALinkAndKeepsTheReplacedFilesMode) {
   struct stat info {};
   ASSERT_EQ(::stat(kept.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST(SaveRender, RefusesPicturesBeyond8192x4096EvenInALargerBuffer) {
+  TScratchDir dir;
+  TRenderBuffer buffer(8200, 4100);
+  TStatus status;
+  for (const auto& [width, height] : {std::pair{8196, 4}, std::pair{8, 4097}}) {
+    SCOPED_TRACE(::testing::Message() << width << " x " << height);
+    EXPECT_THROW(SaveRender(buffer, dir.File("bad.bmp"), width, height, status), std::invalid_argument);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("bad.bmp")));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "model/map_options.h"
 #include "render/bmp_writer.h"
 #include "render/sampling.h"
 #include "render/satellite.h"
@@ -25,10 +26,10 @@ constexpr TRGB kBlack{0, 0, 0};
 constexpr TRGB kLeftOver{9, 99, 199};
 
 // A map whose every cell has a colour of its own and nothing black.
-std::unique_ptr<TMap> PatternMap() {
-  auto map = NewMap();
-  for (int x = 0; x <= GridHigh; ++x)
-    for (int y = 0; y <= GridHigh; ++y)
+std::unique_ptr<TMap> PatternMap(int side = GridSize) {
+  auto map = std::make_unique<TMap>(side);
+  for (int x = 0; x < side; ++x)
+    for (int y = 0; y < side; ++y)
       map->Final.SetCell(x, y, {static_cast<std::uint16_t>(x + y),
                           TRGB{static_cast<std::uint8_t>(x | 1), static_cast<std::uint8_t>(y | 1),
                                static_cast<std::uint8_t>(1 + (x >> 8) + 2 * (y >> 8))}});
@@ -71,21 +72,67 @@ TEST(PaintSatellite, CopiesCells2To509FramedInBlackAndLeavesTheRestOfTheBuffer) 
 }
 
 // The picture copies the cells because a sample at a whole position is the cell itself; checked
-// here against the bilinear sample over a map of random heights and colours.
+// here against the bilinear sample over maps of random heights and colours, of every size.
 TEST(PaintSatellite, EqualsThePlainFormSamplingEveryShownCell) {
-  auto map = NewMap();
-  std::mt19937 random(19);
-  testing::UpdateCells(map->Final, [&](TCell& cell) {
-      cell = {static_cast<std::uint16_t>(random()), TRGB{static_cast<std::uint8_t>(random()),
-                                                         static_cast<std::uint8_t>(random()),
-                                                         static_cast<std::uint8_t>(random())}};
-  });
-  auto buffer = NewBuffer();
-  auto expected = NewBuffer();
+  for (int side : MapSides) {
+    SCOPED_TRACE(side);
+    TMap map(side);
+    std::mt19937 random(19);
+    testing::UpdateCells(map.Final, [&](TCell& cell) {
+        cell = {static_cast<std::uint16_t>(random()), TRGB{static_cast<std::uint8_t>(random()),
+                                                           static_cast<std::uint8_t>(random()),
+                                                           static_cast<std::uint8_t>(random())}};
+    });
+    auto buffer = NewBuffer();
+    auto expected = NewBuffer();
+    TStatus status;
+    EXPECT_EQ(PaintSatellite(map, *buffer, status), (TPictureSize{side - 1, side - 1}));
+    plain::PaintSatellite(map, *expected);
+    EXPECT_TRUE(*buffer == *expected);
+  }
+}
+
+// At every size the picture is (side - 1) pixels a side inside the same two-pixel frame, in a
+// buffer of the map's side; columns beyond the map's side are kept only in a buffer of its rows.
+TEST(PaintSatellite, ShowsCells2ToSideMinus4OfEveryMapSizeFramedInBlack) {
+  for (int side : {257, 1025}) {
+    SCOPED_TRACE(side);
+    const auto map = PatternMap(side);
+    auto buffer = NewBuffer();
+    for (auto& column : *buffer) column.fill(kLeftOver);
+    TStatus status;
+    PaintSatellite(*map, *buffer, status);
+    ASSERT_EQ(buffer->Width(), side);
+    ASSERT_EQ(buffer->Height(), side);
+    for (int x = 0; x < side; ++x) {
+      for (int y = 0; y < side; ++y) {
+        const bool shown = x >= 2 && x <= side - 4 && y >= 2 && y <= side - 4;
+        if ((*buffer)[x][y] != (shown ? map->Final.Colour(x, y) : kBlack)) FAIL() << "pixel [" << x << ", " << y << "]";
+      }
+    }
+  }
+  // A buffer with the map's rows and more columns keeps its columns beyond the map.
+  const auto map = PatternMap(257);
+  TRenderBuffer buffer(300, 257);
+  for (auto& column : buffer) column.fill(kLeftOver);
   TStatus status;
-  PaintSatellite(*map, *buffer, status);
-  plain::PaintSatellite(*map, *expected);
-  EXPECT_TRUE(*buffer == *expected);
+  PaintSatellite(*map, buffer, status);
+  EXPECT_EQ(buffer.Width(), 300);
+  EXPECT_EQ(buffer[256][100], kBlack);
+  EXPECT_EQ(buffer[257][100], kLeftOver);
+}
+
+TEST(PaintSatellite, ReportsEveryRowOfASmallMapAsItsFractionOfTheSide) {
+  const TMap map(257);
+  auto buffer = NewBuffer();
+  TStatusLog log;
+  TStatus status(&log);
+  PaintSatellite(map, *buffer, status);
+  const std::vector<std::string> texts = log.Texts();
+  ASSERT_EQ(texts.size(), 1u + 252u + 1u);  // rows 2..253
+  // row, percentage: row / 256
+  for (const auto& [row, percent] : {std::pair{2, 1}, std::pair{32, 12}, std::pair{160, 62}, std::pair{253, 99}})
+    EXPECT_EQ(texts[1 + row - 2], "Rendering Satellite view... " + std::to_string(percent) + "%");
 }
 
 TEST(RenderSatellite, SavesThenShowsThePictureAndGivesTheSameFileTwice) {
@@ -114,6 +161,23 @@ TEST(RenderSatellite, SavesThenShowsThePictureAndGivesTheSameFileTwice) {
   for (auto& column : *buffer) column.fill(kLeftOver);
   RenderSatellite(*map, *buffer, status, viewer, path);
   EXPECT_EQ(ReadFileBytes(path), first);
+}
+
+TEST(RenderSatellite, SavesThePictureOfEveryMapSizeAtItsSize) {
+  const auto map = PatternMap(1025);
+  auto buffer = NewBuffer();
+  TScratchDir dir;
+  const std::string path = dir.File("tmpsat.bmp");
+  TNoViewer viewer;
+  TStatus status;
+  RenderSatellite(*map, *buffer, status, viewer, path);
+  const std::string file = ReadFileBytes(path);
+  ASSERT_EQ(file.size(), 54u + 1024u * 1024u * 3u);
+  // Picture pixel [1021, 1021], the last shown, is the third column from the right of the third
+  // row from the bottom.
+  const std::size_t at = 54 + 2 * 1024 * 3 + 1021 * 3;
+  const TRGB cell = map->Final.Colour(1021, 1021);
+  EXPECT_EQ(file.substr(at, 3), std::string({char(cell.B), char(cell.G), char(cell.R)}));
 }
 
 TEST(RenderSatellite, AFailedSaveDoesNotStartTheViewerAndLeavesReady) {
