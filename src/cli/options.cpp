@@ -155,7 +155,7 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
       "Exit status: 0 done, 1 an output could not be written or the run failed, 2 bad input.\n"
       "Names are the exact names that --list shows, e.g. --set \"Water Level=25000\" --colour \"Sky=120,200,255\".");
 
-  std::string seedText, sizeText, aerialSizeText, satellite, aerial, heightmap, dump;
+  std::string seedText, sizeText, aerialSizeText, satellite, aerial, heightmap, dump, settingsFile, saveSettings;
   std::vector<std::string> sets, colours;
   TOptions options;
   // Options of one value accept repeats (taking the last) so that a repeat is reported below in the
@@ -197,6 +197,16 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   auto* dumpOption = app.add_option("--dump", dump, "write all six layers in the map dump format")
                          ->type_name("FILE")
                          ->multi_option_policy(counted);
+  auto* settingsOption =
+      app.add_option("--settings", settingsFile,
+                     "read a settings file (.orvane) first; --seed, --set, --colour and --size change what it gives")
+          ->type_name("FILE")
+          ->multi_option_policy(counted);
+  auto* saveSettingsOption =
+      app.add_option("--save-settings", saveSettings,
+                     "write the settings this run uses (the drawn seed included) as a settings file")
+          ->type_name("FILE")
+          ->multi_option_policy(counted);
   app.add_flag("--trace-stages", options.TraceStages,
                "after each generation stage print: stage NAME fnv HEX seed N");
   app.add_flag("--list", options.List, "print the settings rows and palette colours, then exit");
@@ -219,8 +229,20 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
     throw TUsageError(error.what());
   }
   for (const CLI::Option* once :
-       {seedOption, sizeOption, aerialSizeOption, satelliteOption, aerialOption, heightmapOption, dumpOption})
+       {seedOption, sizeOption, aerialSizeOption, satelliteOption, aerialOption, heightmapOption, dumpOption,
+        settingsOption, saveSettingsOption})
     if (once->count() > 1) throw TUsageError(once->get_name() + " given twice");
+
+  // The settings file comes first: it is read against the defaults, and what follows changes it.
+  if (settingsOption->count() > 0) {
+    try {
+      options.SettingsFile = ReadSettingsFile(settingsFile, tables);
+    } catch (const TSettingsError& error) {
+      throw TUsageError("--settings " + Quoted(settingsFile) + ": " + error.Detail);
+    }
+    options.SeedGiven = options.SettingsFile->SeedGiven;
+    options.Size = options.SettingsFile->Options.Side;
+  }
 
   for (const std::string& text : sets) {
     options.Settings.push_back(ParseSet(text, tables));
@@ -232,7 +254,10 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
     options.SeedGiven = true;
   }
   for (const std::string& text : colours) options.Colours.push_back(ParseColour(text, tables));
-  if (sizeOption->count() > 0) options.Size = ParseSize(sizeText);
+  if (sizeOption->count() > 0) {
+    options.Size = ParseSize(sizeText);
+    options.SizeGiven = true;
+  }
   if (aerialSizeOption->count() > 0) options.AerialSize = ParseAerialSize(aerialSizeText);
 
   std::vector<std::pair<std::string, std::string>> outputs;
@@ -253,11 +278,20 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
     options.Dump = dump;
     outputs.emplace_back("--dump", dump);
   }
+  if (saveSettingsOption->count() > 0) {
+    if (saveSettings.empty()) throw TUsageError("--save-settings: the file name is empty");
+    options.SaveSettings = saveSettings;
+    outputs.emplace_back("--save-settings", saveSettings);
+  }
   CheckDistinctOutputs(outputs);
   return options;
 }
 
 void ApplyOptions(const TOptions& options, TTables& tables) {
+  if (options.SettingsFile) {
+    tables.CurrentSettings = options.SettingsFile->Settings;
+    tables.CurrentPalette = options.SettingsFile->Palette;
+  }
   for (const TSettingChange& change : options.Settings) tables.CurrentSettings[change.Row].Value = change.Value;
   for (const TColourChange& change : options.Colours) {
     TColour& colour = tables.CurrentPalette[change.Row];
