@@ -163,16 +163,18 @@ void BM_LargeMapResponse(benchmark::State& state) {
     QElapsedTimer since;
     QElapsedTimer gap;
     double worst = 0;
-    // A timer that fires at every pass of the event loop: the gaps between passes are how long input
-    // would wait.
+    // A timer due every millisecond: how late it fires is how long input would wait. (A timer due at
+    // every pass would keep the window's thread busy and take a core from the preview.)
     QTimer tick;
-    tick.setInterval(0);
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-      worst = std::max(worst, gap.nsecsElapsed() / 1e6);
+      worst = std::max(worst, gap.nsecsElapsed() / 1e6 - 1);
       gap.start();
     });
+    bool measuring = true;
     QObject::connect(&preview, &PreviewWindow::pictureShown, &tick, [&](PreviewView, std::uint64_t request, bool final) {
-      if (request != preview.latestRequest()) return;
+      if (!measuring || request != preview.latestRequest()) return;
       (final ? fullMs : quickMs) = since.nsecsElapsed() / 1e6;
     });
     studio.World->Tables.CurrentSettings[RowWaterLevel].Value = ++water;
@@ -182,6 +184,7 @@ void BM_LargeMapResponse(benchmark::State& state) {
     studio.Forms->mainWindow.setMapOptions(TMapOptions{side});
     studio.WaitForLatest();
     tick.stop();
+    measuring = false;
     worstGapMs = std::max(worstGapMs, worst);
     state.SetIterationTime(since.nsecsElapsed() / 1e9);
     studio.Forms->mainWindow.setMapOptions(TMapOptions{GridSize});  // back, so the next one starts afresh

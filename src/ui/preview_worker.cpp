@@ -1,6 +1,8 @@
 #include "ui/preview_worker.h"
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <exception>
@@ -36,6 +38,9 @@ class TCheckpoints : public TStatusDisplay {
  private:
   std::function<bool()> stale_;
 };
+
+// The worker's nice value: a lower share of the processor than the window's thread when both want it.
+constexpr int PreviewNice = 5;
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -99,6 +104,9 @@ class PreviewWorker::Thread {
 
   void loop() {
     pthread_setname_np(pthread_self(), "preview");
+    // A little behind the window's own thread, and so are the helpers the core starts from here:
+    // input is answered first while a map is made.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), PreviewNice);
     for (;;) {
       TPreviewRequest request;
       std::uint64_t serial = 0;
@@ -116,15 +124,19 @@ class PreviewWorker::Thread {
     }
   }
 
-  // A large map is shown first at the classic size, then whole.
+  // A large map is shown first at the classic size, then whole. Maps of the classic size are made
+  // in a map of their own, so that going back to a larger size finds its map still there.
   void answer(const TPreviewRequest& request, std::uint64_t serial) {
-    const bool large = request.Options.Side >= PreviewQuickFrom;
-    if (large) {
-      if (!quick_) quick_ = std::make_unique<TPreviewMap>();
-      if (!show(*quick_, request, PreviewQuickSide, serial, true, false)) return;
+    const int side = request.Options.Side;
+    const bool large = side >= PreviewQuickFrom;
+    if (!quick_) quick_ = std::make_unique<TPreviewMap>();
+    if (large && !show(*quick_, request, PreviewQuickSide, serial, true, false)) return;
+    if (side == PreviewQuickSide) {
+      show(*quick_, request, side, serial, true, true);
+      return;
     }
     if (!full_) full_ = std::make_unique<TPreviewMap>();
-    show(*full_, request, request.Options.Side, serial, !large, true);
+    show(*full_, request, side, serial, !large, true);
   }
 
   // Whether the work for request `serial` is no longer wanted.
