@@ -86,6 +86,15 @@ TColourChange ParseColour(const std::string& text, const TTables& tables) {
   return TColourChange{row, TRGB{rgb[0], rgb[1], rgb[2]}};
 }
 
+int ParseInRange(const char* option, const std::string& text, int low, int high) {
+  const auto value = ParseWhole(text);
+  const std::string what = std::string(option) + " " + Quoted(text);
+  if (!value) throw TUsageError(what + ": not a whole number");
+  if (*value < low || *value > high)
+    throw TUsageError(what + ": outside " + std::to_string(low) + ".." + std::to_string(high));
+  return static_cast<int>(*value);
+}
+
 int ParseSize(const std::string& text) {
   const auto value = ParseWhole(text);
   if (!value || !IsMapSide(static_cast<int>(*value)))
@@ -155,7 +164,8 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
       "Exit status: 0 done, 1 an output could not be written or the run failed, 2 bad input.\n"
       "Names are the exact names that --list shows, e.g. --set \"Water Level=25000\" --colour \"Sky=120,200,255\".");
 
-  std::string seedText, sizeText, aerialSizeText, satellite, aerial, heightmap, dump, settingsFile, saveSettings;
+  std::string seedText, sizeText, aerialSizeText, erosionText, talusText, satellite, aerial, heightmap, dump,
+      settingsFile, saveSettings;
   std::vector<std::string> sets, colours;
   TOptions options;
   // Options of one value accept repeats (taking the last) so that a repeat is reported below in the
@@ -170,6 +180,16 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
                                     "is the same land in finer or coarser detail")
                          ->type_name("N")
                          ->multi_option_policy(counted);
+  auto* erosionOption =
+      app.add_option("--erosion", erosionText,
+                     "erode the land by rain and rockfall, strength 0..100 (0, the default, is off; 50 suits most "
+                     "maps, at every size)")
+          ->type_name("N")
+          ->multi_option_policy(counted);
+  auto* talusOption = app.add_option("--talus", talusText,
+                                     "the steepest slope rockfall leaves, in degrees 10..80 (default 50)")
+                          ->type_name("DEG")
+                          ->multi_option_policy(counted);
   auto* aerialSizeOption =
       app.add_option("--aerial-size", aerialSizeText,
                      "the aerial picture's size, W a multiple of 4 up to 8192, H up to 4096 (default 1024x512 at "
@@ -199,7 +219,8 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
                          ->multi_option_policy(counted);
   auto* settingsOption =
       app.add_option("--settings", settingsFile,
-                     "read a settings file (.orvane) first; --seed, --set, --colour and --size change what it gives")
+                     "read a settings file (.orvane) first; --seed, --set, --colour, --size, --erosion and --talus "
+                     "change what it gives")
           ->type_name("FILE")
           ->multi_option_policy(counted);
   auto* saveSettingsOption =
@@ -229,8 +250,8 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
     throw TUsageError(error.what());
   }
   for (const CLI::Option* once :
-       {seedOption, sizeOption, aerialSizeOption, satelliteOption, aerialOption, heightmapOption, dumpOption,
-        settingsOption, saveSettingsOption})
+       {seedOption, sizeOption, erosionOption, talusOption, aerialSizeOption, satelliteOption, aerialOption,
+        heightmapOption, dumpOption, settingsOption, saveSettingsOption})
     if (once->count() > 1) throw TUsageError(once->get_name() + " given twice");
 
   // The settings file comes first: it is read against the defaults, and what follows changes it.
@@ -242,6 +263,8 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
     }
     options.SeedGiven = options.SettingsFile->SeedGiven;
     options.Size = options.SettingsFile->Options.Side;
+    options.Erosion = options.SettingsFile->Options.ErosionStrength;
+    options.Talus = options.SettingsFile->Options.TalusDegrees;
   }
 
   for (const std::string& text : sets) {
@@ -254,10 +277,9 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
     options.SeedGiven = true;
   }
   for (const std::string& text : colours) options.Colours.push_back(ParseColour(text, tables));
-  if (sizeOption->count() > 0) {
-    options.Size = ParseSize(sizeText);
-    options.SizeGiven = true;
-  }
+  if (sizeOption->count() > 0) options.Size = ParseSize(sizeText);
+  if (erosionOption->count() > 0) options.Erosion = ParseInRange("--erosion", erosionText, ErosionOff, ErosionMax);
+  if (talusOption->count() > 0) options.Talus = ParseInRange("--talus", talusText, TalusMin, TalusMax);
   if (aerialSizeOption->count() > 0) options.AerialSize = ParseAerialSize(aerialSizeText);
 
   std::vector<std::pair<std::string, std::string>> outputs;

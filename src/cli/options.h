@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/colour.h"
+#include "model/map_options.h"
 #include "model/map_store.h"
 #include "model/settings_file.h"
 #include "model/tables.h"
@@ -54,6 +55,8 @@ struct TOptions {
   bool SeedGiven = false;                // by --seed or by --set "Seed=..."
 
   int Size = GridSize;                           // the map's side, one of MapSides
+  int Erosion = ErosionOff;                      // erosion strength 0..100
+  int Talus = TalusDefault;                      // the talus angle in degrees
   std::optional<std::pair<int, int>> AerialSize;  // the aerial picture's width and height, if asked for
 
   std::optional<TPictureOutput> Satellite;
@@ -66,10 +69,10 @@ struct TOptions {
   bool Quiet = false;
 
   // Settings files: --settings is read while the options are checked and applied before every other
-  // change (--seed, --set, --colour, --size); --save-settings writes the settings the run uses.
+  // change (--seed, --set, --colour and the map options); --save-settings writes the settings the run
+  // uses.
   std::optional<TSettingsValues> SettingsFile;
   std::optional<std::string> SaveSettings;
-  bool SizeGiven = false;  // by --size
 };
 
 // Parses the arguments (without the program name) and checks every name, value and file type

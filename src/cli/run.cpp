@@ -199,6 +199,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   auto world = NewWorld();
   world->Tables = std::move(*tables);
   world->Options.Side = options.Size;
+  world->Options.ErosionStrength = options.Erosion;
+  world->Options.TalusDegrees = options.Talus;
   world->Rng = rng;
   tables.reset();
 

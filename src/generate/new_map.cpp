@@ -1,6 +1,7 @@
 #include "generate/new_map.h"
 
 #include "generate/cover.h"
+#include "generate/erosion.h"
 #include "generate/lighting.h"
 #include "generate/rock.h"
 #include "generate/shadows.h"
@@ -27,6 +28,10 @@ bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom
   const TTables& snapshot = tables;
   stage("Initialising new map...", "init", [&] { InitialiseMap(map, tables, options, rng); });
   stage("Adding rock...", "rock", [&] { AddRock(map, snapshot, rng); });
+  if (options.ErosionStrength > ErosionOff) {
+    const auto seed = static_cast<std::uint32_t>(tables.SnapshotSettings[RowSeed].Value);
+    stage("Eroding...", "erode", [&] { ErodeRock(map, options, seed); });
+  }
   stage("Adding foliage...", "foliage", [&] { AddFoliage(map, snapshot, rng); });
   stage("Adding sand...", "sand", [&] { AddSand(map, snapshot, rng); });
   stage("Adding snow...", "snow", [&] { AddSnow(map, snapshot, rng); });

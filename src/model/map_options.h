@@ -1,5 +1,5 @@
-// The options of a map that are not settings rows: its size. New Map reads them beside the tables;
-// the settings table, its slots and its random draws are untouched by them.
+// The options of a map that are not settings rows: its size and its erosion. New Map reads them
+// beside the tables; the settings table, its slots and its random draws are untouched by them.
 #pragma once
 
 #include <array>
@@ -18,8 +18,18 @@ inline constexpr bool IsMapSide(int side) {
   return false;
 }
 
+// Erosion strength 0..100 (0: off) and the talus angle in whole degrees.
+inline constexpr int ErosionOff = 0;
+inline constexpr int ErosionMax = 100;
+inline constexpr int ErosionDefault = 50;  // the strength when erosion is turned on without one
+inline constexpr int TalusMin = 10;
+inline constexpr int TalusMax = 80;
+inline constexpr int TalusDefault = 50;
+
 struct TMapOptions {
   int Side = GridSize;
+  int ErosionStrength = ErosionOff;
+  int TalusDegrees = TalusDefault;
 
   friend bool operator==(const TMapOptions&, const TMapOptions&) = default;
 };

@@ -24,7 +24,7 @@ std::size_t TMap::Bytes(int side) {
 
 TMap::TMap(int side) { Allocate(side); }
 
-TMap::TMap(const TMap& other) {
+TMap::TMap(const TMap& other) : Flow(other.Flow), Sediment(other.Sediment) {
   Allocate(other.side_);
   std::memcpy(block_, other.block_, Bytes(side_));
 }
@@ -36,18 +36,30 @@ TMap& TMap::operator=(const TMap& other) {
     Allocate(other.side_);
   }
   std::memcpy(block_, other.block_, Bytes(side_));
+  Flow = other.Flow;
+  Sediment = other.Sediment;
   return *this;
 }
 
 TMap::~TMap() { Release(); }
 
 void TMap::Reset(int side) {
+  Flow.clear();
+  Flow.shrink_to_fit();
+  Sediment.clear();
+  Sediment.shrink_to_fit();
   if (side != side_) {
     Release();
     Allocate(side);  // a fresh block is all zero
     return;
   }
-  std::memset(block_, 0, Bytes(side_));
+  // A large map gives its pages back instead: they read as zero again and take no memory until a
+  // stage first writes them, so that a stage's scratch space and the layers not yet reached never
+  // weigh together. The classic map is small enough to clear in place, which is quicker.
+  if (side > GridSize)
+    ReleaseHugeBlockPages(block_, Bytes(side_));
+  else
+    std::memset(block_, 0, Bytes(side_));
 }
 
 // The six height planes first, then the six colour planes: every plane starts on a 2-byte boundary.

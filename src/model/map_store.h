@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "model/colour.h"
 #include "model/huge_memory.h"
@@ -112,8 +113,14 @@ class TMap {
   TMapLayer& Layer(int layer) { return *kLayers[layer - 1](*this); }
   const TMapLayer& Layer(int layer) const { return *kLayers[layer - 1](const_cast<TMap&>(*this)); }
 
-  // Makes the map `side` cells a side, all cells height 0 and black.
+  // Makes the map `side` cells a side, all cells height 0 and black, and forgets the erosion's
+  // traces.
   void Reset(int side);
+
+  // Where the erosion's water flowed and where its sediment settled, 0..255 a cell (index
+  // x x side + y); empty when the map was not eroded.
+  std::vector<std::uint8_t> Flow;
+  std::vector<std::uint8_t> Sediment;
 
   // Bytes of memory the layers of a map of this side take.
   static std::size_t Bytes(int side);

@@ -212,6 +212,26 @@ bool BitsLetCallerWrite(const struct stat& st) {
 
 bool SyncFailed(int fd) { return ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS; }
 
+// Tries fresh temporary names in the folder until `claim(name)` makes a file of one, each name
+// registered for the signals' clean-up while it may exist. Returns 0 with the name and its slot, or
+// the error that stopped it (a name already taken only makes it try the next).
+template <typename Claim>
+int ClaimTemporaryName(int dirFd, std::string& claimed, int& claimedSlot, Claim&& claim) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryName();
+    const int slot = RegisterPending(dirFd, name);
+    if (claim(name)) {
+      claimed = std::move(name);
+      claimedSlot = slot;
+      return 0;
+    }
+    const int error = errno;
+    UnregisterPending(slot);
+    if (error != EEXIST) return error;
+  }
+  return EEXIST;
+}
+
 }  // namespace
 
 std::string FileErrorText(int error) {
@@ -297,21 +317,11 @@ bool TSaveFile::OpenUnnamed() {
 }
 
 void TSaveFile::OpenNamed() {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TemporaryName();
-    const int slot = RegisterPending(dirFd_, name);
-    fd_ = ::openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                   replacing_ ? 0600 : 0666);
-    if (fd_ >= 0) {
-      tempName_ = std::move(name);
-      pendingSlot_ = slot;
-      return;
-    }
-    const int error = errno;
-    UnregisterPending(slot);
-    if (error != EEXIST) Fail(error);
-  }
-  Fail(EEXIST);
+  const int error = ClaimTemporaryName(dirFd_, tempName_, pendingSlot_, [&](const std::string& name) {
+    fd_ = ::openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing_ ? 0600 : 0666);
+    return fd_ >= 0;
+  });
+  if (error != 0) Fail(error);
 }
 
 void TSaveFile::KeepModeAndOwner() {
@@ -343,19 +353,10 @@ void TSaveFile::Write(const void* data, std::size_t size) {
 // Gives the unnamed file a short temporary name in its folder; the rename then puts it in place.
 void TSaveFile::NameTheUnnamed() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = TemporaryName();
-    const int slot = RegisterPending(dirFd_, name);
-    if (::linkat(AT_FDCWD, self.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-      tempName_ = std::move(name);
-      pendingSlot_ = slot;
-      return;
-    }
-    const int error = errno;
-    UnregisterPending(slot);
-    if (error != EEXIST) Fail(error);
-  }
-  Fail(EEXIST);
+  const int error = ClaimTemporaryName(dirFd_, tempName_, pendingSlot_, [&](const std::string& name) {
+    return ::linkat(AT_FDCWD, self.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  });
+  if (error != 0) Fail(error);
 }
 
 void TSaveFile::Commit() {

@@ -25,6 +25,8 @@ constexpr const char* kSettings = "settings";
 constexpr const char* kColours = "colours";
 constexpr const char* kMap = "map";
 constexpr const char* kMapSize = "size";
+constexpr const char* kErosion = "erosion";
+constexpr const char* kTalus = "talus";
 
 // A name as it stands in the document, quoted and escaped.
 std::string Quoted(std::string_view name) { return json(std::string(name)).dump(); }
@@ -175,6 +177,10 @@ void ReadMapOptions(const json& document, TSettingsValues& values) {
       if (!IsMapSide(static_cast<int>(side)))
         Refuse(what + ": " + value.dump() + " is not a map size (257, 513, 1025, 2049 or 4097)");
       values.Options.Side = static_cast<int>(side);
+    } else if (name == kErosion) {
+      values.Options.ErosionStrength = static_cast<int>(WholeNumber(value, what, ErosionOff, ErosionMax));
+    } else if (name == kTalus) {
+      values.Options.TalusDegrees = static_cast<int>(WholeNumber(value, what, TalusMin, TalusMax));
     } else {
       Refuse(std::string(kMap) + ": there is no map option named " + Quoted(name));
     }
@@ -201,7 +207,9 @@ std::string FormatSettings(const TSettingsTable& settings, const TPaletteTable& 
             std::to_string(colour.B) + "]";
     separator = ",\n";
   }
-  text += "\n  },\n  \"map\": {\n    \"size\": " + std::to_string(options.Side) + "\n  }\n}\n";
+  text += "\n  },\n  \"map\": {\n    \"size\": " + std::to_string(options.Side) + ",\n    \"erosion\": " +
+          std::to_string(options.ErosionStrength) + ",\n    \"talus\": " + std::to_string(options.TalusDegrees) +
+          "\n  }\n}\n";
   return text;
 }
 

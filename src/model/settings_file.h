@@ -5,7 +5,7 @@
 //     "version": 1,
 //     "settings": { "Seed": 4242, "Water Level": 24000, ... },
 //     "colours": { "Sky": [158, 227, 248], ... },
-//     "map": { "size": 513 }
+//     "map": { "size": 513, "erosion": 0, "talus": 50 }
 //   }
 //
 // A file may hold as little as the version: every row, colour and option it leaves out takes its

@@ -8,6 +8,8 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -57,6 +59,21 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
                       side);
   sizeBox_->setToolTip(QStringLiteral("The size New Map makes the map: the same land in coarser or finer detail"));
   sizeLabel->setBuddy(sizeBox_);
+  auto* erosionLabel = new QLabel(QStringLiteral("&Erosion:"), this);
+  erosionBox_ = new QSpinBox(this);
+  erosionBox_->setObjectName(QStringLiteral("seErosion"));
+  erosionBox_->setRange(ErosionOff, ErosionMax);
+  erosionBox_->setSpecialValueText(QStringLiteral("off"));
+  erosionBox_->setToolTip(QStringLiteral("Rain and rockfall wear the land down: strength 0 (off) to 100"));
+  erosionLabel->setBuddy(erosionBox_);
+  auto* talusLabel = new QLabel(QStringLiteral("&Talus:"), this);
+  talusBox_ = new QSpinBox(this);
+  talusBox_->setObjectName(QStringLiteral("seTalus"));
+  talusBox_->setRange(TalusMin, TalusMax);
+  talusBox_->setSuffix(QStringLiteral("\u00b0"));
+  talusBox_->setToolTip(QStringLiteral("The steepest slope rockfall leaves, in degrees"));
+  talusLabel->setBuddy(talusBox_);
+  for (QSpinBox* box : {erosionBox_, talusBox_}) box->setKeyboardTracking(false);
   fitButton_ = new QPushButton(QStringLiteral("&Fit"), this);
   fitButton_->setObjectName(QStringLiteral("sbFit"));
   actualButton_ = new QPushButton(QStringLiteral("&1:1"), this);
@@ -66,18 +83,26 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   stateText_->setObjectName(QStringLiteral("slPreview"));
   stateText_->setTextFormat(Qt::PlainText);
 
-  auto* controls = new QHBoxLayout;
-  controls->addWidget(sizeLabel);
-  controls->addWidget(sizeBox_);
-  controls->addSpacing(12);
-  controls->addWidget(fitButton_);
-  controls->addWidget(actualButton_);
-  controls->addSpacing(12);
-  controls->addWidget(stateText_, 1);
+  auto* optionRow = new QHBoxLayout;
+  optionRow->addWidget(sizeLabel);
+  optionRow->addWidget(sizeBox_);
+  optionRow->addSpacing(12);
+  optionRow->addWidget(erosionLabel);
+  optionRow->addWidget(erosionBox_);
+  optionRow->addSpacing(12);
+  optionRow->addWidget(talusLabel);
+  optionRow->addWidget(talusBox_);
+  optionRow->addStretch(1);
+  auto* viewRow = new QHBoxLayout;
+  viewRow->addWidget(fitButton_);
+  viewRow->addWidget(actualButton_);
+  viewRow->addSpacing(12);
+  viewRow->addWidget(stateText_, 1);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addWidget(tabs_, 1);
-  layout->addLayout(controls);
+  layout->addLayout(viewRow);
+  layout->addLayout(optionRow);
 
   connect(tabs_, &QTabWidget::currentChanged, this, [this] {
     const bool satellite = view() == PreviewView::Satellite;
@@ -88,6 +113,8 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(fitButton_, &QPushButton::clicked, this, [this] { satelliteView_->fit(); });
   connect(actualButton_, &QPushButton::clicked, this, [this] { satelliteView_->actualSize(); });
   connect(sizeBox_, &QComboBox::activated, this, &PreviewWindow::sizeChosen);
+  connect(erosionBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
+  connect(talusBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
   connect(&worker_, &PreviewWorker::pictureReady, this, &PreviewWindow::takePicture);
 
   resize(620, 680);
@@ -107,7 +134,11 @@ PreviewView PreviewWindow::view() const {
 
 void PreviewWindow::setView(PreviewView view) { tabs_->setCurrentIndex(ViewIndex(view)); }
 
-void PreviewWindow::setOptionsEnabled(bool enabled) { sizeBox_->setEnabled(enabled); }
+void PreviewWindow::setOptionsEnabled(bool enabled) {
+  for (QWidget* control : {static_cast<QWidget*>(sizeBox_), static_cast<QWidget*>(erosionBox_),
+                           static_cast<QWidget*>(talusBox_)})
+    control->setEnabled(enabled);
+}
 
 std::uint64_t PreviewWindow::shownRequest(PreviewView view) const { return shown_[ViewIndex(view)]; }
 bool PreviewWindow::shownFinal(PreviewView view) const { return shownFinal_[ViewIndex(view)]; }
@@ -118,18 +149,28 @@ void PreviewWindow::setSource(const TSettingsTable& settings, const TPaletteTabl
   source_.Palette = palette;
   source_.Options = options;
   hasSource_ = true;
-  const int index = sizeBox_->findData(options.Side);
-  if (index >= 0) sizeBox_->setCurrentIndex(index);
+  showOptions();
   requestPicture();
 }
 
-void PreviewWindow::sizeChosen(int index) {
+void PreviewWindow::showOptions() {
+  const QSignalBlocker sizes(sizeBox_), erosion(erosionBox_), talus(talusBox_);
+  const int index = sizeBox_->findData(source_.Options.Side);
+  if (index >= 0) sizeBox_->setCurrentIndex(index);
+  erosionBox_->setValue(source_.Options.ErosionStrength);
+  talusBox_->setValue(source_.Options.TalusDegrees);
+}
+
+void PreviewWindow::sizeChosen(int) { optionsChosen(); }
+
+void PreviewWindow::optionsChosen() {
   TMapOptions options = source_.Options;
-  options.Side = sizeBox_->itemData(index).toInt();
+  options.Side = sizeBox_->currentData().toInt();
+  options.ErosionStrength = erosionBox_->value();
+  options.TalusDegrees = talusBox_->value();
   // The owner decides; it answers with setSource, which shows what holds now.
   if (options != source_.Options) emit mapOptionsChosen(options);
-  const int current = sizeBox_->findData(source_.Options.Side);
-  if (current >= 0) sizeBox_->setCurrentIndex(current);
+  showOptions();
 }
 
 void PreviewWindow::requestPicture() {

@@ -1,6 +1,7 @@
 // The preview window: the map New Map would make from the settings of the moment, as the satellite
 // or the aerial view, made on a thread of its own (PreviewWorker) while the settings change. It also
-// holds the map options (the map's size), which the preview and New Map both read.
+// holds the map options (the map's size, the erosion's strength and talus angle), which the preview
+// and New Map both read.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QSpinBox;
 class QTabWidget;
 
 namespace orvane::ui {
@@ -73,6 +75,10 @@ class PreviewWindow : public QWidget {
   void takePicture(const TPreviewPicture& picture);
   void rememberPlace();
   void sizeChosen(int index);
+  // Puts the source's map options in the controls, without taking them as a choice.
+  void showOptions();
+  // The map options the controls show now, sent to the owner when they differ from the source's.
+  void optionsChosen();
 
   PreviewWorker worker_;
   TPreviewRequest source_;
@@ -88,6 +94,8 @@ class PreviewWindow : public QWidget {
   PictureView* satelliteView_;  // pvSatellite
   PictureView* aerialView_;     // pvAerial
   QComboBox* sizeBox_;          // cbMapSize
+  QSpinBox* erosionBox_;        // seErosion
+  QSpinBox* talusBox_;          // seTalus
   QPushButton* fitButton_;      // sbFit
   QPushButton* actualButton_;   // sbActualSize
   QLabel* stateText_;           // slPreview

@@ -187,7 +187,8 @@ void WriteText(const std::string& path, const std::string& text) { std::ofstream
 TEST(Options, TheSettingsFileComesFirstAndTheOtherOptionsChangeIt) {
   testing::TScratchDir dir;
   WriteText(dir.File("a.orvane"), R"({"version": 1, "settings": {"Seed": 11, "Clarity": 5, "Elevation": 30},
-                                     "colours": {"Sky": [1, 2, 3], "Sunlight": [9, 9, 9]}, "map": {"size": 257}})");
+                                     "colours": {"Sky": [1, 2, 3], "Sunlight": [9, 9, 9]},
+                                     "map": {"size": 257, "erosion": 40, "talus": 30}})");
   TTables tables = orvane::testing::DefaultTables();
   tables.CurrentSettings[RowGrowRate].Value = 555;  // a current value the file's defaults replace
   const TOptions options = ParseOptions({"--settings", dir.File("a.orvane"), "--set", "Clarity=6", "--colour",
@@ -195,6 +196,8 @@ TEST(Options, TheSettingsFileComesFirstAndTheOtherOptionsChangeIt) {
                                         tables);
   EXPECT_TRUE(options.SeedGiven) << "the file names the seed";
   EXPECT_EQ(options.Size, 257);
+  EXPECT_EQ(options.Erosion, 40);
+  EXPECT_EQ(options.Talus, 30);
   ApplyOptions(options, tables);
   EXPECT_EQ(tables.CurrentSettings[RowSeed].Value, 11);
   EXPECT_EQ(tables.CurrentSettings[RowClarity].Value, 6);
@@ -203,8 +206,11 @@ TEST(Options, TheSettingsFileComesFirstAndTheOtherOptionsChangeIt) {
   EXPECT_EQ(tables.CurrentPalette[ColourSky].Rgb(), (TRGB{4, 5, 6}));
   EXPECT_EQ(tables.CurrentPalette[ColourSunlight].Rgb(), (TRGB{9, 9, 9}));
 
-  const TOptions overridden = ParseOptions({"--settings", dir.File("a.orvane"), "--seed", "12", "--size", "1025"}, tables);
+  const TOptions overridden = ParseOptions(
+      {"--settings", dir.File("a.orvane"), "--seed", "12", "--size", "1025", "--erosion", "0", "--talus", "60"}, tables);
   EXPECT_EQ(overridden.Size, 1025);
+  EXPECT_EQ(overridden.Erosion, 0);
+  EXPECT_EQ(overridden.Talus, 60);
   TTables again = orvane::testing::DefaultTables();
   ApplyOptions(overridden, again);
   EXPECT_EQ(again.CurrentSettings[RowSeed].Value, 12);
@@ -232,14 +238,14 @@ TEST(Options, SaveSettingsWritesWhatTheRunUsesAndReadsBackToTheSameMap) {
   testing::TScratchDir dir;
   // Without a seed the drawn one is saved, so the file makes the same map again.
   const testing::TCliResult first = testing::RunTool(
-      {"-q", "--size", "257", "--set", "Water Level=22222", "--colour", "Tree 1=1,2,3", "--save-settings",
-       dir.File("run.orvane"), "--trace-stages"});
+      {"-q", "--size", "257", "--erosion", "20", "--set", "Water Level=22222", "--colour", "Tree 1=1,2,3",
+       "--save-settings", dir.File("run.orvane"), "--trace-stages"});
   ASSERT_EQ(first.Status, ExitDone) << first.Err;
   const TTables tables = orvane::testing::DefaultTables();
   const TSettingsValues saved = ReadSettingsFile(dir.File("run.orvane"), tables);
   EXPECT_EQ(saved.Settings[RowWaterLevel].Value, 22222);
   EXPECT_EQ(saved.Palette[ColourTree1].Rgb(), (TRGB{1, 2, 3}));
-  EXPECT_EQ(saved.Options.Side, 257);
+  EXPECT_EQ(saved.Options, (TMapOptions{257, 20, TalusDefault}));
   const std::vector<std::string> firstLines = testing::Lines(first.Out);
   ASSERT_FALSE(firstLines.empty());
   EXPECT_EQ(firstLines.front(), "seed " + std::to_string(saved.Settings[RowSeed].Value));

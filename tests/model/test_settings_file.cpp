@@ -27,7 +27,7 @@ void WriteAll(const std::string& path, const std::string& text) { std::ofstream(
 // Tables whose current rows all differ from the defaults, and options other than the default.
 struct TChanged {
   TTables Tables = testing::DefaultTables();
-  TMapOptions Options{2049};
+  TMapOptions Options{2049, 35, 20};
   TChanged() {
     for (int row = 0; row < SettingRows; ++row) {
       TSetting& s = Tables.CurrentSettings[row];
@@ -55,7 +55,7 @@ TEST(SettingsFile, EveryRowColourAndOptionComesBackAsItWasWritten) {
   EXPECT_THAT(text, ::testing::Not(HasSubstr("MAP:")));
   EXPECT_THAT(text, HasSubstr("\"Tree Density (%)\": 99"));
   EXPECT_THAT(text, HasSubstr("\"Water 2\": [13, 242, 221]"));
-  EXPECT_THAT(text, HasSubstr("\"size\": 2049"));
+  EXPECT_THAT(text, HasSubstr("\"map\": {\n    \"size\": 2049,\n    \"erosion\": 35,\n    \"talus\": 20\n  }"));
   EXPECT_THAT(text, ::testing::StartsWith("{\n  \"version\": 1,\n"));
 }
 
@@ -83,8 +83,9 @@ TEST(SettingsFile, WhatAFileLeavesOutTakesItsDefault) {
 TEST(SettingsFile, ApplyMakesTheValuesCurrentAndTouchesNothingElse) {
   TChanged changed;
   const TTables before = changed.Tables;
-  const TSettingsValues values = ParseSettings(R"({"version": 1, "map": {"size": 257}})", changed.Tables);
+  const TSettingsValues values = ParseSettings(R"({"version": 1, "map": {"size": 257, "talus": 33}})", changed.Tables);
   ApplySettings(values, changed.Tables, changed.Options);
+  EXPECT_EQ(changed.Options, (TMapOptions{257, ErosionOff, 33})) << "erosion left out: off";
   EXPECT_EQ(changed.Tables.CurrentSettings, before.DefaultSettings);
   EXPECT_EQ(changed.Tables.CurrentPalette, before.DefaultPalette);
   EXPECT_EQ(changed.Options.Side, 257);
@@ -135,6 +136,9 @@ const TBadFile BadFiles[] = {
     {"map size not offered", R"({"version": 1, "map": {"size": 1000}})", "map.\"size\": 1000 is not a map size"},
     {"map size out of range", R"({"version": 1, "map": {"size": 8193}})", "map.\"size\": 8193 is outside 257..4097"},
     {"unknown map option", R"({"version": 1, "map": {"side": 513}})", "no map option named \"side\""},
+    {"erosion above 100", R"({"version": 1, "map": {"erosion": 101}})", "map.\"erosion\": 101 is outside 0..100"},
+    {"talus below 10", R"({"version": 1, "map": {"talus": 9}})", "map.\"talus\": 9 is outside 10..80"},
+    {"erosion as text", R"({"version": 1, "map": {"erosion": "strong"}})", "map.\"erosion\": expected a whole number"},
     // One bad entry among good ones still refuses the whole file.
     {"last of several is bad", R"({"version": 1, "settings": {"Seed": 1, "Clarity": 2, "Elevation": 91}})", "\"Elevation\": 91"},
 };
@@ -161,7 +165,7 @@ TEST_P(BadSettingsFile, IsRefusedNamingTheEntryAndChangesNothing) {
   }
   EXPECT_EQ(changed.Tables.CurrentSettings, before.CurrentSettings);
   EXPECT_EQ(changed.Tables.CurrentPalette, before.CurrentPalette);
-  EXPECT_EQ(changed.Options.Side, 2049);
+  EXPECT_EQ(changed.Options, (TMapOptions{2049, 35, 20}));
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TBadFile>& info) {

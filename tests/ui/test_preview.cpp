@@ -12,6 +12,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -175,10 +176,12 @@ void TestPreview::pictureEqualsTheCoresRender_data() {
   QTest::addColumn<int>("side");
   QTest::addColumn<int>("waterLevel");
   QTest::addColumn<int>("sky");
-  QTest::newRow("satellite, defaults") << PreviewView::Satellite << 513 << 20000 << -1;
-  QTest::newRow("aerial, defaults") << PreviewView::Aerial << 513 << 20000 << -1;
-  QTest::newRow("satellite, high water, 1025") << PreviewView::Satellite << 1025 << 30000 << -1;
-  QTest::newRow("aerial, another sky, 513") << PreviewView::Aerial << 513 << 15000 << 0x336699;
+  QTest::addColumn<int>("erosion");
+  QTest::newRow("satellite, defaults") << PreviewView::Satellite << 513 << 20000 << -1 << 0;
+  QTest::newRow("aerial, defaults") << PreviewView::Aerial << 513 << 20000 << -1 << 0;
+  QTest::newRow("satellite, high water, 1025") << PreviewView::Satellite << 1025 << 30000 << -1 << 0;
+  QTest::newRow("aerial, another sky, 513") << PreviewView::Aerial << 513 << 15000 << 0x336699 << 0;
+  QTest::newRow("satellite, eroded") << PreviewView::Satellite << 513 << 20000 << -1 << 60;
 }
 
 void TestPreview::pictureEqualsTheCoresRender() {
@@ -186,6 +189,7 @@ void TestPreview::pictureEqualsTheCoresRender() {
   QFETCH(int, side);
   QFETCH(int, waterLevel);
   QFETCH(int, sky);
+  QFETCH(int, erosion);
   TPreviewProgram program;
   TTables& tables = program.Tables();
   tables.CurrentSettings[RowSeed].Value = 4242;
@@ -196,11 +200,12 @@ void TestPreview::pictureEqualsTheCoresRender() {
     tables.CurrentPalette[ColourSky].B = static_cast<std::uint8_t>(sky);
   }
   program.Preview().setView(view);
-  program.Window().setMapOptions(TMapOptions{side});
+  const TMapOptions options{side, erosion, 30};
+  program.Window().setMapOptions(options);
   QVERIFY(WaitForLatest(program.Preview(), view));
 
   const QImage shown = ViewOf(program.Preview(), view).picture();
-  const QImage core = CoreRender(tables.CurrentSettings, tables.CurrentPalette, TMapOptions{side}, view);
+  const QImage core = CoreRender(tables.CurrentSettings, tables.CurrentPalette, options, view);
   QCOMPARE(DifferentPixels(shown, core), qint64{0});
   QCOMPARE(program.Preview().findChild<QLabel*>(QStringLiteral("slPreview"))->text(),
            QStringLiteral("%1 x %1").arg(side));
@@ -344,6 +349,19 @@ void TestPreview::mapSizeReachesNewMapButNotDuringACommand() {
   sizes->setCurrentIndex(sizes->findData(257));
   emit sizes->activated(sizes->currentIndex());
   QCOMPARE(program.World->Options.Side, 257);
+  auto* erosion = program.Preview().findChild<QSpinBox*>(QStringLiteral("seErosion"));
+  auto* talus = program.Preview().findChild<QSpinBox*>(QStringLiteral("seTalus"));
+  QCOMPARE(erosion->value(), 0);
+  QCOMPARE(erosion->text(), QStringLiteral("off"));
+  QCOMPARE(talus->value(), TalusDefault);
+  erosion->setValue(40);
+  talus->setValue(25);
+  QVERIFY(program.World->Options == (TMapOptions{257, 40, 25}));
+  // Options set elsewhere (a settings file) show in the controls.
+  program.World->Options.ErosionStrength = 0;
+  program.Window().setMapOptions(TMapOptions{257, 7, 11});
+  QCOMPARE(erosion->value(), 7);
+  QCOMPARE(talus->value(), 11);
   Action(program.Window(), "miRenderNewMap")->trigger();
   QCOMPARE(program.World->Map.Side(), 257);
   // The views cannot show a map smaller than the classic one yet: the preview and Render say so.
@@ -369,6 +387,7 @@ void TestPreview::mapSizeReachesNewMapButNotDuringACommand() {
                refused = program.World->Options.Side;
              });
   QVERIFY(!enabledDuring);
+  QVERIFY(!erosion->isEnabled() || !enabledDuring);
   QCOMPARE(refused, 257);
   QCOMPARE(sizes->currentData().toInt(), 257);
   QVERIFY(sizes->isEnabled());

@@ -112,7 +112,7 @@ void TestSettingsFiles::openingAFileListsWhatItHolds() {
   TTestProgram program;
   const QString path = QDir(directory.Path()).filePath(QStringLiteral("island.orvane"));
   WriteText(path, R"({"version": 1, "settings": {"Seed": 77, "Water Level": 25000},
-                      "colours": {"Sky": [10, 20, 30]}, "map": {"size": 1025}})");
+                      "colours": {"Sky": [10, 20, 30]}, "map": {"size": 1025, "erosion": 45}})");
   program.Tables().CurrentSettings[RowClarity].Value = 1;  // left out of the file: back to its default
 
   QVERIFY(ChooseInDialog([&] { Action(program.Window(), QStringLiteral("miFileOpenSettings"))->trigger(); }, path));
@@ -121,7 +121,7 @@ void TestSettingsFiles::openingAFileListsWhatItHolds() {
   QCOMPARE(tables.CurrentSettings[RowWaterLevel].Value, 25000);
   QCOMPARE(tables.CurrentSettings[RowClarity].Value, tables.DefaultSettings[RowClarity].Value);
   QCOMPARE(tables.CurrentPalette[ColourSky].Rgb(), (TRGB{10, 20, 30}));
-  QCOMPARE(program.World->Options.Side, 1025);
+  QVERIFY(program.World->Options == (TMapOptions{1025, 45, TalusDefault}));
   QCOMPARE(SettingsListValue(program.Window(), RowSeed), QStringLiteral("77"));
   QCOMPARE(SettingsListValue(program.Window(), RowWaterLevel), QStringLiteral("25000"));
   QCOMPARE(program.Window().recentSettingsFiles(), QStringList{QFileInfo(path).absoluteFilePath()});
@@ -248,7 +248,7 @@ void TestSettingsFiles::windowAndToolMakeTheSameMapFromAFile() {
   program.Tables().CurrentSettings[RowSeed].Value = 9090;
   program.Tables().CurrentSettings[RowGrowScale].Value = 3;
   program.Tables().CurrentPalette[ColourGrass2].R = 1;
-  program.Window().setMapOptions(TMapOptions{257});
+  program.Window().setMapOptions(TMapOptions{257, 30, 40});
   const QString path = QDir(directory.Path()).filePath(QStringLiteral("same.orvane"));
   QVERIFY(program.Window().saveSettingsFile(path));
 

@@ -1,0 +1,315 @@
+#include "generate/erosion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+#include "model/parallel.h"
+#include "model/random.h"
+
+namespace orvane {
+
+namespace {
+
+// A classic cell is 256 height units wide; a cell of a map of scale k is 256 / k.
+constexpr double kClassicCellHeight = 256.0;
+
+struct TSample {
+  float Height;
+  float GradientX;
+  float GradientY;
+};
+
+// The bilinear surface at (x, y), 0 <= x, y < side - 1, and its slope within the cell.
+TSample Sample(const THeightField& field, float x, float y) {
+  const int cx = static_cast<int>(x), cy = static_cast<int>(y);
+  const float u = x - static_cast<float>(cx), v = y - static_cast<float>(cy);
+  const float h00 = field.At(cx, cy), h10 = field.At(cx + 1, cy);
+  const float h01 = field.At(cx, cy + 1), h11 = field.At(cx + 1, cy + 1);
+  const float gx = (h10 - h00) * (1 - v) + (h11 - h01) * v;
+  const float gy = (h01 - h00) * (1 - u) + (h11 - h10) * u;
+  const float h = h00 * (1 - u) * (1 - v) + h10 * u * (1 - v) + h01 * (1 - u) * v + h11 * u * v;
+  return {h, gx, gy};
+}
+
+// Lays `amount` on the four corners of the cell holding (x, y), by bilinear weights.
+void Lay(THeightField& field, float x, float y, float amount, TErosionTraces* traces) {
+  const int cx = static_cast<int>(x), cy = static_cast<int>(y);
+  const float u = x - static_cast<float>(cx), v = y - static_cast<float>(cy);
+  const int xs[4] = {cx, cx + 1, cx, cx + 1}, ys[4] = {cy, cy, cy + 1, cy + 1};
+  const float ws[4] = {(1 - u) * (1 - v), u * (1 - v), (1 - u) * v, u * v};
+  for (int i = 0; i < 4; ++i) {
+    field.At(xs[i], ys[i]) += amount * ws[i];
+    if (traces != nullptr)
+      traces->Deposit[static_cast<std::size_t>(xs[i]) * static_cast<std::size_t>(field.Side) + static_cast<std::size_t>(ys[i])] +=
+          amount * ws[i];
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The cells a droplet takes sediment from: those closer than the radius to its cell, weighted by
+// how much closer.
+struct TBrush {
+  explicit TBrush(int radius) {
+    for (int dx = -radius; dx <= radius; ++dx)
+      for (int dy = -radius; dy <= radius; ++dy) {
+        const float d = std::sqrt(static_cast<float>(dx * dx + dy * dy));
+        if (d >= static_cast<float>(radius)) continue;
+        Cells.push_back({dx, dy, static_cast<float>(radius) - d});
+        Total += static_cast<float>(radius) - d;
+      }
+    Radius = radius;
+  }
+  struct TCell {
+    int Dx, Dy;
+    float Weight;
+  };
+  std::vector<TCell> Cells;
+  float Total = 0;
+  int Radius = 0;
+};
+
+void Droplet(THeightField& field, float x, float y, const TDropletRules& rules, const TBrush& brush,
+             TErosionTraces* traces, TErosionTotals& totals) {
+  const int side = field.Side;
+  float dirX = 0, dirY = 0, speed = 1, water = 1, sediment = 0;
+  for (int life = 0; life < rules.Lifetime; ++life) {
+    const int cx = static_cast<int>(x), cy = static_cast<int>(y);
+    if (traces != nullptr) traces->Flow[static_cast<std::size_t>(cx) * static_cast<std::size_t>(side) + static_cast<std::size_t>(cy)] += 1;
+    const TSample here = Sample(field, x, y);
+    dirX = dirX * rules.Inertia - here.GradientX * (1 - rules.Inertia);
+    dirY = dirY * rules.Inertia - here.GradientY * (1 - rules.Inertia);
+    const float length = std::sqrt(dirX * dirX + dirY * dirY);
+    if (length == 0) break;  // level ground: the droplet stays and sinks in
+    dirX /= length;
+    dirY /= length;
+    const float nx = x + dirX, ny = y + dirY;
+    if (!(nx >= 0 && ny >= 0 && nx < static_cast<float>(side - 1) && ny < static_cast<float>(side - 1))) {
+      totals.LeftMap += sediment;  // carried across the border
+      return;
+    }
+    const float drop = Sample(field, nx, ny).Height - here.Height;
+    const float capacity = std::max(-drop * speed * water * rules.Capacity, rules.MinCapacity);
+    if (sediment > capacity || drop > 0) {
+      // Climbing, it fills the hole behind it (no more than it holds); slowing, it drops a share of
+      // its surplus.
+      const float amount = drop > 0 ? std::min(drop, sediment) : (sediment - capacity) * rules.Deposit;
+      sediment -= amount;
+      Lay(field, x, y, amount, traces);
+      totals.Deposited += amount;
+    } else {
+      // Taking up sediment from the cells around, never more than the drop, never below zero.
+      const float want = std::min((capacity - sediment) * rules.Erode, -drop);
+      const bool inside = cx >= brush.Radius && cy >= brush.Radius && cx < side - brush.Radius && cy < side - brush.Radius;
+      float weights = brush.Total;
+      if (!inside) {
+        weights = 0;
+        for (const TBrush::TCell& b : brush.Cells) {
+          const int bx = cx + b.Dx, by = cy + b.Dy;
+          if (bx >= 0 && by >= 0 && bx < side && by < side) weights += b.Weight;
+        }
+      }
+      float taken = 0;
+      for (const TBrush::TCell& b : brush.Cells) {
+        const int bx = cx + b.Dx, by = cy + b.Dy;
+        if (!inside && !(bx >= 0 && by >= 0 && bx < side && by < side)) continue;
+        float& cell = field.At(bx, by);
+        const float share = std::min(cell, want * b.Weight / weights);
+        cell -= share;
+        taken += share;
+      }
+      sediment += taken;
+      totals.Removed += taken;
+    }
+    speed = std::sqrt(std::max(0.0f, speed * speed - drop * rules.Gravity));
+    water *= 1 - rules.Evaporate;
+    x = nx;
+    y = ny;
+  }
+  // Its life over, the droplet lays down what it still carries where it stands.
+  Lay(field, x, y, sediment, traces);
+  totals.Deposited += sediment;
+}
+
+}  // namespace
+
+void RunDroplet(THeightField& field, float x, float y, const TDropletRules& rules, TErosionTraces* traces,
+                TErosionTotals& totals) {
+  Droplet(field, x, y, rules, TBrush(rules.Radius), traces, totals);
+}
+
+TErosionTotals HydraulicErosion(THeightField& field, const TDropletRules& rules, double dropletsPerCell,
+                                std::uint32_t seed, TErosionTraces& traces) {
+  // A droplet ends at most Lifetime cells from where it started and reaches Radius cells beyond
+  // that; tiles twice that wide keep the droplets of two tiles of one colour apart.
+  const int reach = rules.Lifetime + rules.Radius + 2;
+  const int tile = 2 * reach + 1;
+  const int span = field.Side - 1;  // droplets start in [0, side - 1)
+  const int tiles = (span + tile - 1) / tile;
+
+  // Each tile's droplets and the state its first draw reads: two draws per droplet, tiles in row
+  // order, whatever order they run in.
+  std::vector<int> droplets(static_cast<std::size_t>(tiles) * static_cast<std::size_t>(tiles));
+  std::vector<std::uint64_t> drawsBefore(droplets.size() + 1, 0);
+  for (int ty = 0; ty < tiles; ++ty)
+    for (int tx = 0; tx < tiles; ++tx) {
+      const int width = std::min(tile, span - tx * tile), height = std::min(tile, span - ty * tile);
+      const std::size_t t = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tiles) + static_cast<std::size_t>(tx);
+      droplets[t] = static_cast<int>(std::llround(dropletsPerCell * width * height));
+      drawsBefore[t + 1] = drawsBefore[t] + 2 * static_cast<std::uint64_t>(droplets[t]);
+    }
+
+  std::vector<TErosionTotals> tileTotals(droplets.size());
+  const TBrush brush(rules.Radius);
+  const auto runTile = [&](int tx, int ty) {
+    const std::size_t t = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tiles) + static_cast<std::size_t>(tx);
+    TRandom rng{RandomJump(drawsBefore[t]).Apply(seed)};
+    const float x0 = static_cast<float>(tx * tile), y0 = static_cast<float>(ty * tile);
+    const float width = static_cast<float>(std::min(tile, span - tx * tile));
+    const float height = static_cast<float>(std::min(tile, span - ty * tile));
+    for (int d = 0; d < droplets[t]; ++d) {
+      const float u = static_cast<float>(Random(rng, 65536)) / 65536.0f;
+      const float v = static_cast<float>(Random(rng, 65536)) / 65536.0f;
+      Droplet(field, x0 + u * width, y0 + v * height, rules, brush, &traces, tileTotals[t]);
+    }
+  };
+  for (int phase = 0; phase < 4; ++phase) {
+    std::vector<std::pair<int, int>> ofPhase;
+    for (int ty = phase / 2; ty < tiles; ty += 2)
+      for (int tx = phase % 2; tx < tiles; tx += 2) ofPhase.emplace_back(tx, ty);
+    ForEachPart(static_cast<int>(ofPhase.size()), 2, [&](int first, int end) {
+      for (int i = first; i < end; ++i) runTile(ofPhase[static_cast<std::size_t>(i)].first, ofPhase[static_cast<std::size_t>(i)].second);
+    });
+  }
+  TErosionTotals totals;
+  for (const TErosionTotals& t : tileTotals) {
+    totals.Removed += t.Removed;
+    totals.Deposited += t.Deposited;
+    totals.LeftMap += t.LeftMap;
+  }
+  return totals;
+}
+
+void ThermalErosion(THeightField& field, float talus, int iterations) {
+  const int side = field.Side;
+  const std::size_t stride = static_cast<std::size_t>(side);
+  std::vector<float> share(field.Z.size()), next(field.Z.size());
+  for (int round = 0; round < iterations; ++round) {
+    const float* z = field.Z.data();
+    // Each cell's excess over its lower neighbours: the share of it that goes per unit of excess.
+    ForEachPart(side, 257, [&](int first, int end) {
+      for (int x = first; x < end; ++x)
+        for (int y = 0; y < side; ++y) {
+          const std::size_t i = static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(y);
+          const float h = z[i] - talus;
+          float total = 0, largest = 0;
+          const auto over = [&](float neighbour) {
+            const float e = h - neighbour;
+            if (e > 0) {
+              total += e;
+              largest = std::max(largest, e);
+            }
+          };
+          if (x > 0) over(z[i - stride]);
+          if (x < side - 1) over(z[i + stride]);
+          if (y > 0) over(z[i - 1]);
+          if (y < side - 1) over(z[i + 1]);
+          share[i] = total > 0 ? 0.5f * largest / total : 0.0f;
+        }
+    });
+    // What each cell gives and what its higher neighbours give it, all from the field before.
+    ForEachPart(side, 257, [&](int first, int end) {
+      for (int x = first; x < end; ++x)
+        for (int y = 0; y < side; ++y) {
+          const std::size_t i = static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(y);
+          const float h = z[i];
+          float given = 0, taken = 0;
+          const auto exchange = [&](std::size_t n) {
+            const float out = h - z[n] - talus;
+            if (out > 0) given += out;
+            const float in = z[n] - h - talus;
+            if (in > 0) taken += share[n] * in;
+          };
+          if (x > 0) exchange(i - stride);
+          if (x < side - 1) exchange(i + stride);
+          if (y > 0) exchange(i - 1);
+          if (y < side - 1) exchange(i + 1);
+          next[i] = h - share[i] * given + taken;
+        }
+    });
+    field.Z.swap(next);
+  }
+}
+
+void SmoothField(THeightField& field) {
+  const int side = field.Side;
+  for (int x = 1; x < side - 1; ++x)
+    for (int y = 1; y < side - 1; ++y)
+      field.At(x, y) = (field.At(x, y) + field.At(x + 1, y) + field.At(x, y + 1) + field.At(x + 1, y + 1)) / 4;
+}
+
+namespace {
+
+// 0..255 by the square root of the value over the largest, so that faint traces still show.
+std::vector<std::uint8_t> TracePlane(const std::vector<float>& values) {
+  const float largest = values.empty() ? 0.0f : *std::max_element(values.begin(), values.end());
+  std::vector<std::uint8_t> plane(values.size(), 0);
+  if (largest <= 0) return plane;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    plane[i] = static_cast<std::uint8_t>(std::lround(255.0 * std::sqrt(std::max(0.0f, values[i]) / largest)));
+  return plane;
+}
+
+}  // namespace
+
+TErosionTotals ErodeRock(TMap& map, const TMapOptions& options, std::uint32_t seed) {
+  if (options.ErosionStrength <= ErosionOff) return {};
+  const int side = map.Side();
+  const TMapScale scale = ScaleOf(side);
+  const double k = static_cast<double>(scale.Fine) / scale.Coarse;
+  const double unit = kClassicCellHeight / k;  // height units per cell width of this map
+
+  THeightField field{side, std::vector<float>(map.Rock.Cells())};
+  const std::uint16_t* rock = map.Rock.Heights();
+  for (std::size_t i = 0; i < field.Z.size(); ++i) field.Z[i] = static_cast<float>(rock[i] / unit);
+
+  // Distances scale with the map: a droplet runs as far over the land at every size (its lifetime
+  // in cells is k times the classic one). Droplets per cell fall with k, so that the paths cover
+  // the land as densely at every size and the cost grows with the cells alone; the brush stays one
+  // cell wide at every size, as finer maps show finer channels.
+  TDropletRules rules;
+  rules.Lifetime = std::max(1, static_cast<int>(std::lround(rules.Lifetime * k)));
+  const double dropletsPerCell = 0.002 * options.ErosionStrength / k;
+  TErosionTraces traces{std::vector<float>(field.Z.size(), 0.0f), std::vector<float>(field.Z.size(), 0.0f)};
+  // Its own stream, from the map's seed: the later stages' draws are left as they are.
+  const std::uint32_t stream = seed * 0x9E3779B1U + 0x7F4A7C15U;
+  const TErosionTotals totals = HydraulicErosion(field, rules, dropletsPerCell, stream, traces);
+
+  // Rockfall: a few rounds take the steepest steps down toward the talus slope.
+  const float talus = static_cast<float>(std::tan(options.TalusDegrees * 3.14159265358979323846 / 180.0));
+  ThermalErosion(field, talus, 4);
+  // Droplets leave single-cell pits where their brushes take and their deposits lay; the rock's own
+  // smoothing takes them away again.
+  SmoothField(field);
+
+  // Stored back once, rounded and held to 16 bits; Final takes the eroded rock as the rock's merge
+  // onto empty ground gives it: the height, and the rock's colour wherever there is rock.
+  std::uint16_t* heights = map.Rock.Heights();
+  std::uint16_t* finalHeights = map.Final.Heights();
+  const TRGB* colours = map.Rock.Colours();
+  TRGB* finalColours = map.Final.Colours();
+  for (std::size_t i = 0; i < field.Z.size(); ++i) {
+    const long h = std::lround(static_cast<double>(field.Z[i]) * unit);
+    heights[i] = static_cast<std::uint16_t>(std::clamp(h, 0L, 65535L));
+    finalHeights[i] = heights[i];
+    finalColours[i] = heights[i] >= 1 ? colours[i] : TRGB{};
+  }
+  map.Flow = TracePlane(traces.Flow);
+  map.Sediment = TracePlane(traces.Deposit);
+  return totals;
+}
+
+}  // namespace orvane

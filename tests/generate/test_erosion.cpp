@@ -1,0 +1,145 @@
+// Erosion: what rain and rockfall must do to the land, not merely that they run.
+#include "generate/erosion.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <random>
+
+#include "generate/map_dump.h"
+#include "generate/new_map.h"
+#include "map_fixture.h"
+#include "model/parallel.h"
+
+namespace orvane {
+namespace {
+
+THeightField Field(int side, const std::function<float(int x, int y)>& height) {
+  THeightField field{side, std::vector<float>(static_cast<std::size_t>(side) * static_cast<std::size_t>(side))};
+  for (int x = 0; x < side; ++x)
+    for (int y = 0; y < side; ++y) field.At(x, y) = height(x, y);
+  return field;
+}
+
+// The steepest step between 4-neighbours, over the talus.
+float LargestExcess(const THeightField& field, float talus) {
+  float largest = 0;
+  for (int x = 0; x < field.Side; ++x)
+    for (int y = 0; y < field.Side; ++y) {
+      if (x + 1 < field.Side) largest = std::max(largest, std::abs(field.At(x, y) - field.At(x + 1, y)) - talus);
+      if (y + 1 < field.Side) largest = std::max(largest, std::abs(field.At(x, y) - field.At(x, y + 1)) - talus);
+    }
+  return largest;
+}
+
+double Sum(const THeightField& field) {
+  double total = 0;
+  for (float z : field.Z) total += z;
+  return total;
+}
+
+TEST(ThermalErosion, LeavesNoSlopeSteeperThanTheTalusAndKeepsTheMaterial) {
+  std::mt19937 random(4);
+  // A spike, a cliff and rough noise: every kind of steep step.
+  const THeightField start = Field(65, [&](int x, int y) {
+    return (x == 30 && y == 30 ? 60.0f : 0.0f) + (x > 45 ? 12.0f : 0.0f) + static_cast<float>(random() % 1000) / 200.0f;
+  });
+  for (float talus : {0.5f, 1.0f, 2.0f}) {
+    THeightField field = start;
+    ThermalErosion(field, talus, 2000);
+    EXPECT_LT(LargestExcess(field, talus), 0.01f) << "talus " << talus;
+    EXPECT_NEAR(Sum(field), Sum(start), 1e-3 * Sum(start)) << "rockfall only moves material";
+  }
+}
+
+TEST(HydraulicErosion, WhatIsRemovedIsDepositedOrLeavesTheMap) {
+  for (int side : {65, 129}) {
+    std::mt19937 random(static_cast<unsigned>(side));
+    THeightField field = Field(side, [&](int x, int y) {
+      return 40.0f + 20.0f * std::sin(x / 9.0f) * std::cos(y / 7.0f) + static_cast<float>(random() % 100) / 50.0f;
+    });
+    const double before = Sum(field);
+    TErosionTraces traces{std::vector<float>(field.Z.size()), std::vector<float>(field.Z.size())};
+    const TErosionTotals totals = HydraulicErosion(field, TDropletRules{}, 0.5, 99, traces);
+    EXPECT_GT(totals.Removed, 1.0);
+    EXPECT_NEAR(totals.Removed, totals.Deposited + totals.LeftMap, 1e-4 * totals.Removed);
+    EXPECT_NEAR(Sum(field), before - totals.LeftMap, 1e-4 * before) << side;
+  }
+}
+
+TEST(RunDroplet, OnAPlaneSlopeItRunsDownhillAndErodes) {
+  // The land falls toward larger x, one unit of height per cell.
+  THeightField field = Field(64, [](int x, int) { return 100.0f - static_cast<float>(x); });
+  const THeightField before = field;
+  TErosionTraces traces{std::vector<float>(field.Z.size()), std::vector<float>(field.Z.size())};
+  TErosionTotals totals;
+  RunDroplet(field, 10.5f, 30.5f, TDropletRules{}, &traces, totals);
+  // It went downhill: the cells it crossed lie at larger x, along its row.
+  int firstX = 64, lastX = -1;
+  for (int x = 0; x < 64; ++x)
+    for (int y = 0; y < 64; ++y)
+      if (traces.Flow[static_cast<std::size_t>(x) * 64 + static_cast<std::size_t>(y)] > 0) {
+        firstX = std::min(firstX, x);
+        lastX = std::max(lastX, x);
+        EXPECT_NEAR(y, 30, 1) << "a plane slope does not turn it aside";
+      }
+  EXPECT_EQ(firstX, 10);
+  EXPECT_GT(lastX, 30);
+  EXPECT_GT(totals.Removed, 0.0);
+  EXPECT_LT(field.At(20, 30), before.At(20, 30)) << "it carved its path";
+}
+
+TEST(ErodeRock, TheSameMapOnOneThreadOrMany) {
+  TTables tables = testing::DefaultTables();
+  tables.CurrentSettings[RowSeed].Value = 8;
+  std::vector<std::uint64_t> checksums;
+  std::vector<std::vector<std::uint8_t>> flows;
+  for (int workers : {1, 2, 3}) {
+    SetWorkerCount(workers);
+    auto map = std::make_unique<TMap>();
+    TRandom rng;
+    TStatus status;
+    ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{1025, 50, 45}, rng, status));
+    checksums.push_back(MapChecksum(*map));
+    flows.push_back(map->Flow);
+  }
+  SetWorkerCount(0);
+  EXPECT_EQ(checksums[1], checksums[0]);
+  EXPECT_EQ(checksums[2], checksums[0]);
+  EXPECT_EQ(flows[1], flows[0]);
+}
+
+TEST(ErodeRock, OffChangesNothingAndOnChangesOnlyWhatFollowsFromTheHeights) {
+  TTables tables = testing::DefaultTables();
+  tables.CurrentSettings[RowSeed].Value = 21;
+  // Which cells may hold a tree follows from the heights, and with it the number of tree draws;
+  // with no cell high enough for trees every later stage draws as many numbers either way.
+  tables.CurrentSettings[RowLowestTrees].Value = 65535;
+  std::vector<std::string> plainStages, erodedStages;
+  std::vector<std::uint32_t> plainSeeds, erodedSeeds;
+  auto plain = std::make_unique<TMap>(), eroded = std::make_unique<TMap>();
+  TRandom rng;
+  TStatus status;
+  ASSERT_TRUE(GenerateMap(*plain, tables, TMapOptions{}, rng, status, [&](std::string_view stage) {
+    plainStages.emplace_back(stage);
+    plainSeeds.push_back(rng.RandSeed);
+  }));
+  EXPECT_TRUE(plain->Flow.empty());
+  ASSERT_TRUE(GenerateMap(*eroded, tables, TMapOptions{GridSize, 50, 50}, rng, status, [&](std::string_view stage) {
+    if (stage == "erode") return;
+    erodedStages.emplace_back(stage);
+    erodedSeeds.push_back(rng.RandSeed);
+  }));
+  // Erosion draws from its own stream: every later stage leaves the map's stream where it did.
+  EXPECT_EQ(erodedStages, plainStages);
+  EXPECT_EQ(erodedSeeds, plainSeeds);
+  EXPECT_FALSE(plain->Rock == eroded->Rock);
+  EXPECT_EQ(eroded->Flow.size(), eroded->Rock.Cells());
+  EXPECT_GT(*std::max_element(eroded->Flow.begin(), eroded->Flow.end()), 0);
+  EXPECT_GT(*std::max_element(eroded->Sediment.begin(), eroded->Sediment.end()), 0);
+}
+
+}  // namespace
+}  // namespace orvane
