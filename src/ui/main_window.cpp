@@ -520,7 +520,13 @@ void MainWindow::rememberRecent(const QString& path, bool keep) {
 }
 
 void MainWindow::rebuildRecentMenu() {
-  recentMenu_->clear();
+  // The old items go once control is back in the event loop: one of them may be the item being
+  // triggered right now.
+  for (QAction* old : recentMenu_->actions()) {
+    recentMenu_->removeAction(old);
+    old->setObjectName(QString());
+    old->deleteLater();
+  }
   const QStringList files = recentSettingsFiles();
   for (int i = 0; i < files.size(); ++i) {
     QString name = QFileInfo(files[i]).fileName();

@@ -210,8 +210,16 @@ void TestSettingsFiles::recentFilesKeepTheLastFiveLatestFirst() {
   QCOMPARE(menu->actions().size(), 5);
   QCOMPARE(menu->actions()[0]->text(), QStringLiteral("&1 seed3.orvane"));
 
-  Action(program.Window(), QStringLiteral("miFileRecent4"))->trigger();
+  // Chosen in the menu itself, by its number: the menu is rebuilt while its item is being triggered.
+  program.Window().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
+  menu->popup(program.Window().mapToGlobal(QPoint(20, 20)));
+  QVERIFY(QTest::qWaitForWindowExposed(menu));
+  QTest::keyClick(menu, Qt::Key_4);
+  QTRY_VERIFY(!menu->isVisible());
   QCOMPARE(program.Tables().CurrentSettings[RowSeed].Value, 4);
+  QTest::qWait(10);  // the old items are deleted
+  QCOMPARE(menu->actions().size(), 5);
   QCOMPARE(program.Window().recentSettingsFiles().first(), paths[3]);
 
   // A recent file that has gone is refused and leaves the list.
