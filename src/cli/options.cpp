@@ -232,7 +232,7 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
       "Names are the exact names that --list shows, e.g. --set \"Water Level=25000\" --colour \"Sky=120,200,255\".");
 
   std::string seedText, sizeText, aerialSizeText, erosionText, talusText, satellite, aerial, heightmap, dump, masks,
-      normals, convention, mesh, meshStep, cellSize, heightScale, tiles;
+      normals, convention, mesh, meshStep, cellSize, heightScale, tiles, settingsFile, saveSettings;
   std::vector<std::string> sets, colours;
   TOptions options;
   // Options of one value accept repeats (taking the last) so that a repeat is reported below in the
@@ -319,6 +319,17 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
       app.add_option("--tiles", tiles, "cut heightmaps, masks and normal maps into K x K tiles (2, 4 or 8)")
           ->type_name("K")
           ->multi_option_policy(counted);
+  auto* settingsOption =
+      app.add_option("--settings", settingsFile,
+                     "read a settings file (.orvane) first; --seed, --set, --colour, --size, --erosion and --talus "
+                     "change what it gives")
+          ->type_name("FILE")
+          ->multi_option_policy(counted);
+  auto* saveSettingsOption =
+      app.add_option("--save-settings", saveSettings,
+                     "write the settings this run uses (the drawn seed included) as a settings file")
+          ->type_name("FILE")
+          ->multi_option_policy(counted);
   app.add_flag("--trace-stages", options.TraceStages,
                "after each generation stage print: stage NAME fnv HEX seed N");
   app.add_flag("--list", options.List, "print the settings rows and palette colours, then exit");
@@ -343,8 +354,21 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   for (const CLI::Option* once :
        {seedOption, sizeOption, erosionOption, talusOption, aerialSizeOption, satelliteOption, aerialOption,
         heightmapOption, dumpOption, masksOption, normalsOption, conventionOption, meshOption, meshStepOption,
-        cellSizeOption, heightScaleOption, tilesOption})
+        cellSizeOption, heightScaleOption, tilesOption, settingsOption, saveSettingsOption})
     if (once->count() > 1) throw TUsageError(once->get_name() + " given twice");
+
+  // The settings file comes first: it is read against the defaults, and what follows changes it.
+  if (settingsOption->count() > 0) {
+    try {
+      options.SettingsFile = ReadSettingsFile(settingsFile, tables);
+    } catch (const TSettingsError& error) {
+      throw TUsageError("--settings " + Quoted(settingsFile) + ": " + error.Detail);
+    }
+    options.SeedGiven = options.SettingsFile->SeedGiven;
+    options.Size = options.SettingsFile->Options.Side;
+    options.Erosion = options.SettingsFile->Options.ErosionStrength;
+    options.Talus = options.SettingsFile->Options.TalusDegrees;
+  }
 
   for (const std::string& text : sets) {
     options.Settings.push_back(ParseSet(text, tables));
@@ -426,11 +450,20 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   RequireWith(app, "--mesh-step", options.Mesh.has_value(), "--mesh");
   RequireWith(app, "--tiles", options.Heightmap || options.MasksPrefix || options.Normals,
               "--heightmap, --masks or --normals");
+  if (saveSettingsOption->count() > 0) {
+    if (saveSettings.empty()) throw TUsageError("--save-settings: the file name is empty");
+    options.SaveSettings = saveSettings;
+    outputs.emplace_back("--save-settings", saveSettings);
+  }
   CheckDistinctOutputs(outputs);
   return options;
 }
 
 void ApplyOptions(const TOptions& options, TTables& tables) {
+  if (options.SettingsFile) {
+    tables.CurrentSettings = options.SettingsFile->Settings;
+    tables.CurrentPalette = options.SettingsFile->Palette;
+  }
   for (const TSettingChange& change : options.Settings) tables.CurrentSettings[change.Row].Value = change.Value;
   for (const TColourChange& change : options.Colours) {
     TColour& colour = tables.CurrentPalette[change.Row];

@@ -12,6 +12,7 @@
 #include "model/colour.h"
 #include "model/map_options.h"
 #include "model/map_store.h"
+#include "model/settings_file.h"
 #include "model/tables.h"
 
 namespace orvane::cli {
@@ -86,13 +87,20 @@ struct TOptions {
   bool TraceStages = false;
   bool List = false;
   bool Quiet = false;
+
+  // Settings files: --settings is read while the options are checked and applied before every other
+  // change (--seed, --set, --colour and the map options); --save-settings writes the settings the run
+  // uses.
+  std::optional<TSettingsValues> SettingsFile;
+  std::optional<std::string> SaveSettings;
 };
 
 // Parses the arguments (without the program name) and checks every name, value and file type
 // against the given tables. Throws TUsageError on bad input.
 TOptions ParseOptions(const std::vector<std::string>& args, const TTables& tables);
 
-// Writes the requested settings and colours into the current tables.
+// Writes the requested settings and colours into the current tables: first those of the settings
+// file, if any, then the changes given one by one.
 void ApplyOptions(const TOptions& options, TTables& tables);
 
 }  // namespace orvane::cli

@@ -23,6 +23,7 @@
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
 #include "model/numeric.h"
+#include "model/settings_file.h"
 #include "model/world.h"
 #include "render/aerial.h"
 #include "render/bmp_writer.h"
@@ -99,6 +100,12 @@ class TRun {
 
   void Execute() {
     if (!options_.SeedGiven) Print("seed " + std::to_string(world_.Tables.CurrentSettings[RowSeed].Value));
+    if (options_.SaveSettings) {
+      Saving("Saving settings...", [&] {
+        WriteSettingsFile(*options_.SaveSettings, world_.Tables.CurrentSettings, world_.Tables.CurrentPalette,
+                          world_.Options);
+      });
+    }
 
     TStageHook trace;
     if (options_.TraceStages)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QSettings>
 #include <QString>
 
 namespace orvane::ui {
@@ -17,5 +18,13 @@ QString AppVersion();
 
 // The mountain-and-sun icon, from the program's resources.
 QIcon AppIcon();
+
+// What the program remembers between runs (the preview's place and size, the recent settings
+// files), in the user's configuration folder: ~/.config/Orvane/Orvane 2.conf.
+class TAppSettings : public QSettings {
+ public:
+  TAppSettings()
+      : QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orvane"), QString::fromLatin1(AppTitle)) {}
+};
 
 }  // namespace orvane::ui

@@ -6,7 +6,7 @@ Forms::Forms(TWorld& world, TStatus& status, TViewer& viewer)
     : mainWindow(world, status, viewer),
       valueEditor(world.Tables, world.Rng, &mainWindow),
       aboutBox(&mainWindow) {
-  mainWindow.attachForms(valueEditor, aboutBox);
+  mainWindow.attachForms(valueEditor, aboutBox, previewWindow);
 }
 
 }  // namespace orvane::ui

@@ -1,5 +1,6 @@
-// The program's three forms, created in this order: the main window, the value editor and the
-// About box. The main window is the first and so the application's main window.
+// The program's forms, created in this order: the main window, the value editor, the About box and
+// the preview window. The main window is the first and so the application's main window; the preview
+// window stands on its own beside it, hidden until View > Preview shows it.
 #pragma once
 
 #include "model/status.h"
@@ -7,6 +8,7 @@
 #include "render/viewer.h"
 #include "ui/about_box.h"
 #include "ui/main_window.h"
+#include "ui/preview_window.h"
 #include "ui/value_editor.h"
 
 namespace orvane::ui {
@@ -18,6 +20,7 @@ struct Forms {
   MainWindow mainWindow;
   ValueEditor valueEditor;
   AboutBox aboutBox;
+  PreviewWindow previewWindow;
 };
 
 }  // namespace orvane::ui

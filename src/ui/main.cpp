@@ -1,8 +1,10 @@
-// Orvane 2, the window program: one world, one status line, three forms, then the event loop
-// until the main window closes.
+// Orvane 2, the window program: one world, one status line, its forms, then the event loop until
+// the main window closes. `orvane2 FILE.orvane` opens a settings file once the window is up.
 #include <future>
 
 #include <QApplication>
+#include <QStringList>
+#include <QTimer>
 
 #include "model/status.h"
 #include "model/world.h"
@@ -34,5 +36,8 @@ int main(int argc, char** argv) {
 
   orvane::ui::CentreOnScreen(forms.mainWindow);
   forms.mainWindow.show();
+  const QStringList files = QApplication::arguments().mid(1);
+  if (!files.isEmpty())
+    QTimer::singleShot(0, &forms.mainWindow, [&forms, file = files.first()] { forms.mainWindow.openSettingsFile(file); });
   return QApplication::exec();
 }

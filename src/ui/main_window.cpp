@@ -1,9 +1,17 @@
 #include "ui/main_window.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -12,19 +20,26 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QStatusBar>
 #include <QTreeWidget>
+#include <QUrl>
 
 #include "generate/new_map.h"
 #include "model/colour.h"
 #include "model/numeric.h"
+#include "model/save_file.h"
+#include "model/settings_file.h"
 #include "render/aerial.h"
 #include "render/bmp_writer.h"
 #include "render/satellite.h"
 #include "ui/about_box.h"
 #include "ui/app_identity.h"
 #include "ui/owner_draw_delegate.h"
+#include "ui/preview_window.h"
+#include "ui/preview_worker.h"
 #include "ui/system_colour.h"
 #include "ui/ui_fonts.h"
 
@@ -60,6 +75,18 @@ QAction* MenuSeparator(QMenu* menu, const char* name) {
   return separator;
 }
 
+constexpr const char* RecentKey = "files/recentSettings";
+constexpr const char* FolderKey = "files/lastFolder";
+constexpr const char* SettingsFilter = "Orvane 2 settings (*.orvane);;All files (*)";
+
+// The first local file among dropped data, if any.
+QString DroppedFile(const QMimeData* data) {
+  if (data == nullptr) return {};
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) return url.toLocalFile();
+  return {};
+}
+
 // The row selected in a list, -1 if none is.
 int SelectedRow(const QAbstractItemView& list) {
   const QModelIndexList selected = list.selectionModel()->selectedIndexes();
@@ -78,6 +105,7 @@ MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget*
   setWindowTitle(QString::fromLatin1(AppTitle));
   setWindowIcon(AppIcon());
   setFont(SansSerifFont(11));
+  setAcceptDrops(true);  // a settings file dropped on the window is opened
 
   buildMenu();
 
@@ -148,6 +176,13 @@ void MainWindow::buildMenu() {
 
   fileMenu_ = menuBar_->addMenu(QStringLiteral("&File"));
   fileMenu_->setObjectName(QStringLiteral("miFile"));
+  openSettingsAction_ = MenuItem(fileMenu_, "miFileOpenSettings", QStringLiteral("&Open Settings..."));
+  saveSettingsAction_ = MenuItem(fileMenu_, "miFileSaveSettings", QStringLiteral("&Save Settings As..."));
+  recentMenu_ = fileMenu_->addMenu(QStringLiteral("&Recent Settings"));
+  recentMenu_->setObjectName(QStringLiteral("miFileRecent"));
+  fileSeparator_ = MenuSeparator(fileMenu_, "miFileSep1");
+  exportAction_ = MenuItem(fileMenu_, "miFileExport", QStringLiteral("&Export..."));
+  exitSeparator_ = MenuSeparator(fileMenu_, "miFileSep2");
   exitAction_ = MenuItem(fileMenu_, "miFileExit", QStringLiteral("E&xit"));
 
   renderMenu_ = menuBar_->addMenu(QStringLiteral("&Render"));
@@ -157,13 +192,23 @@ void MainWindow::buildMenu() {
   satelliteAction_ = MenuItem(renderMenu_, "miRenderSatellite", QStringLiteral("&Satellite"));
   aerialAction_ = MenuItem(renderMenu_, "miRenderAerial", QStringLiteral("&Aerial"));
 
+  viewMenu_ = menuBar_->addMenu(QStringLiteral("&View"));
+  viewMenu_->setObjectName(QStringLiteral("miView"));
+  previewAction_ = MenuItem(viewMenu_, "miViewPreview", QStringLiteral("&Preview"));
+  previewAction_->setCheckable(true);
+
   helpMenu_ = menuBar_->addMenu(QStringLiteral("&Help"));
   helpMenu_->setObjectName(QStringLiteral("miHelp"));
   helpAction_ = MenuItem(helpMenu_, "miHelpHelp", QStringLiteral("&Help"));
   helpSeparator_ = MenuSeparator(helpMenu_, "miHelpSep1");
   aboutAction_ = MenuItem(helpMenu_, "miHelpAbout", QStringLiteral("&About"));
 
+  connect(openSettingsAction_, &QAction::triggered, this, &MainWindow::openSettings);
+  connect(saveSettingsAction_, &QAction::triggered, this, &MainWindow::saveSettingsAs);
+  connect(exportAction_, &QAction::triggered, this, &MainWindow::exportPictures);
+  connect(previewAction_, &QAction::toggled, this, &MainWindow::showPreview);
   connect(exitAction_, &QAction::triggered, this, &QWidget::close);
+  rebuildRecentMenu();
   connect(newMapAction_, &QAction::triggered, this, &MainWindow::runNewMap);
   connect(satelliteAction_, &QAction::triggered, this, &MainWindow::runSatellite);
   connect(aerialAction_, &QAction::triggered, this, &MainWindow::runAerial);
@@ -171,9 +216,15 @@ void MainWindow::buildMenu() {
   connect(aboutAction_, &QAction::triggered, this, &MainWindow::showAbout);
 }
 
-void MainWindow::attachForms(ValueEditor& editor, AboutBox& about) {
+void MainWindow::attachForms(ValueEditor& editor, AboutBox& about, PreviewWindow& preview) {
   valueEditor_ = &editor;
   aboutBox_ = &about;
+  previewWindow_ = &preview;
+  connect(valueEditor_, &ValueEditor::editTableChanged, this, &MainWindow::updatePreview);
+  connect(previewWindow_, &PreviewWindow::mapOptionsChosen, this, &MainWindow::setMapOptions);
+  connect(previewWindow_, &PreviewWindow::fileDropped, this, &MainWindow::openSettingsFile);
+  connect(previewWindow_, &PreviewWindow::shownChanged, previewAction_, &QAction::setChecked);
+  updatePreview();
 }
 
 void MainWindow::startWithDefaults() {
@@ -221,7 +272,10 @@ void MainWindow::editSelected(ValueEditor::Mode mode) {
   const int row = SelectedRow(settings ? static_cast<QAbstractItemView&>(*settingsList_) : *paletteList_);
   if (row < 0) return;
   if (settings) editedSetting_ = row;
+  editing_ = mode;
   valueEditor_->edit(mode, row);
+  editing_.reset();
+  updatePreview();
   // Whichever button closed the editor, the list shows the current table again: the settings list
   // with the edited row selected, the palette list with none.
   if (settings)
@@ -243,6 +297,7 @@ void MainWindow::runCommand(Command&& command) {
   };
   {
     TOperation operation(operationInProgress_);
+    if (previewWindow_ != nullptr) previewWindow_->setOptionsEnabled(false);
     // A command that fails has already put the status back to "Ready".
     try {
       command();
@@ -251,6 +306,7 @@ void MainWindow::runCommand(Command&& command) {
     } catch (const std::exception& failure) {
       showError(QString::fromUtf8(failure.what()));
     }
+    if (previewWindow_ != nullptr) previewWindow_->setOptionsEnabled(true);
   }
   if (closePending_) {
     closePending_ = false;
@@ -263,11 +319,15 @@ void MainWindow::runNewMap() {
 }
 
 void MainWindow::runSatellite() {
-  runCommand([this] { RenderSatellite(world_.Map, world_.Buffer, status_, viewer_); });
+  runCommand([this] {
+    RenderSatellite(world_.Map, world_.Buffer, status_, viewer_);
+  });
 }
 
 void MainWindow::runAerial() {
-  runCommand([this] { RenderAerial(world_.Map, world_.Tables, world_.Buffer, status_, viewer_); });
+  runCommand([this] {
+    RenderAerial(world_.Map, world_.Tables, world_.Buffer, status_, viewer_);
+  });
 }
 
 void MainWindow::showHelp() {
@@ -294,6 +354,11 @@ void MainWindow::ShowStatus(const TStatusReport& report) {
   } else if (!report.Busy && busyCursor_) {
     QApplication::restoreOverrideCursor();
     busyCursor_ = false;
+  }
+  if (exportProgress_ != nullptr) {
+    // Four steps: each view painted, then saved.
+    const int within = report.Fraction ? static_cast<int>(*report.Fraction * 250) : 0;
+    exportProgress_->setValue(std::min(999, exportStep_ * 250 + within));
   }
   // The end of an operation, a new one and a new step (a step that starts counting included) are
   // always shown and let waiting input in; a counting step that merely counts on waits for the
@@ -330,6 +395,223 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   QMainWindow::closeEvent(event);
+  if (event->isAccepted() && previewWindow_ != nullptr) previewWindow_->close();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+  const QString path = DroppedFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  openSettingsFile(path);
+}
+
+void MainWindow::updatePreview() {
+  if (previewWindow_ == nullptr) return;
+  const bool settings = editing_ == ValueEditor::Mode::Settings;
+  const bool palette = editing_ == ValueEditor::Mode::Palette;
+  previewWindow_->setSource(settings ? world_.Tables.EditSettings : world_.Tables.CurrentSettings,
+                            palette ? world_.Tables.EditPalette : world_.Tables.CurrentPalette, world_.Options);
+}
+
+void MainWindow::setMapOptions(const TMapOptions& options) {
+  if (!operationInProgress_ && !editing_) world_.Options = options;
+  updatePreview();
+}
+
+void MainWindow::showPreview(bool shown) {
+  if (previewWindow_ == nullptr || previewWindow_->isVisible() == shown) return;
+  if (!shown) {
+    previewWindow_->hide();
+    return;
+  }
+  // The first time, without a place remembered from an earlier run, beside this window.
+  if (!previewWindow_->hasRememberedPlace() && !previewWindow_->property("placed").toBool()) {
+    previewWindow_->move(frameGeometry().topRight() + QPoint(8, 0));
+    previewWindow_->setProperty("placed", true);
+  }
+  previewWindow_->show();
+  previewWindow_->raise();
+}
+
+QString MainWindow::chooseFile(bool save, const QString& caption, const QString& filter, const QString& suffix,
+                               const QString& name) {
+  TAppSettings remembered;
+  QFileDialog dialog(this, caption, remembered.value(QString::fromLatin1(FolderKey), QDir::currentPath()).toString(),
+                     filter);
+  dialog.setObjectName(QStringLiteral("dlgFile"));
+  // The same dialog on every desktop, and one the program can be driven through.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(suffix);
+  if (!name.isEmpty()) dialog.selectFile(name);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  const QString chosen = dialog.selectedFiles().first();
+  remembered.setValue(QString::fromLatin1(FolderKey), QFileInfo(chosen).absolutePath());
+  return chosen;
+}
+
+void MainWindow::openSettings() {
+  if (operationInProgress_ || editing_) return;
+  const QString path = chooseFile(false, QStringLiteral("Open Settings"), QString::fromLatin1(SettingsFilter),
+                                  QStringLiteral("orvane"));
+  if (!path.isEmpty()) openSettingsFile(path);
+}
+
+void MainWindow::saveSettingsAs() {
+  if (operationInProgress_ || editing_) return;
+  const QString path = chooseFile(true, QStringLiteral("Save Settings As"), QString::fromLatin1(SettingsFilter),
+                                  QStringLiteral("orvane"),
+                                  QStringLiteral("seed-%1.orvane").arg(world_.Tables.CurrentSettings[RowSeed].Value));
+  if (!path.isEmpty()) saveSettingsFile(path);
+}
+
+bool MainWindow::openSettingsFile(const QString& path) {
+  if (operationInProgress_ || editing_) return false;
+  try {
+    const TSettingsValues values = ReadSettingsFile(QFile::encodeName(path).toStdString(), world_.Tables);
+    ApplySettings(values, world_.Tables, world_.Options);
+  } catch (const TSettingsError& error) {
+    QMessageBox::critical(this, QString::fromLatin1(AppTitle),
+                          QStringLiteral("The settings were not opened from %1:\n\n%2")
+                              .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.Detail)));
+    // A file that is gone leaves the recent files; one that is merely refused stays.
+    rememberRecent(path, QFileInfo::exists(path));
+    return false;
+  }
+  refreshSettingsList();
+  refreshPaletteList();
+  updatePreview();
+  rememberRecent(path, true);
+  return true;
+}
+
+bool MainWindow::saveSettingsFile(const QString& path) {
+  if (operationInProgress_ || editing_) return false;
+  try {
+    WriteSettingsFile(QFile::encodeName(path).toStdString(), world_.Tables.CurrentSettings,
+                      world_.Tables.CurrentPalette, world_.Options);
+  } catch (const TFileError& error) {
+    showError(QStringLiteral("The settings were not saved to %1:\n\n%2")
+                  .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.Reason)));
+    return false;
+  }
+  rememberRecent(path, true);
+  return true;
+}
+
+QStringList MainWindow::recentSettingsFiles() const {
+  return TAppSettings().value(QString::fromLatin1(RecentKey)).toStringList().mid(0, RecentFiles);
+}
+
+void MainWindow::rememberRecent(const QString& path, bool keep) {
+  const QString file = QFileInfo(path).absoluteFilePath();
+  QStringList files = recentSettingsFiles();
+  files.removeAll(file);
+  if (keep) files.prepend(file);
+  TAppSettings().setValue(QString::fromLatin1(RecentKey), files.mid(0, RecentFiles));
+  rebuildRecentMenu();
+}
+
+void MainWindow::rebuildRecentMenu() {
+  // The old items go once control is back in the event loop: one of them may be the item being
+  // triggered right now.
+  for (QAction* old : recentMenu_->actions()) {
+    recentMenu_->removeAction(old);
+    old->setObjectName(QString());
+    old->deleteLater();
+  }
+  const QStringList files = recentSettingsFiles();
+  for (int i = 0; i < files.size(); ++i) {
+    QString name = QFileInfo(files[i]).fileName();
+    QAction* item = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name.replace('&', QStringLiteral("&&"))));
+    item->setObjectName(QStringLiteral("miFileRecent%1").arg(i + 1));
+    item->setToolTip(QDir::toNativeSeparators(files[i]));
+    item->setStatusTip(QDir::toNativeSeparators(files[i]));
+    const QString file = files[i];
+    connect(item, &QAction::triggered, this, [this, file] { openSettingsFile(file); });
+  }
+  recentMenu_->setEnabled(!files.isEmpty());
+}
+
+QStringList MainWindow::exportNames(const QString& path) {
+  const QFileInfo file(path);
+  QString suffix = file.suffix().toLower();
+  if (suffix != QStringLiteral("bmp")) suffix = QStringLiteral("png");
+  const QString base = QDir(file.path()).filePath(file.completeBaseName());
+  return {base + QStringLiteral("-satellite.") + suffix, base + QStringLiteral("-aerial.") + suffix};
+}
+
+void MainWindow::exportPictures() {
+  if (operationInProgress_ || editing_) return;
+  const QString path = chooseFile(true, QStringLiteral("Export Pictures"),
+                                  QStringLiteral("PNG pictures (*.png);;BMP pictures (*.bmp)"), QStringLiteral("png"),
+                                  QStringLiteral("map-%1.png").arg(world_.Tables.SnapshotSettings[RowSeed].Value));
+  if (path.isEmpty()) return;
+  const QStringList names = exportNames(path);
+  QStringList existing;
+  for (const QString& name : names)
+    if (QFileInfo::exists(name)) existing << QFileInfo(name).fileName();
+  if (!existing.isEmpty() &&
+      QMessageBox::question(this, QString::fromLatin1(AppTitle),
+                            QStringLiteral("Replace %1?").arg(existing.join(QStringLiteral(" and ")))) != QMessageBox::Yes)
+    return;
+  exportPicturesTo(path);
+}
+
+bool MainWindow::exportPicturesTo(const QString& path) {
+  if (operationInProgress_ || editing_) return false;
+  const QStringList names = exportNames(path);
+  const bool png = names.first().endsWith(QStringLiteral(".png"));
+  bool written = false;
+  runCommand([&] {
+    QProgressDialog progress(QStringLiteral("Exporting the pictures..."), QString(), 0, 1000, this);
+    progress.setObjectName(QStringLiteral("dlgExportProgress"));
+    progress.setWindowTitle(QString::fromLatin1(AppTitle));
+    progress.setWindowModality(Qt::NonModal);  // the command itself keeps other commands out
+    progress.setMinimumDuration(400);          // shown only when the pictures take a while: large maps
+    progress.setAutoClose(false);
+    progress.setAutoReset(false);
+    exportProgress_ = &progress;
+    exportStep_ = 0;
+    struct TEnd {
+      QProgressDialog*& progress;
+      ~TEnd() { progress = nullptr; }
+    } end{exportProgress_};
+    const auto save = [&](const QString& name, int width, int height) {
+      const std::string file = QFile::encodeName(name).toStdString();
+      if (!png) {
+        SaveRender(world_.Buffer, file, width, height, status_);
+        return;
+      }
+      // The window's PNG: Qt's writer, then the save path.
+      TReadyOnFailure ready(status_);
+      status_.SetStatus("Saving render...");
+      QByteArray bytes;
+      QBuffer sink(&bytes);
+      sink.open(QIODevice::WriteOnly);
+      if (!PictureOf(world_.Buffer, width, height).save(&sink, "PNG"))
+        throw TFileError(file, "the PNG picture could not be made");
+      TSaveFile out(file);
+      out.Write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+      out.Commit();
+      status_.SetStatus();
+    };
+    const TPictureSize satellite = PaintSatellite(world_.Map, world_.Buffer, status_);
+    exportStep_ = 1;
+    save(names[0], satellite.Width, satellite.Height);
+    exportStep_ = 2;
+    const TPictureSize aerial = PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_);
+    exportStep_ = 3;
+    save(names[1], aerial.Width, aerial.Height);
+    progress.setValue(1000);
+    written = true;
+  });
+  return written;
 }
 
 }  // namespace orvane::ui

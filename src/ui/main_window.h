@@ -2,11 +2,13 @@
 // New Map, the two views, the help message and the About box.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include <QElapsedTimer>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 
 #include "model/status.h"
 #include "model/world.h"
@@ -19,12 +21,14 @@ class QListWidget;
 class QMenu;
 class QMenuBar;
 class QPainter;
+class QProgressDialog;
 class QStatusBar;
 class QTreeWidget;
 
 namespace orvane::ui {
 
 class AboutBox;
+class PreviewWindow;
 
 // Object name "fOV2"; each control's object name stands beside its member below.
 class MainWindow : public QMainWindow, public TStatusDisplay {
@@ -40,8 +44,8 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The value editor and the About box, which are created after this window.
-  void attachForms(ValueEditor& editor, AboutBox& about);
+  // The value editor, the About box and the preview window, which are created after this window.
+  void attachForms(ValueEditor& editor, AboutBox& about, PreviewWindow& preview);
 
   void refreshSettingsList();
   void refreshPaletteList();
@@ -60,6 +64,26 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   // The longest a run of progress updates goes without processing waiting events, in milliseconds.
   static constexpr int StatusFrameMs = 16;
 
+  // Settings files. Opening one makes what it holds the current tables and map options and lists
+  // them; a refused file changes nothing and its message is shown. Saving writes the current tables
+  // and map options. Both are refused while a command or the editor is under way, and both put the
+  // file at the top of the recent files. Return whether they succeeded.
+  bool openSettingsFile(const QString& path);
+  bool saveSettingsFile(const QString& path);
+  // The recent settings files, the latest first, at most RecentFiles of them.
+  QStringList recentSettingsFiles() const;
+  static constexpr int RecentFiles = 5;
+
+  // Writes the satellite and the aerial picture of the current map beside `path`: for
+  // "maps/island.png", "maps/island-satellite.png" and "maps/island-aerial.png" (PNG or BMP by the
+  // extension). A long command like the views; returns whether both were written.
+  bool exportPicturesTo(const QString& path);
+  // The two files exportPicturesTo(path) writes.
+  static QStringList exportNames(const QString& path);
+
+  // New map options from the preview window, taken unless a command or the editor is under way.
+  void setMapOptions(const TMapOptions& options);
+
  public slots:
   // A double-click on a list: opens the value editor on the selected row, if any, unless a
   // command is under way, and lists the table again once the editor has closed.
@@ -70,10 +94,18 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   void runAerial();
   void showHelp();
   void showAbout();
+  // File menu: each asks for a file, then does the work above.
+  void openSettings();
+  void saveSettingsAs();
+  void exportPictures();
+  // View > Preview.
+  void showPreview(bool shown);
 
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void startWithDefaults();
@@ -85,12 +117,27 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   template <typename Command>
   void runCommand(Command&& command);
   void showError(const QString& text);
+  // Sends the preview what New Map would read now: the tables being edited while the editor is
+  // open, the current ones otherwise.
+  void updatePreview();
+  void rememberRecent(const QString& path, bool keep);
+  void rebuildRecentMenu();
+  // Runs a file dialog of the program's own kind; returns the chosen file or an empty string.
+  QString chooseFile(bool save, const QString& caption, const QString& filter, const QString& suffix,
+                     const QString& name = {});
 
   TWorld& world_;
   TStatus& status_;
   TViewer& viewer_;
   ValueEditor* valueEditor_ = nullptr;
   AboutBox* aboutBox_ = nullptr;
+  PreviewWindow* previewWindow_ = nullptr;
+  // The table the editor works on while it is open.
+  std::optional<ValueEditor::Mode> editing_;
+  // While pictures are exported: the progress bar, and the export's step (each view painted, then
+  // saved) that status reports belong to.
+  QProgressDialog* exportProgress_ = nullptr;
+  int exportStep_ = 0;
 
   // The settings row last opened in the editor, selected again whenever the list is rebuilt.
   int editedSetting_ = 0;
@@ -111,12 +158,20 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   // The controls, with their object names.
   QMenuBar* menuBar_;          // smmOV2
   QMenu* fileMenu_;            // miFile
+  QAction* openSettingsAction_;  // miFileOpenSettings
+  QAction* saveSettingsAction_;  // miFileSaveSettings
+  QMenu* recentMenu_;            // miFileRecent, its items miFileRecent1..5
+  QAction* fileSeparator_;       // miFileSep1
+  QAction* exportAction_;        // miFileExport
+  QAction* exitSeparator_;       // miFileSep2
   QAction* exitAction_;        // miFileExit
   QMenu* renderMenu_;          // miRender
   QAction* newMapAction_;      // miRenderNewMap
   QAction* renderSeparator_;   // miRenderSep1
   QAction* satelliteAction_;   // miRenderSatellite
   QAction* aerialAction_;      // miRenderAerial
+  QMenu* viewMenu_;            // miView
+  QAction* previewAction_;     // miViewPreview
   QMenu* helpMenu_;            // miHelp
   QAction* helpAction_;        // miHelpHelp
   QAction* helpSeparator_;     // miHelpSep1

@@ -171,10 +171,22 @@ ValueEditor::ValueEditor(TTables& tables, TRandom& rng, QWidget* parent)
   cancelButton_ = Button(this, "sbCancel", QStringLiteral("&Cancel"), QRect(160, 104, 57, 33));
   okButton_ = Button(this, "sbOK", QStringLiteral("&OK"), QRect(224, 104, 57, 33));
 
-  connect(defaultButton_, &QPushButton::clicked, this, [this] { operations_->defaultOne(row_); });
-  connect(randomButton_, &QPushButton::clicked, this, [this] { operations_->randomOne(row_); });
-  connect(resetAllButton_, &QPushButton::clicked, this, [this] { operations_->resetAll(); });
-  connect(randomizeAllButton_, &QPushButton::clicked, this, [this] { operations_->randomizeAll(); });
+  connect(defaultButton_, &QPushButton::clicked, this, [this] {
+    operations_->defaultOne(row_);
+    emit editTableChanged();
+  });
+  connect(randomButton_, &QPushButton::clicked, this, [this] {
+    operations_->randomOne(row_);
+    emit editTableChanged();
+  });
+  connect(resetAllButton_, &QPushButton::clicked, this, [this] {
+    operations_->resetAll();
+    emit editTableChanged();
+  });
+  connect(randomizeAllButton_, &QPushButton::clicked, this, [this] {
+    operations_->randomizeAll();
+    emit editTableChanged();
+  });
   connect(cancelButton_, &QPushButton::clicked, this, &QDialog::reject);
   connect(okButton_, &QPushButton::clicked, this, [this] {
     operations_->applyEdits();
@@ -260,24 +272,28 @@ void ValueEditor::valueBarMoved() {
   if (mode_ != Mode::Settings || !settingLive_) return;
   editedSetting().Value = valueBar_->value();
   showSetting();
+  emit editTableChanged();
 }
 
 void ValueEditor::redBarMoved() {
   if (mode_ != Mode::Palette || !colourLive_) return;
   editedColour().R = static_cast<std::uint8_t>(redBar_->value());
   showColour();
+  emit editTableChanged();
 }
 
 void ValueEditor::greenBarMoved() {
   if (mode_ != Mode::Palette || !colourLive_) return;
   editedColour().G = static_cast<std::uint8_t>(greenBar_->value());
   showColour();
+  emit editTableChanged();
 }
 
 void ValueEditor::blueBarMoved() {
   if (mode_ != Mode::Palette || !colourLive_) return;
   editedColour().B = static_cast<std::uint8_t>(blueBar_->value());
   showColour();
+  emit editTableChanged();
 }
 
 }  // namespace orvane::ui

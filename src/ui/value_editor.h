@@ -32,6 +32,13 @@ class ValueEditor : public QDialog {
   // the current table. Every showing starts from a fresh edit copy of the current table.
   int edit(Mode mode, int row);
 
+  Mode mode() const { return mode_; }
+
+ signals:
+  // The edit copy of the mode's table has changed: a scroll bar moved, or Default, Random, Reset all
+  // or Randomize all was pressed. The table may be read at once.
+  void editTableChanged();
+
  protected:
   void showEvent(QShowEvent* event) override;
 

@@ -230,3 +230,90 @@ TEST(Options, MapSizeAndAerialSizeDefaultToTheClassicMapAndAcceptEveryOfferedSiz
 
 }  // namespace
 }  // namespace orvane::cli
+
+// Settings files on the command line: --settings is read first and the other options change what it
+// gives; --save-settings writes what the run uses; a bad file stops the tool before any work.
+namespace orvane::cli {
+namespace {
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(Options, TheSettingsFileComesFirstAndTheOtherOptionsChangeIt) {
+  testing::TScratchDir dir;
+  WriteText(dir.File("a.orvane"), R"({"version": 1, "settings": {"Seed": 11, "Clarity": 5, "Elevation": 30},
+                                     "colours": {"Sky": [1, 2, 3], "Sunlight": [9, 9, 9]},
+                                     "map": {"size": 257, "erosion": 40, "talus": 30}})");
+  TTables tables = orvane::testing::DefaultTables();
+  tables.CurrentSettings[RowGrowRate].Value = 555;  // a current value the file's defaults replace
+  const TOptions options = ParseOptions({"--settings", dir.File("a.orvane"), "--set", "Clarity=6", "--colour",
+                                         "Sky=4,5,6"},
+                                        tables);
+  EXPECT_TRUE(options.SeedGiven) << "the file names the seed";
+  EXPECT_EQ(options.Size, 257);
+  EXPECT_EQ(options.Erosion, 40);
+  EXPECT_EQ(options.Talus, 30);
+  ApplyOptions(options, tables);
+  EXPECT_EQ(tables.CurrentSettings[RowSeed].Value, 11);
+  EXPECT_EQ(tables.CurrentSettings[RowClarity].Value, 6);
+  EXPECT_EQ(tables.CurrentSettings[RowElevation].Value, 30);
+  EXPECT_EQ(tables.CurrentSettings[RowGrowRate].Value, tables.DefaultSettings[RowGrowRate].Value);
+  EXPECT_EQ(tables.CurrentPalette[ColourSky].Rgb(), (TRGB{4, 5, 6}));
+  EXPECT_EQ(tables.CurrentPalette[ColourSunlight].Rgb(), (TRGB{9, 9, 9}));
+
+  const TOptions overridden = ParseOptions(
+      {"--settings", dir.File("a.orvane"), "--seed", "12", "--size", "1025", "--erosion", "0", "--talus", "60"}, tables);
+  EXPECT_EQ(overridden.Size, 1025);
+  EXPECT_EQ(overridden.Erosion, 0);
+  EXPECT_EQ(overridden.Talus, 60);
+  TTables again = orvane::testing::DefaultTables();
+  ApplyOptions(overridden, again);
+  EXPECT_EQ(again.CurrentSettings[RowSeed].Value, 12);
+
+  WriteText(dir.File("noseed.orvane"), R"({"version": 1})");
+  EXPECT_FALSE(ParseOptions({"--settings", dir.File("noseed.orvane")}, tables).SeedGiven);
+}
+
+TEST(Options, ABadSettingsFileStopsTheToolNamingTheFileAndTheEntry) {
+  testing::TScratchDir dir;
+  WriteText(dir.File("bad.orvane"), R"({"version": 1, "settings": {"Water Level": 70000}})");
+  const auto previous = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  const testing::TCliResult result = testing::RunTool({"--settings", "bad.orvane", "--dump", "map.dump"});
+  const testing::TCliResult missing = testing::RunTool({"--settings", "missing.orvane", "--dump", "map.dump"});
+  std::filesystem::current_path(previous);
+  EXPECT_EQ(result.Status, ExitBadInput);
+  EXPECT_EQ(result.Err, "orvane2-cli: --settings \"bad.orvane\": settings.\"Water Level\": 70000 is outside 0..65535\n");
+  EXPECT_EQ(missing.Status, ExitBadInput);
+  EXPECT_EQ(missing.Err, "orvane2-cli: --settings \"missing.orvane\": No such file or directory\n");
+  EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bad.orvane"});
+}
+
+TEST(Options, SaveSettingsWritesWhatTheRunUsesAndReadsBackToTheSameMap) {
+  testing::TScratchDir dir;
+  // Without a seed the drawn one is saved, so the file makes the same map again.
+  const testing::TCliResult first = testing::RunTool(
+      {"-q", "--size", "257", "--erosion", "20", "--set", "Water Level=22222", "--colour", "Tree 1=1,2,3",
+       "--save-settings", dir.File("run.orvane"), "--trace-stages"});
+  ASSERT_EQ(first.Status, ExitDone) << first.Err;
+  const TTables tables = orvane::testing::DefaultTables();
+  const TSettingsValues saved = ReadSettingsFile(dir.File("run.orvane"), tables);
+  EXPECT_EQ(saved.Settings[RowWaterLevel].Value, 22222);
+  EXPECT_EQ(saved.Palette[ColourTree1].Rgb(), (TRGB{1, 2, 3}));
+  EXPECT_EQ(saved.Options, (TMapOptions{257, 20, TalusDefault}));
+  const std::vector<std::string> firstLines = testing::Lines(first.Out);
+  ASSERT_FALSE(firstLines.empty());
+  EXPECT_EQ(firstLines.front(), "seed " + std::to_string(saved.Settings[RowSeed].Value));
+
+  const testing::TCliResult second = testing::RunTool({"-q", "--settings", dir.File("run.orvane"), "--trace-stages"});
+  ASSERT_EQ(second.Status, ExitDone) << second.Err;
+  EXPECT_EQ(testing::Lines(second.Out).back(), firstLines.back()) << "the last stage's checksum";
+
+  // The settings file is an output like the others: never the same file as another one.
+  const testing::TCliResult same =
+      testing::RunTool({"--dump", dir.File("x.orvane"), "--save-settings", dir.File("./x.orvane")});
+  EXPECT_EQ(same.Status, ExitBadInput);
+  EXPECT_THAT(same.Err, HasSubstr("the same file as --dump"));
+}
+
+}  // namespace
+}  // namespace orvane::cli

@@ -1,5 +1,10 @@
 #include "ui_test_support.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -7,9 +12,33 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "ui/app_identity.h"
+
 namespace orvane::ui::test {
 
+namespace {
+
+// What the program remembers between runs (the preview's place, the recent files) goes to a folder
+// of this test program's own, never to the user's configuration, and starts empty.
+struct TPrivateConfiguration {
+  TPrivateConfiguration() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvane-config-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    path = pattern;
+    ::setenv("XDG_CONFIG_HOME", path.c_str(), 1);
+  }
+  ~TPrivateConfiguration() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  std::string path;
+};
+const TPrivateConfiguration privateConfiguration;
+
+}  // namespace
+
 TTestProgram::TTestProgram() : World(std::make_unique<TWorld>()) {
+  TAppSettings().clear();  // each program starts as on a first run
   Forms = std::make_unique<ui::Forms>(*World, Status, Viewer);
 }
 

@@ -1,0 +1,64 @@
+// A picture on a widget. Zoomable (the satellite view): fitted to the widget at first, zoomed with the
+// wheel around the cursor, panned by dragging, shown 1:1 with the 1 key and fitted again with 0 or F
+// (or a double-click). Not zoomable (the aerial view): always as wide as the widget.
+#pragma once
+
+#include <QImage>
+#include <QPointF>
+#include <QString>
+#include <QWidget>
+
+namespace orvane::ui {
+
+class PictureView : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit PictureView(bool zoomable, QWidget* parent = nullptr);
+
+  // Shows the picture; a zoomed or panned view keeps its place when the new one has the same size.
+  void setPicture(const QImage& picture);
+  const QImage& picture() const { return picture_; }
+  // Shown instead of a picture while there is none (or the last one failed).
+  void setMessage(const QString& message);
+
+  // Picture pixels per widget pixel: 1 at 1:1.
+  double scale() const { return scale_; }
+  // Where the picture's top-left corner stands on the widget.
+  QPointF offset() const { return offset_; }
+  bool fitted() const { return fitted_; }
+  // The picture point under a widget point.
+  QPointF pictureAt(const QPointF& widgetPoint) const { return (widgetPoint - offset_) / scale_; }
+
+  void fit();
+  void actualSize();
+  // Multiplies the scale by `factor`, keeping the picture point under `anchor` where it is.
+  void zoomAround(const QPointF& anchor, double factor);
+
+  static constexpr double MinScale = 1.0 / 16;
+  static constexpr double MaxScale = 32;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void place();  // fits, or fits the width, as the view's kind asks
+
+  bool zoomable_;
+  QImage picture_;
+  QString message_;
+  double scale_ = 1;
+  QPointF offset_;
+  bool fitted_ = true;
+  bool dragging_ = false;
+  QPointF dragFrom_;
+};
+
+}  // namespace orvane::ui

@@ -1,0 +1,240 @@
+#include "ui/preview_window.h"
+
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "ui/app_identity.h"
+#include "ui/picture_view.h"
+
+namespace orvane::ui {
+
+namespace {
+
+constexpr const char* GeometryKey = "preview/geometry";
+
+int ViewIndex(PreviewView view) { return view == PreviewView::Satellite ? 0 : 1; }
+
+// The first local file among dropped data, if any.
+QString DroppedFile(const QMimeData* data) {
+  if (data == nullptr) return {};
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) return url.toLocalFile();
+  return {};
+}
+
+}  // namespace
+
+PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
+  setObjectName(QStringLiteral("fPreview"));
+  setWindowTitle(QString::fromLatin1(Title));
+  setWindowIcon(AppIcon());
+  setAcceptDrops(true);
+
+  tabs_ = new QTabWidget(this);
+  tabs_->setObjectName(QStringLiteral("tabPreview"));
+  tabs_->setDocumentMode(true);
+  satelliteView_ = new PictureView(true, tabs_);
+  satelliteView_->setObjectName(QStringLiteral("pvSatellite"));
+  aerialView_ = new PictureView(false, tabs_);
+  aerialView_->setObjectName(QStringLiteral("pvAerial"));
+  tabs_->addTab(satelliteView_, QStringLiteral("&Satellite"));
+  tabs_->addTab(aerialView_, QStringLiteral("&Aerial"));
+
+  auto* sizeLabel = new QLabel(QStringLiteral("Map si&ze:"), this);
+  sizeBox_ = new QComboBox(this);
+  sizeBox_->setObjectName(QStringLiteral("cbMapSize"));
+  for (int side : MapSides)
+    sizeBox_->addItem(QStringLiteral("%1 x %1%2").arg(side).arg(side == GridSize ? QStringLiteral(" (classic)") : QString()),
+                      side);
+  sizeBox_->setToolTip(QStringLiteral("The size New Map makes the map: the same land in coarser or finer detail"));
+  sizeLabel->setBuddy(sizeBox_);
+  auto* erosionLabel = new QLabel(QStringLiteral("&Erosion:"), this);
+  erosionBox_ = new QSpinBox(this);
+  erosionBox_->setObjectName(QStringLiteral("seErosion"));
+  erosionBox_->setRange(ErosionOff, ErosionMax);
+  erosionBox_->setSpecialValueText(QStringLiteral("off"));
+  erosionBox_->setToolTip(QStringLiteral("Rain and rockfall wear the land down: strength 0 (off) to 100"));
+  erosionLabel->setBuddy(erosionBox_);
+  auto* talusLabel = new QLabel(QStringLiteral("&Talus:"), this);
+  talusBox_ = new QSpinBox(this);
+  talusBox_->setObjectName(QStringLiteral("seTalus"));
+  talusBox_->setRange(TalusMin, TalusMax);
+  talusBox_->setSuffix(QStringLiteral("\u00b0"));
+  talusBox_->setToolTip(QStringLiteral("The steepest slope rockfall leaves, in degrees"));
+  talusLabel->setBuddy(talusBox_);
+  for (QSpinBox* box : {erosionBox_, talusBox_}) box->setKeyboardTracking(false);
+  fitButton_ = new QPushButton(QStringLiteral("&Fit"), this);
+  fitButton_->setObjectName(QStringLiteral("sbFit"));
+  actualButton_ = new QPushButton(QStringLiteral("&1:1"), this);
+  actualButton_->setObjectName(QStringLiteral("sbActualSize"));
+  for (QPushButton* button : {fitButton_, actualButton_}) button->setAutoDefault(false);
+  stateText_ = new QLabel(this);
+  stateText_->setObjectName(QStringLiteral("slPreview"));
+  stateText_->setTextFormat(Qt::PlainText);
+
+  auto* optionRow = new QHBoxLayout;
+  optionRow->addWidget(sizeLabel);
+  optionRow->addWidget(sizeBox_);
+  optionRow->addSpacing(12);
+  optionRow->addWidget(erosionLabel);
+  optionRow->addWidget(erosionBox_);
+  optionRow->addSpacing(12);
+  optionRow->addWidget(talusLabel);
+  optionRow->addWidget(talusBox_);
+  optionRow->addStretch(1);
+  auto* viewRow = new QHBoxLayout;
+  viewRow->addWidget(fitButton_);
+  viewRow->addWidget(actualButton_);
+  viewRow->addSpacing(12);
+  viewRow->addWidget(stateText_, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->addWidget(tabs_, 1);
+  layout->addLayout(viewRow);
+  layout->addLayout(optionRow);
+
+  connect(tabs_, &QTabWidget::currentChanged, this, [this] {
+    const bool satellite = view() == PreviewView::Satellite;
+    fitButton_->setEnabled(satellite);
+    actualButton_->setEnabled(satellite);
+    requestPicture();
+  });
+  connect(fitButton_, &QPushButton::clicked, this, [this] { satelliteView_->fit(); });
+  connect(actualButton_, &QPushButton::clicked, this, [this] { satelliteView_->actualSize(); });
+  connect(sizeBox_, &QComboBox::activated, this, &PreviewWindow::sizeChosen);
+  connect(erosionBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
+  connect(talusBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
+  connect(&worker_, &PreviewWorker::pictureReady, this, &PreviewWindow::takePicture);
+
+  resize(620, 680);
+  const QByteArray geometry = TAppSettings().value(QString::fromLatin1(GeometryKey)).toByteArray();
+  remembered_ = !geometry.isEmpty() && restoreGeometry(geometry);
+  satelliteView_->setMessage(QStringLiteral("Making the preview..."));
+  aerialView_->setMessage(QStringLiteral("Making the preview..."));
+}
+
+PreviewWindow::~PreviewWindow() {
+  if (isVisible()) rememberPlace();
+}
+
+PreviewView PreviewWindow::view() const {
+  return tabs_->currentIndex() == 0 ? PreviewView::Satellite : PreviewView::Aerial;
+}
+
+void PreviewWindow::setView(PreviewView view) { tabs_->setCurrentIndex(ViewIndex(view)); }
+
+void PreviewWindow::setOptionsEnabled(bool enabled) {
+  for (QWidget* control : {static_cast<QWidget*>(sizeBox_), static_cast<QWidget*>(erosionBox_),
+                           static_cast<QWidget*>(talusBox_)})
+    control->setEnabled(enabled);
+}
+
+std::uint64_t PreviewWindow::shownRequest(PreviewView view) const { return shown_[ViewIndex(view)]; }
+bool PreviewWindow::shownFinal(PreviewView view) const { return shownFinal_[ViewIndex(view)]; }
+
+void PreviewWindow::setSource(const TSettingsTable& settings, const TPaletteTable& palette,
+                              const TMapOptions& options) {
+  source_.Settings = settings;
+  source_.Palette = palette;
+  source_.Options = options;
+  hasSource_ = true;
+  showOptions();
+  requestPicture();
+}
+
+void PreviewWindow::showOptions() {
+  const QSignalBlocker sizes(sizeBox_), erosion(erosionBox_), talus(talusBox_);
+  const int index = sizeBox_->findData(source_.Options.Side);
+  if (index >= 0) sizeBox_->setCurrentIndex(index);
+  erosionBox_->setValue(source_.Options.ErosionStrength);
+  talusBox_->setValue(source_.Options.TalusDegrees);
+}
+
+void PreviewWindow::sizeChosen(int) { optionsChosen(); }
+
+void PreviewWindow::optionsChosen() {
+  TMapOptions options = source_.Options;
+  options.Side = sizeBox_->currentData().toInt();
+  options.ErosionStrength = erosionBox_->value();
+  options.TalusDegrees = talusBox_->value();
+  // The owner decides; it answers with setSource, which shows what holds now.
+  if (options != source_.Options) emit mapOptionsChosen(options);
+  showOptions();
+}
+
+void PreviewWindow::requestPicture() {
+  if (!isVisible() || !hasSource_) return;
+  source_.View = view();
+  if (requested_ && *requested_ == source_) return;
+  requested_ = source_;
+  latest_ = worker_.request(source_);
+  const bool large = source_.Options.Side >= PreviewQuickFrom;
+  stateText_->setText(large ? QStringLiteral("Making the map, %1 x %1 first...").arg(PreviewQuickSide)
+                            : QStringLiteral("Making the map..."));
+}
+
+void PreviewWindow::takePicture(const TPreviewPicture& picture) {
+  const int index = ViewIndex(picture.View);
+  // Pictures come in the order they were made; only a newer answer, or the full size after the
+  // quick one, replaces what a view shows.
+  if (picture.Request < shown_[index] || (picture.Request == shown_[index] && shownFinal_[index])) return;
+  PictureView* target = picture.View == PreviewView::Satellite ? satelliteView_ : aerialView_;
+  shown_[index] = picture.Request;
+  shownFinal_[index] = picture.Final;
+  if (!picture.Error.isEmpty()) {
+    target->setMessage(picture.Error);
+    stateText_->setText(picture.Error);
+    return;
+  }
+  target->setPicture(picture.Image);
+  if (picture.View == view()) target->repaint();
+  const bool current = picture.Request == latest_;
+  if (!current)
+    stateText_->setText(QStringLiteral("%1 x %1, catching up...").arg(picture.Side));
+  else if (!picture.Final)
+    stateText_->setText(QStringLiteral("%1 x %1 shown, %2 x %2 on the way...").arg(picture.Side).arg(source_.Options.Side));
+  else
+    stateText_->setText(QStringLiteral("%1 x %1").arg(picture.Side));
+  emit pictureShown(picture.View, picture.Request, picture.Final);
+}
+
+void PreviewWindow::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;
+  requested_.reset();  // while hidden nothing was asked for
+  requestPicture();
+  emit shownChanged(true);
+}
+
+void PreviewWindow::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  if (event->spontaneous()) return;
+  rememberPlace();
+  emit shownChanged(false);
+}
+
+void PreviewWindow::rememberPlace() { TAppSettings().setValue(QString::fromLatin1(GeometryKey), saveGeometry()); }
+
+void PreviewWindow::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void PreviewWindow::dropEvent(QDropEvent* event) {
+  const QString path = DroppedFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  emit fileDropped(path);
+}
+
+}  // namespace orvane::ui

@@ -1,0 +1,104 @@
+// The preview window: the map New Map would make from the settings of the moment, as the satellite
+// or the aerial view, made on a thread of its own (PreviewWorker) while the settings change. It also
+// holds the map options (the map's size, the erosion's strength and talus angle), which the preview
+// and New Map both read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <tuple>
+
+#include <QWidget>
+
+#include "model/map_options.h"
+#include "model/tables.h"
+#include "ui/preview_worker.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+namespace orvane::ui {
+
+class PictureView;
+
+// Object name "fPreview"; each control's object name stands beside its member below.
+class PreviewWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* Title = "Orvane 2 - Preview";
+
+  explicit PreviewWindow(QWidget* parent = nullptr);
+  ~PreviewWindow() override;
+
+  // What New Map would read. While the window is shown, a change asks for a new picture; the map
+  // options are shown in their controls.
+  void setSource(const TSettingsTable& settings, const TPaletteTable& palette, const TMapOptions& options);
+
+  PreviewView view() const;
+  void setView(PreviewView view);
+  // The map options controls take no input while `enabled` is false (a command is under way).
+  void setOptionsEnabled(bool enabled);
+  // Whether a place and size were remembered from an earlier run.
+  bool hasRememberedPlace() const { return remembered_; }
+
+  PreviewWorker& worker() { return worker_; }
+  PictureView& satelliteView() { return *satelliteView_; }
+  PictureView& aerialView() { return *aerialView_; }
+  // The number of the request each view's picture answers (0: none yet), whether it was the full
+  // size, and the number of the latest request.
+  std::uint64_t shownRequest(PreviewView view) const;
+  bool shownFinal(PreviewView view) const;
+  std::uint64_t latestRequest() const { return latest_; }
+
+ signals:
+  // The user chose other map options in the window.
+  void mapOptionsChosen(const orvane::TMapOptions& options);
+  // A file was dropped on the window.
+  void fileDropped(const QString& path);
+  // The window was shown or hidden.
+  void shownChanged(bool shown);
+  // A picture has just been painted on the screen.
+  void pictureShown(orvane::ui::PreviewView view, std::uint64_t request, bool final);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  void requestPicture();
+  void takePicture(const TPreviewPicture& picture);
+  void rememberPlace();
+  void sizeChosen(int index);
+  // Puts the source's map options in the controls, without taking them as a choice.
+  void showOptions();
+  // The map options the controls show now, sent to the owner when they differ from the source's.
+  void optionsChosen();
+
+  PreviewWorker worker_;
+  TPreviewRequest source_;
+  bool hasSource_ = false;  // nothing is asked for before the first source
+  std::optional<TPreviewRequest> requested_;  // the last request sent
+  std::uint64_t latest_ = 0;
+  std::uint64_t shown_[2] = {0, 0};
+  bool shownFinal_[2] = {false, false};
+  bool remembered_ = false;
+
+  // The controls, with their object names.
+  QTabWidget* tabs_;            // tabPreview
+  PictureView* satelliteView_;  // pvSatellite
+  PictureView* aerialView_;     // pvAerial
+  QComboBox* sizeBox_;          // cbMapSize
+  QSpinBox* erosionBox_;        // seErosion
+  QSpinBox* talusBox_;          // seTalus
+  QPushButton* fitButton_;      // sbFit
+  QPushButton* actualButton_;   // sbActualSize
+  QLabel* stateText_;           // slPreview
+};
+
+}  // namespace orvane::ui

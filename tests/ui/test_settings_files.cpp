@@ -1,0 +1,323 @@
+// The window's files: settings files opened (from the menu, the recent files or a drop) and saved,
+// bad ones refused with nothing changed, the same map from a file in the window and in the tool, and
+// the pictures exported.
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QDropEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUrl>
+
+#include <memory>
+
+#include "generate/map_dump.h"
+#include "model/settings_file.h"
+#include "render/aerial.h"
+#include "render/bmp_writer.h"
+#include "render/satellite.h"
+#include "ui/preview_window.h"
+#include "ui/preview_worker.h"
+#include "ui_test_support.h"
+
+using namespace orvane;
+using namespace orvane::ui;
+using namespace orvane::ui::test;
+
+namespace {
+
+QAction* Action(MainWindow& window, const QString& name) { return window.findChild<QAction*>(name); }
+
+void WriteText(const QString& path, const QByteArray& text) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) qFatal("cannot write %s", qPrintable(path));
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Runs `open`; the message box it shows is closed, and its text returned (empty if none came up).
+QString MessageOf(const std::function<void()>& open) {
+  QString text;
+  WithModal(open, [&](QWidget* modal) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) text = box->text();
+    modal->close();
+  });
+  return text;
+}
+
+// Runs `open`, which brings up the program's file dialog, and chooses `path` in it.
+bool ChooseInDialog(const std::function<void()>& open, const QString& path) {
+  return WithModal(open, [&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    if (dialog == nullptr) {
+      modal->close();
+      return;
+    }
+    dialog->selectFile(path);
+    static_cast<QDialog*>(dialog)->accept();  // QFileDialog's own accept, which checks the name
+  });
+}
+
+QString SettingsListValue(MainWindow& window, int row) {
+  return window.findChild<QTreeWidget*>(QStringLiteral("wlvStg"))->topLevelItem(row)->text(1);
+}
+
+}  // namespace
+
+class TestSettingsFiles : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+
+  void fileMenuHoldsTheNewItemsBeforeExit();
+  void openingAFileListsWhatItHolds();
+  void badFilesAreRefusedAndChangeNothing_data();
+  void badFilesAreRefusedAndChangeNothing();
+  void savedFileHoldsTheCurrentTablesAndOptions();
+  void aFailedSaveShowsTheReasonAndLeavesNoFile();
+  void recentFilesKeepTheLastFiveLatestFirst();
+  void aDroppedFileIsOpened();
+  void windowAndToolMakeTheSameMapFromAFile();
+  void exportWritesBothPicturesOfTheCurrentMap_data();
+  void exportWritesBothPicturesOfTheCurrentMap();
+};
+
+void TestSettingsFiles::fileMenuHoldsTheNewItemsBeforeExit() {
+  TTestProgram program;
+  auto* file = program.Window().findChild<QMenu*>(QStringLiteral("miFile"));
+  QStringList items;
+  for (QAction* action : file->actions()) items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  QCOMPARE(items, (QStringList{"&Open Settings...", "&Save Settings As...", "&Recent Settings", "-", "&Export...", "-",
+                               "E&xit"}));
+  QCOMPARE(file->actions().last()->objectName(), QStringLiteral("miFileExit"));
+  // Nothing opened yet: the recent files are empty and their menu is off.
+  QVERIFY(!program.Window().findChild<QMenu*>(QStringLiteral("miFileRecent"))->isEnabled());
+}
+
+void TestSettingsFiles::openingAFileListsWhatItHolds() {
+  TWorkingDirectory directory;
+  TTestProgram program;
+  const QString path = QDir(directory.Path()).filePath(QStringLiteral("island.orvane"));
+  WriteText(path, R"({"version": 1, "settings": {"Seed": 77, "Water Level": 25000},
+                      "colours": {"Sky": [10, 20, 30]}, "map": {"size": 1025, "erosion": 45}})");
+  program.Tables().CurrentSettings[RowClarity].Value = 1;  // left out of the file: back to its default
+
+  QVERIFY(ChooseInDialog([&] { Action(program.Window(), QStringLiteral("miFileOpenSettings"))->trigger(); }, path));
+  const TTables& tables = program.Tables();
+  QCOMPARE(tables.CurrentSettings[RowSeed].Value, 77);
+  QCOMPARE(tables.CurrentSettings[RowWaterLevel].Value, 25000);
+  QCOMPARE(tables.CurrentSettings[RowClarity].Value, tables.DefaultSettings[RowClarity].Value);
+  QCOMPARE(tables.CurrentPalette[ColourSky].Rgb(), (TRGB{10, 20, 30}));
+  QVERIFY(program.World->Options == (TMapOptions{1025, 45, TalusDefault}));
+  QCOMPARE(SettingsListValue(program.Window(), RowSeed), QStringLiteral("77"));
+  QCOMPARE(SettingsListValue(program.Window(), RowWaterLevel), QStringLiteral("25000"));
+  QCOMPARE(program.Window().recentSettingsFiles(), QStringList{QFileInfo(path).absoluteFilePath()});
+  QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+}
+
+void TestSettingsFiles::badFilesAreRefusedAndChangeNothing_data() {
+  QTest::addColumn<QByteArray>("text");
+  QTest::addColumn<QString>("named");
+  QTest::newRow("not JSON") << QByteArray("Seed = 5") << "not valid JSON at line 1, column 1";
+  QTest::newRow("unknown name") << QByteArray(R"({"version": 1, "settings": {"Sead": 5}})") << "\"Sead\"";
+  QTest::newRow("out of range") << QByteArray(R"({"version": 1, "settings": {"Elevation": 91}})")
+                                << "settings.\"Elevation\": 91 is outside 0..90";
+  QTest::newRow("wrong type") << QByteArray(R"({"version": 1, "colours": {"Sky": "blue"}})") << "colours.\"Sky\"";
+  QTest::newRow("newer version") << QByteArray(R"({"version": 9})") << "version: 9 is newer";
+}
+
+void TestSettingsFiles::badFilesAreRefusedAndChangeNothing() {
+  QFETCH(QByteArray, text);
+  QFETCH(QString, named);
+  TWorkingDirectory directory;
+  TTestProgram program;
+  const QString path = QDir(directory.Path()).filePath(QStringLiteral("bad.orvane"));
+  WriteText(path, text);
+  const auto before = std::make_unique<TTables>(program.Tables());
+  const TMapOptions options = program.World->Options;
+
+  bool opened = true;
+  const QString message = MessageOf([&] { opened = program.Window().openSettingsFile(path); });
+  QVERIFY(!opened);
+  QVERIFY2(message.contains(named), qPrintable(message));
+  QVERIFY2(message.contains(QStringLiteral("bad.orvane")), qPrintable(message));
+  QVERIFY(program.Tables().CurrentSettings == before->CurrentSettings);
+  QVERIFY(program.Tables().CurrentPalette == before->CurrentPalette);
+  QVERIFY(program.World->Options == options);
+  QCOMPARE(SettingsListValue(program.Window(), RowSeed), QString::number(before->CurrentSettings[RowSeed].Value));
+}
+
+void TestSettingsFiles::savedFileHoldsTheCurrentTablesAndOptions() {
+  TWorkingDirectory directory;
+  TTestProgram program;
+  program.Tables().CurrentSettings[RowTreeDensity].Value = 80;
+  program.Tables().CurrentPalette[ColourWater1].B = 200;
+  program.Window().setMapOptions(TMapOptions{257});
+  const QString path = QDir(directory.Path()).filePath(QStringLiteral("mine"));  // the dialog adds .orvane
+
+  QVERIFY(ChooseInDialog([&] { Action(program.Window(), QStringLiteral("miFileSaveSettings"))->trigger(); }, path));
+  const QString saved = path + QStringLiteral(".orvane");
+  const std::string expected =
+      FormatSettings(program.Tables().CurrentSettings, program.Tables().CurrentPalette, TMapOptions{257});
+  QCOMPARE(ReadBytes(saved).toStdString(), expected);
+  QCOMPARE(program.Window().recentSettingsFiles(), QStringList{QFileInfo(saved).absoluteFilePath()});
+  QCOMPARE(QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"mine.orvane"});
+}
+
+void TestSettingsFiles::aFailedSaveShowsTheReasonAndLeavesNoFile() {
+  TWorkingDirectory directory;
+  TTestProgram program;
+  QVERIFY(QFile::setPermissions(directory.Path(), QFile::ReadOwner | QFile::ExeOwner));
+  QString message;
+  bool saved = true;
+  {
+    TUnprivilegedFiles unprivileged;
+    message = MessageOf([&] { saved = program.Window().saveSettingsFile(QStringLiteral("denied.orvane")); });
+  }
+  QVERIFY(!saved);
+  QVERIFY2(message.contains(QStringLiteral("File access denied")), qPrintable(message));
+  QVERIFY(QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+  QVERIFY(program.Window().recentSettingsFiles().isEmpty());
+}
+
+void TestSettingsFiles::recentFilesKeepTheLastFiveLatestFirst() {
+  TWorkingDirectory directory;
+  TTestProgram program;
+  QStringList paths;
+  for (int seed = 1; seed <= 6; ++seed) {
+    paths << QDir(directory.Path()).filePath(QStringLiteral("seed%1.orvane").arg(seed));
+    WriteText(paths.last(), QStringLiteral(R"({"version": 1, "settings": {"Seed": %1}})").arg(seed).toUtf8());
+    QVERIFY(program.Window().openSettingsFile(paths.last()));
+  }
+  QVERIFY(program.Window().openSettingsFile(paths[2]));  // again: it moves to the top
+  const QStringList recent = program.Window().recentSettingsFiles();
+  QCOMPARE(recent, (QStringList{paths[2], paths[5], paths[4], paths[3], paths[1]}));
+  auto* menu = program.Window().findChild<QMenu*>(QStringLiteral("miFileRecent"));
+  QVERIFY(menu->isEnabled());
+  QCOMPARE(menu->actions().size(), 5);
+  QCOMPARE(menu->actions()[0]->text(), QStringLiteral("&1 seed3.orvane"));
+
+  // Chosen in the menu itself, by its number: the menu is rebuilt while its item is being triggered.
+  program.Window().show();
+  QVERIFY(QTest::qWaitForWindowExposed(&program.Window()));
+  menu->popup(program.Window().mapToGlobal(QPoint(20, 20)));
+  QVERIFY(QTest::qWaitForWindowExposed(menu));
+  QTest::keyClick(menu, Qt::Key_4);
+  QTRY_VERIFY(!menu->isVisible());
+  QCOMPARE(program.Tables().CurrentSettings[RowSeed].Value, 4);
+  QTest::qWait(10);  // the old items are deleted
+  QCOMPARE(menu->actions().size(), 5);
+  QCOMPARE(program.Window().recentSettingsFiles().first(), paths[3]);
+
+  // A recent file that has gone is refused and leaves the list.
+  QVERIFY(QFile::remove(paths[5]));
+  const QString message = MessageOf([&] { Action(program.Window(), QStringLiteral("miFileRecent3"))->trigger(); });
+  QVERIFY2(message.contains(QStringLiteral("No such file or directory")), qPrintable(message));
+  QVERIFY(!program.Window().recentSettingsFiles().contains(paths[5]));
+  QCOMPARE(program.Tables().CurrentSettings[RowSeed].Value, 4);
+}
+
+void TestSettingsFiles::aDroppedFileIsOpened() {
+  TWorkingDirectory directory;
+  TTestProgram program;
+  const QString path = QDir(directory.Path()).filePath(QStringLiteral("dropped.orvane"));
+  WriteText(path, R"({"version": 1, "settings": {"Seed": 321}})");
+  QVERIFY(program.Window().acceptDrops());
+  for (QWidget* target : {static_cast<QWidget*>(&program.Window()), static_cast<QWidget*>(&program.Forms->previewWindow)}) {
+    program.Tables().CurrentSettings[RowSeed].Value = 1;
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    QCOMPARE(program.Tables().CurrentSettings[RowSeed].Value, 321);
+  }
+}
+
+// A file saved by the window gives the same map in the window and in orvane2-cli --settings.
+void TestSettingsFiles::windowAndToolMakeTheSameMapFromAFile() {
+  TWorkingDirectory directory;
+  TTestProgram program;
+  program.Tables().CurrentSettings[RowSeed].Value = 9090;
+  program.Tables().CurrentSettings[RowGrowScale].Value = 3;
+  program.Tables().CurrentPalette[ColourGrass2].R = 1;
+  program.Window().setMapOptions(TMapOptions{257, 30, 40});
+  const QString path = QDir(directory.Path()).filePath(QStringLiteral("same.orvane"));
+  QVERIFY(program.Window().saveSettingsFile(path));
+
+  TTestProgram other;  // a fresh start opens the file and runs New Map
+  QVERIFY(other.Window().openSettingsFile(path));
+  other.Window().findChild<QAction*>(QStringLiteral("miRenderNewMap"))->trigger();
+  QCOMPARE(other.World->Map.Side(), 257);
+  const QString window = QString::fromStdString(HexDigest(MapChecksum(other.World->Map)));
+
+  QProcess tool;
+  tool.start(QStringLiteral(ORVANE_CLI_BINARY), {"-q", "--settings", path, "--trace-stages"});
+  QVERIFY(tool.waitForFinished(120000));
+  QCOMPARE(tool.exitCode(), 0);
+  const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  QVERIFY(!lines.isEmpty());
+  QVERIFY2(lines.last().startsWith(QStringLiteral("stage shadow2 fnv ") + window), qPrintable(lines.last()));
+}
+
+void TestSettingsFiles::exportWritesBothPicturesOfTheCurrentMap_data() {
+  QTest::addColumn<QString>("name");
+  QTest::newRow("PNG") << "view.png";
+  QTest::newRow("BMP") << "view.BMP";
+}
+
+void TestSettingsFiles::exportWritesBothPicturesOfTheCurrentMap() {
+  QFETCH(QString, name);
+  TWorkingDirectory directory;
+  TTestProgram program;
+  program.Tables().CurrentSettings[RowSeed].Value = 5;
+  program.Window().findChild<QAction*>(QStringLiteral("miRenderNewMap"))->trigger();
+  const QString path = QDir(directory.Path()).filePath(name);
+  const QStringList names = MainWindow::exportNames(path);
+  QCOMPARE(QFileInfo(names[0]).fileName(), name.endsWith(QStringLiteral(".png")) ? "view-satellite.png" : "view-satellite.bmp");
+  QCOMPARE(QFileInfo(names[1]).fileName(), name.endsWith(QStringLiteral(".png")) ? "view-aerial.png" : "view-aerial.bmp");
+
+  QVERIFY(ChooseInDialog([&] { Action(program.Window(), QStringLiteral("miFileExport"))->trigger(); }, path));
+  QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+  QVERIFY(program.Viewer.Opened.empty());
+  QCOMPARE(QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+
+  // Each picture is the core's render of the current map.
+  TStatus status;
+  auto buffer = std::make_unique<TRenderBuffer>();
+  const QString reference = QDir(directory.Path()).filePath(QStringLiteral("reference.bmp"));
+  for (int view = 0; view < 2; ++view) {
+    const bool satellite = view == 0;
+    if (satellite)
+      PaintSatellite(program.World->Map, *buffer, status);
+    else
+      PaintAerial(program.World->Map, program.Tables(), *buffer, status);
+    const int width = satellite ? SatelliteSize(GridSize).Width : AerialWidth;
+    const int height = satellite ? SatelliteSize(GridSize).Height : AerialHeight;
+    if (name.endsWith(QStringLiteral(".png"))) {
+      QImage written(names[view], "PNG");
+      QCOMPARE(written.convertToFormat(QImage::Format_RGB888), PictureOf(*buffer, width, height));
+    } else {
+      SaveRender(*buffer, reference.toStdString(), width, height, status);
+      QCOMPARE(ReadBytes(names[view]), ReadBytes(reference));
+    }
+  }
+}
+
+QTEST_MAIN(TestSettingsFiles)
+#include "test_settings_files.moc"
