@@ -172,6 +172,14 @@ class TRenderBuffer {
   TRenderBuffer(int width, int height);
   TRenderBuffer(const TRenderBuffer& other);
   TRenderBuffer& operator=(const TRenderBuffer& other);
+  TRenderBuffer(TRenderBuffer&& other) noexcept { Take(other); }
+  TRenderBuffer& operator=(TRenderBuffer&& other) noexcept {
+    if (this != &other) {
+      Release();
+      Take(other);
+    }
+    return *this;
+  }
   ~TRenderBuffer();
 
   int Width() const { return width_; }
@@ -216,6 +224,16 @@ class TRenderBuffer {
   std::size_t Pixels() const { return static_cast<std::size_t>(width_) * Rows(); }
   void Allocate(int width, int height);
   void Release();
+  // Takes the other buffer's block, leaving it empty.
+  void Take(TRenderBuffer& other) noexcept {
+    width_ = other.width_;
+    height_ = other.height_;
+    capacity_ = other.capacity_;
+    pixels_ = other.pixels_;
+    other.width_ = other.height_ = 0;
+    other.capacity_ = 0;
+    other.pixels_ = nullptr;
+  }
 
   int width_ = 0;
   int height_ = 0;

@@ -1,7 +1,6 @@
 #include "render/aerial.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>

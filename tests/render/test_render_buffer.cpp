@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <utility>
 
 #include "model/map_store.h"
 
@@ -78,6 +79,15 @@ TEST(RenderBuffer, CopiesHoldTheSameSizeAndPixelsAndCompareEqual) {
   EXPECT_FALSE(copy == buffer);
   // The same pixels in another shape are another picture.
   EXPECT_FALSE(TRenderBuffer(6, 6) == TRenderBuffer(4, 9));
+
+  // A move hands the pixels over.
+  const TRGB* const pixels = copy.data();
+  TRenderBuffer moved = std::move(copy);
+  EXPECT_EQ(moved.data(), pixels);
+  EXPECT_EQ(moved[8][3], (TRGB{1, 1, 1}));
+  buffer = std::move(moved);
+  EXPECT_EQ(buffer.data(), pixels);
+  EXPECT_EQ(buffer.Width(), 9);
 }
 
 }  // namespace
