@@ -63,7 +63,8 @@ constexpr bool ViewsCanShow(int side) { return side >= GridSize; }
 inline constexpr const char* ViewsCannotShowText =
     "The views show maps of 513 cells a side or more; choose a larger map size to see this one.";
 
-// The picture in the render buffer's top-left width x height, row 0 at the top.
+// The picture in the render buffer's top-left width x height, row 0 at the top, in the form the
+// screen draws without converting it (32 bits a pixel).
 QImage PictureOf(const TRenderBuffer& buffer, int width, int height);
 
 class PreviewWorker : public QObject {
