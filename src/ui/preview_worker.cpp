@@ -50,14 +50,12 @@ std::int64_t NowNs() {
 }  // namespace
 
 QImage PictureOf(const TRenderBuffer& buffer, int width, int height) {
-  QImage image(width, height, QImage::Format_RGB888);
+  QImage image(width, height, QImage::Format_RGB32);
   for (int y = 0; y < height; ++y) {
-    uchar* line = image.scanLine(y);
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
     for (int x = 0; x < width; ++x) {
       const TRGB& pixel = buffer[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
-      line[3 * x] = pixel.R;
-      line[3 * x + 1] = pixel.G;
-      line[3 * x + 2] = pixel.B;
+      line[x] = qRgb(pixel.R, pixel.G, pixel.B);
     }
   }
   return image;

@@ -57,7 +57,8 @@ inline constexpr int PreviewQuickFrom = 2049;
 // though a newer request is waiting.
 inline constexpr int PreviewKeepUpMs = 50;
 
-// The picture in the render buffer's top-left width x height, row 0 at the top.
+// The picture in the render buffer's top-left width x height, row 0 at the top, in the form the
+// screen draws without converting it (32 bits a pixel).
 QImage PictureOf(const TRenderBuffer& buffer, int width, int height);
 
 class PreviewWorker : public QObject {

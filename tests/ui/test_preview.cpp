@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 #include <QWheelEvent>
@@ -26,6 +27,7 @@
 #include "model/random.h"
 #include "render/aerial.h"
 #include "render/satellite.h"
+#include "render/viewer.h"
 #include "ui/picture_view.h"
 #include "ui/preview_window.h"
 #include "ui/preview_worker.h"
@@ -43,7 +45,8 @@ constexpr int WaitMs = 120000;  // generous: the sanitizer build is many times s
 
 QAction* Action(MainWindow& window, const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
 
-// The picture the core makes of these tables and options, in a world of the test's own.
+// The picture the core makes of these tables and options, in a world of the test's own: the file
+// the render menu would write, read back.
 QImage CoreRender(const TSettingsTable& settings, const TPaletteTable& palette, const TMapOptions& options,
                   PreviewView view) {
   TMap map;
@@ -52,16 +55,16 @@ QImage CoreRender(const TSettingsTable& settings, const TPaletteTable& palette, 
   tables->CurrentPalette = palette;
   TRandom rng;
   TStatus status;
+  TNoViewer viewer;
   auto buffer = std::make_unique<TRenderBuffer>();
+  QTemporaryDir dir;
+  const std::string file = QDir(dir.path()).filePath(QStringLiteral("core.bmp")).toStdString();
   if (!GenerateMap(map, *tables, options, rng, status)) qFatal("New Map refused");
-  if (view == PreviewView::Satellite) {
-    PaintSatellite(map, *buffer, status);
-    const TPictureSize size = SatelliteSize(map.Side());
-    return PictureOf(*buffer, size.Width, size.Height);
-  }
-  PaintAerial(map, *tables, *buffer, status);
-  const TPictureSize size = DefaultAerialSize(map.Side());
-  return PictureOf(*buffer, size.Width, size.Height);
+  if (view == PreviewView::Satellite)
+    RenderSatellite(map, *buffer, status, viewer, file);
+  else
+    RenderAerial(map, *tables, *buffer, status, viewer, file);
+  return QImage(QString::fromStdString(file), "BMP").convertToFormat(QImage::Format_RGB32);
 }
 
 // Waits until the view shows the full-size picture of the preview's latest request.

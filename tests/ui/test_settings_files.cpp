@@ -311,7 +311,7 @@ void TestSettingsFiles::exportWritesBothPicturesOfTheCurrentMap() {
     const int height = satellite ? SatelliteSize(GridSize).Height : AerialHeight;
     if (name.endsWith(QStringLiteral(".png"))) {
       QImage written(names[view], "PNG");
-      QCOMPARE(written.convertToFormat(QImage::Format_RGB888), PictureOf(*buffer, width, height));
+      QCOMPARE(written.convertToFormat(QImage::Format_RGB32), PictureOf(*buffer, width, height));
     } else {
       SaveRender(*buffer, reference.toStdString(), width, height, status);
       QCOMPARE(ReadBytes(names[view]), ReadBytes(reference));
