@@ -10,6 +10,17 @@
 
 namespace orvane::ui {
 
+QList<QImage> ReducedCopies(const QImage& picture, int smallest) {
+  QList<QImage> copies;
+  QImage copy = picture;
+  while (copy.width() > smallest && copy.height() > 1) {
+    copy = copy.scaled(copy.width() / 2, std::max(1, copy.height() / 2), Qt::IgnoreAspectRatio,
+                       Qt::SmoothTransformation);
+    copies << copy;
+  }
+  return copies;
+}
+
 PictureView::PictureView(bool zoomable, QWidget* parent) : QWidget(parent), zoomable_(zoomable) {
   setFocusPolicy(zoomable ? Qt::StrongFocus : Qt::NoFocus);
   setMinimumSize(128, 64);
@@ -18,11 +29,19 @@ PictureView::PictureView(bool zoomable, QWidget* parent) : QWidget(parent), zoom
     setToolTip(QStringLiteral("Wheel: zoom  -  drag: move  -  1: actual size  -  0 or double-click: fit"));
 }
 
-void PictureView::setPicture(const QImage& picture) {
-  const bool sameSize = picture.size() == picture_.size();
+void PictureView::setPicture(const QImage& picture, const QList<QImage>& reduced) {
+  const QSize before = picture_.size();
   picture_ = picture;
+  reduced_ = reduced;
   message_.clear();
-  if (!sameSize || fitted_ || !zoomable_) place();
+  const bool sameLand = !before.isEmpty() && picture.width() * before.height() == before.width() * picture.height();
+  if (zoomable_ && !fitted_ && sameLand && picture.size() != before) {
+    // The same land in finer or coarser pixels (a large map after its quick picture): the same part
+    // of it stays in view.
+    scale_ *= static_cast<double>(before.width()) / picture.width();
+  } else if (picture.size() != before || fitted_ || !zoomable_) {
+    place();
+  }
   update();
 }
 
@@ -68,9 +87,14 @@ void PictureView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), QColor(48, 48, 48));
   if (!picture_.isNull()) {
-    // Enlarged, each picture pixel stays a sharp square; reduced, neighbours are averaged.
+    // Enlarged, each picture pixel stays a sharp square; reduced, neighbours are averaged, from the
+    // smallest copy still at least as large as shown.
+    const QRectF target(offset_, QSizeF(picture_.width() * scale_, picture_.height() * scale_));
+    const QImage* source = &picture_;
+    for (const QImage& copy : reduced_)
+      if (copy.width() >= target.width()) source = &copy;
     painter.setRenderHint(QPainter::SmoothPixmapTransform, scale_ < 1);
-    painter.drawImage(QRectF(offset_, QSizeF(picture_.width() * scale_, picture_.height() * scale_)), picture_);
+    painter.drawImage(target, *source);
   }
   if (!message_.isEmpty()) {
     painter.setPen(Qt::white);

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
 #include <QPointF>
 #include <QString>
 #include <QWidget>
 
 namespace orvane::ui {
+
+// Copies of the picture at half its size, a quarter and so on, the last one at most `smallest`
+// pixels wide; none for a picture that is no wider than that.
+QList<QImage> ReducedCopies(const QImage& picture, int smallest = 1024);
 
 class PictureView : public QWidget {
   Q_OBJECT
@@ -16,8 +21,11 @@ class PictureView : public QWidget {
  public:
   explicit PictureView(bool zoomable, QWidget* parent = nullptr);
 
-  // Shows the picture; a zoomed or panned view keeps its place when the new one has the same size.
-  void setPicture(const QImage& picture);
+  // Shows the picture. A zoomed or panned view keeps its place when the new one has the same size,
+  // and keeps showing the same part of the land when it has the same shape at another size.
+  // `reduced` are copies of it at half, a quarter... of its size (ReducedCopies), so that a large
+  // picture shown small is drawn from a copy near the size it is shown at.
+  void setPicture(const QImage& picture, const QList<QImage>& reduced = {});
   const QImage& picture() const { return picture_; }
   // Shown instead of a picture while there is none (or the last one failed).
   void setMessage(const QString& message);
@@ -53,6 +61,7 @@ class PictureView : public QWidget {
 
   bool zoomable_;
   QImage picture_;
+  QList<QImage> reduced_;
   QString message_;
   double scale_ = 1;
   QPointF offset_;

@@ -197,7 +197,7 @@ void PreviewWindow::takePicture(const TPreviewPicture& picture) {
     stateText_->setText(picture.Error);
     return;
   }
-  target->setPicture(picture.Image);
+  target->setPicture(picture.Image, picture.Reduced);
   if (picture.View == view()) target->repaint();
   const bool current = picture.Request == latest_;
   if (!current)

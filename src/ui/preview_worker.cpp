@@ -18,6 +18,7 @@
 #include "model/status.h"
 #include "render/aerial.h"
 #include "render/satellite.h"
+#include "ui/picture_view.h"
 
 namespace orvane::ui {
 
@@ -183,6 +184,8 @@ class PreviewWorker::Thread {
         const TPictureSize size = PaintAerial(map.Map, map.Tables, *buffer_, status);
         picture.Image = PictureOf(*buffer_, size.Width, size.Height);
       }
+      // A large picture is shown small: its reduced copies are made here, not on the window's thread.
+      picture.Reduced = ReducedCopies(picture.Image);
     } catch (const TAbandoned&) {
       if (generating) owner_.dropped_.fetch_add(1);
       return false;

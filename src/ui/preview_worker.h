@@ -19,6 +19,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -47,6 +48,7 @@ struct TPreviewPicture {
   int Side = 0;                // the side of the map it shows
   bool Final = true;           // false for the quick classic-size picture of a larger map
   std::uint64_t Request = 0;   // the number of the request it answers
+  QList<QImage> Reduced;       // the picture at half its size, a quarter... (ReducedCopies)
   QString Error;               // why there is no picture (a map too large for the memory), if so
 };
 

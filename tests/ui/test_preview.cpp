@@ -431,8 +431,15 @@ void TestPreview::satelliteViewZoomsPansAndFits() {
   QTest::keyClick(&view, Qt::Key_1);
   QCOMPARE(view.scale(), 1.0);
   QVERIFY((view.pictureAt(QPointF(200, 150)) - middle).manhattanLength() < 1e-9);
-  // A new picture of the same size keeps the zoom and the place.
+  // A new picture of the same size keeps the zoom and the place; one of the same land at twice the
+  // size shows the same part of it.
   view.setPicture(picture.copy());
+  QCOMPARE(view.scale(), 1.0);
+  QImage finer(1024, 1024, QImage::Format_RGB32);
+  view.setPicture(finer);
+  QCOMPARE(view.scale(), 0.5);
+  QVERIFY((view.pictureAt(QPointF(200, 150)) - middle * 2).manhattanLength() < 1e-9);
+  view.setPicture(picture);
   QCOMPARE(view.scale(), 1.0);
   QTest::keyClick(&view, Qt::Key_0);
   QVERIFY(view.fitted());
@@ -443,6 +450,17 @@ void TestPreview::satelliteViewZoomsPansAndFits() {
   // The zoom has its bounds.
   for (int i = 0; i < 100; ++i) view.zoomAround(QPointF(10, 10), 2);
   QCOMPARE(view.scale(), PictureView::MaxScale);
+
+  // A large picture comes with copies at half size and less, down to 1024 pixels wide, averaged.
+  QImage large(4096, 2048, QImage::Format_RGB32);
+  large.fill(qRgb(10, 20, 30));
+  for (int y = 0; y < large.height(); y += 2) large.setPixel(0, y, qRgb(250, 20, 30));
+  const QList<QImage> copies = ReducedCopies(large);
+  QCOMPARE(copies.size(), 2);
+  QCOMPARE(copies[0].size(), QSize(2048, 1024));
+  QCOMPARE(copies[1].size(), QSize(1024, 512));
+  QCOMPARE(qGreen(copies[1].pixel(500, 200)), 20);
+  QVERIFY(ReducedCopies(picture).isEmpty());
 }
 
 void TestPreview::aerialViewFitsTheWidth() {
