@@ -113,8 +113,8 @@ void WriteHeightExr(const TMap& map, const TUnits& units, const TRegion& region,
   TExrMemory memory;
   try {
     Imf::Header header(side, side);
-    header.compression() = Imf::ZIP_COMPRESSION;
-    header.zipCompressionLevel() = 1;  // the quickest: a heightmap's floats gain little from more
+    // PIZ: lossless, as small as ZIP on heights (22 MB for 4097 x 4097) at two thirds of its time.
+    header.compression() = Imf::PIZ_COMPRESSION;
     header.lineOrder() = Imf::INCREASING_Y;  // row 0, the top, first
     header.channels().insert("Y", Imf::Channel(Imf::FLOAT));
     // OpenEXR compresses its blocks of 16 rows on its global thread pool: one thread a core, and

@@ -31,7 +31,7 @@ void WriteHeightPng16(const TMap& map, const TRegion& region, const TByteSink& s
 void WriteHeightRaw16(const TMap& map, const TRegion& region, const TByteSink& sink);
 
 // OpenEXR, one 32-bit float channel "Y" (the name readers take for a grey picture), heights in
-// metres (units.Metres), ZIP compression. The file is put together in memory, then passed on.
+// metres (units.Metres), PIZ compression (lossless). The file is put together in memory, then passed on.
 void WriteHeightExr(const TMap& map, const TUnits& units, const TRegion& region, const TByteSink& sink);
 
 // TIFF, one 32-bit IEEE float sample per pixel, heights in metres, little-endian, Deflate with the
