@@ -254,8 +254,9 @@ class TReversePainter {
   // side by side, as no sample writes outside its own column.
   TReversePainter(const TAerialGeometry& view, const TMapLayer& final, std::int32_t cameraHeight, TRGB sky,
                   TRenderBuffer& buffer, int firstColumn, int lastColumn)
-      : view_(view), band_(final), sky_(sky), buffer_(buffer), cameraHeight_(cameraHeight),
-        firstColumn_(firstColumn), lastColumn_(lastColumn), lastRow_(view.Height),
+      : view_(view), band_(final), sky_(sky), pixels_(buffer.data()), rows_(static_cast<std::size_t>(buffer.Height())),
+        cameraHeight_(cameraHeight), hazeBits_(view.HazeBits),
+        firstColumn_(firstColumn), lastColumn_(lastColumn), lastRow_(view.Height), runLength_(view.RunLength),
         words_((view.Height + 1 + 63) / 64),
         covered_(static_cast<std::size_t>(view.Width + 1) * static_cast<std::size_t>(words_), 0),
         finalFrom_(static_cast<std::size_t>(view.Width + 1), view.Height + 1),
@@ -326,6 +327,8 @@ class TReversePainter {
     const std::int64_t unit = static_cast<std::int64_t>(across) << (kColumnShift - view_.WidthBits);
     const int centre = view_.CentreColumn;
     const std::int64_t cameraOffset = view_.CameraOffset;
+    const int* const finalFrom = finalFrom_.data();
+    const int* const cellTop = cellTop_.data();
 
     for (int p = positions.Pieces() - 1; p >= 0; --p) {
       const TRowPositions::TPiece& piece = positions.Piece(p);
@@ -343,9 +346,9 @@ class TReversePainter {
           else
             xStart = view_.ColumnStart(x, across);
         }
-        const int open = finalFrom_[static_cast<std::size_t>(x)];
+        const int open = finalFrom[x];
         const int i = static_cast<int>(l >> kPositionBits);
-        if (cellTop_[static_cast<std::size_t>(i)] >= open) continue;
+        if (cellTop[i] >= open) continue;
 
         const std::int64_t fraction = (l & (kOneCell - 1)) >> (kPositionBits - kFractionBits);
         const std::int32_t a = AlongX(fraction, near_[i], near_[i + 1]);
@@ -391,7 +394,7 @@ class TReversePainter {
   TRGB Colour(int i, std::int64_t fraction) const {
     const TRGB c00 = nearColour_[i], c10 = nearColour_[i + 1];
     const TRGB c01 = farColour_[i], c11 = farColour_[i + 1];
-    const int bits = view_.HazeBits;
+    const int bits = hazeBits_;
     const auto channel = [&](std::uint8_t sky, std::uint8_t v00, std::uint8_t v10, std::uint8_t v01, std::uint8_t v11) {
       const std::int32_t land = AlongY(quarters_, AlongX(fraction, v00, v10), AlongX(fraction, v01, v11));
       return static_cast<std::uint8_t>(BlendShift(haze_, sky, land, bits));
@@ -421,9 +424,9 @@ class TReversePainter {
   // The sample of cell i at `fraction` paints its run from row y0 in column x: the rows of the
   // run that are not final yet take the hazed land colour and become final.
   [[gnu::noinline]] void Paint(int x, int y0, int i, std::int64_t fraction) {
-    const int y1 = std::min(y0 + view_.RunLength - 1, lastRow_);
+    const int y1 = std::min(y0 + runLength_ - 1, lastRow_);
     std::uint64_t* const words = covered_.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(words_);
-    TRGB* const column = buffer_[static_cast<std::size_t>(x)].data();
+    TRGB* const column = pixels_ + static_cast<std::size_t>(x) * rows_;
     const int w0 = y0 >> 6;
     const int w1 = y1 >> 6;
     if (w1 - w0 <= 1) {
@@ -463,11 +466,14 @@ class TReversePainter {
   const TAerialGeometry& view_;
   TRowBand band_;
   const TRGB sky_;
-  TRenderBuffer& buffer_;
+  TRGB* const pixels_;       // the buffer's columns, rows_ pixels each
+  const std::size_t rows_;
   const std::int32_t cameraHeight_;
+  const int hazeBits_;
   const int firstColumn_;
   const int lastColumn_;
   const int lastRow_;
+  const int runLength_;
 
   // The row being painted: its map rows j and j + 1, its fraction along Y and its haze.
   const std::uint16_t* near_ = nullptr;
