@@ -112,12 +112,13 @@ void Droplet(THeightField& field, float x, float y, const TDropletRules& rules, 
           if (bx >= 0 && by >= 0 && bx < side && by < side) weights += b.Weight;
         }
       }
+      const float perWeight = want / weights;
       float taken = 0;
       for (const TBrush::TCell& b : brush.Cells) {
         const int bx = cx + b.Dx, by = cy + b.Dy;
         if (!inside && !(bx >= 0 && by >= 0 && bx < side && by < side)) continue;
         float& cell = field.At(bx, by);
-        const float share = std::min(cell, want * b.Weight / weights);
+        const float share = std::min(cell, perWeight * b.Weight);
         cell -= share;
         taken += share;
       }
@@ -180,8 +181,8 @@ TErosionTotals HydraulicErosion(THeightField& field, const TDropletRules& rules,
     std::vector<std::pair<int, int>> ofPhase;
     for (int ty = phase / 2; ty < tiles; ty += 2)
       for (int tx = phase % 2; tx < tiles; tx += 2) ofPhase.emplace_back(tx, ty);
-    ForEachPart(static_cast<int>(ofPhase.size()), 2, [&](int first, int end) {
-      for (int i = first; i < end; ++i) runTile(ofPhase[static_cast<std::size_t>(i)].first, ofPhase[static_cast<std::size_t>(i)].second);
+    ForEachItem(static_cast<int>(ofPhase.size()), [&](int i) {
+      runTile(ofPhase[static_cast<std::size_t>(i)].first, ofPhase[static_cast<std::size_t>(i)].second);
     });
   }
   TErosionTotals totals;
@@ -196,49 +197,55 @@ TErosionTotals HydraulicErosion(THeightField& field, const TDropletRules& rules,
 void ThermalErosion(THeightField& field, float talus, int iterations) {
   const int side = field.Side;
   const std::size_t stride = static_cast<std::size_t>(side);
-  std::vector<float> share(field.Z.size()), next(field.Z.size());
+  TFloatPlane next(field.Z.size());
   for (int round = 0; round < iterations; ++round) {
     const float* z = field.Z.data();
     // Each cell's excess over its lower neighbours: the share of it that goes per unit of excess.
+    const auto shareColumn = [&](int x, float* share) {
+      for (int y = 0; y < side; ++y) {
+        const std::size_t i = static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(y);
+        const float h = z[i] - talus;
+        float total = 0, largest = 0;
+        const auto over = [&](float neighbour) {  // branch-free: adding 0 leaves the sums as they are
+          const float e = std::max(h - neighbour, 0.0f);
+          total += e;
+          largest = std::max(largest, e);
+        };
+        if (x > 0) over(z[i - stride]);
+        if (x < side - 1) over(z[i + stride]);
+        if (y > 0) over(z[i - 1]);
+        if (y < side - 1) over(z[i + 1]);
+        share[y] = total > 0 ? 0.5f * largest / total : 0.0f;
+      }
+    };
+    // What each cell gives and what its higher neighbours give it, all from the field before; the
+    // shares of three columns at a time, each part working out those beside its own again.
     ForEachPart(side, 257, [&](int first, int end) {
-      for (int x = first; x < end; ++x)
-        for (int y = 0; y < side; ++y) {
-          const std::size_t i = static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(y);
-          const float h = z[i] - talus;
-          float total = 0, largest = 0;
-          const auto over = [&](float neighbour) {
-            const float e = h - neighbour;
-            if (e > 0) {
-              total += e;
-              largest = std::max(largest, e);
-            }
-          };
-          if (x > 0) over(z[i - stride]);
-          if (x < side - 1) over(z[i + stride]);
-          if (y > 0) over(z[i - 1]);
-          if (y < side - 1) over(z[i + 1]);
-          share[i] = total > 0 ? 0.5f * largest / total : 0.0f;
-        }
-    });
-    // What each cell gives and what its higher neighbours give it, all from the field before.
-    ForEachPart(side, 257, [&](int first, int end) {
-      for (int x = first; x < end; ++x)
+      std::vector<float> shares(3 * stride);
+      float* west = shares.data();
+      float* here = west + stride;
+      float* east = here + stride;
+      if (first > 0) shareColumn(first - 1, west);
+      shareColumn(first, here);
+      for (int x = first; x < end; ++x) {
+        if (x + 1 < side) shareColumn(x + 1, east);
         for (int y = 0; y < side; ++y) {
           const std::size_t i = static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(y);
           const float h = z[i];
           float given = 0, taken = 0;
-          const auto exchange = [&](std::size_t n) {
-            const float out = h - z[n] - talus;
-            if (out > 0) given += out;
-            const float in = z[n] - h - talus;
-            if (in > 0) taken += share[n] * in;
+          const auto exchange = [&](std::size_t n, float shareOfN) {
+            given += std::max(h - z[n] - talus, 0.0f);
+            taken += shareOfN * std::max(z[n] - h - talus, 0.0f);
           };
-          if (x > 0) exchange(i - stride);
-          if (x < side - 1) exchange(i + stride);
-          if (y > 0) exchange(i - 1);
-          if (y < side - 1) exchange(i + 1);
-          next[i] = h - share[i] * given + taken;
+          if (x > 0) exchange(i - stride, west[y]);
+          if (x < side - 1) exchange(i + stride, east[y]);
+          if (y > 0) exchange(i - 1, here[y - 1]);
+          if (y < side - 1) exchange(i + 1, here[y + 1]);
+          next[i] = h - here[y] * given + taken;
         }
+        std::swap(west, here);
+        std::swap(here, east);
+      }
     });
     field.Z.swap(next);
   }
@@ -251,15 +258,43 @@ void SmoothField(THeightField& field) {
       field.At(x, y) = (field.At(x, y) + field.At(x + 1, y) + field.At(x, y + 1) + field.At(x + 1, y + 1)) / 4;
 }
 
+void FillPits(THeightField& field) {
+  // A pit's neighbours are all higher than it, so none of them is a pit, and raising a pit no
+  // higher than its lowest neighbour makes no new one: the pits are found first, then raised.
+  const int side = field.Side;
+  const int parts = std::max(1, std::min(WorkerCount(), side - 2));
+  std::vector<std::vector<std::pair<std::size_t, float>>> raised(static_cast<std::size_t>(parts));
+  ForEachItem(parts, [&](int part) {
+    const int first = 1 + static_cast<int>(static_cast<long long>(side - 2) * part / parts);
+    const int end = 1 + static_cast<int>(static_cast<long long>(side - 2) * (part + 1) / parts);
+    for (int x = first; x < end; ++x)
+      for (int y = 1; y < side - 1; ++y) {
+        float lowest = field.At(x - 1, y - 1);
+        for (int dx = -1; dx <= 1; ++dx)
+          for (int dy = -1; dy <= 1; ++dy)
+            if (dx != 0 || dy != 0) lowest = std::min(lowest, field.At(x + dx, y + dy));
+        if (field.At(x, y) < lowest)
+          raised[static_cast<std::size_t>(part)].emplace_back(
+              static_cast<std::size_t>(x) * static_cast<std::size_t>(side) + static_cast<std::size_t>(y), lowest);
+      }
+  });
+  for (const auto& part : raised)
+    for (const auto& [i, height] : part) field.Z[i] = height;
+}
+
 namespace {
 
 // 0..255 by the square root of the value over the largest, so that faint traces still show.
-std::vector<std::uint8_t> TracePlane(const std::vector<float>& values) {
+std::vector<std::uint8_t> TracePlane(const TFloatPlane& values, int side) {
   const float largest = values.empty() ? 0.0f : *std::max_element(values.begin(), values.end());
   std::vector<std::uint8_t> plane(values.size(), 0);
   if (largest <= 0) return plane;
-  for (std::size_t i = 0; i < values.size(); ++i)
-    plane[i] = static_cast<std::uint8_t>(std::lround(255.0 * std::sqrt(std::max(0.0f, values[i]) / largest)));
+  const float scale = 1 / largest;
+  const std::size_t stride = static_cast<std::size_t>(side);
+  ForEachPart(side, 257, [&](int first, int end) {
+    for (std::size_t i = first * stride; i < end * stride; ++i)
+      plane[i] = static_cast<std::uint8_t>(255.0f * std::sqrt(std::max(0.0f, values[i]) * scale) + 0.5f);
+  });
   return plane;
 }
 
@@ -272,7 +307,7 @@ TErosionTotals ErodeRock(TMap& map, const TMapOptions& options, std::uint32_t se
   const double k = static_cast<double>(scale.Fine) / scale.Coarse;
   const double unit = kClassicCellHeight / k;  // height units per cell width of this map
 
-  THeightField field{side, std::vector<float>(map.Rock.Cells())};
+  THeightField field{side, TFloatPlane(map.Rock.Cells())};
   const std::uint16_t* rock = map.Rock.Heights();
   for (std::size_t i = 0; i < field.Z.size(); ++i) field.Z[i] = static_cast<float>(rock[i] / unit);
 
@@ -282,8 +317,8 @@ TErosionTotals ErodeRock(TMap& map, const TMapOptions& options, std::uint32_t se
   // cell wide at every size, as finer maps show finer channels.
   TDropletRules rules;
   rules.Lifetime = std::max(1, static_cast<int>(std::lround(rules.Lifetime * k)));
-  const double dropletsPerCell = 0.002 * options.ErosionStrength / k;
-  TErosionTraces traces{std::vector<float>(field.Z.size(), 0.0f), std::vector<float>(field.Z.size(), 0.0f)};
+  const double dropletsPerCell = 0.003 * options.ErosionStrength / k;
+  TErosionTraces traces{TFloatPlane(field.Z.size(), 0.0f), TFloatPlane(field.Z.size(), 0.0f)};
   // Its own stream, from the map's seed: the later stages' draws are left as they are.
   const std::uint32_t stream = seed * 0x9E3779B1U + 0x7F4A7C15U;
   const TErosionTotals totals = HydraulicErosion(field, rules, dropletsPerCell, stream, traces);
@@ -294,6 +329,8 @@ TErosionTotals ErodeRock(TMap& map, const TMapOptions& options, std::uint32_t se
   // Droplets leave single-cell pits where their brushes take and their deposits lay; the rock's own
   // smoothing takes them away again.
   SmoothField(field);
+  // The last of the sediment settles in the single-cell hollows left between the droplets' paths.
+  FillPits(field);
 
   // Stored back once, rounded and held to 16 bits; Final takes the eroded rock as the rock's merge
   // onto empty ground gives it: the height, and the rock's colour wherever there is rock.
@@ -307,8 +344,8 @@ TErosionTotals ErodeRock(TMap& map, const TMapOptions& options, std::uint32_t se
     finalHeights[i] = heights[i];
     finalColours[i] = heights[i] >= 1 ? colours[i] : TRGB{};
   }
-  map.Flow = TracePlane(traces.Flow);
-  map.Sediment = TracePlane(traces.Deposit);
+  map.Flow = TracePlane(traces.Flow, side);
+  map.Sediment = TracePlane(traces.Deposit, side);
   return totals;
 }
 

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/huge_memory.h"
 #include "model/map_options.h"
 #include "model/map_store.h"
 
@@ -28,7 +29,7 @@ namespace orvane {
 // The physics of one droplet. Distances are in cells of the map being eroded.
 struct TDropletRules {
   float Inertia = 0.05f;        // how much of its direction a droplet keeps at each step
-  float Capacity = 1.0f;        // sediment a droplet can hold per unit of drop, speed and water
+  float Capacity = 2.0f;        // sediment a droplet can hold per unit of drop, speed and water
   float MinCapacity = 0.01f;    // what it can hold on level ground
   float Erode = 0.3f;           // share of the missing capacity taken per step
   float Deposit = 0.3f;         // share of the surplus dropped per step
@@ -45,18 +46,22 @@ struct TErosionTotals {
   double LeftMap = 0;    // carried across the map's border
 };
 
+// One float a cell, side x side: the stage's scratch planes, in huge pages when large, since the
+// droplets touch them all over.
+using TFloatPlane = std::vector<float, THugeAllocator<float>>;
+
 // A height field of side x side cells, index x x side + y, heights in cell widths.
 struct THeightField {
   int Side = 0;
-  std::vector<float> Z;
+  TFloatPlane Z;
   float& At(int x, int y) { return Z[static_cast<std::size_t>(x) * static_cast<std::size_t>(Side) + static_cast<std::size_t>(y)]; }
   float At(int x, int y) const { return Z[static_cast<std::size_t>(x) * static_cast<std::size_t>(Side) + static_cast<std::size_t>(y)]; }
 };
 
 // Where the droplets went: per cell (index x x side + y), the visits and the sediment laid down.
 struct TErosionTraces {
-  std::vector<float> Flow;
-  std::vector<float> Deposit;
+  TFloatPlane Flow;
+  TFloatPlane Deposit;
 };
 
 // Runs one droplet from (x, y) (0 <= x, y < side - 1) with the given rules; adds what it moved to
@@ -78,6 +83,10 @@ void ThermalErosion(THeightField& field, float talus, int iterations);
 // One pass of 2 x 2 averaging, as the rock's own smoothing does it: each interior cell becomes the
 // mean of itself and the three cells after it in X and Y.
 void SmoothField(THeightField& field);
+
+// Raises every interior cell lower than all eight of its neighbours to the lowest of them, as
+// sediment fills a hollow; no other cell changes.
+void FillPits(THeightField& field);
 
 // The stage: erodes the Rock layer as `options` ask (nothing when ErosionStrength is 0) with the
 // map's seed, lays the eroded rock onto Final as the rock's merge does, and keeps the traces in

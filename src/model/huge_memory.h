@@ -68,4 +68,31 @@ class THugeArray {
   std::size_t size_;
 };
 
+// An allocator that puts blocks of a megabyte or more in huge blocks of their own, for the
+// scratch planes of a pass that touches them all over, and smaller ones on the heap.
+template <class T>
+struct THugeAllocator {
+  using value_type = T;
+  static constexpr std::size_t HugeFrom = std::size_t{1} << 20;
+
+  THugeAllocator() = default;
+  template <class U>
+  THugeAllocator(const THugeAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) {
+    if (n * sizeof(T) >= HugeFrom) return static_cast<T*>(AllocateHugeBlock(n * sizeof(T)));
+    return std::allocator<T>().allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (n * sizeof(T) >= HugeFrom)
+      FreeHugeBlock(p, n * sizeof(T));
+    else
+      std::allocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  friend bool operator==(const THugeAllocator&, const THugeAllocator<U>&) noexcept {
+    return true;
+  }
+};
+
 }  // namespace orvane

@@ -57,4 +57,23 @@ void ForEachPart(int count, int worthSplitting, Run&& run) {
     if (failure) std::rethrow_exception(failure);
 }
 
+// Calls run(i) once for every i in [0, count), on up to WorkerCount() threads that each take the
+// next item as they finish one, for items of uneven cost. Returns when every item is done; the
+// first exception thrown is rethrown here (the items not yet begun are then skipped).
+template <typename Run>
+void ForEachItem(int count, Run&& run) {
+  std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
+  ForEachPart(std::min(WorkerCount(), count), 2, [&](int, int) {
+    for (int i = next.fetch_add(1); i < count && !failed.load(); i = next.fetch_add(1)) {
+      try {
+        run(i);
+      } catch (...) {
+        failed = true;
+        throw;
+      }
+    }
+  });
+}
+
 }  // namespace orvane

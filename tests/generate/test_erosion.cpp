@@ -17,7 +17,7 @@ namespace orvane {
 namespace {
 
 THeightField Field(int side, const std::function<float(int x, int y)>& height) {
-  THeightField field{side, std::vector<float>(static_cast<std::size_t>(side) * static_cast<std::size_t>(side))};
+  THeightField field{side, TFloatPlane(static_cast<std::size_t>(side) * static_cast<std::size_t>(side))};
   for (int x = 0; x < side; ++x)
     for (int y = 0; y < side; ++y) field.At(x, y) = height(x, y);
   return field;
@@ -54,6 +54,33 @@ TEST(ThermalErosion, LeavesNoSlopeSteeperThanTheTalusAndKeepsTheMaterial) {
   }
 }
 
+TEST(FillPits, RaisesEachPitToItsLowestNeighbourAndNothingElse) {
+  // Rough ground with pits of every depth, at the edges too, and two level cells side by side.
+  std::mt19937 random(7);
+  THeightField field = Field(33, [&](int, int) { return static_cast<float>(random() % 50); });
+  field.At(10, 10) = -5;
+  field.At(0, 5) = -5;  // on the border: not a pit, it has no eight neighbours
+  field.At(20, 20) = field.At(20, 21) = -5;
+  const THeightField before = field;
+  FillPits(field);
+  int raised = 0;
+  for (int x = 0; x < 33; ++x)
+    for (int y = 0; y < 33; ++y) {
+      float lowest = 1e9f;
+      const bool interior = x > 0 && y > 0 && x < 32 && y < 32;
+      for (int dx = -1; interior && dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy)
+          if (dx != 0 || dy != 0) lowest = std::min(lowest, before.At(x + dx, y + dy));
+      const bool pit = interior && before.At(x, y) < lowest;
+      EXPECT_EQ(field.At(x, y), pit ? lowest : before.At(x, y)) << x << "," << y;
+      raised += pit;
+    }
+  EXPECT_GT(raised, 10);
+  EXPECT_GT(field.At(10, 10), -5.0f) << "the deep pit is filled";
+  EXPECT_EQ(field.At(0, 5), -5.0f);
+  EXPECT_EQ(field.At(20, 20), -5.0f) << "two level cells are a hollow of two, not a pit";
+}
+
 TEST(HydraulicErosion, WhatIsRemovedIsDepositedOrLeavesTheMap) {
   for (int side : {65, 129}) {
     std::mt19937 random(static_cast<unsigned>(side));
@@ -61,7 +88,7 @@ TEST(HydraulicErosion, WhatIsRemovedIsDepositedOrLeavesTheMap) {
       return 40.0f + 20.0f * std::sin(x / 9.0f) * std::cos(y / 7.0f) + static_cast<float>(random() % 100) / 50.0f;
     });
     const double before = Sum(field);
-    TErosionTraces traces{std::vector<float>(field.Z.size()), std::vector<float>(field.Z.size())};
+    TErosionTraces traces{TFloatPlane(field.Z.size()), TFloatPlane(field.Z.size())};
     const TErosionTotals totals = HydraulicErosion(field, TDropletRules{}, 0.5, 99, traces);
     EXPECT_GT(totals.Removed, 1.0);
     EXPECT_NEAR(totals.Removed, totals.Deposited + totals.LeftMap, 1e-4 * totals.Removed);
@@ -73,7 +100,7 @@ TEST(RunDroplet, OnAPlaneSlopeItRunsDownhillAndErodes) {
   // The land falls toward larger x, one unit of height per cell.
   THeightField field = Field(64, [](int x, int) { return 100.0f - static_cast<float>(x); });
   const THeightField before = field;
-  TErosionTraces traces{std::vector<float>(field.Z.size()), std::vector<float>(field.Z.size())};
+  TErosionTraces traces{TFloatPlane(field.Z.size()), TFloatPlane(field.Z.size())};
   TErosionTotals totals;
   RunDroplet(field, 10.5f, 30.5f, TDropletRules{}, &traces, totals);
   // It went downhill: the cells it crossed lie at larger x, along its row.
