@@ -1,6 +1,7 @@
 #include "export/mesh.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -10,6 +11,7 @@
 #include <stdexcept>
 
 #include "export/png_stream.h"
+#include "model/parallel.h"
 
 namespace orvane::exports {
 
@@ -228,67 +230,95 @@ void WriteGlb(const TMap& map, const TUnits& units, int step, const TByteSink& s
 namespace {
 
 // Text output for OBJ: numbers in their shortest exact form.
-class TTextOut {
+class TText {
  public:
-  explicit TTextOut(const TByteSink& sink) : out_(sink) {}
-  TTextOut& operator<<(const char* text) {
-    out_.Write(text, std::strlen(text));
+  explicit TText(std::string& out) : out_(out) {}
+  TText& operator<<(const char* text) {
+    out_ += text;
     return *this;
   }
-  TTextOut& operator<<(const std::string& text) {
-    out_.Write(text.data(), text.size());
+  TText& operator<<(const std::string& text) {
+    out_ += text;
     return *this;
   }
-  TTextOut& operator<<(float value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out_.Write(buffer, static_cast<std::size_t>(result.ptr - buffer));
+  TText& operator<<(char c) {
+    out_ += c;
     return *this;
   }
-  TTextOut& operator<<(std::uint64_t value) {
-    char buffer[24];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out_.Write(buffer, static_cast<std::size_t>(result.ptr - buffer));
-    return *this;
-  }
-  void Flush() { out_.Flush(); }
+  TText& operator<<(float value) { return Number(value); }
+  TText& operator<<(std::uint64_t value) { return Number(value); }
 
  private:
-  TSinkBuffer out_;
+  template <typename T>
+  TText& Number(T value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out_.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    return *this;
+  }
+  std::string& out_;
 };
+
+// Writes the text of rows [0, rows), each made by format(row, text), in order: a batch of rows
+// at a time is made on all cores, then written.
+template <typename TFormat>
+void WriteRows(TSinkBuffer& out, int rows, TFormat format) {
+  constexpr int Batch = 256;
+  std::vector<std::string> texts(static_cast<std::size_t>(std::min(Batch, rows)));
+  for (int first = 0; first < rows; first += Batch) {
+    const int count = std::min(Batch, rows - first);
+    ForEachItem(count, [&](int r) {
+      std::string& text = texts[static_cast<std::size_t>(r)];
+      text.clear();
+      TText to(text);
+      format(first + r, to);
+    });
+    for (int r = 0; r < count; ++r) out.Write(texts[static_cast<std::size_t>(r)].data(), texts[static_cast<std::size_t>(r)].size());
+  }
+}
 
 }  // namespace
 
 void WriteObj(const TMap& map, const TUnits& units, int step, const std::string& mtlFile, const TByteSink& sink) {
   const TMeshGrid grid(map, units, step);
   const int n = grid.N();
-  TTextOut out(sink);
-  out << "# Orvane 2 terrain: " << std::uint64_t(n) << " x " << std::uint64_t(n)
-      << " vertices, metres, Y up, x east, -z north\n";
-  out << "mtllib " << mtlFile << "\n";
-  out << "o Terrain\n";
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) out << "v " << grid.Across(i) << " " << grid.Metres(i, j) << " " << grid.Across(j) << "\n";
+  TSinkBuffer out(sink);
+  std::string head;
+  TText(head) << "# Orvane 2 terrain: " << std::uint64_t(n) << " x " << std::uint64_t(n)
+              << " vertices, metres, Y up, x east, -z north\n"
+              << "mtllib " << mtlFile << "\n"
+              << "o Terrain\n";
+  out.Write(head.data(), head.size());
+  WriteRows(out, n, [&](int j, TText& to) {
+    for (int i = 0; i < n; ++i) to << "v " << grid.Across(i) << ' ' << grid.Metres(i, j) << ' ' << grid.Across(j) << '\n';
+  });
   // OBJ's v runs up the picture.
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) out << "vt " << grid.U(i) << " " << static_cast<float>(1 - static_cast<double>(grid.V(j))) << "\n";
-  for (int j = 0; j < n; ++j)
+  WriteRows(out, n, [&](int j, TText& to) {
+    for (int i = 0; i < n; ++i) to << "vt " << grid.U(i) << ' ' << static_cast<float>(1 - static_cast<double>(grid.V(j))) << '\n';
+  });
+  WriteRows(out, n, [&](int j, TText& to) {
     for (int i = 0; i < n; ++i) {
       const TVec3 v = grid.Normal(i, j);
-      out << "vn " << v.X << " " << v.Y << " " << v.Z << "\n";
+      to << "vn " << v.X << ' ' << v.Y << ' ' << v.Z << '\n';
     }
-  out << "usemtl terrain\n";
-  grid.ForEachTriangle([&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    out << "f";
-    for (std::uint64_t k : {std::uint64_t{a} + 1, std::uint64_t{b} + 1, std::uint64_t{c} + 1})
-      out << " " << k << "/" << k << "/" << k;
-    out << "\n";
+  });
+  const char* use = "usemtl terrain\n";
+  out.Write(use, std::strlen(use));
+  // The faces of each row of cells, as ForEachTriangle orders them.
+  WriteRows(out, n - 1, [&](int j, TText& to) {
+    for (int i = 0; i + 1 < n; ++i) {
+      const std::uint64_t a = std::uint64_t(j) * n + i + 1, b = a + 1, c = a + n, d = c + 1;
+      for (const auto& [p, q, r] : {std::array{a, c, b}, std::array{b, c, d}}) {
+        to << "f " << p << '/' << p << '/' << p << ' ' << q << '/' << q << '/' << q << ' ' << r << '/' << r << '/' << r << '\n';
+      }
+    }
   });
   out.Flush();
 }
 
 void WriteMtl(const std::string& textureFile, const TByteSink& sink) {
-  TTextOut out(sink);
+  std::string text;
+  TText out(text);
   out << "# Orvane 2 terrain material\n"
       << "newmtl terrain\n"
       << "Ka 0 0 0\n"
@@ -297,7 +327,7 @@ void WriteMtl(const std::string& textureFile, const TByteSink& sink) {
       << "d 1\n"
       << "illum 1\n"
       << "map_Kd " << textureFile << "\n";
-  out.Flush();
+  sink(text.data(), text.size());
 }
 
 namespace {
