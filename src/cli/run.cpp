@@ -10,15 +10,10 @@
 #include <optional>
 #include <string_view>
 
-#include "cli/exports.h"
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "export/heights.h"
-#include "export/masks.h"
-#include "export/mesh.h"
-#include "export/normals.h"
-#include "export/region.h"
-#include "export/sidecar.h"
+#include "export/export_set.h"
+#include "export/files.h"
 #include "export/units.h"
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
@@ -31,6 +26,9 @@
 #include "model/save_file.h"
 
 namespace orvane::cli {
+
+using exports::TByteSink;
+using exports::WriteFile;
 
 namespace {
 
@@ -132,92 +130,30 @@ class TRun {
     const exports::TUnits units{options_.CellSize, options_.HeightScale
                                                        ? *options_.HeightScale
                                                        : exports::DefaultHeightScale(map.Side(), options_.CellSize)};
+    // The heightmap, the dump, then the exports for other programs.
+    exports::TExportRequest request;
+    request.Tiles = options_.Tiles;
+    request.Units = units;
     if (options_.Heightmap) {
-      Saving("Saving heightmap...", [&] {
-        for (const auto& [path, region, tile] : Pieces(options_.Heightmap->Path))
-          WriteFile(path, [&](const TByteSink& sink) {
-            exports::WriteHeightmap(HeightmapFormat(), map, units, region, sink);
-          });
-      });
+      request.Heightmap = options_.Heightmap->Path;
+      request.HeightmapFormat = HeightmapFormat();
+      exports::WriteExports(map, world_.Tables, world_.Options, request, status_);
+      request.SidecarsOnly = true;
     }
     if (options_.Dump) {
       Saving("Saving map dump...", [&] { WriteFile(*options_.Dump, [&](const TByteSink& sink) { ForEachDumpPiece(world_.Map, sink); }); });
     }
-
-    // The exports for other programs.
-    if (options_.Sidecar) {
-      Saving("Saving sidecar...", [&] {
-        for (const auto& [path, region, tile] : Pieces(options_.Heightmap->Path)) {
-          const exports::THeightmapFile file{std::filesystem::path(path).filename().string(), HeightmapFormat(),
-                                             region, tile, options_.Tiles};
-          const std::string text = exports::SidecarJson(map, world_.Tables, world_.Options, units, file);
-          WriteWholeFile(exports::WithExtension(path, ".json"), text.data(), text.size());
-        }
-      });
-    }
-    if (options_.MasksPrefix) {
-      Saving("Saving masks...", [&] {
-        const exports::TMergeScales scales = exports::MergeScales(world_.Tables);
-        for (const auto& [region, tile] : Regions()) {
-          // The six masks of a piece are made in one pass, so their six files are open together.
-          std::vector<std::unique_ptr<TSaveFile>> files;
-          std::array<exports::TByteSink, exports::CoverCount> sinks;
-          for (exports::TCover cover : exports::Covers) {
-            std::string path = *options_.MasksPrefix + "-" + exports::CoverName(cover) + ".png";
-            if (tile) path = exports::TilePath(path, tile->I, tile->J);
-            files.push_back(std::make_unique<TSaveFile>(path));
-            sinks[static_cast<int>(cover)] = [file = files.back().get()](const void* data, std::size_t size) {
-              file->Write(data, size);
-            };
-          }
-          exports::WriteMaskPngs(map, scales, region, sinks);
-          for (auto& file : files) file->Commit();
-          // An eroded map also shows where its water flowed and where its sediment settled.
-          for (const auto& [name, trace] : {std::pair{"flow", &map.Flow}, std::pair{"sediment", &map.Sediment}}) {
-            if (trace->empty()) continue;
-            std::string path = *options_.MasksPrefix + "-" + name + ".png";
-            if (tile) path = exports::TilePath(path, tile->I, tile->J);
-            WriteFile(path, [&](const TByteSink& sink) { exports::WriteTracePng(*trace, map.Side(), region, sink); });
-          }
-        }
-      });
-    }
-    if (options_.Normals) {
-      Saving("Saving normal map...", [&] {
-        const auto convention =
-            options_.NormalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
-        for (const auto& [path, region, tile] : Pieces(*options_.Normals))
-          WriteFile(path, [&](const TByteSink& sink) {
-            exports::WriteNormalPng(map, units, convention, region, sink);
-          });
-      });
-    }
+    request.Sidecar = options_.Sidecar;
+    request.MasksPrefix = options_.MasksPrefix;
+    request.Normals = options_.Normals;
+    request.NormalConvention =
+        options_.NormalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
     if (options_.Mesh) {
-      Saving("Saving mesh...", [&] {
-        const std::string& path = options_.Mesh->Path;
-        const int step = options_.MeshStep;
-        switch (options_.Mesh->Format) {
-          case TMeshFormat::Glb:
-            WriteFile(path, [&](const TByteSink& sink) { exports::WriteGlb(map, units, step, sink); });
-            break;
-          case TMeshFormat::Stl:
-            WriteFile(path, [&](const TByteSink& sink) { exports::WriteStl(map, units, step, sink); });
-            break;
-          case TMeshFormat::Obj: {
-            const std::string mtl = exports::WithExtension(path, ".mtl"), png = exports::WithExtension(path, ".png");
-            auto name = [](const std::string& p) { return std::filesystem::path(p).filename().string(); };
-            WriteFile(png, [&](const TByteSink& sink) {
-              exports::WriteColourPng(map, exports::WholeMap(map), sink);
-            });
-            WriteFile(mtl, [&](const TByteSink& sink) { exports::WriteMtl(name(png), sink); });
-            WriteFile(path, [&](const TByteSink& sink) {
-              exports::WriteObj(map, units, step, name(mtl), sink);
-            });
-            break;
-          }
-        }
-      });
+      request.Mesh = options_.Mesh->Path;
+      request.MeshFormat = MeshFormat();
     }
+    request.MeshStep = options_.MeshStep;
+    if (!request.Empty()) exports::WriteExports(map, world_.Tables, world_.Options, request, status_);
   }
 
   // Takes the progress line off the terminal before a message.
@@ -231,26 +167,6 @@ class TRun {
     CheckOutput(out_);
   }
 
-  // The pieces an image output is written in: the whole map, or its tiles with their file names.
-  struct TPiece {
-    std::string Path;
-    exports::TRegion Region;
-    std::optional<exports::TTile> Tile;
-  };
-  std::vector<std::pair<exports::TRegion, std::optional<exports::TTile>>> Regions() const {
-    if (options_.Tiles == 1) return {{exports::WholeMap(world_.Map), std::nullopt}};
-    std::vector<std::pair<exports::TRegion, std::optional<exports::TTile>>> regions;
-    for (const exports::TTile& tile : exports::Tiles(world_.Map.Side(), options_.Tiles))
-      regions.emplace_back(tile.Region, tile);
-    return regions;
-  }
-  std::vector<TPiece> Pieces(const std::string& path) const {
-    std::vector<TPiece> pieces;
-    for (const auto& [region, tile] : Regions())
-      pieces.push_back(TPiece{tile ? exports::TilePath(path, tile->I, tile->J) : path, region, tile});
-    return pieces;
-  }
-
   exports::THeightmapFormat HeightmapFormat() const {
     switch (options_.Heightmap->Format) {
       case THeightmapFormat::Png: return exports::THeightmapFormat::Png16;
@@ -259,6 +175,14 @@ class TRun {
       case THeightmapFormat::Tiff: return exports::THeightmapFormat::Tiff;
     }
     return exports::THeightmapFormat::Png16;
+  }
+  exports::TMeshFormat MeshFormat() const {
+    switch (options_.Mesh->Format) {
+      case TMeshFormat::Glb: return exports::TMeshFormat::Glb;
+      case TMeshFormat::Obj: return exports::TMeshFormat::Obj;
+      case TMeshFormat::Stl: return exports::TMeshFormat::Stl;
+    }
+    return exports::TMeshFormat::Glb;
   }
 
   // Writes one file through the save path: beside its final name, renamed into place when whole.
@@ -276,7 +200,7 @@ class TRun {
       return;
     }
     Saving("Saving render...", [&] {
-      WriteFile(output.Path, [&](const TByteSink& sink) { EncodeRgbPng(world_.Buffer, width, height, sink); });
+      WriteFile(output.Path, [&](const TByteSink& sink) { exports::WritePicturePng(world_.Buffer, width, height, sink); });
     });
   }
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "cli/exports.h"
+#include "export/files.h"
 #include "export/heights.h"
 #include "export/region.h"
 #include "cli_fixtures.h"
@@ -15,6 +15,11 @@
 
 namespace orvane::cli {
 namespace {
+
+using exports::Collect;
+using exports::TByteSink;
+using exports::WritePicturePng;
+using exports::WriteWholeFile;
 
 // Heights that differ along both axes and in both bytes, with the extremes at known cells.
 std::unique_ptr<TMap> PatternedMap() {
@@ -79,7 +84,7 @@ TEST(PicturePng, HoldsTheBuffersTopLeftPixelsAsRgbTopRowFirst) {
   testing::TScratchDir dir;
 
   for (const auto& [width, height] : {std::pair{512, 512}, std::pair{1024, 512}}) {
-    WriteBytes(dir.File("p.png"), Collect([&](const TByteSink& sink) { EncodeRgbPng(*buffer, width, height, sink); }));
+    WriteBytes(dir.File("p.png"), Collect([&](const TByteSink& sink) { WritePicturePng(*buffer, width, height, sink); }));
     const testing::TPngImage image = testing::ReadPng(dir.File("p.png"));
     ASSERT_TRUE(image.Ok);
     EXPECT_EQ(image.Width, static_cast<std::uint32_t>(width));

@@ -1,13 +1,13 @@
-#include "cli/exports.h"
+#include "export/files.h"
 
 #include "export/png_stream.h"
 #include "model/save_file.h"
 
-namespace orvane::cli {
+namespace orvane::exports {
 
-void EncodeRgbPng(const TRenderBuffer& buffer, int width, int height, const TByteSink& sink) {
+void WritePicturePng(const TRenderBuffer& buffer, int width, int height, const TByteSink& sink) {
   constexpr int kRgb = 2;  // PNG's colour type for RGB
-  exports::TPngStream png(sink, width, height, 8, kRgb);
+  TPngStream png(sink, width, height, 8, kRgb);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(width) * 3);
   for (int y = 0; y < height; ++y) {
     std::uint8_t* bytes = row.data();
@@ -41,4 +41,4 @@ void WriteWholeFile(const std::string& path, const void* data, std::size_t size)
   WriteFile(path, [&](const TByteSink& sink) { sink(data, size); });
 }
 
-}  // namespace orvane::cli
+}  // namespace orvane::exports

@@ -1,8 +1,7 @@
-// The tool's own output files beside the window's BMP pictures: the pictures as PNG, and the save
-// path for every output the tool writes. Each output is produced in pieces into a sink (the export
-// room's TByteSink), which WriteFile connects to the save path (TSaveFile), so that a 4097 map's
-// outputs never hold a second copy of it and a failure never leaves a partial file under the final
-// name.
+// Files as the exports write them: the pictures as PNG beside the window's BMP, and the save path
+// for every file. Each file is produced in pieces into a sink (TByteSink), which WriteFile connects
+// to the save path (TSaveFile), so that a 4097 map's files never hold a second copy of it and a
+// failure never leaves a partial file under the final name.
 #pragma once
 
 #include <cstddef>
@@ -14,13 +13,11 @@
 #include "export/sink.h"
 #include "model/map_store.h"
 
-namespace orvane::cli {
-
-using exports::TByteSink;
+namespace orvane::exports {
 
 // The render buffer's top-left width x height pixels as an 8-bit RGB PNG, rows top to bottom:
 // the same pixels as the BMP the window writes.
-void EncodeRgbPng(const TRenderBuffer& buffer, int width, int height, const TByteSink& sink);
+void WritePicturePng(const TRenderBuffer& buffer, int width, int height, const TByteSink& sink);
 
 // The whole of an encoding in memory (small pictures, tests).
 std::vector<std::uint8_t> Collect(const std::function<void(const TByteSink&)>& encode);
@@ -32,4 +29,4 @@ void WriteFile(const std::string& path, const std::function<void(const TByteSink
 // Writes the bytes as the whole file `path`. Throws TFileError naming the file and the reason.
 void WriteWholeFile(const std::string& path, const void* data, std::size_t size);
 
-}  // namespace orvane::cli
+}  // namespace orvane::exports

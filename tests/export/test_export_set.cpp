@@ -1,0 +1,98 @@
+// A request for several exports at once: the files it names are the files it writes,
+// with progress told file by file; a request that cannot be met writes nothing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "export/export_set.h"
+#include "export/units.h"
+#include "export_fixtures.h"
+#include "scratch_files.h"
+
+namespace orvane::exports {
+namespace {
+
+using testing::MakeMap;
+using ::testing::ElementsAreArray;
+
+struct TCase {
+  const char* Name;
+  int Tiles;
+  int Erosion;
+  TMeshFormat Mesh;
+};
+
+class ExportSet : public ::testing::TestWithParam<TCase> {};
+
+TEST_P(ExportSet, WritesTheFilesItNamesAndTellsEachOne) {
+  const TCase c = GetParam();
+  const testing::TMadeMap made = MakeMap(257, 5, {});
+  if (c.Erosion > 0) {
+    // The traces come from an eroded map: fake them on the made one.
+    made.Map->Flow.assign(made.Map->Rock.Cells(), 7);
+    made.Map->Sediment.assign(made.Map->Rock.Cells(), 9);
+  }
+  orvane::testing::TScratchDir dir;
+  TExportRequest request;
+  request.Heightmap = dir.File("h.tif");
+  request.HeightmapFormat = THeightmapFormat::Tiff;
+  request.Sidecar = true;
+  request.MasksPrefix = dir.File("m");
+  request.Normals = dir.File("n.png");
+  request.Mesh = dir.File(c.Mesh == TMeshFormat::Obj ? "t.obj" : c.Mesh == TMeshFormat::Stl ? "t.stl" : "t.glb");
+  request.MeshFormat = c.Mesh;
+  request.MeshStep = 4;
+  request.Tiles = c.Tiles;
+  request.Units = DefaultUnits(257);
+
+  const std::vector<std::string> files = ExportFiles(*made.Map, request);
+  std::vector<std::size_t> told;
+  TStatus status;
+  WriteExports(*made.Map, made.Tables, made.Options, request, status, [&](std::size_t file, std::size_t count) {
+    EXPECT_EQ(count, files.size());
+    told.push_back(file);
+  });
+
+  const int pieces = c.Tiles * c.Tiles;
+  const int masks = 6 + (c.Erosion > 0 ? 2 : 0);
+  const int meshFiles = c.Mesh == TMeshFormat::Obj ? 3 : 1;
+  EXPECT_EQ(files.size(), static_cast<std::size_t>(pieces * (3 + masks) + meshFiles)) << c.Name;
+  std::vector<std::string> names;
+  for (const std::string& file : files) names.push_back(file.substr(dir.Path().string().size() + 1));
+  std::sort(names.begin(), names.end());
+  EXPECT_THAT(dir.Entries(), ElementsAreArray(names)) << "every file named is written, and no other";
+  EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+  ASSERT_FALSE(told.empty());
+  EXPECT_EQ(told.front(), 0u);
+  EXPECT_EQ(told.back(), files.size()) << "the end is told too";
+  EXPECT_EQ(status.Text(), "Ready");
+}
+
+INSTANTIATE_TEST_SUITE_P(Requests, ExportSet,
+                         ::testing::Values(TCase{"whole_glb", 1, 0, TMeshFormat::Glb},
+                                           TCase{"tiles_obj", 2, 0, TMeshFormat::Obj},
+                                           TCase{"eroded_tiles_stl", 4, 50, TMeshFormat::Stl}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ExportSetRequest, ARequestThatCannotBeMetWritesNothing) {
+  const testing::TMadeMap made = MakeMap(257, 5, {});
+  orvane::testing::TScratchDir dir;
+  TExportRequest sidecarAlone;
+  sidecarAlone.Sidecar = true;
+  sidecarAlone.Normals = dir.File("n.png");
+  TExportRequest threeTiles;
+  threeTiles.Normals = dir.File("n.png");
+  threeTiles.Tiles = 3;
+  for (const TExportRequest& request : {sidecarAlone, threeTiles}) {
+    TStatus status;
+    EXPECT_THROW(WriteExports(*made.Map, made.Tables, made.Options, request, status), std::invalid_argument);
+    EXPECT_TRUE(dir.Entries().empty());
+    EXPECT_EQ(status.Text(), "Ready");
+  }
+  EXPECT_TRUE(TExportRequest{}.Empty());
+}
+
+}  // namespace
+}  // namespace orvane::exports
