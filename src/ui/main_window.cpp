@@ -1,15 +1,18 @@
 #include "ui/main_window.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <thread>
 #include <stdexcept>
 
 #include <QAction>
 #include <QApplication>
-#include <QBuffer>
 #include <QCloseEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -27,6 +30,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include "export/export_set.h"
+#include "export/files.h"
 #include "generate/new_map.h"
 #include "model/colour.h"
 #include "model/numeric.h"
@@ -355,10 +360,11 @@ void MainWindow::ShowStatus(const TStatusReport& report) {
     QApplication::restoreOverrideCursor();
     busyCursor_ = false;
   }
-  if (exportProgress_ != nullptr) {
-    // Four steps: each view painted, then saved.
-    const int within = report.Fraction ? static_cast<int>(*report.Fraction * 250) : 0;
-    exportProgress_->setValue(std::min(999, exportStep_ * 250 + within));
+  if (exportProgress_ != nullptr && exportStep_ < 4) {
+    // The pictures' four steps (each view painted, then saved) share the first part of the bar.
+    const int step = pictureShare_ / 4;
+    const int within = report.Fraction ? static_cast<int>(*report.Fraction * step) : 0;
+    exportProgress_->setValue(std::min(999, exportStep_ * step + within));
   }
   // The end of an operation, a new one and a new step (a step that starts counting included) are
   // always shown and let waiting input in; a counting step that merely counts on waits for the
@@ -540,74 +546,154 @@ void MainWindow::rebuildRecentMenu() {
 
 QStringList MainWindow::exportNames(const QString& path) {
   const QFileInfo file(path);
-  QString suffix = file.suffix().toLower();
-  if (suffix != QStringLiteral("bmp")) suffix = QStringLiteral("png");
-  const QString base = QDir(file.path()).filePath(file.completeBaseName());
-  return {base + QStringLiteral("-satellite.") + suffix, base + QStringLiteral("-aerial.") + suffix};
+  TExportChoices choices;
+  choices.Base = QDir(file.path()).filePath(file.completeBaseName());
+  choices.PicturesAsBmp = file.suffix().toLower() == QStringLiteral("bmp");
+  return choices.PictureFiles();
 }
 
 void MainWindow::exportPictures() {
   if (operationInProgress_ || editing_) return;
-  const QString path = chooseFile(true, QStringLiteral("Export Pictures"),
-                                  QStringLiteral("PNG pictures (*.png);;BMP pictures (*.bmp)"), QStringLiteral("png"),
-                                  QStringLiteral("map-%1.png").arg(world_.Tables.SnapshotSettings[RowSeed].Value));
-  if (path.isEmpty()) return;
-  const QStringList names = exportNames(path);
-  QStringList existing;
-  for (const QString& name : names)
-    if (QFileInfo::exists(name)) existing << QFileInfo(name).fileName();
-  if (!existing.isEmpty() &&
-      QMessageBox::question(this, QString::fromLatin1(AppTitle),
-                            QStringLiteral("Replace %1?").arg(existing.join(QStringLiteral(" and ")))) != QMessageBox::Yes)
+  TAppSettings remembered;
+  const QString folder = remembered.value(QString::fromLatin1(FolderKey), QDir::currentPath()).toString();
+  ExportDialog dialog(QDir(folder).filePath(QStringLiteral("map-%1").arg(world_.Tables.SnapshotSettings[RowSeed].Value)),
+                      world_.Map.Side(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const TExportChoices choices = dialog.choices();
+  remembered.setValue(QString::fromLatin1(FolderKey), QFileInfo(choices.Base).absolutePath());
+
+  QStringList files = choices.PictureFiles();
+  try {
+    for (const std::string& file : exports::ExportFiles(world_.Map, choices.Request(world_.Map.Side())))
+      files << QFile::decodeName(QByteArray::fromStdString(file));
+  } catch (const std::exception& failure) {
+    showError(QString::fromUtf8(failure.what()));
     return;
-  exportPicturesTo(path);
+  }
+  QStringList existing;
+  for (const QString& file : files)
+    if (QFileInfo::exists(file)) existing << QFileInfo(file).fileName();
+  if (!existing.isEmpty()) {
+    const QString which = existing.size() <= 2 ? existing.join(QStringLiteral(" and "))
+                                               : QStringLiteral("%1 and %2 other files").arg(existing.first()).arg(existing.size() - 1);
+    if (QMessageBox::question(this, QString::fromLatin1(AppTitle), QStringLiteral("Replace %1?").arg(which)) != QMessageBox::Yes)
+      return;
+  }
+  exportTo(choices);
 }
 
 bool MainWindow::exportPicturesTo(const QString& path) {
+  const QFileInfo file(path);
+  TExportChoices choices;
+  choices.Base = QDir(file.path()).filePath(file.completeBaseName());
+  choices.PicturesAsBmp = file.suffix().toLower() == QStringLiteral("bmp");
+  return exportTo(choices);
+}
+
+namespace {
+
+// Thrown through the core when Cancel was pressed: the export stops before its next file.
+struct TExportStopped {};
+
+}  // namespace
+
+bool MainWindow::exportTo(const TExportChoices& choices) {
   if (operationInProgress_ || editing_) return false;
-  const QStringList names = exportNames(path);
-  const bool png = names.first().endsWith(QStringLiteral(".png"));
+  const QStringList pictures = choices.PictureFiles();
+  const exports::TExportRequest request = choices.Request(world_.Map.Side());
   bool written = false;
   runCommand([&] {
-    QProgressDialog progress(QStringLiteral("Exporting the pictures..."), QString(), 0, 1000, this);
+    QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 1000, this);
     progress.setObjectName(QStringLiteral("dlgExportProgress"));
     progress.setWindowTitle(QString::fromLatin1(AppTitle));
-    progress.setWindowModality(Qt::NonModal);  // the command itself keeps other commands out
-    progress.setMinimumDuration(400);          // shown only when the pictures take a while: large maps
+    progress.setWindowModality(Qt::WindowModal);  // the window answers; the command keeps other commands out
+    progress.setMinimumDuration(400);              // shown only when the export takes a while: large maps
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     exportProgress_ = &progress;
     exportStep_ = 0;
+    pictureShare_ = pictures.isEmpty() ? 0 : request.Empty() ? 1000 : 250;
     struct TEnd {
       QProgressDialog*& progress;
       ~TEnd() { progress = nullptr; }
     } end{exportProgress_};
-    const auto save = [&](const QString& name, int width, int height) {
-      const std::string file = QFile::encodeName(name).toStdString();
-      if (!png) {
-        SaveRender(world_.Buffer, file, width, height, status_);
-        return;
-      }
-      // The window's PNG: Qt's writer, then the save path.
+
+    if (!pictures.isEmpty()) {
+      const bool png = !choices.PicturesAsBmp;
+      const auto save = [&](const QString& name, int width, int height) {
+        const std::string file = QFile::encodeName(name).toStdString();
+        if (!png) {
+          SaveRender(world_.Buffer, file, width, height, status_);
+          return;
+        }
+        TReadyOnFailure ready(status_);
+        status_.SetStatus("Saving render...");
+        exports::WriteFile(file, [&](const exports::TByteSink& sink) {
+          exports::WritePicturePng(world_.Buffer, width, height, sink);
+        });
+        status_.SetStatus();
+      };
+      progress.setLabelText(QStringLiteral("Exporting the pictures..."));
+      const TPictureSize satellite = PaintSatellite(world_.Map, world_.Buffer, status_);
+      exportStep_ = 1;
+      save(pictures[0], satellite.Width, satellite.Height);
+      exportStep_ = 2;
+      const TPictureSize aerial = PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_);
+      exportStep_ = 3;
+      save(pictures[1], aerial.Width, aerial.Height);
+      progress.setValue(pictureShare_);
+    }
+    exportStep_ = 4;  // the pictures are done: the bar now follows the files
+
+    if (!request.Empty()) {
+      // The core writes the files on a worker thread from the finished map, which no command
+      // changes meanwhile; this thread keeps the window answering and shows each file.
       TReadyOnFailure ready(status_);
-      status_.SetStatus("Saving render...");
-      QByteArray bytes;
-      QBuffer sink(&bytes);
-      sink.open(QIODevice::WriteOnly);
-      if (!PictureOf(world_.Buffer, width, height).save(&sink, "PNG"))
-        throw TFileError(file, "the PNG picture could not be made");
-      TSaveFile out(file);
-      out.Write(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-      out.Commit();
+      status_.SetStatus("Exporting...");
+      const std::vector<std::string> files = exports::ExportFiles(world_.Map, request);
+      std::atomic<bool> stop{false};
+      connect(&progress, &QProgressDialog::canceled, &progress, [&] {
+        stop = true;
+        progress.setLabelText(QStringLiteral("Stopping after the file being written..."));
+      });
+      std::exception_ptr failure;
+      QEventLoop loop;
+      TStatus quiet;  // the core's own status texts: the progress dialog shows the files instead
+      const int share = pictureShare_;
+      std::thread worker([&] {
+        try {
+          exports::WriteExports(world_.Map, world_.Tables, world_.Options, request, quiet,
+                                [&](std::size_t file, std::size_t count) {
+                                  if (stop) throw TExportStopped{};
+                                  const QString name = file < files.size()
+                                                           ? QFileInfo(QFile::decodeName(QByteArray::fromStdString(files[file]))).fileName()
+                                                           : QString();
+                                  const int value = share + static_cast<int>((1000 - share) * file / std::max<std::size_t>(count, 1));
+                                  QMetaObject::invokeMethod(
+                                      &progress,
+                                      [&progress, &stop, name, file, count, value] {
+                                        if (!stop && !name.isEmpty())
+                                          progress.setLabelText(QStringLiteral("Writing %1 (%2 of %3)...").arg(name).arg(file + 1).arg(count));
+                                        progress.setValue(std::min(999, value));
+                                      },
+                                      Qt::QueuedConnection);
+                                });
+        } catch (...) {
+          failure = std::current_exception();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+      });
+      loop.exec();
+      worker.join();
       status_.SetStatus();
-    };
-    const TPictureSize satellite = PaintSatellite(world_.Map, world_.Buffer, status_);
-    exportStep_ = 1;
-    save(names[0], satellite.Width, satellite.Height);
-    exportStep_ = 2;
-    const TPictureSize aerial = PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_);
-    exportStep_ = 3;
-    save(names[1], aerial.Width, aerial.Height);
+      if (failure) {
+        try {
+          std::rethrow_exception(failure);
+        } catch (const TExportStopped&) {
+          return;  // stopped as asked: the files written so far are whole
+        }
+      }
+    }
     progress.setValue(1000);
     written = true;
   });

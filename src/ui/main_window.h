@@ -13,6 +13,7 @@
 #include "model/status.h"
 #include "model/world.h"
 #include "render/viewer.h"
+#include "ui/export_dialog.h"
 #include "ui/value_editor.h"
 
 class QAction;
@@ -74,9 +75,14 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   QStringList recentSettingsFiles() const;
   static constexpr int RecentFiles = 5;
 
+  // Writes what the choices ask for the current map: the two pictures (painted and saved here, as
+  // the views are) and the exports for other programs (written by the core on a worker thread
+  // while the window answers, with a progress dialog whose Cancel stops before the next file).
+  // A long command like the views; returns whether every file was written.
+  bool exportTo(const TExportChoices& choices);
   // Writes the satellite and the aerial picture of the current map beside `path`: for
   // "maps/island.png", "maps/island-satellite.png" and "maps/island-aerial.png" (PNG or BMP by the
-  // extension). A long command like the views; returns whether both were written.
+  // extension). Returns whether both were written.
   bool exportPicturesTo(const QString& path);
   // The two files exportPicturesTo(path) writes.
   static QStringList exportNames(const QString& path);
@@ -97,6 +103,7 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   // File menu: each asks for a file, then does the work above.
   void openSettings();
   void saveSettingsAs();
+  // File > Export...: the export dialog, a question before files are replaced, then exportTo.
   void exportPictures();
   // View > Preview.
   void showPreview(bool shown);
@@ -134,10 +141,11 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   PreviewWindow* previewWindow_ = nullptr;
   // The table the editor works on while it is open.
   std::optional<ValueEditor::Mode> editing_;
-  // While pictures are exported: the progress bar, and the export's step (each view painted, then
-  // saved) that status reports belong to.
+  // While pictures are exported: the progress bar, the export's step (each view painted, then
+  // saved) that status reports belong to, and the share of the bar the pictures take.
   QProgressDialog* exportProgress_ = nullptr;
   int exportStep_ = 0;
+  int pictureShare_ = 1000;
 
   // The settings row last opened in the editor, selected again whenever the list is rebuilt.
   int editedSetting_ = 0;

@@ -25,6 +25,8 @@
 #include "render/aerial.h"
 #include "render/bmp_writer.h"
 #include "render/satellite.h"
+#include "export/export_set.h"
+#include "ui/export_dialog.h"
 #include "ui/preview_window.h"
 #include "ui/preview_worker.h"
 #include "ui_test_support.h"
@@ -70,6 +72,20 @@ bool ChooseInDialog(const std::function<void()>& open, const QString& path) {
   });
 }
 
+// Runs `open`, which brings up the export dialog, sets the choices with `base` as the name, and
+// exports.
+bool ExportInDialog(const std::function<void()>& open, TExportChoices choices) {
+  return WithModal(open, [&](QWidget* modal) {
+    auto* dialog = qobject_cast<ExportDialog*>(modal);
+    if (dialog == nullptr) {
+      modal->close();
+      return;
+    }
+    dialog->setChoices(choices);
+    dialog->accept();
+  });
+}
+
 QString SettingsListValue(MainWindow& window, int row) {
   return window.findChild<QTreeWidget*>(QStringLiteral("wlvStg"))->topLevelItem(row)->text(1);
 }
@@ -91,6 +107,7 @@ class TestSettingsFiles : public QObject {
   void recentFilesKeepTheLastFiveLatestFirst();
   void aDroppedFileIsOpened();
   void windowAndToolMakeTheSameMapFromAFile();
+  void exportWritesEveryChosenFileThroughTheCore();
   void exportWritesBothPicturesOfTheCurrentMap_data();
   void exportWritesBothPicturesOfTheCurrentMap();
 };
@@ -275,6 +292,40 @@ void TestSettingsFiles::windowAndToolMakeTheSameMapFromAFile() {
   QVERIFY2(lines.last().startsWith(QStringLiteral("stage shadow2 fnv ") + window), qPrintable(lines.last()));
 }
 
+void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
+  TWorkingDirectory directory;
+  TTestProgram program;
+  program.Tables().CurrentSettings[RowSeed].Value = 6;
+  program.Window().setMapOptions(TMapOptions{257, 40, TalusDefault});
+  program.Window().findChild<QAction*>(QStringLiteral("miRenderNewMap"))->trigger();
+  TExportChoices choices;
+  choices.Base = QDir(directory.Path()).filePath(QStringLiteral("isle"));
+  choices.Heightmap = true;
+  choices.HeightmapFormat = exports::THeightmapFormat::Exr;
+  choices.Masks = true;
+  choices.Normals = true;
+  choices.Mesh = true;
+  choices.MeshFormat = exports::TMeshFormat::Obj;
+  choices.MeshStep = 8;
+  choices.Tiles = 2;
+  QVERIFY(ExportInDialog([&] { Action(program.Window(), QStringLiteral("miFileExport"))->trigger(); }, choices));
+  QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+
+  // The files are those the core names for the request, beside the two pictures, and no other.
+  QStringList expected = choices.PictureFiles();
+  for (const std::string& file : exports::ExportFiles(program.World->Map, choices.Request(257)))
+    expected << QString::fromStdString(file);
+  QCOMPARE(expected.size(), 2 + 4 * (1 + 1 + 8 + 1) + 3);  // tiles of heights, sidecars, masks and traces, normals
+  QStringList written;
+  for (const QString& file : QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden))
+    written << QDir(directory.Path()).filePath(file);
+  expected.sort();
+  written.sort();
+  QCOMPARE(written, expected);
+  // The mesh is the core's, of the window's map.
+  QVERIFY(ReadBytes(QDir(directory.Path()).filePath(QStringLiteral("isle-mesh.obj"))).startsWith("# Orvane 2 terrain: 33 x 33 vertices"));
+}
+
 void TestSettingsFiles::exportWritesBothPicturesOfTheCurrentMap_data() {
   QTest::addColumn<QString>("name");
   QTest::newRow("PNG") << "view.png";
@@ -292,7 +343,11 @@ void TestSettingsFiles::exportWritesBothPicturesOfTheCurrentMap() {
   QCOMPARE(QFileInfo(names[0]).fileName(), name.endsWith(QStringLiteral(".png")) ? "view-satellite.png" : "view-satellite.bmp");
   QCOMPARE(QFileInfo(names[1]).fileName(), name.endsWith(QStringLiteral(".png")) ? "view-aerial.png" : "view-aerial.bmp");
 
-  QVERIFY(ChooseInDialog([&] { Action(program.Window(), QStringLiteral("miFileExport"))->trigger(); }, path));
+  TExportChoices choices;
+  choices.Base = QDir(directory.Path()).filePath(QStringLiteral("view"));
+  choices.PicturesAsBmp = !name.endsWith(QStringLiteral(".png"));
+  QCOMPARE(choices.PictureFiles(), names);
+  QVERIFY(ExportInDialog([&] { Action(program.Window(), QStringLiteral("miFileExport"))->trigger(); }, choices));
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
   QVERIFY(program.Viewer.Opened.empty());
   QCOMPARE(QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
