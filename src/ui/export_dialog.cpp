@@ -136,6 +136,7 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
   meshStep_->setRange(1, 64);
   meshStep_->setPrefix(QStringLiteral("every "));
   meshStep_->setSuffix(QStringLiteral(" cells"));
+  meshStep_->setSpecialValueText(QStringLiteral("every cell"));
 
   auto* what = new QGridLayout;
   what->addWidget(pictures_, 0, 0);
@@ -151,7 +152,7 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
   what->addWidget(meshStep_, 4, 2);
 
   tiles_ = Combo("cmbExportTiles", this);
-  for (int count : TileCounts) tiles_->addItem(count == 1 ? QStringLiteral("whole") : QStringLiteral("%1 x %1 tiles").arg(count));
+  for (int count : TileCounts) tiles_->addItem(count == 1 ? QStringLiteral("no, whole") : QStringLiteral("%1 x %1 tiles").arg(count));
   cellSize_ = new QDoubleSpinBox(this);
   cellSize_->setObjectName(QStringLiteral("spExportCellSize"));
   cellSize_->setRange(0.001, 100000);
@@ -165,9 +166,9 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
   heightScale_->setSpecialValueText(
       QStringLiteral("as the aerial view (%1 m)").arg(exports::DefaultHeightScale(side, 1), 0, 'f', 1));
   auto* units = new QFormLayout;
-  units->addRow(QStringLiteral("Heightmaps, masks, normals:"), tiles_);
+  units->addRow(QStringLiteral("Cut heightmaps, masks and normals into &tiles:"), tiles_);
   units->addRow(QStringLiteral("Cell size:"), cellSize_);
-  units->addRow(QStringLiteral("Height 65535 is:"), heightScale_);
+  units->addRow(QStringLiteral("Height 65535 stands for:"), heightScale_);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   okButton_ = buttons->button(QDialogButtonBox::Ok);

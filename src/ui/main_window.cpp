@@ -595,6 +595,24 @@ namespace {
 // Thrown through the core when Cancel was pressed: the export stops before its next file.
 struct TExportStopped {};
 
+// Runs `work` on a thread of its own while this one keeps the window answering; returns when it is
+// done and passes on what it threw.
+void RunOnWorker(const std::function<void()>& work) {
+  std::exception_ptr failure;
+  QEventLoop loop;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+  });
+  loop.exec();
+  worker.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
 }  // namespace
 
 bool MainWindow::exportTo(const TExportChoices& choices) {
@@ -606,7 +624,7 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
     QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 1000, this);
     progress.setObjectName(QStringLiteral("dlgExportProgress"));
     progress.setWindowTitle(QString::fromLatin1(AppTitle));
-    progress.setWindowModality(Qt::WindowModal);  // the window answers; the command keeps other commands out
+    progress.setWindowModality(Qt::NonModal);  // the command itself keeps other commands out
     progress.setMinimumDuration(400);              // shown only when the export takes a while: large maps
     progress.setAutoClose(false);
     progress.setAutoReset(false);
@@ -622,14 +640,18 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
       const bool png = !choices.PicturesAsBmp;
       const auto save = [&](const QString& name, int width, int height) {
         const std::string file = QFile::encodeName(name).toStdString();
-        if (!png) {
-          SaveRender(world_.Buffer, file, width, height, status_);
-          return;
-        }
         TReadyOnFailure ready(status_);
         status_.SetStatus("Saving render...");
-        exports::WriteFile(file, [&](const exports::TByteSink& sink) {
-          exports::WritePicturePng(world_.Buffer, width, height, sink);
+        // Encoding a large picture takes a while: the core does it on a worker thread.
+        RunOnWorker([&] {
+          if (png)
+            exports::WriteFile(file, [&](const exports::TByteSink& sink) {
+              exports::WritePicturePng(world_.Buffer, width, height, sink);
+            });
+          else {
+            TStatus quiet;  // the status line already says "Saving render..."
+            SaveRender(world_.Buffer, file, width, height, quiet);
+          }
         });
         status_.SetStatus();
       };
@@ -657,11 +679,10 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
         progress.setLabelText(QStringLiteral("Stopping after the file being written..."));
       });
       std::exception_ptr failure;
-      QEventLoop loop;
       TStatus quiet;  // the core's own status texts: the progress dialog shows the files instead
       const int share = pictureShare_;
-      std::thread worker([&] {
-        try {
+      try {
+        RunOnWorker([&] {
           exports::WriteExports(world_.Map, world_.Tables, world_.Options, request, quiet,
                                 [&](std::size_t file, std::size_t count) {
                                   if (stop) throw TExportStopped{};
@@ -678,13 +699,10 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
                                       },
                                       Qt::QueuedConnection);
                                 });
-        } catch (...) {
-          failure = std::current_exception();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-      });
-      loop.exec();
-      worker.join();
+        });
+      } catch (...) {
+        failure = std::current_exception();
+      }
       status_.SetStatus();
       if (failure) {
         try {
