@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "export/png_stream.h"
+#include "model/parallel.h"
 
 namespace orvane::exports {
 
@@ -106,22 +107,25 @@ void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& r
   };
   for (int top = 0; top < side; top += Band) {
     const int rows = std::min(Band, side - top);
-    for (int column = 0; column < side; ++column) {
-      const int x = region.X0 + column, y0 = region.Y0 + top;
-      const std::uint16_t* foliage = map.Foliage.HeightColumn(x) + y0;
-      const std::uint16_t* sand = map.Sand.HeightColumn(x) + y0;
-      const std::uint16_t* snow = map.Snow.HeightColumn(x) + y0;
-      const std::uint16_t* water = map.Water.HeightColumn(x) + y0;
-      for (int r = 0; r < rows; ++r) {
-        const int alone = AloneCover(scales, foliage[r], sand[r], snow[r], water[r]);
-        if (alone >= 0) {
-          for (int c = 0; c < CoverCount; ++c) at(c, r, column) = c == alone ? 255 : 0;
-          continue;
+    // Each column's cells are worked out on their own: the columns are shared among the cores.
+    ForEachPart(side, 512, [&](int first, int end) {
+      for (int column = first; column < end; ++column) {
+        const int x = region.X0 + column, y0 = region.Y0 + top;
+        const std::uint16_t* foliage = map.Foliage.HeightColumn(x) + y0;
+        const std::uint16_t* sand = map.Sand.HeightColumn(x) + y0;
+        const std::uint16_t* snow = map.Snow.HeightColumn(x) + y0;
+        const std::uint16_t* water = map.Water.HeightColumn(x) + y0;
+        for (int r = 0; r < rows; ++r) {
+          const int alone = AloneCover(scales, foliage[r], sand[r], snow[r], water[r]);
+          if (alone >= 0) {
+            for (int c = 0; c < CoverCount; ++c) at(c, r, column) = c == alone ? 255 : 0;
+            continue;
+          }
+          const TCoverWeights weights = CoverWeights(scales, foliage[r], sand[r], snow[r], water[r]);
+          for (int c = 0; c < CoverCount; ++c) at(c, r, column) = weights[c];
         }
-        const TCoverWeights weights = CoverWeights(scales, foliage[r], sand[r], snow[r], water[r]);
-        for (int c = 0; c < CoverCount; ++c) at(c, r, column) = weights[c];
       }
-    }
+    });
     for (int c = 0; c < CoverCount; ++c)
       for (int r = 0; r < rows; ++r) pngs[c]->WriteRow(&at(c, r, 0));
   }

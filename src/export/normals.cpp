@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "export/png_stream.h"
+#include "model/parallel.h"
 
 namespace orvane::exports {
 
@@ -50,27 +51,30 @@ void WriteNormalPng(const TMap& map, const TUnits& units, TNormalConvention conv
   std::vector<std::uint8_t> band(static_cast<std::size_t>(Band) * side * 3);
   for (int top = 0; top < side; top += Band) {
     const int rows = std::min(Band, side - top);
-    // NormalPixel down each column, its neighbours' columns at hand: the same arithmetic.
-    for (int column = 0; column < side; ++column) {
-      const int x = region.X0 + column;
-      const int left = std::max(x - 1, 0), right = std::min(x + 1, high);
-      const std::uint16_t* west = map.Final.HeightColumn(left);
-      const std::uint16_t* here = map.Final.HeightColumn(x);
-      const std::uint16_t* east = map.Final.HeightColumn(right);
-      for (int r = 0; r < rows; ++r) {
-        const int y = region.Y0 + top + r;
-        const int up = std::max(y - 1, 0), down = std::min(y + 1, high);
-        const double slopeEast =
-            right == left ? 0.0 : static_cast<double>(east[y] - west[y]) / (right - left) * k;
-        const double slopeSouth =
-            down == up ? 0.0 : static_cast<double>(here[down] - here[up]) / (down - up) * k;
-        const TNormalPixel p = Encode(slopeEast, slopeSouth, convention);
-        std::uint8_t* out = &band[(static_cast<std::size_t>(r) * side + column) * 3];
-        out[0] = p.R;
-        out[1] = p.G;
-        out[2] = p.B;
+    // NormalPixel down each column, its neighbours' columns at hand: the same arithmetic. The
+    // columns are shared among the cores.
+    ForEachPart(side, 512, [&](int first, int end) {
+      for (int column = first; column < end; ++column) {
+        const int x = region.X0 + column;
+        const int left = std::max(x - 1, 0), right = std::min(x + 1, high);
+        const std::uint16_t* west = map.Final.HeightColumn(left);
+        const std::uint16_t* here = map.Final.HeightColumn(x);
+        const std::uint16_t* east = map.Final.HeightColumn(right);
+        for (int r = 0; r < rows; ++r) {
+          const int y = region.Y0 + top + r;
+          const int up = std::max(y - 1, 0), down = std::min(y + 1, high);
+          const double slopeEast =
+              right == left ? 0.0 : static_cast<double>(east[y] - west[y]) / (right - left) * k;
+          const double slopeSouth =
+              down == up ? 0.0 : static_cast<double>(here[down] - here[up]) / (down - up) * k;
+          const TNormalPixel p = Encode(slopeEast, slopeSouth, convention);
+          std::uint8_t* out = &band[(static_cast<std::size_t>(r) * side + column) * 3];
+          out[0] = p.R;
+          out[1] = p.G;
+          out[2] = p.B;
+        }
       }
-    }
+    });
     for (int r = 0; r < rows; ++r) png.WriteRow(&band[static_cast<std::size_t>(r) * side * 3]);
   }
   png.Finish();
