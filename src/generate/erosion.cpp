@@ -200,23 +200,24 @@ void ThermalErosion(THeightField& field, float talus, int iterations) {
   TFloatPlane next(field.Z.size());
   for (int round = 0; round < iterations; ++round) {
     const float* z = field.Z.data();
+    // A cell with no neighbour on a side stands in for it: its excess over itself is -talus, taken
+    // as 0, and adding 0 leaves every sum as it is. So every cell takes the same branch-free steps,
+    // and the columns' interiors run in vector registers.
+    const auto column = [&](int x) { return z + static_cast<std::size_t>(std::clamp(x, 0, side - 1)) * stride; };
     // Each cell's excess over its lower neighbours: the share of it that goes per unit of excess.
     const auto shareColumn = [&](int x, float* share) {
-      for (int y = 0; y < side; ++y) {
-        const std::size_t i = static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(y);
-        const float h = z[i] - talus;
-        float total = 0, largest = 0;
-        const auto over = [&](float neighbour) {  // branch-free: adding 0 leaves the sums as they are
-          const float e = std::max(h - neighbour, 0.0f);
-          total += e;
-          largest = std::max(largest, e);
-        };
-        if (x > 0) over(z[i - stride]);
-        if (x < side - 1) over(z[i + stride]);
-        if (y > 0) over(z[i - 1]);
-        if (y < side - 1) over(z[i + 1]);
+      const float *c = column(x), *w = column(x - 1), *e = column(x + 1);
+      const auto cell = [&](int y, int up, int down) {
+        const float h = c[y] - talus;
+        const float toW = std::max(h - w[y], 0.0f), toE = std::max(h - e[y], 0.0f);
+        const float toU = std::max(h - c[up], 0.0f), toD = std::max(h - c[down], 0.0f);
+        const float total = toW + toE + toU + toD;
+        const float largest = std::max(std::max(std::max(toW, toE), toU), toD);
         share[y] = total > 0 ? 0.5f * largest / total : 0.0f;
-      }
+      };
+      cell(0, 0, std::min(1, side - 1));
+      for (int y = 1; y < side - 1; ++y) cell(y, y - 1, y + 1);
+      if (side > 1) cell(side - 1, side - 2, side - 1);
     };
     // What each cell gives and what its higher neighbours give it, all from the field before; the
     // shares of three columns at a time, each part working out those beside its own again.
@@ -225,24 +226,26 @@ void ThermalErosion(THeightField& field, float talus, int iterations) {
       float* west = shares.data();
       float* here = west + stride;
       float* east = here + stride;
-      if (first > 0) shareColumn(first - 1, west);
+      shareColumn(first - 1, west);
       shareColumn(first, here);
       for (int x = first; x < end; ++x) {
-        if (x + 1 < side) shareColumn(x + 1, east);
-        for (int y = 0; y < side; ++y) {
-          const std::size_t i = static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(y);
-          const float h = z[i];
-          float given = 0, taken = 0;
-          const auto exchange = [&](std::size_t n, float shareOfN) {
-            given += std::max(h - z[n] - talus, 0.0f);
-            taken += shareOfN * std::max(z[n] - h - talus, 0.0f);
-          };
-          if (x > 0) exchange(i - stride, west[y]);
-          if (x < side - 1) exchange(i + stride, east[y]);
-          if (y > 0) exchange(i - 1, here[y - 1]);
-          if (y < side - 1) exchange(i + 1, here[y + 1]);
-          next[i] = h - here[y] * given + taken;
-        }
+        shareColumn(x + 1, east);
+        const float *c = column(x), *w = column(x - 1), *e = column(x + 1);
+        // A missing neighbour's share is the cell's own: it meets an excess of 0 there.
+        const float* shareW = x > 0 ? west : here;
+        const float* shareE = x < side - 1 ? east : here;
+        float* out = next.data() + static_cast<std::size_t>(x) * stride;
+        const auto cell = [&](int y, int up, int down) {
+          const float h = c[y];
+          const float given = std::max(h - w[y] - talus, 0.0f) + std::max(h - e[y] - talus, 0.0f) +
+                              std::max(h - c[up] - talus, 0.0f) + std::max(h - c[down] - talus, 0.0f);
+          const float taken = shareW[y] * std::max(w[y] - h - talus, 0.0f) + shareE[y] * std::max(e[y] - h - talus, 0.0f) +
+                              here[up] * std::max(c[up] - h - talus, 0.0f) + here[down] * std::max(c[down] - h - talus, 0.0f);
+          out[y] = h - here[y] * given + taken;
+        };
+        cell(0, 0, std::min(1, side - 1));
+        for (int y = 1; y < side - 1; ++y) cell(y, y - 1, y + 1);
+        if (side > 1) cell(side - 1, side - 2, side - 1);
         std::swap(west, here);
         std::swap(here, east);
       }
