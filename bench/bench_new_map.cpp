@@ -1,11 +1,11 @@
-// New Map with the default settings and a fixed seed.
+// New Map with the default settings and a fixed seed, plain and eroded, and the erosion stage alone.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <vector>
 #include <memory>
+#include <vector>
 
 #include "generate/erosion.h"
 #include "generate/new_map.h"
@@ -14,38 +14,38 @@
 
 namespace {
 
-void BM_NewMapDefaults(benchmark::State& state) {
-  using namespace orvane;
-  auto map = std::make_unique<TMap>();
-  TTables tables;
-  TRandom rng;
-  LoadDefaults(tables, rng, std::chrono::system_clock::time_point{});
-  tables.CurrentSettings[RowSeed].Value = 12345;
-  TStatus status;
-  for (auto _ : state) {
-    GenerateMap(*map, tables, TMapOptions{}, rng, status);
-    benchmark::DoNotOptimize(map->Final.Cell(256, 256));
+using namespace orvane;
+
+// A map store, the default tables with the given seed, and a random source.
+struct TBench {
+  explicit TBench(int seed) {
+    LoadDefaults(Tables, Rng, std::chrono::system_clock::time_point{});
+    Tables.CurrentSettings[RowSeed].Value = seed;
   }
+  void NewMap(const TMapOptions& options) {
+    GenerateMap(*Map, Tables, options, Rng, Status);
+    benchmark::DoNotOptimize(Map->Final.Cell(256, 256));
+  }
+  std::unique_ptr<TMap> Map = std::make_unique<TMap>();
+  TTables Tables;
+  TRandom Rng;
+  TStatus Status;
+};
+
+void BM_NewMapDefaults(benchmark::State& state) {
+  TBench bench(12345);
+  for (auto _ : state) bench.NewMap(TMapOptions{});
 }
 BENCHMARK(BM_NewMapDefaults)->Unit(benchmark::kMillisecond);
 
 // New Map of the default settings at a size (arg 0) and an erosion strength (arg 1): plain and
 // eroded side by side, in wall time, as the user waits for them.
 void BM_NewMapEroded(benchmark::State& state) {
-  using namespace orvane;
-  auto map = std::make_unique<TMap>();
-  TTables tables;
-  TRandom rng;
-  LoadDefaults(tables, rng, std::chrono::system_clock::time_point{});
-  tables.CurrentSettings[RowSeed].Value = 1;
+  TBench bench(1);
   TMapOptions options;
   options.Side = static_cast<int>(state.range(0));
   options.ErosionStrength = static_cast<int>(state.range(1));
-  TStatus status;
-  for (auto _ : state) {
-    GenerateMap(*map, tables, options, rng, status);
-    benchmark::DoNotOptimize(map->Final.Cell(256, 256));
-  }
+  for (auto _ : state) bench.NewMap(options);
 }
 BENCHMARK(BM_NewMapEroded)
     ->Args({513, 0})
@@ -58,16 +58,11 @@ BENCHMARK(BM_NewMapEroded)
 // The erosion stage alone at the default strength on the rock of a 513 (arg 0) map, with one or
 // two worker threads (arg 1): what the droplets' tiling gains.
 void BM_ErosionStage(benchmark::State& state) {
-  using namespace orvane;
-  auto map = std::make_unique<TMap>();
-  TTables tables;
-  TRandom rng;
-  LoadDefaults(tables, rng, std::chrono::system_clock::time_point{});
-  tables.CurrentSettings[RowSeed].Value = 1;
+  TBench bench(1);
   TMapOptions options;
   options.Side = static_cast<int>(state.range(0));
-  TStatus status;
-  GenerateMap(*map, tables, options, rng, status);
+  bench.NewMap(options);
+  TMap* map = bench.Map.get();
   options.ErosionStrength = ErosionDefault;
   const std::vector<std::uint16_t> plain(map->Rock.Heights(), map->Rock.Heights() + map->Rock.Cells());
   SetWorkerCount(static_cast<int>(state.range(1)));

@@ -27,25 +27,21 @@ namespace {
 
 constexpr const char* ChoicesGroup = "export";
 
-// The heightmap formats as the list offers them, with their extensions.
-struct THeightmapKind {
+// A format as a list offers it, with its files' extension.
+template <typename TFormat>
+struct TKind {
   const char* Text;
-  exports::THeightmapFormat Format;
+  TFormat Format;
   const char* Extension;
 };
-constexpr THeightmapKind HeightmapKinds[] = {
+constexpr TKind<exports::THeightmapFormat> HeightmapKinds[] = {
     {"16-bit PNG", exports::THeightmapFormat::Png16, ".png"},
     {"16-bit raw (.r16)", exports::THeightmapFormat::Raw16, ".r16"},
     {"32-bit float OpenEXR (metres)", exports::THeightmapFormat::Exr, ".exr"},
     {"32-bit float TIFF (metres)", exports::THeightmapFormat::Tiff, ".tif"},
 };
 
-struct TMeshKind {
-  const char* Text;
-  exports::TMeshFormat Format;
-  const char* Extension;
-};
-constexpr TMeshKind MeshKinds[] = {
+constexpr TKind<exports::TMeshFormat> MeshKinds[] = {
     {"glTF binary (.glb)", exports::TMeshFormat::Glb, ".glb"},
     {"Wavefront OBJ (.obj, .mtl, .png)", exports::TMeshFormat::Obj, ".obj"},
     {"STL solid for printing (.stl)", exports::TMeshFormat::Stl, ".stl"},
@@ -122,7 +118,7 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
   pictureFormat_->addItems({QStringLiteral("PNG"), QStringLiteral("BMP")});
   heightmap_ = Check("cbExportHeightmap", QStringLiteral("&Heightmap"), this);
   heightmapFormat_ = Combo("cmbExportHeightmapFormat", this);
-  for (const THeightmapKind& kind : HeightmapKinds) heightmapFormat_->addItem(QString::fromLatin1(kind.Text));
+  for (const auto& kind : HeightmapKinds) heightmapFormat_->addItem(QString::fromLatin1(kind.Text));
   sidecar_ = Check("cbExportSidecar", QStringLiteral("with a sidecar (.&json)"), this);
   masks_ = Check("cbExportMasks", QStringLiteral("Cover &masks (rock, grass, trees, sand, snow, water)"), this);
   normals_ = Check("cbExportNormals", QStringLiteral("N&ormal map"), this);
@@ -130,7 +126,7 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
   convention_->addItems({QStringLiteral("OpenGL (green up)"), QStringLiteral("DirectX (green down)")});
   mesh_ = Check("cbExportMesh", QStringLiteral("Mesh (&3D)"), this);
   meshFormat_ = Combo("cmbExportMeshFormat", this);
-  for (const TMeshKind& kind : MeshKinds) meshFormat_->addItem(QString::fromLatin1(kind.Text));
+  for (const auto& kind : MeshKinds) meshFormat_->addItem(QString::fromLatin1(kind.Text));
   meshStep_ = new QSpinBox(this);
   meshStep_->setObjectName(QStringLiteral("spExportMeshStep"));
   meshStep_->setRange(1, 64);
