@@ -1,0 +1,105 @@
+// The exports of one 4097 map beside its New Map: each writer encodes into a sink that only counts
+// the bytes, so the figures are the encoding's own; what the disk adds is measured with the tool
+// (hyperfine over orvane2-cli, see docs/cli.md).
+//
+//   BM_NewMap4097                 New Map of the default settings at 4097
+//   BM_Export/KIND                one export of that map: masks, normals, the heightmaps, the meshes
+//   BM_AllExports                 masks, normals, EXR heightmap and GLB mesh one after another
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <chrono>
+#include <memory>
+
+#include "export/heights.h"
+#include "export/masks.h"
+#include "export/mesh.h"
+#include "export/normals.h"
+#include "export/region.h"
+#include "export/units.h"
+#include "generate/new_map.h"
+#include "model/tables.h"
+
+namespace {
+
+using namespace orvane;
+using namespace orvane::exports;
+
+constexpr int Side = 4097;
+
+// The default map at 4097, made once for every benchmark.
+struct TMadeMap {
+  TMadeMap() {
+    TRandom rng;
+    LoadDefaults(Tables, rng, std::chrono::system_clock::time_point{});
+    Tables.CurrentSettings[RowSeed].Value = 1;
+    TStatus status;
+    GenerateMap(*Map, Tables, TMapOptions{Side}, rng, status);
+  }
+  std::unique_ptr<TMap> Map = std::make_unique<TMap>();
+  TTables Tables;
+};
+const TMadeMap& Made() {
+  static const TMadeMap made;
+  return made;
+}
+
+enum TKind { Masks, Normals, Png16, Exr, Tiff, Glb, Obj, Stl, KindCount };
+constexpr const char* KindNames[KindCount] = {"masks", "normals", "png16", "exr", "tiff", "glb", "obj", "stl"};
+
+std::size_t Export(TKind kind) {
+  const TMap& map = *Made().Map;
+  const TUnits units = DefaultUnits(Side);
+  std::size_t bytes = 0;
+  const TByteSink count = [&](const void*, std::size_t size) { bytes += size; };
+  switch (kind) {
+    case Masks: {
+      std::array<TByteSink, CoverCount> sinks;
+      sinks.fill(count);
+      WriteMaskPngs(map, MergeScales(Made().Tables), WholeMap(map), sinks);
+      break;
+    }
+    case Normals: WriteNormalPng(map, units, TNormalConvention::OpenGl, WholeMap(map), count); break;
+    case Png16: WriteHeightmap(THeightmapFormat::Png16, map, units, WholeMap(map), count); break;
+    case Exr: WriteHeightmap(THeightmapFormat::Exr, map, units, WholeMap(map), count); break;
+    case Tiff: WriteHeightmap(THeightmapFormat::Tiff, map, units, WholeMap(map), count); break;
+    case Glb: WriteGlb(map, units, 1, count); break;
+    case Obj: WriteObj(map, units, 1, "terrain.mtl", count); break;
+    case Stl: WriteStl(map, units, 1, count); break;
+    case KindCount: break;
+  }
+  return bytes;
+}
+
+void BM_NewMap4097(benchmark::State& state) {
+  auto map = std::make_unique<TMap>();
+  TTables tables;
+  TRandom rng;
+  LoadDefaults(tables, rng, std::chrono::system_clock::time_point{});
+  tables.CurrentSettings[RowSeed].Value = 1;
+  TStatus status;
+  for (auto _ : state) {
+    GenerateMap(*map, tables, TMapOptions{Side}, rng, status);
+    benchmark::DoNotOptimize(map->Final.Height(256, 256));
+  }
+}
+BENCHMARK(BM_NewMap4097)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_Export(benchmark::State& state) {
+  const auto kind = static_cast<TKind>(state.range(0));
+  state.SetLabel(KindNames[kind]);
+  Made();
+  std::size_t bytes = 0;
+  for (auto _ : state) bytes = Export(kind);
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_Export)->DenseRange(0, KindCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+void BM_AllExports(benchmark::State& state) {
+  Made();
+  for (auto _ : state)
+    for (TKind kind : {Masks, Normals, Exr, Glb}) benchmark::DoNotOptimize(Export(kind));
+}
+BENCHMARK(BM_AllExports)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+}  // namespace
