@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -232,44 +233,54 @@ namespace {
 // Text output for OBJ: numbers in their shortest exact form.
 class TText {
  public:
+  // Text grows in `out`, which keeps its room between uses: cleared, not freed.
   explicit TText(std::string& out) : out_(out) {}
-  TText& operator<<(const char* text) {
-    out_ += text;
-    return *this;
-  }
-  TText& operator<<(const std::string& text) {
-    out_ += text;
+  ~TText() { out_.resize(size_); }
+  TText(const TText&) = delete;
+  TText& operator=(const TText&) = delete;
+
+  TText& operator<<(std::string_view text) {
+    std::memcpy(Room(text.size()), text.data(), text.size());
+    size_ += text.size();
     return *this;
   }
   TText& operator<<(char c) {
-    out_ += c;
+    *Room(1) = c;
+    ++size_;
     return *this;
   }
   TText& operator<<(float value) { return Number(value); }
   TText& operator<<(std::uint64_t value) { return Number(value); }
 
  private:
+  // At least n bytes of room after the text so far. The string is sized to its room, and to the
+  // text alone when done.
+  char* Room(std::size_t n) {
+    if (size_ + n > out_.size()) out_.resize(std::max(2 * out_.size(), size_ + n + 4096));
+    return out_.data() + size_;
+  }
   template <typename T>
   TText& Number(T value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out_.append(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    constexpr std::size_t Longest = 32;
+    char* at = Room(Longest);
+    size_ = static_cast<std::size_t>(std::to_chars(at, at + Longest, value).ptr - out_.data());
     return *this;
   }
   std::string& out_;
+  std::size_t size_ = 0;
 };
 
 // Writes the text of rows [0, rows), each made by format(row, text), in order: a batch of rows
 // at a time is made on all cores, then written.
 template <typename TFormat>
 void WriteRows(TSinkBuffer& out, int rows, TFormat format) {
-  constexpr int Batch = 256;
+  constexpr int Batch = 64;
   std::vector<std::string> texts(static_cast<std::size_t>(std::min(Batch, rows)));
   for (int first = 0; first < rows; first += Batch) {
     const int count = std::min(Batch, rows - first);
     ForEachItem(count, [&](int r) {
       std::string& text = texts[static_cast<std::size_t>(r)];
-      text.clear();
+      text.resize(text.capacity());  // its room from the last batch, written over
       TText to(text);
       format(first + r, to);
     });
@@ -318,15 +329,14 @@ void WriteObj(const TMap& map, const TUnits& units, int step, const std::string&
 
 void WriteMtl(const std::string& textureFile, const TByteSink& sink) {
   std::string text;
-  TText out(text);
-  out << "# Orvane 2 terrain material\n"
-      << "newmtl terrain\n"
-      << "Ka 0 0 0\n"
-      << "Kd 1 1 1\n"
-      << "Ks 0 0 0\n"
-      << "d 1\n"
-      << "illum 1\n"
-      << "map_Kd " << textureFile << "\n";
+  TText(text) << "# Orvane 2 terrain material\n"
+              << "newmtl terrain\n"
+              << "Ka 0 0 0\n"
+              << "Kd 1 1 1\n"
+              << "Ks 0 0 0\n"
+              << "d 1\n"
+              << "illum 1\n"
+              << "map_Kd " << textureFile << "\n";
   sink(text.data(), text.size());
 }
 
