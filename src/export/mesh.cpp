@@ -129,6 +129,20 @@ void Put(TSinkBuffer& out, T value) {
   out.Write(&value, sizeof value);
 }
 
+// Writes rows [0, rows) of `perRow` values each, made by fill(row, values), in order: a batch of
+// rows at a time is made on all cores, then written.
+template <typename T, typename TFill>
+void WriteRowsOf(TSinkBuffer& out, int rows, int perRow, TFill fill) {
+  constexpr int Batch = 64;
+  const std::size_t width = static_cast<std::size_t>(perRow);
+  std::vector<T> batch(static_cast<std::size_t>(std::min(Batch, rows)) * width);
+  for (int first = 0; first < rows; first += Batch) {
+    const int count = std::min(Batch, rows - first);
+    ForEachItem(count, [&](int r) { fill(first + r, batch.data() + static_cast<std::size_t>(r) * width); });
+    out.Write(batch.data(), static_cast<std::size_t>(count) * width * sizeof(T));
+  }
+}
+
 }  // namespace
 
 void WriteGlb(const TMap& map, const TUnits& units, int step, const TByteSink& sink) {
@@ -206,21 +220,29 @@ void WriteGlb(const TMap& map, const TUnits& units, int step, const TByteSink& s
   Put(out, static_cast<std::uint32_t>(binLength));
   Put(out, std::uint32_t{0x004E4942});  // "BIN\0"
 
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      const float p[3] = {grid.Across(i), grid.Metres(i, j), grid.Across(j)};
-      out.Write(p, sizeof p);
+  WriteRowsOf<float>(out, n, 3 * n, [&](int j, float* row) {
+    for (int i = 0; i < n; ++i, row += 3) {
+      row[0] = grid.Across(i);
+      row[1] = grid.Metres(i, j);
+      row[2] = grid.Across(j);
     }
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) Put(out, grid.Normal(i, j));
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      const float uv[2] = {grid.U(i), grid.V(j)};
-      out.Write(uv, sizeof uv);
+  });
+  WriteRowsOf<TVec3>(out, n, n, [&](int j, TVec3* row) {
+    for (int i = 0; i < n; ++i) row[i] = grid.Normal(i, j);
+  });
+  WriteRowsOf<float>(out, n, 2 * n, [&](int j, float* row) {
+    for (int i = 0; i < n; ++i, row += 2) {
+      row[0] = grid.U(i);
+      row[1] = grid.V(j);
     }
-  grid.ForEachTriangle([&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    const std::uint32_t t[3] = {a, b, c};
-    out.Write(t, sizeof t);
+  });
+  // The triangles of each row of cells, as ForEachTriangle orders them.
+  WriteRowsOf<std::uint32_t>(out, n - 1, 6 * (n - 1), [&](int j, std::uint32_t* row) {
+    for (int i = 0; i + 1 < n; ++i, row += 6) {
+      const std::uint32_t a = static_cast<std::uint32_t>(j) * n + i, b = a + 1, c = a + n, d = c + 1;
+      row[0] = a, row[1] = c, row[2] = b;
+      row[3] = b, row[4] = c, row[5] = d;
+    }
   });
   out.Write(texture.Bytes.data(), texture.Bytes.size());
   const char zeros[3] = {};
@@ -342,19 +364,30 @@ void WriteMtl(const std::string& textureFile, const TByteSink& sink) {
 
 namespace {
 
-struct TStlWriter {
-  TSinkBuffer Out;
-  explicit TStlWriter(const TByteSink& sink) : Out(sink) {}
-
-  void Triangle(const TVec3& a, const TVec3& b, const TVec3& c) {
+// One triangle as STL stores it: its unit normal, its corners, and two bytes of nothing.
+struct TStlRecord {
+  std::array<unsigned char, 50> Bytes;
+  TStlRecord() = default;
+  TStlRecord(const TVec3& a, const TVec3& b, const TVec3& c) {
     const double ux = double(b.X) - a.X, uy = double(b.Y) - a.Y, uz = double(b.Z) - a.Z;
     const double vx = double(c.X) - a.X, vy = double(c.Y) - a.Y, vz = double(c.Z) - a.Z;
     double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
     const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (length > 0) nx /= length, ny /= length, nz /= length;
     const float record[12] = {float(nx), float(ny), float(nz), a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z};
-    Out.Write(record, sizeof record);
-    Put(Out, std::uint16_t{0});
+    std::memcpy(Bytes.data(), record, sizeof record);
+    Bytes[48] = Bytes[49] = 0;
+  }
+};
+static_assert(sizeof(TStlRecord) == 50);
+
+struct TStlWriter {
+  TSinkBuffer Out;
+  explicit TStlWriter(const TByteSink& sink) : Out(sink) {}
+
+  void Triangle(const TVec3& a, const TVec3& b, const TVec3& c) {
+    const TStlRecord record(a, b, c);
+    Out.Write(record.Bytes.data(), record.Bytes.size());
   }
 };
 
@@ -378,9 +411,13 @@ void WriteStl(const TMap& map, const TUnits& units, int step, const TByteSink& s
   stl.Out.Write(header, sizeof header);
   Put(stl.Out, static_cast<std::uint32_t>(triangles));
 
-  grid.ForEachTriangle([&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
-    auto at = [&](std::uint32_t v) { return top(static_cast<int>(v % n), static_cast<int>(v / n)); };
-    stl.Triangle(at(a), at(b), at(c));
+  // The surface, each row of cells as ForEachTriangle orders its triangles.
+  WriteRowsOf<TStlRecord>(stl.Out, n - 1, 2 * (n - 1), [&](int j, TStlRecord* row) {
+    for (int i = 0; i + 1 < n; ++i) {
+      const TVec3 a = top(i, j), b = top(i + 1, j), c = top(i, j + 1), d = top(i + 1, j + 1);
+      *row++ = TStlRecord(a, c, b);
+      *row++ = TStlRecord(b, c, d);
+    }
   });
 
   // The outline counter-clockwise seen from above: the south edge west to east, the east edge
