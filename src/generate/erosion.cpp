@@ -1,6 +1,7 @@
 #include "generate/erosion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numeric>
 
@@ -143,7 +144,7 @@ void RunDroplet(THeightField& field, float x, float y, const TDropletRules& rule
 }
 
 TErosionTotals HydraulicErosion(THeightField& field, const TDropletRules& rules, double dropletsPerCell,
-                                std::uint32_t seed, TErosionTraces& traces) {
+                                std::uint32_t seed, TErosionTraces& traces, const TErosionProgress& progress) {
   // A droplet ends at most Lifetime cells from where it started and reaches Radius cells beyond
   // that; tiles twice that wide keep the droplets of two tiles of one colour apart.
   const int reach = rules.Lifetime + rules.Radius + 2;
@@ -177,13 +178,20 @@ TErosionTotals HydraulicErosion(THeightField& field, const TDropletRules& rules,
       Droplet(field, x0 + u * width, y0 + v * height, rules, brush, &traces, tileTotals[t]);
     }
   };
+  std::atomic<std::size_t> tilesDone{0};
   for (int phase = 0; phase < 4; ++phase) {
     std::vector<std::pair<int, int>> ofPhase;
     for (int ty = phase / 2; ty < tiles; ty += 2)
       for (int tx = phase % 2; tx < tiles; tx += 2) ofPhase.emplace_back(tx, ty);
-    ForEachItem(static_cast<int>(ofPhase.size()), [&](int i) {
-      runTile(ofPhase[static_cast<std::size_t>(i)].first, ofPhase[static_cast<std::size_t>(i)].second);
-    });
+    ForEachItem(
+        static_cast<int>(ofPhase.size()),
+        [&](int i) {
+          runTile(ofPhase[static_cast<std::size_t>(i)].first, ofPhase[static_cast<std::size_t>(i)].second);
+          tilesDone.fetch_add(1, std::memory_order_relaxed);
+        },
+        [&] {
+          if (progress) progress(static_cast<double>(tilesDone.load(std::memory_order_relaxed)) / static_cast<double>(droplets.size()));
+        });
   }
   TErosionTotals totals;
   for (const TErosionTotals& t : tileTotals) {
@@ -194,7 +202,7 @@ TErosionTotals HydraulicErosion(THeightField& field, const TDropletRules& rules,
   return totals;
 }
 
-void ThermalErosion(THeightField& field, float talus, int iterations) {
+void ThermalErosion(THeightField& field, float talus, int iterations, const TErosionProgress& progress) {
   const int side = field.Side;
   const std::size_t stride = static_cast<std::size_t>(side);
   TFloatPlane next(field.Z.size());
@@ -251,6 +259,7 @@ void ThermalErosion(THeightField& field, float talus, int iterations) {
       }
     });
     field.Z.swap(next);
+    if (progress) progress(static_cast<double>(round + 1) / iterations);
   }
 }
 
@@ -303,7 +312,8 @@ std::vector<std::uint8_t> TracePlane(const TFloatPlane& values, int side) {
 
 }  // namespace
 
-TErosionTotals ErodeRock(TMap& map, const TMapOptions& options, std::uint32_t seed) {
+TErosionTotals ErodeRock(TMap& map, const TMapOptions& options, std::uint32_t seed,
+                         const TErosionProgress& progress) {
   if (options.ErosionStrength <= ErosionOff) return {};
   const int side = map.Side();
   const TMapScale scale = ScaleOf(side);
@@ -324,11 +334,17 @@ TErosionTotals ErodeRock(TMap& map, const TMapOptions& options, std::uint32_t se
   TErosionTraces traces{TFloatPlane(field.Z.size(), 0.0f), TFloatPlane(field.Z.size(), 0.0f)};
   // Its own stream, from the map's seed: the later stages' draws are left as they are.
   const std::uint32_t stream = seed * 0x9E3779B1U + 0x7F4A7C15U;
-  const TErosionTotals totals = HydraulicErosion(field, rules, dropletsPerCell, stream, traces);
+  // The droplets take most of the time: they have the first nine tenths of the progress.
+  const TErosionTotals totals = HydraulicErosion(field, rules, dropletsPerCell, stream, traces, [&](double done) {
+    if (progress) progress(0.9 * done);
+  });
+  if (progress) progress(0.9);
 
   // Rockfall: a few rounds take the steepest steps down toward the talus slope.
   const float talus = static_cast<float>(std::tan(options.TalusDegrees * 3.14159265358979323846 / 180.0));
-  ThermalErosion(field, talus, 4);
+  ThermalErosion(field, talus, 4, [&](double done) {
+    if (progress) progress(0.9 + 0.1 * done);
+  });
   // Droplets leave single-cell pits where their brushes take and their deposits lay; the rock's own
   // smoothing takes them away again.
   SmoothField(field);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "model/huge_memory.h"
@@ -69,16 +70,19 @@ struct TErosionTraces {
 void RunDroplet(THeightField& field, float x, float y, const TDropletRules& rules, TErosionTraces* traces,
                 TErosionTotals& totals);
 
+// How far a long step has come, 0..1, told on the thread that called it.
+using TErosionProgress = std::function<void(double fraction)>;
+
 // Rains `dropletsPerCell` droplets per cell on the field, tile by tile, from a random stream that
 // starts at `seed`; `traces` (side x side planes) record where they went.
 TErosionTotals HydraulicErosion(THeightField& field, const TDropletRules& rules, double dropletsPerCell,
-                                std::uint32_t seed, TErosionTraces& traces);
+                                std::uint32_t seed, TErosionTraces& traces, const TErosionProgress& progress = {});
 
 // `iterations` rounds of rockfall: in each, every cell that stands above a neighbour by more than
 // `talus` (a slope: height over one cell) gives half of its largest excess to its lower
 // neighbours, in proportion to their excess; every cell's change is worked out from the field as
 // it was before the round.
-void ThermalErosion(THeightField& field, float talus, int iterations);
+void ThermalErosion(THeightField& field, float talus, int iterations, const TErosionProgress& progress = {});
 
 // One pass of 2 x 2 averaging, as the rock's own smoothing does it: each interior cell becomes the
 // mean of itself and the three cells after it in X and Y.
@@ -90,7 +94,9 @@ void FillPits(THeightField& field);
 
 // The stage: erodes the Rock layer as `options` ask (nothing when ErosionStrength is 0) with the
 // map's seed, lays the eroded rock onto Final as the rock's merge does, and keeps the traces in
-// map.Flow and map.Sediment. Returns what the hydraulic erosion moved.
-TErosionTotals ErodeRock(TMap& map, const TMapOptions& options, std::uint32_t seed);
+// map.Flow and map.Sediment. Returns what the hydraulic erosion moved. `progress` hears how far it
+// has come, often enough for a window to stay answering on a large map.
+TErosionTotals ErodeRock(TMap& map, const TMapOptions& options, std::uint32_t seed,
+                         const TErosionProgress& progress = {});
 
 }  // namespace orvane

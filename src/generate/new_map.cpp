@@ -30,7 +30,9 @@ bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom
   stage("Adding rock...", "rock", [&] { AddRock(map, snapshot, rng); });
   if (options.ErosionStrength > ErosionOff) {
     const auto seed = static_cast<std::uint32_t>(tables.SnapshotSettings[RowSeed].Value);
-    stage("Eroding...", "erode", [&] { ErodeRock(map, options, seed); });
+    stage("Eroding...", "erode", [&] {
+      ErodeRock(map, options, seed, [&](double done) { status.SetProgress("Eroding...", done); });
+    });
   }
   stage("Adding foliage...", "foliage", [&] { AddFoliage(map, snapshot, rng); });
   stage("Adding sand...", "sand", [&] { AddSand(map, snapshot, rng); });

@@ -7,6 +7,7 @@
 #include <exception>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -58,13 +59,16 @@ void ForEachPart(int count, int worthSplitting, Run&& run) {
 }
 
 // Calls run(i) once for every i in [0, count), on up to WorkerCount() threads that each take the
-// next item as they finish one, for items of uneven cost. Returns when every item is done; the
-// first exception thrown is rethrown here (the items not yet begun are then skipped).
-template <typename Run>
-void ForEachItem(int count, Run&& run) {
+// next item as they finish one, for items of uneven cost; after each item this thread ran, calls
+// between(), here, where it may report progress. Returns when every item is done; the first
+// exception thrown is rethrown here (the items not yet begun are then skipped).
+template <typename Run, typename Between>
+void ForEachItem(int count, Run&& run, Between&& between) {
   std::atomic<int> next{0};
   std::atomic<bool> failed{false};
+  const std::thread::id caller = std::this_thread::get_id();
   ForEachPart(std::min(WorkerCount(), count), 2, [&](int, int) {
+    const bool here = std::this_thread::get_id() == caller;
     for (int i = next.fetch_add(1); i < count && !failed.load(); i = next.fetch_add(1)) {
       try {
         run(i);
@@ -72,8 +76,14 @@ void ForEachItem(int count, Run&& run) {
         failed = true;
         throw;
       }
+      if (here) between();
     }
   });
+}
+
+template <typename Run>
+void ForEachItem(int count, Run&& run) {
+  ForEachItem(count, std::forward<Run>(run), [] {});
 }
 
 }  // namespace orvane

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
@@ -136,6 +138,30 @@ TEST(ErodeRock, TheSameMapOnOneThreadOrMany) {
   EXPECT_EQ(checksums[1], checksums[0]);
   EXPECT_EQ(checksums[2], checksums[0]);
   EXPECT_EQ(flows[1], flows[0]);
+}
+
+TEST(ErodeRock, TellsItsProgressOnTheCallingThreadAndStillMakesTheSameMap) {
+  TTables tables = testing::DefaultTables();
+  tables.CurrentSettings[RowSeed].Value = 8;
+  auto quiet = std::make_unique<TMap>();
+  auto told = std::make_unique<TMap>();
+  TRandom rng;
+  TStatus status;
+  ASSERT_TRUE(GenerateMap(*quiet, tables, TMapOptions{1025}, rng, status));
+  ASSERT_TRUE(GenerateMap(*told, tables, TMapOptions{1025}, rng, status));
+  const TMapOptions options{1025, 50, 45};
+  ErodeRock(*quiet, options, 8);
+  std::vector<double> fractions;
+  const std::thread::id caller = std::this_thread::get_id();
+  ErodeRock(*told, options, 8, [&](double done) {
+    EXPECT_EQ(std::this_thread::get_id(), caller);
+    fractions.push_back(done);
+  });
+  EXPECT_GE(fractions.size(), 5u) << "often enough for a window to answer";
+  EXPECT_TRUE(std::is_sorted(fractions.begin(), fractions.end()));
+  EXPECT_GE(fractions.back(), 0.9);
+  EXPECT_LE(fractions.back(), 1.0);
+  EXPECT_EQ(MapChecksum(*told), MapChecksum(*quiet));
 }
 
 TEST(ErodeRock, OffChangesNothingAndOnChangesOnlyWhatFollowsFromTheHeights) {
