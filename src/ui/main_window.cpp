@@ -628,6 +628,12 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
     progress.setMinimumDuration(400);              // shown only when the export takes a while: large maps
     progress.setAutoClose(false);
     progress.setAutoReset(false);
+    // Cancel stops before the next file: every file written by then is whole.
+    std::atomic<bool> stop{false};
+    connect(&progress, &QProgressDialog::canceled, &progress, [&] {
+      stop = true;
+      progress.setLabelText(QStringLiteral("Stopping after the file being written..."));
+    });
     exportProgress_ = &progress;
     exportStep_ = 0;
     pictureShare_ = pictures.isEmpty() ? 0 : request.Empty() ? 1000 : 250;
@@ -659,6 +665,7 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
       const TPictureSize satellite = PaintSatellite(world_.Map, world_.Buffer, status_);
       exportStep_ = 1;
       save(pictures[0], satellite.Width, satellite.Height);
+      if (stop) return;
       exportStep_ = 2;
       const TPictureSize aerial = PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_);
       exportStep_ = 3;
@@ -666,6 +673,7 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
       progress.setValue(pictureShare_);
     }
     exportStep_ = 4;  // the pictures are done: the bar now follows the files
+    if (stop) return;
 
     if (!request.Empty()) {
       // The core writes the files on a worker thread from the finished map, which no command
@@ -673,11 +681,6 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
       TReadyOnFailure ready(status_);
       status_.SetStatus("Exporting...");
       const std::vector<std::string> files = exports::ExportFiles(world_.Map, request);
-      std::atomic<bool> stop{false};
-      connect(&progress, &QProgressDialog::canceled, &progress, [&] {
-        stop = true;
-        progress.setLabelText(QStringLiteral("Stopping after the file being written..."));
-      });
       std::exception_ptr failure;
       TStatus quiet;  // the core's own status texts: the progress dialog shows the files instead
       const int share = pictureShare_;

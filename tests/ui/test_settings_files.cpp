@@ -14,7 +14,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 
@@ -108,6 +111,7 @@ class TestSettingsFiles : public QObject {
   void aDroppedFileIsOpened();
   void windowAndToolMakeTheSameMapFromAFile();
   void exportWritesEveryChosenFileThroughTheCore();
+  void cancelStopsTheExportLeavingOnlyWholeFiles();
   void exportWritesBothPicturesOfTheCurrentMap_data();
   void exportWritesBothPicturesOfTheCurrentMap();
 };
@@ -324,6 +328,36 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   QCOMPARE(written, expected);
   // The mesh is the core's, of the window's map.
   QVERIFY(ReadBytes(QDir(directory.Path()).filePath(QStringLiteral("isle-mesh.obj"))).startsWith("# Orvane 2 terrain: 33 x 33 vertices"));
+}
+
+void TestSettingsFiles::cancelStopsTheExportLeavingOnlyWholeFiles() {
+  TWorkingDirectory directory;
+  TTestProgram program;
+  program.Window().setMapOptions(TMapOptions{1025});
+  program.Window().findChild<QAction*>(QStringLiteral("miRenderNewMap"))->trigger();
+  TExportChoices choices;
+  choices.Base = QDir(directory.Path()).filePath(QStringLiteral("stopped"));
+  choices.Pictures = false;
+  choices.Masks = true;
+  choices.Normals = true;
+  choices.Heightmap = true;
+  const std::size_t all = exports::ExportFiles(program.World->Map, choices.Request(1025)).size();
+  // Cancel is pressed as soon as the window answers, while the core writes on its worker.
+  QTimer::singleShot(0, &program.Window(), [&] {
+    if (auto* progress = program.Window().findChild<QProgressDialog*>(QStringLiteral("dlgExportProgress")))
+      if (auto* cancel = progress->findChild<QPushButton*>()) cancel->click();
+  });
+  QVERIFY(!program.Window().exportTo(choices));
+  QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+  const QStringList written = QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden);
+  QVERIFY2(static_cast<std::size_t>(written.size()) < all, qPrintable(written.join(' ')));
+  for (const QString& file : written) {
+    QVERIFY2(!file.startsWith(QStringLiteral(".orvane-save-")), qPrintable(file));
+    if (file.endsWith(QStringLiteral(".png"))) QVERIFY2(!QImage(QDir(directory.Path()).filePath(file)).isNull(), qPrintable(file));
+  }
+  // The window takes commands again.
+  QVERIFY(program.Window().exportTo(choices));
+  QCOMPARE(static_cast<std::size_t>(QDir(directory.Path()).entryList(QDir::Files).size()), all);
 }
 
 void TestSettingsFiles::exportWritesBothPicturesOfTheCurrentMap_data() {
