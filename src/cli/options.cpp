@@ -237,104 +237,70 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   TOptions options;
   // Options of one value accept repeats (taking the last) so that a repeat is reported below in the
   // tool's own words.
-  const auto counted = CLI::MultiOptionPolicy::TakeLast;
-  auto* seedOption =
-      app.add_option("-s,--seed", seedText, "map seed 0..65535; without it one is drawn from the clock and printed")
-          ->type_name("N")
-          ->multi_option_policy(counted);
-  auto* sizeOption = app.add_option("--size", sizeText,
-                                    "the map's side in cells: 257, 513 (the default), 1025, 2049 or 4097; every size "
-                                    "is the same land in finer or coarser detail")
-                         ->type_name("N")
-                         ->multi_option_policy(counted);
-  auto* erosionOption =
-      app.add_option("--erosion", erosionText,
-                     "erode the land by rain and rockfall, strength 0..100 (0, the default, is off; 50 suits most "
-                     "maps, at every size)")
-          ->type_name("N")
-          ->multi_option_policy(counted);
-  auto* talusOption = app.add_option("--talus", talusText,
-                                     "the steepest slope rockfall leaves, in degrees 10..80 (default 50)")
-                          ->type_name("DEG")
-                          ->multi_option_policy(counted);
-  auto* aerialSizeOption =
-      app.add_option("--aerial-size", aerialSizeText,
-                     "the aerial picture's size, W a multiple of 4 up to 8192, H up to 4096 (default 1024x512 at "
-                     "513, scaled with the map up to 4096x2048)")
-          ->type_name("WxH")
-          ->multi_option_policy(counted);
+  std::vector<CLI::Option*> singles;
+  const auto single = [&](const std::string& name, std::string& value, const std::string& type,
+                          const std::string& help) {
+    singles.push_back(
+        app.add_option(name, value, help)->type_name(type)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+    return singles.back();
+  };
+  auto* seedOption = single("-s,--seed", seedText, "N",
+          "map seed 0..65535; without it one is drawn from the clock and printed");
+  auto* sizeOption = single("--size", sizeText, "N",
+          "the map's side in cells: 257, 513 (the default), 1025, 2049 or 4097; every size is the"
+          " same land in finer or coarser detail");
+  auto* erosionOption = single("--erosion", erosionText, "N",
+          "erode the land by rain and rockfall, strength 0..100 (0, the default, is off; 50 suits"
+          " most maps, at every size)");
+  auto* talusOption = single("--talus", talusText, "DEG",
+          "the steepest slope rockfall leaves, in degrees 10..80 (default 50)");
+  auto* aerialSizeOption = single("--aerial-size", aerialSizeText, "WxH",
+          "the aerial picture's size, W a multiple of 4 up to 8192, H up to 4096 (default "
+          "1024x512 at 513, scaled with the map up to 4096x2048)");
   app.add_option("--set", sets, "set a settings row by its exact name (repeatable)")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false);
   app.add_option("--colour", colours, "set a palette colour by its exact name (repeatable)")
       ->type_name("NAME=R,G,B")
       ->allow_extra_args(false);
-  auto* satelliteOption =
-      app.add_option("--satellite", satellite, "write the satellite view (.bmp or .png)")
-          ->type_name("FILE")
-          ->multi_option_policy(counted);
-  auto* aerialOption = app.add_option("--aerial", aerial, "write the aerial view (.bmp or .png)")
-                           ->type_name("FILE")
-                           ->multi_option_policy(counted);
-  auto* heightmapOption =
-      app.add_option("--heightmap", heightmap,
-                     "write the Final heights, side x side (.png 16-bit greyscale, .r16 or .raw 16-bit "
-                     "little-endian, .exr or .tif 32-bit float metres)")
-          ->type_name("FILE")
-          ->multi_option_policy(counted);
-  auto* dumpOption = app.add_option("--dump", dump, "write all six layers in the map dump format")
-                         ->type_name("FILE")
-                         ->multi_option_policy(counted);
+  auto* satelliteOption = single("--satellite", satellite, "FILE",
+          "write the satellite view (.bmp or .png)");
+  auto* aerialOption = single("--aerial", aerial, "FILE",
+          "write the aerial view (.bmp or .png)");
+  auto* heightmapOption = single("--heightmap", heightmap, "FILE",
+          "write the Final heights, side x side (.png 16-bit greyscale, .r16 or .raw 16-bit "
+          "little-endian, .exr or .tif 32-bit float metres)");
+  auto* dumpOption = single("--dump", dump, "FILE",
+          "write all six layers in the map dump format");
   app.add_flag("--sidecar", options.Sidecar,
                "beside each heightmap write FILE.json: its samples in metres and all that made the map");
-  auto* masksOption = app.add_option("--masks", masks,
-                                     "write one 8-bit greyscale mask per cover: PREFIX-rock.png, -grass, -trees, "
-                                     "-sand, -snow, -water")
-                          ->type_name("PREFIX")
-                          ->multi_option_policy(counted);
-  auto* normalsOption = app.add_option("--normals", normals, "write the normal map of the Final heights (.png)")
-                            ->type_name("FILE")
-                            ->multi_option_policy(counted);
-  auto* conventionOption =
-      app.add_option("--normals-convention", convention, "opengl (green up, the default) or directx (green down)")
-          ->type_name("NAME")
-          ->multi_option_policy(counted);
-  auto* meshOption =
-      app.add_option("--mesh", mesh, "write a mesh of the Final heights (.glb, .obj with .mtl and .png, .stl)")
-          ->type_name("FILE")
-          ->multi_option_policy(counted);
-  auto* meshStepOption =
-      app.add_option("--mesh-step", meshStep, "sample every N-th cell for the mesh, and the last (default 1)")
-          ->type_name("N")
-          ->multi_option_policy(counted);
-  auto* cellSizeOption = app.add_option("--cell-size", cellSize, "metres from one cell to the next (default 1)")
-                             ->type_name("METRES")
-                             ->multi_option_policy(counted);
-  auto* heightScaleOption = app.add_option("--height-scale", heightScale,
-                                           "metres that height 65535 stands for (default: the aerial view's "
-                                           "proportions, 128 m for 513 cells of 1 m)")
-                                ->type_name("METRES")
-                                ->multi_option_policy(counted);
-  auto* tilesOption =
-      app.add_option("--tiles", tiles, "cut heightmaps, masks and normal maps into K x K tiles (2, 4 or 8)")
-          ->type_name("K")
-          ->multi_option_policy(counted);
-  auto* settingsOption =
-      app.add_option("--settings", settingsFile,
-                     "read a settings file (.orvane) first; --seed, --set, --colour, --size, --erosion and --talus "
-                     "change what it gives")
-          ->type_name("FILE")
-          ->multi_option_policy(counted);
-  auto* saveSettingsOption =
-      app.add_option("--save-settings", saveSettings,
-                     "write the settings this run uses (the drawn seed included) as a settings file")
-          ->type_name("FILE")
-          ->multi_option_policy(counted);
+  auto* masksOption = single("--masks", masks, "PREFIX",
+          "write one 8-bit greyscale mask per cover: PREFIX-rock.png, -grass, -trees, -sand, "
+          "-snow, -water");
+  auto* normalsOption = single("--normals", normals, "FILE",
+          "write the normal map of the Final heights (.png)");
+  single("--normals-convention", convention, "NAME",
+          "opengl (green up, the default) or directx (green down)");
+  auto* meshOption = single("--mesh", mesh, "FILE",
+          "write a mesh of the Final heights (.glb, .obj with .mtl and .png, .stl)");
+  single("--mesh-step", meshStep, "N",
+          "sample every N-th cell for the mesh, and the last (default 1)");
+  single("--cell-size", cellSize, "METRES",
+          "metres from one cell to the next (default 1)");
+  single("--height-scale", heightScale, "METRES",
+          "metres that height 65535 stands for (default: the aerial view's proportions, 128 m for"
+          " 513 cells of 1 m)");
+  single("--tiles", tiles, "K",
+          "cut heightmaps, masks and normal maps into K x K tiles (2, 4 or 8)");
+  auto* settingsOption = single("--settings", settingsFile, "FILE",
+          "read a settings file (.orvane) first; --seed, --set, --colour, --size, --erosion and "
+          "--talus change what it gives");
+  auto* saveSettingsOption = single("--save-settings", saveSettings, "FILE",
+          "write the settings this run uses (the drawn seed included) as a settings file");
   app.add_flag("--trace-stages", options.TraceStages,
                "after each generation stage print: stage NAME fnv HEX seed N");
   app.add_flag("--list", options.List, "print the settings rows and palette colours, then exit");
   app.add_flag("-q,--quiet", options.Quiet, "no progress output");
-
   std::vector<const char*> argv{"orvane2-cli"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   try {
@@ -351,10 +317,7 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   } catch (const CLI::ParseError& error) {
     throw TUsageError(error.what());
   }
-  for (const CLI::Option* once :
-       {seedOption, sizeOption, erosionOption, talusOption, aerialSizeOption, satelliteOption, aerialOption,
-        heightmapOption, dumpOption, masksOption, normalsOption, conventionOption, meshOption, meshStepOption,
-        cellSizeOption, heightScaleOption, tilesOption, settingsOption, saveSettingsOption})
+  for (const CLI::Option* once : singles)
     if (once->count() > 1) throw TUsageError(once->get_name() + " given twice");
 
   // The settings file comes first: it is read against the defaults, and what follows changes it.
