@@ -625,7 +625,7 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
     progress.setObjectName(QStringLiteral("dlgExportProgress"));
     progress.setWindowTitle(QString::fromLatin1(AppTitle));
     progress.setWindowModality(Qt::NonModal);  // the command itself keeps other commands out
-    progress.setMinimumDuration(400);              // shown only when the export takes a while: large maps
+    progress.setMinimumDuration(400);           // shown only when the export takes a while: large maps
     progress.setAutoClose(false);
     progress.setAutoReset(false);
     // Cancel stops before the next file: every file written by then is whole.
@@ -681,39 +681,29 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
       TReadyOnFailure ready(status_);
       status_.SetStatus("Exporting...");
       const std::vector<std::string> files = exports::ExportFiles(world_.Map, request);
-      std::exception_ptr failure;
-      TStatus quiet;  // the core's own status texts: the progress dialog shows the files instead
       const int share = pictureShare_;
+      // Told on the worker as each file begins: stops there if Cancel was pressed, else shows the
+      // file in the progress dialog, on this thread.
+      const auto tell = [&](std::size_t file, std::size_t count) {
+        if (stop) throw TExportStopped{};
+        const QString name =
+            file < files.size() ? QFileInfo(QFile::decodeName(QByteArray::fromStdString(files[file]))).fileName() : QString();
+        const int value = share + static_cast<int>((1000 - share) * file / std::max<std::size_t>(count, 1));
+        const auto show = [&progress, &stop, name, file, count, value] {
+          if (!stop && !name.isEmpty())
+            progress.setLabelText(QStringLiteral("Writing %1 (%2 of %3)...").arg(name).arg(file + 1).arg(count));
+          progress.setValue(std::min(999, value));
+        };
+        QMetaObject::invokeMethod(&progress, show, Qt::QueuedConnection);
+      };
+      TStatus quiet;  // the core's own status texts: the progress dialog shows the files instead
       try {
-        RunOnWorker([&] {
-          exports::WriteExports(world_.Map, world_.Tables, world_.Options, request, quiet,
-                                [&](std::size_t file, std::size_t count) {
-                                  if (stop) throw TExportStopped{};
-                                  const QString name = file < files.size()
-                                                           ? QFileInfo(QFile::decodeName(QByteArray::fromStdString(files[file]))).fileName()
-                                                           : QString();
-                                  const int value = share + static_cast<int>((1000 - share) * file / std::max<std::size_t>(count, 1));
-                                  QMetaObject::invokeMethod(
-                                      &progress,
-                                      [&progress, &stop, name, file, count, value] {
-                                        if (!stop && !name.isEmpty())
-                                          progress.setLabelText(QStringLiteral("Writing %1 (%2 of %3)...").arg(name).arg(file + 1).arg(count));
-                                        progress.setValue(std::min(999, value));
-                                      },
-                                      Qt::QueuedConnection);
-                                });
-        });
-      } catch (...) {
-        failure = std::current_exception();
+        RunOnWorker([&] { exports::WriteExports(world_.Map, world_.Tables, world_.Options, request, quiet, tell); });
+      } catch (const TExportStopped&) {
+        status_.SetStatus();
+        return;  // stopped as asked: the files written so far are whole
       }
       status_.SetStatus();
-      if (failure) {
-        try {
-          std::rethrow_exception(failure);
-        } catch (const TExportStopped&) {
-          return;  // stopped as asked: the files written so far are whole
-        }
-      }
     }
     progress.setValue(1000);
     written = true;
