@@ -18,6 +18,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <type_traits>
+
 #include "export/units.h"
 #include "ui/app_identity.h"
 
@@ -68,6 +70,25 @@ QCheckBox* Check(const char* name, const QString& text, QWidget* parent) {
   auto* box = new QCheckBox(text, parent);
   box->setObjectName(QString::fromLatin1(name));
   return box;
+}
+
+// Every choice the dialog remembers between runs, with its key: the same keys read and written.
+template <typename TVisit>
+void EachRemembered(TExportChoices& c, TVisit&& visit) {
+  visit("pictures", c.Pictures);
+  visit("picturesAsBmp", c.PicturesAsBmp);
+  visit("heightmap", c.Heightmap);
+  visit("heightmapFormat", c.HeightmapFormat);
+  visit("sidecar", c.Sidecar);
+  visit("masks", c.Masks);
+  visit("normals", c.Normals);
+  visit("normalsDirectX", c.NormalsDirectX);
+  visit("mesh", c.Mesh);
+  visit("meshFormat", c.MeshFormat);
+  visit("meshStep", c.MeshStep);
+  visit("tiles", c.Tiles);
+  visit("cellSize", c.CellSize);
+  visit("heightScale", c.HeightScale);
 }
 
 }  // namespace
@@ -187,28 +208,20 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
     connect(box, &QCheckBox::toggled, this, &ExportDialog::updateEnabled);
 
   // The last choices, the name aside.
-  TAppSettings remembered;
-  remembered.beginGroup(QString::fromLatin1(ChoicesGroup));
+  // The last choices, the name aside; the widgets hold what was remembered to their ranges.
   TExportChoices last;
   last.Base = base;
-  last.Pictures = remembered.value(QStringLiteral("pictures"), true).toBool();
-  last.PicturesAsBmp = remembered.value(QStringLiteral("picturesAsBmp"), false).toBool();
-  last.Heightmap = remembered.value(QStringLiteral("heightmap"), false).toBool();
-  last.HeightmapFormat = HeightmapKinds[std::clamp(remembered.value(QStringLiteral("heightmapFormat"), 0).toInt(), 0,
-                                                   static_cast<int>(std::size(HeightmapKinds)) - 1)]
-                             .Format;
-  last.Sidecar = remembered.value(QStringLiteral("sidecar"), true).toBool();
-  last.Masks = remembered.value(QStringLiteral("masks"), false).toBool();
-  last.Normals = remembered.value(QStringLiteral("normals"), false).toBool();
-  last.NormalsDirectX = remembered.value(QStringLiteral("normalsDirectX"), false).toBool();
-  last.Mesh = remembered.value(QStringLiteral("mesh"), false).toBool();
-  last.MeshFormat = MeshKinds[std::clamp(remembered.value(QStringLiteral("meshFormat"), 0).toInt(), 0,
-                                         static_cast<int>(std::size(MeshKinds)) - 1)]
-                        .Format;
-  last.MeshStep = std::clamp(remembered.value(QStringLiteral("meshStep"), 1).toInt(), 1, 64);
-  last.Tiles = remembered.value(QStringLiteral("tiles"), 1).toInt();
-  last.CellSize = remembered.value(QStringLiteral("cellSize"), 1.0).toDouble();
-  last.HeightScale = remembered.value(QStringLiteral("heightScale"), 0.0).toDouble();
+  TAppSettings remembered;
+  remembered.beginGroup(QString::fromLatin1(ChoicesGroup));
+  EachRemembered(last, [&](const char* key, auto& field) {
+    using T = std::decay_t<decltype(field)>;
+    const QVariant value = remembered.value(QString::fromLatin1(key));
+    if (!value.isValid()) return;
+    if constexpr (std::is_enum_v<T>)
+      field = static_cast<T>(value.toInt());
+    else
+      field = value.value<T>();
+  });
   setChoices(last);
 }
 
@@ -267,22 +280,15 @@ void ExportDialog::accept() {
     QMessageBox::warning(this, windowTitle(), refusal);
     return;
   }
+  TExportChoices remember = c;
   TAppSettings remembered;
   remembered.beginGroup(QString::fromLatin1(ChoicesGroup));
-  remembered.setValue(QStringLiteral("pictures"), c.Pictures);
-  remembered.setValue(QStringLiteral("picturesAsBmp"), c.PicturesAsBmp);
-  remembered.setValue(QStringLiteral("heightmap"), c.Heightmap);
-  remembered.setValue(QStringLiteral("heightmapFormat"), heightmapFormat_->currentIndex());
-  remembered.setValue(QStringLiteral("sidecar"), c.Sidecar);
-  remembered.setValue(QStringLiteral("masks"), c.Masks);
-  remembered.setValue(QStringLiteral("normals"), c.Normals);
-  remembered.setValue(QStringLiteral("normalsDirectX"), c.NormalsDirectX);
-  remembered.setValue(QStringLiteral("mesh"), c.Mesh);
-  remembered.setValue(QStringLiteral("meshFormat"), meshFormat_->currentIndex());
-  remembered.setValue(QStringLiteral("meshStep"), c.MeshStep);
-  remembered.setValue(QStringLiteral("tiles"), c.Tiles);
-  remembered.setValue(QStringLiteral("cellSize"), c.CellSize);
-  remembered.setValue(QStringLiteral("heightScale"), c.HeightScale);
+  EachRemembered(remember, [&](const char* key, auto& field) {
+    if constexpr (std::is_enum_v<std::decay_t<decltype(field)>>)
+      remembered.setValue(QString::fromLatin1(key), static_cast<int>(field));
+    else
+      remembered.setValue(QString::fromLatin1(key), field);
+  });
   QDialog::accept();
 }
 

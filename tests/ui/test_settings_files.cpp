@@ -328,6 +328,15 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   QCOMPARE(written, expected);
   // The mesh is the core's, of the window's map.
   QVERIFY(ReadBytes(QDir(directory.Path()).filePath(QStringLiteral("isle-mesh.obj"))).startsWith("# Orvane 2 terrain: 33 x 33 vertices"));
+
+  // The next export dialog offers the same choices under the name it is given.
+  const TExportChoices again = ExportDialog(QStringLiteral("next"), 257).choices();
+  QCOMPARE(again.Base, QStringLiteral("next"));
+  QVERIFY(again.Pictures && again.Heightmap && again.Sidecar && again.Masks && again.Normals && again.Mesh);
+  QVERIFY(again.HeightmapFormat == exports::THeightmapFormat::Exr);
+  QVERIFY(again.MeshFormat == exports::TMeshFormat::Obj);
+  QCOMPARE(again.MeshStep, 8);
+  QCOMPARE(again.Tiles, 2);
 }
 
 void TestSettingsFiles::cancelStopsTheExportLeavingOnlyWholeFiles() {
