@@ -146,8 +146,8 @@ TPictureOutput PictureOutput(const std::string& option, const std::string& path)
 
 THeightmapOutput HeightmapOutput(const std::string& path) {
   const std::string extension = LowerExtension(path);
-  if (extension == ".png") return {path, THeightmapFormat::Png};
-  if (extension == ".r16" || extension == ".raw") return {path, THeightmapFormat::Raw};
+  if (extension == ".png") return {path, THeightmapFormat::Png16};
+  if (extension == ".r16" || extension == ".raw") return {path, THeightmapFormat::Raw16};
   if (extension == ".exr") return {path, THeightmapFormat::Exr};
   if (extension == ".tif" || extension == ".tiff") return {path, THeightmapFormat::Tiff};
   UnknownExtension("--heightmap", path, ".png, .r16, .raw, .exr or .tif");

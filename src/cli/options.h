@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "export/export_set.h"
 #include "model/colour.h"
 #include "model/map_options.h"
 #include "model/map_store.h"
@@ -24,8 +25,8 @@ class TUsageError : public std::runtime_error {
 };
 
 enum class TPictureFormat { Bmp, Png };
-enum class THeightmapFormat { Png, Raw, Exr, Tiff };
-enum class TMeshFormat { Glb, Obj, Stl };
+using exports::THeightmapFormat;  // the heightmap's format as its extension names it
+using exports::TMeshFormat;
 
 struct TSettingChange {
   int Row = 0;
@@ -44,7 +45,7 @@ struct TPictureOutput {
 
 struct THeightmapOutput {
   std::string Path;
-  THeightmapFormat Format = THeightmapFormat::Png;
+  THeightmapFormat Format = THeightmapFormat::Png16;
 };
 
 struct TMeshOutput {

@@ -136,7 +136,7 @@ class TRun {
     request.Units = units;
     if (options_.Heightmap) {
       request.Heightmap = options_.Heightmap->Path;
-      request.HeightmapFormat = HeightmapFormat();
+      request.HeightmapFormat = options_.Heightmap->Format;
       exports::WriteExports(map, world_.Tables, world_.Options, request, status_);
       request.SidecarsOnly = true;
     }
@@ -150,7 +150,7 @@ class TRun {
         options_.NormalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
     if (options_.Mesh) {
       request.Mesh = options_.Mesh->Path;
-      request.MeshFormat = MeshFormat();
+      request.MeshFormat = options_.Mesh->Format;
     }
     request.MeshStep = options_.MeshStep;
     if (!request.Empty()) exports::WriteExports(map, world_.Tables, world_.Options, request, status_);
@@ -165,24 +165,6 @@ class TRun {
     errno = 0;
     out_ << line << '\n';
     CheckOutput(out_);
-  }
-
-  exports::THeightmapFormat HeightmapFormat() const {
-    switch (options_.Heightmap->Format) {
-      case THeightmapFormat::Png: return exports::THeightmapFormat::Png16;
-      case THeightmapFormat::Raw: return exports::THeightmapFormat::Raw16;
-      case THeightmapFormat::Exr: return exports::THeightmapFormat::Exr;
-      case THeightmapFormat::Tiff: return exports::THeightmapFormat::Tiff;
-    }
-    return exports::THeightmapFormat::Png16;
-  }
-  exports::TMeshFormat MeshFormat() const {
-    switch (options_.Mesh->Format) {
-      case TMeshFormat::Glb: return exports::TMeshFormat::Glb;
-      case TMeshFormat::Obj: return exports::TMeshFormat::Obj;
-      case TMeshFormat::Stl: return exports::TMeshFormat::Stl;
-    }
-    return exports::TMeshFormat::Glb;
   }
 
   // Writes one file through the save path: beside its final name, renamed into place when whole.

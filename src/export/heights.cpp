@@ -10,6 +10,7 @@
 #include <ImfThreading.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <stdexcept>
 #include <string>
@@ -35,6 +36,13 @@ void FillBand(const TMap& map, const TRegion& region, int top, int rows, TValue*
 
 constexpr int Band = 32;
 
+// A 16-bit sample as the file stores it: two bytes in its byte order.
+using TSample16 = std::array<std::uint8_t, 2>;
+static_assert(sizeof(TSample16) == 2, "samples lie back to back");
+TSample16 BigEndian(std::uint16_t h) { return {static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h)}; }
+TSample16 LittleEndian(std::uint16_t h) { return {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8)}; }
+const std::uint8_t* Bytes(const TSample16* samples) { return samples->data(); }
+
 }  // namespace
 
 THeightRange HeightRange(const TMap& map, const TRegion& region) {
@@ -51,18 +59,11 @@ THeightRange HeightRange(const TMap& map, const TRegion& region) {
 void WriteHeightPng16(const TMap& map, const TRegion& region, const TByteSink& sink) {
   const int side = region.Side;
   TPngStream png(sink, side, side, 16, 0, TPngCompression{1, TPngCompression::Sub, 3});
-  std::vector<std::uint8_t> band(static_cast<std::size_t>(Band) * side * 2);
+  std::vector<TSample16> band(static_cast<std::size_t>(Band) * side);
   for (int top = 0; top < side; top += Band) {
     const int rows = std::min(Band, side - top);
-    for (int column = 0; column < side; ++column) {
-      const std::uint16_t* heights = map.Final.HeightColumn(region.X0 + column) + region.Y0 + top;
-      for (int r = 0; r < rows; ++r) {
-        std::uint8_t* out = &band[(static_cast<std::size_t>(r) * side + column) * 2];
-        out[0] = static_cast<std::uint8_t>(heights[r] >> 8);  // PNG stores 16 bits big-endian
-        out[1] = static_cast<std::uint8_t>(heights[r]);
-      }
-    }
-    for (int r = 0; r < rows; ++r) png.WriteRow(&band[static_cast<std::size_t>(r) * side * 2]);
+    FillBand(map, region, top, rows, band.data(), BigEndian);  // PNG stores 16 bits big-endian
+    for (int r = 0; r < rows; ++r) png.WriteRow(Bytes(band.data() + static_cast<std::size_t>(r) * side));
   }
   png.Finish();
 }
@@ -70,18 +71,11 @@ void WriteHeightPng16(const TMap& map, const TRegion& region, const TByteSink& s
 void WriteHeightRaw16(const TMap& map, const TRegion& region, const TByteSink& sink) {
   const int side = region.Side;
   TSinkBuffer out(sink);
-  std::vector<std::uint8_t> band(static_cast<std::size_t>(Band) * side * 2);
+  std::vector<TSample16> band(static_cast<std::size_t>(Band) * side);
   for (int top = 0; top < side; top += Band) {
     const int rows = std::min(Band, side - top);
-    for (int column = 0; column < side; ++column) {
-      const std::uint16_t* heights = map.Final.HeightColumn(region.X0 + column) + region.Y0 + top;
-      for (int r = 0; r < rows; ++r) {
-        std::uint8_t* at = &band[(static_cast<std::size_t>(r) * side + column) * 2];
-        at[0] = static_cast<std::uint8_t>(heights[r]);
-        at[1] = static_cast<std::uint8_t>(heights[r] >> 8);
-      }
-    }
-    out.Write(band.data(), static_cast<std::size_t>(rows) * side * 2);
+    FillBand(map, region, top, rows, band.data(), LittleEndian);
+    out.Write(Bytes(band.data()), static_cast<std::size_t>(rows) * side * sizeof(TSample16));
   }
   out.Flush();
 }

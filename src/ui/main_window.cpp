@@ -544,13 +544,20 @@ void MainWindow::rebuildRecentMenu() {
   recentMenu_->setEnabled(!files.isEmpty());
 }
 
-QStringList MainWindow::exportNames(const QString& path) {
+namespace {
+
+// The two pictures alone, named from `path` without its extension, as BMP or PNG by the extension.
+TExportChoices PicturesBeside(const QString& path) {
   const QFileInfo file(path);
   TExportChoices choices;
   choices.Base = QDir(file.path()).filePath(file.completeBaseName());
   choices.PicturesAsBmp = file.suffix().toLower() == QStringLiteral("bmp");
-  return choices.PictureFiles();
+  return choices;
 }
+
+}  // namespace
+
+QStringList MainWindow::exportNames(const QString& path) { return PicturesBeside(path).PictureFiles(); }
 
 void MainWindow::exportPictures() {
   if (operationInProgress_ || editing_) return;
@@ -582,13 +589,7 @@ void MainWindow::exportPictures() {
   exportTo(choices);
 }
 
-bool MainWindow::exportPicturesTo(const QString& path) {
-  const QFileInfo file(path);
-  TExportChoices choices;
-  choices.Base = QDir(file.path()).filePath(file.completeBaseName());
-  choices.PicturesAsBmp = file.suffix().toLower() == QStringLiteral("bmp");
-  return exportTo(choices);
-}
+bool MainWindow::exportPicturesTo(const QString& path) { return exportTo(PicturesBeside(path)); }
 
 namespace {
 

@@ -150,10 +150,10 @@ TEST(Options, TheFileTypeFollowsTheExtensionInAnyCase) {
   EXPECT_EQ(options.Satellite->Format, TPictureFormat::Bmp);
   EXPECT_EQ(options.Satellite->Path, "out/sat.BMP");
   EXPECT_EQ(options.Aerial->Format, TPictureFormat::Png);
-  EXPECT_EQ(options.Heightmap->Format, THeightmapFormat::Raw);
+  EXPECT_EQ(options.Heightmap->Format, THeightmapFormat::Raw16);
   EXPECT_EQ(*options.Dump, "map");
-  EXPECT_EQ(ParseOptions({"--heightmap", "h.raw"}, tables).Heightmap->Format, THeightmapFormat::Raw);
-  EXPECT_EQ(ParseOptions({"--heightmap", "h.png"}, tables).Heightmap->Format, THeightmapFormat::Png);
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.raw"}, tables).Heightmap->Format, THeightmapFormat::Raw16);
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.png"}, tables).Heightmap->Format, THeightmapFormat::Png16);
   EXPECT_EQ(ParseOptions({"--heightmap", "h.EXR"}, tables).Heightmap->Format, THeightmapFormat::Exr);
   EXPECT_EQ(ParseOptions({"--heightmap", "h.tiff"}, tables).Heightmap->Format, THeightmapFormat::Tiff);
   EXPECT_EQ(ParseOptions({"--heightmap", "h.tif"}, tables).Heightmap->Format, THeightmapFormat::Tiff);
