@@ -35,6 +35,7 @@
 #include "generate/new_map.h"
 #include "model/colour.h"
 #include "model/numeric.h"
+#include "model/parallel.h"
 #include "model/save_file.h"
 #include "model/settings_file.h"
 #include "render/aerial.h"
@@ -596,12 +597,12 @@ namespace {
 // Thrown through the core when Cancel was pressed: the export stops before its next file.
 struct TExportStopped {};
 
-// Runs `work` on a thread of its own while this one keeps the window answering; returns when it is
-// done and passes on what it threw.
+// Runs `work` on a thread of its own while this one keeps the window answering (or here, when no
+// thread can be had); returns when it is done and passes on what it threw.
 void RunOnWorker(const std::function<void()>& work) {
   std::exception_ptr failure;
   QEventLoop loop;
-  std::thread worker([&] {
+  std::jthread worker = StartThread([&] {
     try {
       work();
     } catch (...) {
@@ -609,8 +610,10 @@ void RunOnWorker(const std::function<void()>& work) {
     }
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
-  loop.exec();
-  worker.join();
+  if (worker.joinable()) {
+    loop.exec();
+    worker.join();
+  }
   if (failure) std::rethrow_exception(failure);
 }
 
