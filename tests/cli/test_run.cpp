@@ -225,7 +225,7 @@ struct TLimitedRun {
   const char* Shell;  // run in a scratch folder; $CLI is the program
   int Status;
   const char* Err;
-  bool NeedsPlainMemory;  // the address sanitizer cannot start under an address-space limit
+  bool NeedsPlainMemory;  // the sanitizers cannot start under an address-space limit
 };
 
 const TLimitedRun LimitedRuns[] = {
@@ -256,8 +256,8 @@ INSTANTIATE_TEST_SUITE_P(Program, LimitedRun, ::testing::ValuesIn(LimitedRuns), 
 
 TEST_P(LimitedRun, EndsWithAStatusAndAMessageNeverASignal) {
   const TLimitedRun& run = GetParam();
-#if defined(__SANITIZE_ADDRESS__)
-  if (run.NeedsPlainMemory) GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  if (run.NeedsPlainMemory) GTEST_SKIP() << "the sanitizers need more address space than the limit";
 #endif
   testing::TScratchDir dir;
   const std::string command = "cd '" + dir.Path().string() + "' && CLI='" ORVANE_CLI_BINARY "' && (" + run.Shell +
