@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <limits>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "export/formats.h"

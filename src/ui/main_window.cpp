@@ -30,18 +30,14 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "export/export_set.h"
 #include "session/plan.h"
 #include "session/run_request.h"
-#include "picture/picture_file.h"
-#include "system/write_file.h"
 #include "generate/new_map.h"
 #include "model/colour.h"
 #include "model/numeric.h"
 #include "system/save_file.h"
 #include "settings/settings_file.h"
 #include "render/aerial.h"
-#include "render/save_render.h"
 #include "render/satellite.h"
 #include "ui/about_box.h"
 #include "ui/app_identity.h"
