@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "model/parallel.h"
+#include "system/parallel.h"
 #include "model/status.h"
-#include "model/world.h"
+#include "session/world.h"
 #include "ui/app_identity.h"
 #include "ui/desktop_viewer.h"
 #include "ui/forms.h"

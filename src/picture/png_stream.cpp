@@ -1,13 +1,13 @@
-#include "export/png_stream.h"
+#include "picture/png_stream.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-#include "model/parallel.h"
+#include "system/parallel.h"
 
-namespace orvane::exports {
+namespace orvane {
 
 namespace {
 
@@ -168,4 +168,4 @@ void TPngStream::Chunk(const char* type, const std::uint8_t* data, std::size_t s
   out_.Write(tail, sizeof tail);
 }
 
-}  // namespace orvane::exports
+}  // namespace orvane
