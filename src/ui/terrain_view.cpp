@@ -354,7 +354,7 @@ QImage TerrainView::renderImage(QSize size) {
   drawScene(size.width(), size.height());
   lodScale_ = saved;
   target.release();
-  QImage image = target.toImage(false).convertToFormat(QImage::Format_RGB32);
+  QImage image = target.toImage().convertToFormat(QImage::Format_RGB32);
   doneCurrent();
   return image;
 }
