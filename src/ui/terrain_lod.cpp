@@ -14,15 +14,30 @@ namespace {
 
 constexpr int kNodeCells0 = PatchQuads * NodePatches;  // cells across a node of level 0
 
-// The mesh of level l splits each quad of 2^l cells along the diagonal from its first corner to its
-// last, as the patch's triangles do; the height that mesh gives at cell (x, y).
-double MeshHeight(const std::uint16_t* h, int side, int spacing, int x, int y) {
-  const int x0 = x / spacing * spacing, y0 = y / spacing * spacing;
-  const int x1 = std::min(x0 + spacing, side - 1), y1 = std::min(y0 + spacing, side - 1);
-  auto at = [&](int i, int j) { return static_cast<double>(h[static_cast<std::size_t>(i) * side + j]); };
-  const double u = static_cast<double>(x - x0) / spacing, v = static_cast<double>(y - y0) / spacing;
-  const double h00 = at(x0, y0), h10 = at(x1, y0), h01 = at(x0, y1), h11 = at(x1, y1);
-  return u >= v ? h00 + u * (h10 - h00) + v * (h11 - h10) : h00 + v * (h01 - h00) + u * (h11 - h01);
+// Counts, for the mesh of level l (quads of 2^l cells split along the diagonal from each quad's
+// first corner to its last, as the patches' triangles are), how far each cell off its vertices lies
+// from it: counts[e] cells are within e (rounded up) height units.
+void CountErrors(const std::uint16_t* h, int side, int spacing, std::vector<std::uint32_t>& counts) {
+  std::fill(counts.begin(), counts.end(), 0u);
+  const double step = 1.0 / spacing;
+  for (int x0 = 0; x0 + spacing < side; x0 += spacing)
+    for (int y0 = 0; y0 + spacing < side; y0 += spacing) {
+      const std::uint16_t* c0 = h + static_cast<std::size_t>(x0) * side;
+      const std::uint16_t* c1 = c0 + static_cast<std::size_t>(spacing) * side;
+      const double h00 = c0[y0], h10 = c1[y0], h01 = c0[y0 + spacing], h11 = c1[y0 + spacing];
+      // The quad's cells without its last row and column (the next quads hold those).
+      for (int i = 0; i < spacing; ++i) {
+        const std::uint16_t* column = h + static_cast<std::size_t>(x0 + i) * side + y0;
+        const double u = i * step;
+        for (int j = 0; j < spacing; ++j) {
+          if (i == 0 && j == 0) continue;
+          const double v = j * step;
+          const double mesh = u >= v ? h00 + u * (h10 - h00) + v * (h11 - h10) : h00 + v * (h01 - h00) + u * (h11 - h01);
+          const double e = std::abs(column[j] - mesh);
+          ++counts[static_cast<std::size_t>(std::min(65535.0, std::ceil(e)))];
+        }
+      }
+    }
 }
 
 }  // namespace
@@ -74,16 +89,9 @@ TTerrainLod BuildTerrainLod(const std::uint16_t* heights, int side, const std::u
   lod.Errors.assign(lod.Levels + 1, 0.0);
   std::vector<std::uint32_t> counts(65536);
   for (int l = 1; l <= lod.Levels; ++l) {
-    const int spacing = 1 << l;
-    std::fill(counts.begin(), counts.end(), 0u);
+    CountErrors(shape, side, 1 << l, counts);
     std::size_t total = 0;
-    for (int x = 0; x < side; ++x)
-      for (int y = 0; y < side; ++y) {
-        if (x % spacing == 0 && y % spacing == 0) continue;
-        const double e = std::abs(shape[static_cast<std::size_t>(x) * side + y] - MeshHeight(shape, side, spacing, x, y));
-        ++counts[static_cast<std::size_t>(std::min(65535.0, std::ceil(e)))];
-        ++total;
-      }
+    for (std::uint32_t c : counts) total += c;
     // The error that all but ErrorShareAllowed of the cells keep within.
     const auto allowed = static_cast<std::size_t>(static_cast<double>(total) * ErrorShareAllowed);
     std::size_t above = 0;

@@ -126,16 +126,20 @@ TTerrainData MakeTerrainData(const TMap& map, const TTables& tables) {
   // either side (held on the map at its edges).
   const TMapScale scale = ScaleOf(side);
   const double perClassic = static_cast<double>(scale.Fine) / scale.Coarse / 2;
+  // Every difference of two heights has its byte, worked out once.
+  std::vector<std::uint8_t> code(2 * 65535 + 1);
+  for (int d = -65535; d <= 65535; ++d) code[static_cast<std::size_t>(d + 65535)] = EncodeSlope(d * perClassic);
   data.Surface.resize(cells);
   const std::uint16_t* h = data.Heights.data();
   for (int x = 0; x < side; ++x)
     for (int y = 0; y < side; ++y) {
       const std::size_t i = static_cast<std::size_t>(x) * side + y;
       const auto at = [&](int cx, int cy) {
-        return static_cast<double>(h[static_cast<std::size_t>(std::clamp(cx, 0, side - 1)) * side + std::clamp(cy, 0, side - 1)]);
+        return static_cast<int>(h[static_cast<std::size_t>(std::clamp(cx, 0, side - 1)) * side + std::clamp(cy, 0, side - 1)]);
       };
-      const double sx = (at(x + 1, y) - at(x - 1, y)) * perClassic, sy = (at(x, y + 1) - at(x, y - 1)) * perClassic;
-      data.Surface[i] = static_cast<std::uint32_t>(EncodeSlope(sx)) | static_cast<std::uint32_t>(EncodeSlope(sy)) << 8 |
+      const int dx = at(x + 1, y) - at(x - 1, y), dy = at(x, y + 1) - at(x, y - 1);
+      data.Surface[i] = static_cast<std::uint32_t>(code[static_cast<std::size_t>(dx + 65535)]) |
+                        static_cast<std::uint32_t>(code[static_cast<std::size_t>(dy + 65535)]) << 8 |
                         static_cast<std::uint32_t>(light[i]) << 16;
     }
   data.SmallerSurface = SmallerLevels(data.Surface, side);
