@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QOpenGLContext>
 #include <QSurfaceFormat>
 
@@ -31,6 +32,20 @@ using namespace orvane;
 using namespace orvane::ui;
 
 namespace {
+
+// Draws one frame now and waits for it to be done; the milliseconds it took (a frame is drawn only
+// once the window is on the screen: until then it waits).
+double Frame(QApplication& app, TerrainView& view) {
+  const std::uint64_t before = view.framesDrawn();
+  QElapsedTimer clock;
+  for (;;) {
+    clock.start();
+    view.repaint();
+    view.context()->functions()->glFinish();
+    if (view.framesDrawn() > before) return clock.nsecsElapsed() / 1e6;
+    app.processEvents(QEventLoop::AllEvents, 20);
+  }
+}
 
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
@@ -76,13 +91,7 @@ int main(int argc, char** argv) {
   // The bare window's frame, for scale: the machine may be busy with other work.
   {
     std::vector<double> times;
-    QElapsedTimer clock;
-    for (int f = 0; f < 30; ++f) {
-      clock.restart();
-      view.repaint();
-      view.context()->functions()->glFinish();
-      times.push_back(clock.nsecsElapsed() / 1e6);
-    }
+    for (int f = 0; f < 30; ++f) times.push_back(Frame(app, view));
     std::printf("empty view (clear only): median %.1f ms (%.1f fps)\n", Median(times), 1000 / Median(times));
   }
   for (int side : sides) {
@@ -96,12 +105,9 @@ int main(int argc, char** argv) {
     auto data = std::make_shared<const TTerrainData>(MakeTerrainData(world->Map, world->Tables));
     const double prepare = clock.nsecsElapsed() / 1e6;
     // From the data being ready to the first frame on the screen.
-    clock.restart();
     view.setTerrain(data);
     view.goHome();
-    view.repaint();
-    view.context()->functions()->glFinish();
-    const double first = clock.nsecsElapsed() / 1e6;
+    const double first = Frame(app, view);
     if (!shots.isEmpty()) {
       view.grabFramebuffer().save(QDir(shots).filePath(QStringLiteral("view3d-%1-start.png").arg(side)));
     }
@@ -113,10 +119,7 @@ int main(int argc, char** argv) {
       TTerrainCamera camera = view.camera();
       Orbit(camera, pivot, 2 * 3.14159265358979 / frames, 0);
       view.setCamera(camera);
-      clock.restart();
-      view.repaint();
-      view.context()->functions()->glFinish();
-      times.push_back(clock.nsecsElapsed() / 1e6);
+      times.push_back(Frame(app, view));
       triangles.push_back(view.trianglesDrawn());
       app.processEvents();
     }
@@ -125,10 +128,10 @@ int main(int argc, char** argv) {
                 "%.0f triangles (median), tolerance %.1f px\n",
                 side, prepare, first, median, 1000 / median, Median(triangles), view.toleranceUsed());
     if (!shots.isEmpty()) {
-      // Low over the land near the middle, looking across it toward the sun's side.
-      const double ground = *data->GroundAt(256, 330, 1.0);
-      view.setCamera(TTerrainCamera{{256, ground + 6, 330}, 0.0, -0.08});
-      view.repaint();
+      // Low over the land, looking across it from the side.
+      const double ground = *data->GroundAt(80, 300, 1.0);
+      view.setCamera(TTerrainCamera{{80, ground + 20, 300}, 1.2, -0.12});
+      Frame(app, view);
       view.grabFramebuffer().save(QDir(shots).filePath(QStringLiteral("view3d-%1-low.png").arg(side)));
     }
     std::fflush(stdout);
