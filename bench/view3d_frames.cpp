@@ -24,7 +24,7 @@
 
 #include "generate/new_map.h"
 #include "model/status.h"
-#include "model/world.h"
+#include "session/world.h"
 #include "ui/terrain_mesh.h"
 #include "ui/terrain_view.h"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <numeric>
 
-#include "model/parallel.h"
+#include "system/parallel.h"
 #include "model/random.h"
 
 namespace orvane {

@@ -21,7 +21,7 @@
 #include <functional>
 #include <vector>
 
-#include "model/huge_memory.h"
+#include "system/huge_memory.h"
 #include "model/map_options.h"
 #include "model/map_store.h"
 
