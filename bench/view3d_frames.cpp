@@ -104,10 +104,14 @@ int main(int argc, char** argv) {
     clock.start();
     auto data = std::make_shared<const TTerrainData>(MakeTerrainData(world->Map, world->Tables));
     const double prepare = clock.nsecsElapsed() / 1e6;
-    // From the data being ready to the first frame on the screen.
+    // From the data being ready to the first frame that shows it whole (its textures are filled a
+    // part a frame), and the longest of those frames: how long the window was held at once.
+    clock.restart();
     view.setTerrain(data);
     view.goHome();
-    const double first = Frame(app, view);
+    double longest = 0;
+    while (view.landPending()) longest = std::max(longest, Frame(app, view));
+    const double first = clock.nsecsElapsed() / 1e6;
     if (!shots.isEmpty()) {
       view.grabFramebuffer().save(QDir(shots).filePath(QStringLiteral("view3d-%1-start.png").arg(side)));
     }
@@ -124,9 +128,9 @@ int main(int argc, char** argv) {
       app.processEvents();
     }
     const double median = Median(times);
-    std::printf("%5d: data %.0f ms on the preview's thread; first frame %.0f ms after it; orbit median %.1f ms (%.1f fps), "
-                "%.0f triangles (median), tolerance %.1f px\n",
-                side, prepare, first, median, 1000 / median, Median(triangles), view.toleranceUsed());
+    std::printf("%5d: data %.0f ms on the preview's thread; shown whole %.0f ms after it (longest frame %.0f ms); "
+                "orbit median %.1f ms (%.1f fps), %.0f triangles (median), tolerance %.1f px\n",
+                side, prepare, first, longest, median, 1000 / median, Median(triangles), view.toleranceUsed());
     if (!shots.isEmpty()) {
       // Low over the land, looking across it from the side.
       const double ground = *data->GroundAt(80, 300, 1.0);

@@ -83,7 +83,7 @@ TerrainTab::TerrainTab(QWidget* parent) : QWidget(parent) {
 
 TerrainTab::~TerrainTab() { rememberCamera(); }
 
-bool TerrainTab::hasLand() const { return view_ != nullptr && view_->terrain() != nullptr; }
+bool TerrainTab::hasLand() const { return view_ != nullptr && (view_->terrain() != nullptr || view_->landPending()); }
 
 void TerrainTab::setTerrain(std::shared_ptr<const TTerrainData> data) {
   if (view_) view_->setTerrain(std::move(data));

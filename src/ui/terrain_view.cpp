@@ -21,6 +21,7 @@ constexpr double kNear = 0.05;          // world units
 constexpr double kFar = 6000.0;
 constexpr double kFallbackDepth = 150;  // what a drag or the wheel works with when the ray meets no land
 constexpr int kTriangleBudget = 100'000;
+constexpr qint64 kUploadBudgetMs = 25;  // a new land's textures are filled this long a frame
 // The aerial picture's haze: a depth row D cells (classic) before the camera's is D - 18 of 512 sky.
 constexpr double kHazeStart = aerial_camera::CameraCellY - GridHigh;
 constexpr double kHazeSpan = aerial_camera::HazeSteps;
@@ -75,7 +76,8 @@ TerrainView::TerrainView(QWidget* parent) : QOpenGLWidget(parent) {
 TerrainView::~TerrainView() {
   if (!ready_) return;
   makeCurrent();
-  releaseTextures();
+  releaseTextures(drawnSet_);
+  releaseTextures(incomingSet_);
   glDeleteBuffers(1, &gridBuffer_);
   glDeleteBuffers(1, &indexBuffer_);
   glDeleteBuffers(1, &patchBuffer_);
@@ -87,14 +89,12 @@ TerrainView::~TerrainView() {
 }
 
 void TerrainView::setTerrain(std::shared_ptr<const TTerrainData> data) {
-  data_ = std::move(data);
-  uploaded_ = false;
-  lodView_.CellsPerUnit = data_->CellsPerUnit();
+  incoming_ = std::move(data);
+  restartUpload_ = true;
   if (!cameraSet_) {
     camera_ = homeCamera();
     cameraSet_ = true;
   }
-  KeepAboveGround(camera_, ground());
   update();
 }
 
@@ -105,7 +105,8 @@ void TerrainView::setCamera(const TTerrainCamera& camera) {
 }
 
 TTerrainCamera TerrainView::homeCamera() const {
-  return StartCamera(data_ ? data_->StartGround : 0.0, exaggeration_);
+  const TTerrainData* land = incoming_ ? incoming_.get() : data_.get();
+  return StartCamera(land ? land->StartGround : 0.0, exaggeration_);
 }
 
 void TerrainView::goHome() {
@@ -191,47 +192,84 @@ void TerrainView::initializeGL() {
   glBindVertexArray(0);
   glGenVertexArrays(1, &skyVao_);
   ready_ = true;
-  uploaded_ = false;
+  restartUpload_ = incoming_ != nullptr;
 }
 
-void TerrainView::releaseTextures() {
-  for (unsigned* texture : {&heights_, &colours_, &surface_})
+void TerrainView::releaseTextures(TTextureSet& set) {
+  for (unsigned* texture : {&set.Heights, &set.Colours, &set.Surface})
     if (*texture != 0) {
       glDeleteTextures(1, texture);
       *texture = 0;
     }
 }
 
-void TerrainView::upload() {
-  uploaded_ = true;
-  releaseTextures();  // the old land's memory goes before the new land's comes
-  if (!data_) return;
-  const int side = data_->Side;
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  auto make = [this](unsigned& texture, GLint filter) {
+void TerrainView::startUpload() {
+  restartUpload_ = false;
+  releaseTextures(incomingSet_);
+  jobs_.clear();
+  const TTerrainData& land = *incoming_;
+  const int side = land.Side;
+  // Storage made once with all its levels, then filled: specifying level after level would let the
+  // driver remake the texture (and copy it) at each one.
+  auto make = [this](unsigned& texture, GLsizei levels, GLenum format, int side) {
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter == GL_NEAREST ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexStorage2D(GL_TEXTURE_2D, levels, format, side, side);
   };
-  make(heights_, GL_NEAREST);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R16, side, side, 0, GL_RED, GL_UNSIGNED_SHORT, data_->Heights.data());
-  // RGBA8 with every smaller level given.
-  auto levels = [&](const std::vector<std::uint32_t>& texels, const std::vector<std::vector<std::uint32_t>>& smaller) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(smaller.size()));
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    int n = side / 2;
-    for (std::size_t level = 0; level < smaller.size(); ++level, n = std::max(1, n / 2))
-      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level + 1), GL_RGBA8, n, n, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                   smaller[level].data());
-  };
-  make(colours_, GL_NEAREST_MIPMAP_NEAREST);
-  levels(data_->Colours, data_->SmallerColours);
-  make(surface_, GL_NEAREST_MIPMAP_NEAREST);
-  levels(data_->Surface, data_->SmallerSurface);
+  const auto levels = static_cast<GLsizei>(land.SmallerColours.size() + 1);
+  make(incomingSet_.Heights, 1, GL_R16, side);
+  make(incomingSet_.Colours, levels, GL_RGBA8, side);
+  make(incomingSet_.Surface, levels, GL_RGBA8, side);
   glBindTexture(GL_TEXTURE_2D, 0);
+  jobs_.push_back({incomingSet_.Heights, 0, side, GL_RED, GL_UNSIGNED_SHORT, 2, land.Heights.data()});
+  jobs_.push_back({incomingSet_.Colours, 0, side, GL_RGBA, GL_UNSIGNED_BYTE, 4, land.Colours.data()});
+  jobs_.push_back({incomingSet_.Surface, 0, side, GL_RGBA, GL_UNSIGNED_BYTE, 4, land.Surface.data()});
+  int n = side / 2;
+  for (std::size_t level = 0; level < land.SmallerColours.size(); ++level, n = std::max(1, n / 2)) {
+    jobs_.push_back({incomingSet_.Colours, static_cast<int>(level + 1), n, GL_RGBA, GL_UNSIGNED_BYTE, 4,
+                     land.SmallerColours[level].data()});
+    jobs_.push_back({incomingSet_.Surface, static_cast<int>(level + 1), n, GL_RGBA, GL_UNSIGNED_BYTE, 4,
+                     land.SmallerSurface[level].data()});
+  }
+  jobRow_ = 0;
+}
+
+bool TerrainView::continueUpload(qint64 budgetMs) {
+  if (restartUpload_) startUpload();
+  QElapsedTimer clock;
+  clock.start();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  constexpr int kBand = 64;  // texture rows at a time
+  while (!jobs_.empty()) {
+    const TUploadJob& job = jobs_.front();
+    const int rows = std::min(kBand, job.Side - jobRow_);
+    glBindTexture(GL_TEXTURE_2D, job.Texture);
+    glTexSubImage2D(GL_TEXTURE_2D, job.Level, 0, jobRow_, job.Side, rows, job.Format, job.Type,
+                    static_cast<const unsigned char*>(job.Texels) +
+                        static_cast<std::size_t>(jobRow_) * static_cast<std::size_t>(job.Side) * job.TexelBytes);
+    jobRow_ += rows;
+    if (jobRow_ == job.Side) {
+      jobs_.erase(jobs_.begin());
+      jobRow_ = 0;
+    }
+    if (budgetMs >= 0 && clock.elapsed() >= budgetMs) break;
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (!jobs_.empty()) return false;
+  // The new land replaces the old at once, the old land's memory goes.
+  releaseTextures(drawnSet_);
+  drawnSet_ = incomingSet_;
+  incomingSet_ = {};
+  data_ = std::move(incoming_);
+  incoming_.reset();
+  lodView_.CellsPerUnit = data_->CellsPerUnit();
+  KeepAboveGround(camera_, ground());
+  emit landShown();
+  return true;
 }
 
 void TerrainView::paintGL() {
@@ -242,7 +280,10 @@ void TerrainView::paintGL() {
 
 void TerrainView::drawScene(int width, int height) {
   if (!ready_) return;
-  if (!uploaded_) upload();
+  if (incoming_ && !continueUpload(kUploadBudgetMs)) {
+    // More of the new land next frame; the land drawn until then is the one before.
+    QMetaObject::invokeMethod(this, qOverload<>(&TerrainView::update), Qt::QueuedConnection);
+  }
   width = std::max(width, 1);
   height = std::max(height, 1);
   glViewport(0, 0, width, height);
@@ -310,11 +351,11 @@ void TerrainView::drawScene(int width, int height) {
   ground_->setUniformValue("uColours", 1);
   ground_->setUniformValue("uSurface", 2);
   glActiveTexture(GL_TEXTURE0);
-  glBindTexture(GL_TEXTURE_2D, heights_);
+  glBindTexture(GL_TEXTURE_2D, drawnSet_.Heights);
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, colours_);
+  glBindTexture(GL_TEXTURE_2D, drawnSet_.Colours);
   glActiveTexture(GL_TEXTURE2);
-  glBindTexture(GL_TEXTURE_2D, surface_);
+  glBindTexture(GL_TEXTURE_2D, drawnSet_.Surface);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, patchBuffer_);
@@ -342,6 +383,7 @@ void TerrainView::drawScene(int width, int height) {
 QImage TerrainView::renderImage(QSize size) {
   if (!ready_ || size.isEmpty() || size.width() > MaxImageWidth || size.height() > MaxImageHeight) return {};
   makeCurrent();
+  if (incoming_) continueUpload(-1);  // the whole of a land on its way
   QOpenGLFramebufferObjectFormat format;
   format.setAttachment(QOpenGLFramebufferObject::Depth);
   QOpenGLFramebufferObject target(size, format);

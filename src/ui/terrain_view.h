@@ -42,10 +42,14 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   explicit TerrainView(QWidget* parent = nullptr);
   ~TerrainView() override;
 
-  // The land to show. The camera stays where it is, except for the first land, which starts at the
-  // aerial picture's camera (or the camera given by setCamera before it).
+  // The land to show. Its textures are filled a part each frame (kUploadBudgetMs), so that a large
+  // map does not hold the window; the land before stays on the screen until the new one is whole.
+  // The camera stays where it is, except for the first land, which starts at the aerial picture's
+  // camera (or the camera given by setCamera before it).
   void setTerrain(std::shared_ptr<const TTerrainData> data);
+  // The land drawn, and whether a newer one is on its way to the screen.
   const TTerrainData* terrain() const { return data_.get(); }
+  bool landPending() const { return incoming_ != nullptr; }
 
   const TTerrainCamera& camera() const { return camera_; }
   void setCamera(const TTerrainCamera& camera);
@@ -70,6 +74,8 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
 
  signals:
   void frameDrawn();
+  // A new land is whole on the screen.
+  void landShown();
   void cameraMoved();
 
  protected:
@@ -84,8 +90,23 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   void focusOutEvent(QFocusEvent* event) override;
 
  private:
-  void upload();
-  void releaseTextures();
+  struct TTextureSet {
+    unsigned Heights = 0, Colours = 0, Surface = 0;
+  };
+  // Rows of one texture level still to be filled.
+  struct TUploadJob {
+    unsigned Texture;
+    int Level;
+    int Side;
+    unsigned Format, Type;
+    int TexelBytes;
+    const void* Texels;
+  };
+  void releaseTextures(TTextureSet& set);
+  void startUpload();
+  // Fills the incoming land's textures for about `budgetMs` (all of them when negative); true when
+  // the new land has replaced the old.
+  bool continueUpload(qint64 budgetMs);
   void drawScene(int width, int height);
   void moved();
   void fly();
@@ -93,8 +114,12 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   // What the ray through a pixel meets first, as a distance; a fallback distance when nothing.
   double depthAt(QPointF pixel, TVec3* ray = nullptr) const;
 
-  std::shared_ptr<const TTerrainData> data_;
-  bool uploaded_ = true;  // the data are on the GPU
+  std::shared_ptr<const TTerrainData> data_;      // drawn
+  std::shared_ptr<const TTerrainData> incoming_;  // on its way
+  bool restartUpload_ = false;
+  TTextureSet drawnSet_, incomingSet_;
+  std::vector<TUploadJob> jobs_;
+  int jobRow_ = 0;
   bool cameraSet_ = false;
   TTerrainCamera camera_;
   double exaggeration_ = 1.0;
@@ -105,7 +130,6 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   std::unique_ptr<QOpenGLShaderProgram> ground_;
   std::unique_ptr<QOpenGLShaderProgram> sky_;
   unsigned vao_ = 0, gridBuffer_ = 0, indexBuffer_ = 0, patchBuffer_ = 0, skyVao_ = 0;
-  unsigned heights_ = 0, colours_ = 0, surface_ = 0;
   int indexCount_ = 0;
 
   int patches_ = 0;

@@ -47,7 +47,7 @@ struct TView3DProgram : TTestProgram {
   bool WaitForLand() {
     return QTest::qWaitFor([&] {
       return Preview().shownRequest(PreviewView::Terrain) == Preview().latestRequest() &&
-             Preview().shownFinal(PreviewView::Terrain) && View().framesDrawn() > 0;
+             Preview().shownFinal(PreviewView::Terrain) && View().framesDrawn() > 0 && !View().landPending();
     }, WaitMs);
   }
   QImage Frame() {
