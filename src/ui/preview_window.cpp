@@ -5,6 +5,8 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QShowEvent>
@@ -16,6 +18,7 @@
 
 #include "ui/app_identity.h"
 #include "ui/picture_view.h"
+#include "ui/terrain_tab.h"
 
 namespace orvane::ui {
 
@@ -23,7 +26,7 @@ namespace {
 
 constexpr const char* GeometryKey = "preview/geometry";
 
-int ViewIndex(PreviewView view) { return view == PreviewView::Satellite ? 0 : 1; }
+int ViewIndex(PreviewView view) { return static_cast<int>(view); }  // the tabs' order
 
 // The first local file among dropped data, if any.
 QString DroppedFile(const QMimeData* data) {
@@ -50,6 +53,8 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   aerialView_->setObjectName(QStringLiteral("pvAerial"));
   tabs_->addTab(satelliteView_, QStringLiteral("&Satellite"));
   tabs_->addTab(aerialView_, QStringLiteral("&Aerial"));
+  terrainTab_ = new TerrainTab(tabs_);
+  tabs_->addTab(terrainTab_, QStringLiteral("&3D"));
 
   auto* sizeLabel = new QLabel(QStringLiteral("Map si&ze:"), this);
   sizeBox_ = new QComboBox(this);
@@ -98,7 +103,13 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   viewRow->addWidget(actualButton_);
   viewRow->addSpacing(12);
   viewRow->addWidget(stateText_, 1);
+  auto* menus = new QMenuBar(this);
+  QMenu* file = menus->addMenu(QStringLiteral("Fi&le"));
+  saveView_ = file->addAction(QStringLiteral("Save 3D &View As..."), terrainTab_, &TerrainTab::saveViewAs);
+  saveView_->setObjectName(QStringLiteral("miSaveView"));
+  saveView_->setEnabled(false);
   auto* layout = new QVBoxLayout(this);
+  layout->setMenuBar(menus);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addWidget(tabs_, 1);
   layout->addLayout(viewRow);
@@ -128,9 +139,7 @@ PreviewWindow::~PreviewWindow() {
   if (isVisible()) rememberPlace();
 }
 
-PreviewView PreviewWindow::view() const {
-  return tabs_->currentIndex() == 0 ? PreviewView::Satellite : PreviewView::Aerial;
-}
+PreviewView PreviewWindow::view() const { return static_cast<PreviewView>(tabs_->currentIndex()); }
 
 void PreviewWindow::setView(PreviewView view) { tabs_->setCurrentIndex(ViewIndex(view)); }
 
@@ -190,15 +199,24 @@ void PreviewWindow::takePicture(const TPreviewPicture& picture) {
   // quick one, replaces what a view shows.
   if (picture.Request < shown_[index] || (picture.Request == shown_[index] && shownFinal_[index])) return;
   PictureView* target = picture.View == PreviewView::Satellite ? satelliteView_ : aerialView_;
+  const bool terrain = picture.View == PreviewView::Terrain;
   shown_[index] = picture.Request;
   shownFinal_[index] = picture.Final;
   if (!picture.Error.isEmpty()) {
-    target->setMessage(picture.Error);
+    if (terrain)
+      terrainTab_->setMessage(picture.Error);
+    else
+      target->setMessage(picture.Error);
     stateText_->setText(picture.Error);
     return;
   }
-  target->setPicture(picture.Image, picture.Reduced);
-  if (picture.View == view()) target->repaint();
+  if (terrain) {
+    terrainTab_->setTerrain(picture.Terrain);
+    saveView_->setEnabled(terrainTab_->hasLand());
+  } else {
+    target->setPicture(picture.Image, picture.Reduced);
+    if (picture.View == view()) target->repaint();
+  }
   const bool current = picture.Request == latest_;
   if (!current)
     stateText_->setText(QStringLiteral("%1 x %1, catching up...").arg(picture.Side));
@@ -221,6 +239,7 @@ void PreviewWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (event->spontaneous()) return;
   rememberPlace();
+  terrainTab_->rememberCamera();
   emit shownChanged(false);
 }
 
