@@ -70,7 +70,8 @@ void BM_ErosionStage(benchmark::State& state) {
     state.PauseTiming();
     std::copy(plain.begin(), plain.end(), map->Rock.Heights());  // the plain rock for every run
     state.ResumeTiming();
-    benchmark::DoNotOptimize(ErodeRock(*map, options, 1).Removed);
+    ErodeRock(*map, options, 0, nullptr);
+    benchmark::DoNotOptimize(map->Rock.Heights()[0]);
   }
   SetWorkerCount(0);
 }

@@ -1,5 +1,7 @@
 #include "generate/new_map.h"
 
+#include <memory>
+
 #include "generate/cover.h"
 #include "generate/erosion.h"
 #include "generate/lighting.h"
@@ -27,11 +29,20 @@ bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom
   };
   const TTables& snapshot = tables;
   stage("Initialising new map...", "init", [&] { InitialiseMap(map, tables, options, rng); });
+  const TRandom beforeRock = rng;
   stage("Adding rock...", "rock", [&] { AddRock(map, snapshot, rng); });
   if (options.ErosionStrength > ErosionOff) {
-    const auto seed = static_cast<std::uint32_t>(tables.SnapshotSettings[RowSeed].Value);
+    const int seaLevel = tables.SnapshotSettings[RowWaterLevel].Value;
     stage("Eroding...", "erode", [&] {
-      ErodeRock(map, options, seed, [&](double done) { status.SetProgress("Eroding...", done); });
+      // A finer map erodes on the classic map's rock, made from the same draws.
+      std::unique_ptr<TMap> classic;
+      if (map.Side() > GridSize) {
+        classic = std::make_unique<TMap>(GridSize);
+        TRandom classicRng = beforeRock;
+        AddRock(*classic, snapshot, classicRng);
+      }
+      ErodeRock(map, options, seaLevel, classic ? classic->Rock.Heights() : nullptr,
+                [&](double done) { status.SetProgress("Eroding...", done); });
     });
   }
   stage("Adding foliage...", "foliage", [&] { AddFoliage(map, snapshot, rng); });

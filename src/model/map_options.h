@@ -18,6 +18,13 @@ inline constexpr bool IsMapSide(int side) {
   return false;
 }
 
+// The one physical scale of the map: a classic cell (one cell of the 513 map) is this many height
+// units wide, so one height unit is 1/512 of a classic cell and a map of scale k has 512 / k units
+// to a cell. The aerial view draws the land in this proportion; erosion, the talus angle, the
+// slopes of the water stages and the exports' default metres all use it (the classic stages keep
+// their own arithmetic).
+inline constexpr int HeightUnitsPerClassicCell = 512;
+
 // Erosion strength 0..100 (0: off) and the talus angle in whole degrees.
 inline constexpr int ErosionOff = 0;
 inline constexpr int ErosionMax = 100;
