@@ -5,6 +5,7 @@
 #include "generate/cover.h"
 #include "generate/erosion.h"
 #include "generate/lighting.h"
+#include "generate/rivers.h"
 #include "generate/rock.h"
 #include "generate/shadows.h"
 #include "model/colour.h"
@@ -45,9 +46,16 @@ bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom
                 [&](double done) { status.SetProgress("Eroding...", done); });
     });
   }
+  if (options.Rivers > RiversOff || options.Lakes > LakesOff || options.ErosionStrength > ErosionOff) {
+    const int seaLevel = tables.SnapshotSettings[RowWaterLevel].Value;
+    stage("Finding rivers and lakes...", "drain", [&] { AddRiversAndLakes(map, options, seaLevel); });
+  }
   stage("Adding foliage...", "foliage", [&] { AddFoliage(map, snapshot, rng); });
   stage("Adding sand...", "sand", [&] { AddSand(map, snapshot, rng); });
-  stage("Adding snow...", "snow", [&] { AddSnow(map, snapshot, rng); });
+  stage("Adding snow...", "snow", [&] {
+    AddSnow(map, snapshot, rng);
+    ClearCoverUnderWater(map);  // nothing grows under rivers and lakes
+  });
   stage("Lighting...", "light1", [&] { ApplyLighting(map, snapshot, true); });
   stage("Shadowing...", "shadow1", [&] { ApplyShadows(map, snapshot); });
   stage("Adding water...", "water", [&] { AddWater(map, snapshot); });

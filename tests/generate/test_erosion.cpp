@@ -117,7 +117,7 @@ TEST(ErodeRock, OffChangesNothingAndOnChangesOnlyWhatFollowsFromTheHeights) {
   }));
   EXPECT_TRUE(plain->Flow.empty());
   ASSERT_TRUE(GenerateMap(*eroded, tables, TMapOptions{GridSize, 50, 50}, rng, status, [&](std::string_view stage) {
-    if (stage == "erode") return;
+    if (stage == "erode" || stage == "drain") return;
     erodedStages.emplace_back(stage);
     erodedSeeds.push_back(rng.RandSeed);
   }));
@@ -153,25 +153,20 @@ double MeanDifferenceOnTheLattice(const TMapLayer& fine, const TMapLayer& classi
 }
 
 TEST(ErodeRock, AFinerMapOnTheLatticeIsTheErodedClassicMap) {
-  // New Map erodes a finer map on the classic map's rock: at [k X, k Y] it is the eroded classic
-  // map exactly, while the erosion moves the land by far more.
-  TTables tables = testing::DefaultTables();
-  tables.CurrentSettings[RowSeed].Value = 12;
-  const auto make = [&](int side, int strength) {
-    auto map = std::make_unique<TMap>();
-    TRandom rng;
-    TStatus status;
-    EXPECT_TRUE(GenerateMap(*map, tables, TMapOptions{side, strength, 45}, rng, status));
-    return map;
-  };
-  const auto classic = make(GridSize, 60);
-  EXPECT_GT(MeanDifferenceOnTheLattice(classic->Rock, make(GridSize, 0)->Rock), 50.0) << "erosion moves the land";
+  // A finer map erodes on the classic map's rock: at [k X, k Y] it is the eroded classic map
+  // exactly, while the erosion moves the land by far more.
+  const int seaLevel = testing::DefaultTables().CurrentSettings[RowWaterLevel].Value;
+  const auto classicPlain = PlainMap(GridSize, 12);
+  TMap classic = *classicPlain;
+  ErodeRock(classic, TMapOptions{GridSize, 60, 45}, seaLevel, nullptr);
+  EXPECT_GT(MeanDifferenceOnTheLattice(classic.Rock, classicPlain->Rock), 50.0) << "erosion moves the land";
   for (int side : {1025, 2049}) {
-    const auto fine = make(side, 60);
+    const auto fine = PlainMap(side, 12);
+    ErodeRock(*fine, TMapOptions{side, 60, 45}, seaLevel, classicPlain->Rock.Heights());
     const int k = (side - 1) / 512;
     int largest = 0;
     for (int x = 0; x < GridSize; ++x)
-      for (int y = 0; y < GridSize; ++y) largest = std::max(largest, std::abs(fine->Rock.Height(k * x, k * y) - classic->Rock.Height(x, y)));
+      for (int y = 0; y < GridSize; ++y) largest = std::max(largest, std::abs(fine->Rock.Height(k * x, k * y) - classic.Rock.Height(x, y)));
     EXPECT_EQ(largest, 0) << side;
   }
 }
