@@ -231,7 +231,7 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
       "Exit status: 0 done, 1 an output could not be written or the run failed, 2 bad input.\n"
       "Names are the exact names that --list shows, e.g. --set \"Water Level=25000\" --colour \"Sky=120,200,255\".");
 
-  std::string seedText, sizeText, aerialSizeText, erosionText, talusText, satellite, aerial, heightmap, dump, masks,
+  std::string seedText, sizeText, aerialSizeText, erosionText, talusText, riversText, lakesText, satellite, aerial, heightmap, dump, masks,
       normals, convention, mesh, meshStep, cellSize, heightScale, tiles, settingsFile, saveSettings;
   std::vector<std::string> sets, colours;
   TOptions options;
@@ -254,6 +254,12 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
           " most maps, at every size)");
   auto* talusOption = single("--talus", talusText, "DEG",
           "the steepest slope rockfall leaves, in degrees 10..80 (default 50)");
+  auto* riversOption = single("--rivers", riversText, "N",
+          "draw rivers where enough water gathers, 0..100 (0, the default, is none; the more, the"
+          " smaller the streams drawn; try 50)");
+  auto* lakesOption = single("--lakes", lakesText, "N",
+          "keep lakes in the land's hollows, 0..100 (0, the default, fills them; the more, the"
+          " shallower the hollows that keep their water; try 50)");
   auto* aerialSizeOption = single("--aerial-size", aerialSizeText, "WxH",
           "the aerial picture's size, W a multiple of 4 up to 8192, H up to 4096 (default "
           "1024x512 at 513, scaled with the map up to 4096x2048)");
@@ -293,8 +299,8 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   single("--tiles", tiles, "K",
           "cut heightmaps, masks and normal maps into K x K tiles (2, 4 or 8)");
   auto* settingsOption = single("--settings", settingsFile, "FILE",
-          "read a settings file (.orvane) first; --seed, --set, --colour, --size, --erosion and "
-          "--talus change what it gives");
+          "read a settings file (.orvane) first; --seed, --set, --colour, --size, --erosion, "
+          "--talus, --rivers and --lakes change what it gives");
   auto* saveSettingsOption = single("--save-settings", saveSettings, "FILE",
           "write the settings this run uses (the drawn seed included) as a settings file");
   app.add_flag("--trace-stages", options.TraceStages,
@@ -331,6 +337,8 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
     options.Size = options.SettingsFile->Options.Side;
     options.Erosion = options.SettingsFile->Options.ErosionStrength;
     options.Talus = options.SettingsFile->Options.TalusDegrees;
+    options.Rivers = options.SettingsFile->Options.Rivers;
+    options.Lakes = options.SettingsFile->Options.Lakes;
   }
 
   for (const std::string& text : sets) {
@@ -346,6 +354,8 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   if (sizeOption->count() > 0) options.Size = ParseSize(sizeText);
   if (erosionOption->count() > 0) options.Erosion = ParseInRange("--erosion", erosionText, ErosionOff, ErosionMax);
   if (talusOption->count() > 0) options.Talus = ParseInRange("--talus", talusText, TalusMin, TalusMax);
+  if (riversOption->count() > 0) options.Rivers = ParseInRange("--rivers", riversText, RiversOff, RiversMax);
+  if (lakesOption->count() > 0) options.Lakes = ParseInRange("--lakes", lakesText, LakesOff, LakesMax);
   if (aerialSizeOption->count() > 0) options.AerialSize = ParseAerialSize(aerialSizeText);
 
   if (app.count("--tiles") > 0) {

@@ -64,6 +64,8 @@ struct TOptions {
   int Size = GridSize;                           // the map's side, one of MapSides
   int Erosion = ErosionOff;                      // erosion strength 0..100
   int Talus = TalusDefault;                      // the talus angle in degrees
+  int Rivers = RiversOff;                        // rivers 0..100
+  int Lakes = LakesOff;                          // lakes 0..100
   std::optional<std::pair<int, int>> AerialSize;  // the aerial picture's width and height, if asked for
 
   std::optional<TPictureOutput> Satellite;

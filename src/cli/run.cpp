@@ -228,6 +228,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   world->Options.Side = options.Size;
   world->Options.ErosionStrength = options.Erosion;
   world->Options.TalusDegrees = options.Talus;
+  world->Options.Rivers = options.Rivers;
+  world->Options.Lakes = options.Lakes;
   world->Rng = rng;
   tables.reset();
 
