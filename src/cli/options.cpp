@@ -250,8 +250,8 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
           "the map's side in cells: 257, 513 (the default), 1025, 2049 or 4097; every size is the"
           " same land in finer or coarser detail");
   auto* erosionOption = single("--erosion", erosionText, "N",
-          "erode the land by rain and rockfall, strength 0..100 (0, the default, is off; 50 suits"
-          " most maps, at every size)");
+          "let rivers carve valleys, slopes creep and rock fall, strength 0..100 (0, the default, is"
+          " off; 50 suits most maps, at every size)");
   auto* talusOption = single("--talus", talusText, "DEG",
           "the steepest slope rockfall leaves, in degrees 10..80 (default 50)");
   auto* riversOption = single("--rivers", riversText, "N",
@@ -282,7 +282,8 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
                "beside each heightmap write FILE.json: its samples in metres and all that made the map");
   auto* masksOption = single("--masks", masks, "PREFIX",
           "write one 8-bit greyscale mask per cover: PREFIX-rock.png, -grass, -trees, -sand, "
-          "-snow, -water");
+          "-snow, -water; a map with erosion, rivers or lakes adds -flow, -sediment, -river, -lake "
+          "and -drainage (16-bit, log2 of the area)");
   auto* normalsOption = single("--normals", normals, "FILE",
           "write the normal map of the Final heights (.png)");
   single("--normals-convention", convention, "NAME",

@@ -30,10 +30,12 @@ std::string PiecePath(const std::string& path, const std::optional<TTile>& tile)
 
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-// The traces an eroded map keeps, written beside the masks; none for a map made without erosion.
+// The traces an eroded map and a map with rivers or lakes keep, written beside the masks; none for
+// a plain map.
 std::vector<std::pair<const char*, const std::vector<std::uint8_t>*>> Traces(const TMap& map) {
   std::vector<std::pair<const char*, const std::vector<std::uint8_t>*>> traces;
-  for (const auto& trace : {std::pair{"flow", &map.Flow}, std::pair{"sediment", &map.Sediment}})
+  for (const auto& trace : {std::pair{"flow", &map.Flow}, std::pair{"sediment", &map.Sediment},
+                            std::pair{"river", &map.River}, std::pair{"lake", &map.Lake}})
     if (!trace.second->empty()) traces.push_back(trace);
   return traces;
 }
@@ -62,6 +64,7 @@ std::vector<std::string> ExportFiles(const TMap& map, const TExportRequest& requ
     for (const auto& [region, tile] : regions) {
       for (TCover cover : Covers) files.push_back(MaskPath(*request.MasksPrefix, CoverName(cover), tile));
       for (const auto& [name, trace] : Traces(map)) files.push_back(MaskPath(*request.MasksPrefix, name, tile));
+      if (!map.Drainage.empty()) files.push_back(MaskPath(*request.MasksPrefix, "drainage", tile));
     }
   if (request.Normals)
     for (const auto& [region, tile] : regions) files.push_back(PiecePath(*request.Normals, tile));
@@ -130,6 +133,11 @@ void WriteExports(const TMap& map, const TTables& tables, const TMapOptions& opt
           begin(1);
           WriteFile(MaskPath(*request.MasksPrefix, name, tile),
                     [&, trace = trace](const TByteSink& sink) { WriteTracePng(*trace, map.Side(), region, sink); });
+        }
+        if (!map.Drainage.empty()) {
+          begin(1);
+          WriteFile(MaskPath(*request.MasksPrefix, "drainage", tile),
+                    [&](const TByteSink& sink) { WriteDrainagePng(map.Drainage, map.Side(), region, sink); });
         }
       }
     });

@@ -26,7 +26,8 @@ struct TExportRequest {
   THeightmapFormat HeightmapFormat = THeightmapFormat::Png16;
   bool Sidecar = false;                  // FILE.json beside each heightmap
   bool SidecarsOnly = false;             // the heightmaps are written already: only their sidecars now
-  std::optional<std::string> MasksPrefix;  // PREFIX-rock.png ... PREFIX-water.png (and -flow, -sediment)
+  std::optional<std::string> MasksPrefix;  // PREFIX-rock.png ... PREFIX-water.png (and -flow, -sediment,
+                                           // -river, -lake, -drainage on maps that have them)
   std::optional<std::string> Normals;      // a .png
   TNormalConvention NormalConvention = TNormalConvention::OpenGl;
   std::optional<std::string> Mesh;  // its path; the format is MeshFormat (.obj: a .mtl and a .png beside it)

@@ -33,7 +33,7 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
     std::uint16_t Level;
     std::uint8_t Link;
   };
-  std::vector<TFloodCell> flood(cells);
+  TCellPlane<TFloodCell> flood(cells);
   TFloodCell* cell = flood.data();
   for (std::size_t i = 0; i < cells; ++i) cell[i].Link = kUnreached;
   std::vector<std::int32_t> head(kLevels, -1), tail(kLevels, -1);
@@ -105,12 +105,12 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
   }
 }
 
-std::vector<std::uint32_t> DrainageArea(const TFlowRouting& routing) {
+TCellPlane<std::uint32_t> DrainageArea(const TFlowRouting& routing) {
   const std::size_t cells = routing.Link.size();
-  std::vector<std::uint32_t> area(cells, 1);
+  TCellPlane<std::uint32_t> area(cells, 1);
   // Each cell's donors still to be counted; a cell whose donors are all counted passes its area on.
   constexpr std::uint8_t kDone = 0xFF;
-  std::vector<std::uint8_t> donors(cells, 0);
+  TCellPlane<std::uint8_t> donors(cells, 0);
   for (std::size_t i = 0; i < cells; ++i)
     if (routing.Link[i] != DrainsOut) ++donors[routing.Receiver(i)];
   for (std::size_t start = 0; start < cells; ++start) {

@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "model/huge_memory.h"
+
 namespace orvane {
 
 // The eight neighbours of a cell, in the order the flood looks at them; Link values 0..7 name them.
@@ -26,17 +28,22 @@ inline constexpr int NeighbourDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
 // A cell that drains off the map (across the edge, or a sea cell).
 inline constexpr std::uint8_t DrainsOut = 8;
 
+// A plane of one value a cell, in huge pages when large: the flood visits the map in the order of
+// its heights, all over it.
+template <typename T>
+using TCellPlane = std::vector<T, THugeAllocator<T>>;
+
 // Flow routing of a side x side height field, index x x side + y.
 struct TFlowRouting {
   int Side = 0;
   // Per cell: its receiver, the neighbour 0..7 it drains to, or DrainsOut.
-  std::vector<std::uint8_t> Link;
+  TCellPlane<std::uint8_t> Link;
   // Per cell: the level water stands at there when every depression is full: the cell's own height,
   // or the spill level of the depression it lies in (never lower than its receiver's level).
-  std::vector<std::uint16_t> Level;
+  TCellPlane<std::uint16_t> Level;
   // The land cells in the order the flood reached them: each after its receiver (empty unless
   // asked for).
-  std::vector<std::int32_t> Order;
+  TCellPlane<std::int32_t> Order;
 
   std::size_t Receiver(std::size_t cell) const {
     const std::uint8_t link = Link[cell];
@@ -49,6 +56,6 @@ struct TFlowRouting {
 void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOrder, TFlowRouting& routing);
 
 // The cells draining through each cell, itself included (sea cells count what reaches them).
-std::vector<std::uint32_t> DrainageArea(const TFlowRouting& routing);
+TCellPlane<std::uint32_t> DrainageArea(const TFlowRouting& routing);
 
 }  // namespace orvane

@@ -90,7 +90,7 @@ void AddRiversAndLakes(TMap& map, const TMapOptions& options, int seaLevel) {
     }
   }
 
-  const std::vector<std::uint32_t> area = DrainageArea(routing);
+  const TCellPlane<std::uint32_t> area = DrainageArea(routing);
   map.Drainage.resize(cells);
   map.Flow.resize(cells);
   for (std::size_t i = 0; i < cells; ++i) {

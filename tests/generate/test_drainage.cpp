@@ -64,7 +64,7 @@ void ExpectComplete(const std::vector<std::uint16_t>& heights, int side, int sea
       ++problems;
     }
   }
-  const std::vector<std::uint32_t> area = DrainageArea(routing);
+  const auto area = DrainageArea(routing);
   std::uint64_t leaving = 0;
   for (std::size_t i = 0; i < cells; ++i)
     if (routing.Link[i] == DrainsOut) leaving += area[i];
@@ -131,7 +131,7 @@ TEST(RouteFlow, ADepressionFillsToItsSpillLevelAndLeavesOverItsLowestRim) {
     c = routing.Receiver(c);
   }
   EXPECT_TRUE(throughNotch);
-  const std::vector<std::uint32_t> area = DrainageArea(routing);
+  const auto area = DrainageArea(routing);
   EXPECT_GE(area[static_cast<std::size_t>(5 * side + 10)], 82u) << "the basin's 81 cells and the notch";
 }
 
