@@ -41,7 +41,9 @@ void ExpectComplete(const std::vector<std::uint16_t>& heights, int side, int sea
     const bool sea = heights[i] < seaLevel;
     const bool edge = x == 0 || y == 0 || x == side - 1 || y == side - 1;
     if (sea || (edge && routing.Link[i] == DrainsOut)) {
-      if (!sea) EXPECT_LT(position[i], cells) << what << ": land on the edge is in the order";
+      if (!sea) {
+        EXPECT_LT(position[i], cells) << what << ": land on the edge is in the order";
+      }
       continue;
     }
     if (routing.Link[i] >= DrainsOut) {
@@ -51,7 +53,9 @@ void ExpectComplete(const std::vector<std::uint16_t>& heights, int side, int sea
     }
     EXPECT_GE(routing.Level[i], heights[i]) << what;
     const std::size_t r = routing.Receiver(i);
-    if (heights[r] >= seaLevel) EXPECT_LT(position[r], position[i]) << what << ": receiver first";
+    if (heights[r] >= seaLevel) {
+      EXPECT_LT(position[r], position[i]) << what << ": receiver first";
+    }
     EXPECT_GE(routing.Level[i], routing.Level[r]) << what << ": the level never rises downstream";
     // Walk to the end.
     std::size_t c = i, steps = 0;

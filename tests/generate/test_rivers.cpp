@@ -48,7 +48,9 @@ TEST(AddRiversAndLakes, ADeepDepressionKeepsItsWaterLevelAtItsSpillPointAndAShal
           EXPECT_EQ(map->Rock.Height(x, y), before.Rock.Height(x, y)) << what << ": the lake's floor stays";
         } else {
           EXPECT_EQ(map->Rock.Height(x, y), 6000) << what << ": filled to the notch";
-          if (!map->Lake.empty()) EXPECT_EQ(map->Lake[i], 0) << what;
+          if (!map->Lake.empty()) {
+            EXPECT_EQ(map->Lake[i], 0) << what;
+          }
         }
       }
     const std::size_t dimple = 128 * 257 + 200;
@@ -98,8 +100,9 @@ void ExpectRiversRunDownToAMouth(const TMap& map, int seaLevel, const std::strin
     if (map.River[i] != 0) {
       ++rivers;
       stranded += map.River[i] == 255 && !reached[i];
-      if (map.Rock.Heights()[i] >= seaLevel)
+      if (map.Rock.Heights()[i] >= seaLevel) {
         EXPECT_GT(map.WaterSurface[i], map.Rock.Heights()[i]) << what << ": a river stands above its bed";
+      }
     }
   EXPECT_GT(rivers, 100) << what;
   EXPECT_EQ(stranded, 0) << what << " of " << rivers << " river cells";

@@ -319,7 +319,8 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   QStringList expected = choices.PictureFiles();
   for (const std::string& file : exports::ExportFiles(program.World->Map, choices.Request(257)))
     expected << QString::fromStdString(file);
-  QCOMPARE(expected.size(), 2 + 4 * (1 + 1 + 8 + 1) + 3);  // tiles of heights, sidecars, masks and traces, normals
+  // tiles of heights, sidecars, masks and traces (flow, sediment, drainage), normals
+  QCOMPARE(expected.size(), 2 + 4 * (1 + 1 + 9 + 1) + 3);
   QStringList written;
   for (const QString& file : QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden))
     written << QDir(directory.Path()).filePath(file);
