@@ -284,6 +284,10 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
           "write one 8-bit greyscale mask per cover: PREFIX-rock.png, -grass, -trees, -sand, "
           "-snow, -water; a map with erosion, rivers or lakes adds -flow, -sediment, -river, -lake "
           "and -drainage (16-bit, log2 of the area)");
+  std::string riversJson;
+  auto* riversJsonOption = single("--rivers-json", riversJson, "FILE",
+          "write the rivers as GeoJSON LineStrings (source to mouth, joined at confluences; metres and "
+          "cells, width and discharge per vertex); needs --rivers");
   auto* normalsOption = single("--normals", normals, "FILE",
           "write the normal map of the Final heights (.png)");
   single("--normals-convention", convention, "NAME",
@@ -406,6 +410,11 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
       for (const std::string& file : TiledFiles(masks + "-" + exports::CoverName(cover) + ".png", options.Tiles))
         outputs.emplace_back("--masks", file);
   }
+  if (riversJsonOption->count() > 0) {
+    if (riversJson.empty()) throw TUsageError("--rivers-json: the file name is empty");
+    options.RiversJson = riversJson;
+    outputs.emplace_back("--rivers-json", riversJson);
+  }
   if (normalsOption->count() > 0) {
     if (LowerExtension(normals) != ".png") UnknownExtension("--normals", normals, ".png");
     options.Normals = normals;
@@ -422,6 +431,7 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   RequireWith(app, "--sidecar", options.Heightmap.has_value(), "--heightmap");
   RequireWith(app, "--normals-convention", options.Normals.has_value(), "--normals");
   RequireWith(app, "--mesh-step", options.Mesh.has_value(), "--mesh");
+  RequireWith(app, "--rivers-json", options.Rivers > RiversOff, "--rivers");
   RequireWith(app, "--tiles", options.Heightmap || options.MasksPrefix || options.Normals,
               "--heightmap, --masks or --normals");
   if (saveSettingsOption->count() > 0) {

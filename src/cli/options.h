@@ -76,6 +76,7 @@ struct TOptions {
   // The exports for other programs, written after the outputs above.
   bool Sidecar = false;                      // a .json beside each heightmap
   std::optional<std::string> MasksPrefix;    // PREFIX-rock.png ... PREFIX-water.png
+  std::optional<std::string> RiversJson;     // the rivers as GeoJSON lines
   std::optional<std::string> Normals;        // a .png
   bool NormalsDirectX = false;               // green down the picture
   std::optional<TMeshOutput> Mesh;

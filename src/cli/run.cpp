@@ -145,6 +145,7 @@ class TRun {
     }
     request.Sidecar = options_.Sidecar;
     request.MasksPrefix = options_.MasksPrefix;
+    request.RiversJson = options_.RiversJson;
     request.Normals = options_.Normals;
     request.NormalConvention =
         options_.NormalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;

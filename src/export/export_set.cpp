@@ -9,6 +9,7 @@
 #include "export/masks.h"
 #include "export/mesh.h"
 #include "export/region.h"
+#include "export/rivers_json.h"
 #include "export/sidecar.h"
 #include "model/save_file.h"
 
@@ -75,6 +76,7 @@ std::vector<std::string> ExportFiles(const TMap& map, const TExportRequest& requ
     }
     files.push_back(*request.Mesh);
   }
+  if (request.RiversJson) files.push_back(*request.RiversJson);
   return files;
 }
 
@@ -174,6 +176,12 @@ void WriteExports(const TMap& map, const TTables& tables, const TMapOptions& opt
           break;
         }
       }
+    });
+  if (request.RiversJson)
+    saving("Saving rivers...", [&] {
+      begin(1);
+      const std::string text = RiversJson(map, units);
+      WriteWholeFile(*request.RiversJson, text.data(), text.size());
     });
   if (progress) progress(count, count);
 }

@@ -33,11 +33,14 @@ struct TExportRequest {
   std::optional<std::string> Mesh;  // its path; the format is MeshFormat (.obj: a .mtl and a .png beside it)
   TMeshFormat MeshFormat = TMeshFormat::Glb;
   int MeshStep = 1;
+  std::optional<std::string> RiversJson;  // the rivers as GeoJSON lines (export/rivers_json.h)
   int Tiles = 1;  // heightmaps, masks and normal maps cut into Tiles x Tiles (1, 2, 4 or 8)
   TUnits Units;
 
   // True when the request writes no file.
-  bool Empty() const { return (!Heightmap || (SidecarsOnly && !Sidecar)) && !MasksPrefix && !Normals && !Mesh; }
+  bool Empty() const {
+    return (!Heightmap || (SidecarsOnly && !Sidecar)) && !MasksPrefix && !Normals && !Mesh && !RiversJson;
+  }
 };
 
 // Every file the request writes for this map, in the order they are written.

@@ -116,6 +116,9 @@ void AddRiversAndLakes(TMap& map, const TMapOptions& options, int seaLevel) {
       const double width = RiverWidth(area[i] * classicCellsPerCell, riverArea);
       const int depth = static_cast<int>(std::lround(RiverDepth(width)));
       const int surface = routing.Level[i];
+      map.RiverCells.push_back({static_cast<std::int32_t>(i),
+                                routing.Link[i] == DrainsOut ? -1 : static_cast<std::int32_t>(routing.Receiver(i)), area[i],
+                                static_cast<float>(width * k)});
       map.WaterSurface[i] = static_cast<std::uint16_t>(surface);
       map.River[i] = 255;
       bed[i] = static_cast<std::uint16_t>(std::max(0, surface - depth));

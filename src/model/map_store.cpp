@@ -30,7 +30,8 @@ TMap::TMap(const TMap& other)
       Drainage(other.Drainage),
       WaterSurface(other.WaterSurface),
       River(other.River),
-      Lake(other.Lake) {
+      Lake(other.Lake),
+      RiverCells(other.RiverCells) {
   Allocate(other.side_);
   std::memcpy(block_, other.block_, Bytes(side_));
 }
@@ -48,6 +49,7 @@ TMap& TMap::operator=(const TMap& other) {
   WaterSurface = other.WaterSurface;
   River = other.River;
   Lake = other.Lake;
+  RiverCells = other.RiverCells;
   return *this;
 }
 
@@ -62,6 +64,7 @@ void TMap::Reset(int side) {
   std::vector<std::uint16_t>().swap(WaterSurface);
   std::vector<std::uint8_t>().swap(River);
   std::vector<std::uint8_t>().swap(Lake);
+  std::vector<TRiverCell>().swap(RiverCells);
   if (side != side_) {
     Release();
     Allocate(side);  // a fresh block is all zero

@@ -133,6 +133,14 @@ class TMap {
   std::vector<std::uint16_t> WaterSurface;
   std::vector<std::uint8_t> River;
   std::vector<std::uint8_t> Lake;
+  // The cells of the rivers' lines, in storage order, each with the cell it runs to.
+  struct TRiverCell {
+    std::int32_t Cell;         // index x x side + y
+    std::int32_t Receiver;     // the next cell downstream: a river cell, a lake, the sea; -1 across the edge
+    std::uint32_t Area;        // cells draining through it, itself included
+    float Width;               // in cells of this map
+  };
+  std::vector<TRiverCell> RiverCells;
 
   // Bytes of memory the layers of a map of this side take.
   static std::size_t Bytes(int side);
