@@ -10,7 +10,7 @@
 #include "generate/drainage.h"
 #include "generate/erosion.h"
 #include "generate/new_map.h"
-#include "model/parallel.h"
+#include "system/parallel.h"
 #include "model/tables.h"
 
 namespace {

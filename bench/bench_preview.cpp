@@ -27,7 +27,7 @@
 
 #include "generate/new_map.h"
 #include "model/status.h"
-#include "model/world.h"
+#include "session/world.h"
 #include "render/aerial.h"
 #include "render/satellite.h"
 #include "render/viewer.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "generate/new_map.h"
-#include "model/world.h"
+#include "session/world.h"
 #include "random_chain.h"
 
 namespace {

@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "generate/new_map.h"
-#include "model/world.h"
+#include "session/world.h"
 #include "render/aerial.h"
-#include "render/bmp_writer.h"
+#include "render/save_render.h"
 #include "render/satellite.h"
 
 namespace {

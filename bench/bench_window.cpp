@@ -15,11 +15,12 @@
 
 #include "generate/new_map.h"
 #include "model/status.h"
-#include "model/world.h"
+#include "session/world.h"
 #include "render/aerial.h"
 #include "render/satellite.h"
 #include "render/viewer.h"
 #include "ui/forms.h"
+#include "ui/main_window.h"
 #include "ui/window_placement.h"
 
 namespace {
@@ -90,7 +91,7 @@ void BM_Satellite_Core(benchmark::State& state) {
   TStatus status;
   TNoViewer viewer;
   GenerateMap(world->Map, world->Tables, TMapOptions{}, world->Rng, status);
-  for (auto _ : state) RenderSatellite(world->Map, world->Buffer, status, viewer);
+  for (auto _ : state) RenderSatellite(world->Map, world->Buffer, status, viewer, MainWindow::SatellitePictureFile);
 }
 BENCHMARK(BM_Satellite_Core)->Unit(benchmark::kMillisecond);
 
@@ -106,7 +107,7 @@ void BM_Aerial_Core(benchmark::State& state) {
   TStatus status;
   TNoViewer viewer;
   GenerateMap(world->Map, world->Tables, TMapOptions{}, world->Rng, status);
-  for (auto _ : state) RenderAerial(world->Map, world->Tables, world->Buffer, status, viewer);
+  for (auto _ : state) RenderAerial(world->Map, world->Tables, world->Buffer, status, viewer, MainWindow::AerialPictureFile);
 }
 BENCHMARK(BM_Aerial_Core)->Unit(benchmark::kMillisecond);
 
@@ -129,10 +130,10 @@ std::vector<TStatusReport> CommandStatusReports(int command) {
       GenerateMap(world->Map, world->Tables, TMapOptions{}, world->Rng, status);
       break;
     case 1:
-      RenderSatellite(world->Map, world->Buffer, status, viewer);
+      RenderSatellite(world->Map, world->Buffer, status, viewer, MainWindow::SatellitePictureFile);
       break;
     default:
-      RenderAerial(world->Map, world->Tables, world->Buffer, status, viewer);
+      RenderAerial(world->Map, world->Tables, world->Buffer, status, viewer, MainWindow::AerialPictureFile);
       break;
   }
   return recorder.Calls;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli/run.h"
-#include "model/save_file.h"
+#include "system/save_file.h"
 
 int main(int argc, char** argv) {
   // A file-size limit makes a write fail with "File too large" instead of ending the process;

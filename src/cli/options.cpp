@@ -17,7 +17,7 @@
 #include "export/masks.h"
 #include "export/region.h"
 #include "model/map_options.h"
-#include "model/save_file.h"
+#include "system/save_file.h"
 
 namespace orvane::cli {
 

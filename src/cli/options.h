@@ -13,7 +13,8 @@
 #include "model/colour.h"
 #include "model/map_options.h"
 #include "model/map_store.h"
-#include "model/settings_file.h"
+#include "picture/picture_file.h"
+#include "settings/settings_file.h"
 #include "model/tables.h"
 
 namespace orvane::cli {
@@ -24,7 +25,6 @@ class TUsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-enum class TPictureFormat { Bmp, Png };
 using exports::THeightmapFormat;  // the heightmap's format as its extension names it
 using exports::TMeshFormat;
 

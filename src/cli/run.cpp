@@ -13,22 +13,21 @@
 #include "cli/options.h"
 #include "cli/progress.h"
 #include "export/export_set.h"
-#include "export/files.h"
+#include "picture/picture_file.h"
+#include "system/write_file.h"
 #include "export/units.h"
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
 #include "model/numeric.h"
-#include "model/settings_file.h"
-#include "model/world.h"
+#include "settings/settings_file.h"
+#include "session/world.h"
 #include "render/aerial.h"
-#include "render/bmp_writer.h"
+#include "render/save_render.h"
 #include "render/satellite.h"
-#include "model/save_file.h"
+#include "system/save_file.h"
 
 namespace orvane::cli {
 
-using exports::TByteSink;
-using exports::WriteFile;
 
 namespace {
 
@@ -183,7 +182,7 @@ class TRun {
       return;
     }
     Saving("Saving render...", [&] {
-      WriteFile(output.Path, [&](const TByteSink& sink) { exports::WritePicturePng(world_.Buffer, width, height, sink); });
+      WriteFile(output.Path, [&](const TByteSink& sink) { WritePicturePng(world_.Buffer, width, height, sink); });
     });
   }
 

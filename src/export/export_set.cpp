@@ -5,13 +5,14 @@
 #include <memory>
 #include <stdexcept>
 
-#include "export/files.h"
+#include "picture/picture_file.h"
+#include "system/write_file.h"
 #include "export/masks.h"
 #include "export/mesh.h"
 #include "export/region.h"
 #include "export/rivers_json.h"
 #include "export/sidecar.h"
-#include "model/save_file.h"
+#include "system/save_file.h"
 
 namespace orvane::exports {
 

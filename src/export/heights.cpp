@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "export/png_stream.h"
+#include "picture/png_stream.h"
 
 namespace orvane::exports {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "export/region.h"
-#include "export/sink.h"
+#include "system/sink.h"
 #include "export/units.h"
 #include "model/map_store.h"
 

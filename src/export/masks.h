@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "export/region.h"
-#include "export/sink.h"
+#include "system/sink.h"
 #include "model/map_store.h"
 #include "model/tables.h"
 

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "export/png_stream.h"
-#include "model/parallel.h"
+#include "picture/png_stream.h"
+#include "system/parallel.h"
 
 namespace orvane::exports {
 

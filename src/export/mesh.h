@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "export/region.h"
-#include "export/sink.h"
+#include "system/sink.h"
 #include "export/units.h"
 #include "model/map_store.h"
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "export/png_stream.h"
-#include "model/parallel.h"
+#include "picture/png_stream.h"
+#include "system/parallel.h"
 
 namespace orvane::exports {
 

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "export/region.h"
-#include "export/sink.h"
+#include "system/sink.h"
 #include "export/units.h"
 #include "model/map_store.h"
 

@@ -18,7 +18,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "model/huge_memory.h"
+#include "system/huge_memory.h"
 
 namespace orvane {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "generate/drainage.h"
-#include "model/parallel.h"
+#include "system/parallel.h"
 
 namespace orvane {
 

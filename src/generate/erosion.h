@@ -37,7 +37,7 @@
 #include <vector>
 
 #include "generate/drainage.h"
-#include "model/huge_memory.h"
+#include "system/huge_memory.h"
 #include "model/map_options.h"
 #include "model/map_store.h"
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "generate/vector_clones.h"
-#include "model/parallel.h"
+#include "system/parallel.h"
 
 namespace orvane {
 

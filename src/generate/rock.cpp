@@ -7,7 +7,7 @@
 #include "generate/grid_draws.h"
 #include "model/colour.h"
 #include "model/map_options.h"
-#include "model/parallel.h"
+#include "system/parallel.h"
 
 namespace orvane {
 

@@ -15,7 +15,7 @@
 #include "model/colour.h"
 #include "model/map_options.h"
 #include "render/aerial_detail.h"
-#include "render/bmp_writer.h"
+#include "render/save_render.h"
 
 namespace orvane {
 

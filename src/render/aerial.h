@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/map_store.h"
+#include "picture/picture.h"
 #include "model/numeric.h"
 #include "model/status.h"
 #include "model/tables.h"
@@ -102,7 +103,7 @@ TPictureSize PaintAerial(const TMap& map, const TTables& tables, TRenderBuffer& 
 
 // Paints, saves to `path` and opens it with the viewer. Throws TFileError if the save fails.
 void RenderAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TStatus& status, TViewer& viewer,
-                  const std::string& path = "tmpaer.bmp");
+                  const std::string& path);
 void RenderAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TStatus& status, TViewer& viewer,
                   const std::string& path, TPictureSize picture);
 

@@ -6,7 +6,7 @@
 
 #include "model/colour.h"
 #include "model/numeric.h"
-#include "render/bmp_writer.h"
+#include "render/save_render.h"
 
 namespace orvane {
 

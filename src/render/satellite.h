@@ -4,6 +4,7 @@
 #include <string>
 
 #include "model/map_store.h"
+#include "picture/picture.h"
 #include "model/status.h"
 #include "render/picture_size.h"
 #include "render/viewer.h"
@@ -24,6 +25,6 @@ TPictureSize PaintSatellite(const TMap& map, TRenderBuffer& buffer, TStatus& sta
 
 // Paints, saves to `path` and opens it with the viewer. Throws TFileError if the save fails.
 void RenderSatellite(const TMap& map, TRenderBuffer& buffer, TStatus& status, TViewer& viewer,
-                     const std::string& path = "tmpsat.bmp");
+                     const std::string& path);
 
 }  // namespace orvane

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "model/status.h"
-#include "model/world.h"
+#include "session/world.h"
 #include "render/viewer.h"
 #include "ui/about_box.h"
 #include "ui/main_window.h"

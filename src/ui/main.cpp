@@ -7,7 +7,7 @@
 #include <QTimer>
 
 #include "model/status.h"
-#include "model/world.h"
+#include "session/world.h"
 #include "ui/app_identity.h"
 #include "ui/desktop_viewer.h"
 #include "ui/forms.h"

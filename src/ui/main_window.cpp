@@ -31,14 +31,15 @@
 #include <QUrl>
 
 #include "export/export_set.h"
-#include "export/files.h"
+#include "picture/picture_file.h"
+#include "system/write_file.h"
 #include "generate/new_map.h"
 #include "model/colour.h"
 #include "model/numeric.h"
-#include "model/save_file.h"
-#include "model/settings_file.h"
+#include "system/save_file.h"
+#include "settings/settings_file.h"
 #include "render/aerial.h"
-#include "render/bmp_writer.h"
+#include "render/save_render.h"
 #include "render/satellite.h"
 #include "ui/about_box.h"
 #include "ui/app_identity.h"
@@ -325,13 +326,13 @@ void MainWindow::runNewMap() {
 
 void MainWindow::runSatellite() {
   runCommand([this] {
-    RenderSatellite(world_.Map, world_.Buffer, status_, viewer_);
+    RenderSatellite(world_.Map, world_.Buffer, status_, viewer_, SatellitePictureFile);
   });
 }
 
 void MainWindow::runAerial() {
   runCommand([this] {
-    RenderAerial(world_.Map, world_.Tables, world_.Buffer, status_, viewer_);
+    RenderAerial(world_.Map, world_.Tables, world_.Buffer, status_, viewer_, AerialPictureFile);
   });
 }
 
@@ -652,8 +653,8 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
         // Encoding a large picture takes a while: the core does it on a worker thread.
         RunOnWorker([&] {
           if (png)
-            exports::WriteFile(file, [&](const exports::TByteSink& sink) {
-              exports::WritePicturePng(world_.Buffer, width, height, sink);
+            WriteFile(file, [&](const TByteSink& sink) {
+              WritePicturePng(world_.Buffer, width, height, sink);
             });
           else {
             TStatus quiet;  // the status line already says "Saving render..."

@@ -11,7 +11,7 @@
 #include <QStringList>
 
 #include "model/status.h"
-#include "model/world.h"
+#include "session/world.h"
 #include "render/viewer.h"
 #include "ui/export_dialog.h"
 #include "ui/value_editor.h"
@@ -36,6 +36,10 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   Q_OBJECT
 
  public:
+  // The window's two pictures, written in the working folder and replaced by each render.
+  static constexpr const char* SatellitePictureFile = "tmpsat.bmp";
+  static constexpr const char* AerialPictureFile = "tmpaer.bmp";
+
   // The help message, two paragraphs parted by two carriage returns; the second names `folder`
   // as the one the pictures are written to.
   static QString helpText(const QString& folder);

@@ -25,6 +25,7 @@
 
 #include "model/map_options.h"
 #include "model/map_store.h"
+#include "picture/picture.h"
 #include "model/tables.h"
 
 namespace orvane::ui {

@@ -6,20 +6,18 @@
 #include <memory>
 #include <string>
 
-#include "export/files.h"
+#include "picture/picture_file.h"
+#include "system/save_file.h"
+#include "system/write_file.h"
 #include "export/heights.h"
 #include "export/region.h"
 #include "cli_fixtures.h"
 #include "png_reader.h"
-#include "render/bmp_writer.h"
+#include "picture/bmp.h"
 
 namespace orvane::cli {
 namespace {
 
-using exports::Collect;
-using exports::TByteSink;
-using exports::WritePicturePng;
-using exports::WriteWholeFile;
 
 // Heights that differ along both axes and in both bytes, with the extremes at known cells.
 std::unique_ptr<TMap> PatternedMap() {

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "export/sink.h"
+#include "png_decode.h"
+#include "system/sink.h"
 #include "model/map_options.h"
 #include "model/map_store.h"
 #include "model/tables.h"
@@ -25,21 +26,9 @@ struct TMadeMap {
 };
 TMadeMap MakeMap(int side, int seed, const std::function<void(TTables&)>& change = {});
 
-// A decoded PNG: rows top to bottom of width x channels samples (16-bit samples as numbers).
-struct TPicture {
-  int Width = 0;
-  int Height = 0;
-  int BitDepth = 0;
-  int Channels = 0;
-  std::vector<std::vector<int>> Rows;
-  int At(int column, int row, int channel = 0) const { return Rows[row][column * Channels + channel]; }
-};
-// Throws if the bytes are not a PNG.
-TPicture DecodePng(const std::vector<unsigned char>& bytes);
-
-// The PNG's image data: its IDAT chunks joined and inflated by zlib, which checks the stream's
-// checksum; also checks the CRC of every chunk. Throws on any fault.
-std::vector<unsigned char> InflatedPngData(const std::vector<unsigned char>& bytes);
+using orvane::testing::DecodePng;
+using orvane::testing::InflatedPngData;
+using orvane::testing::TPicture;
 
 // Runs an export into memory and returns its bytes.
 std::vector<unsigned char> Bytes(const std::function<void(const TByteSink&)>& write);

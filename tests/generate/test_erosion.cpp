@@ -13,7 +13,7 @@
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
 #include "map_fixture.h"
-#include "model/parallel.h"
+#include "system/parallel.h"
 
 namespace orvane {
 namespace {

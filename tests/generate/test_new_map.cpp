@@ -5,7 +5,7 @@
 
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
-#include "model/parallel.h"
+#include "system/parallel.h"
 #include "map_fixture.h"
 
 namespace orvane {

@@ -21,6 +21,7 @@
 
 #include "model/colour.h"
 #include "model/map_store.h"
+#include "picture/picture.h"
 #include "model/random.h"
 #include "model/tables.h"
 #include "render/picture_size.h"

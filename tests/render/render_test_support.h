@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "model/map_store.h"
+#include "picture/picture.h"
 #include "model/status.h"
 #include "render/viewer.h"
 #include "layer_cells.h"

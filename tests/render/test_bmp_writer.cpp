@@ -9,7 +9,9 @@
 #include <string>
 #include <tuple>
 
-#include "render/bmp_writer.h"
+#include "picture/bmp.h"
+#include "render/save_render.h"
+#include "system/save_file.h"
 #include "render_test_support.h"
 
 namespace orvane {

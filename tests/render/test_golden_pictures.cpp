@@ -7,7 +7,7 @@
 
 #include "generate/new_map.h"
 #include "golden_case.h"
-#include "model/world.h"
+#include "session/world.h"
 #include "render/aerial.h"
 #include "render/satellite.h"
 #include "render_test_support.h"

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "model/map_options.h"
-#include "render/bmp_writer.h"
+#include "picture/bmp.h"
 #include "render/sampling.h"
 #include "render/satellite.h"
+#include "system/save_file.h"
 #include "plain_forms.h"
 #include "render_test_support.h"
 

@@ -24,9 +24,9 @@
 #include <memory>
 
 #include "generate/map_dump.h"
-#include "model/settings_file.h"
+#include "settings/settings_file.h"
 #include "render/aerial.h"
-#include "render/bmp_writer.h"
+#include "render/save_render.h"
 #include "render/satellite.h"
 #include "export/export_set.h"
 #include "ui/export_dialog.h"

@@ -12,7 +12,7 @@
 #include <QTemporaryDir>
 
 #include "model/status.h"
-#include "model/world.h"
+#include "session/world.h"
 #include "render/viewer.h"
 #include "scratch_files.h"
 #include "ui/forms.h"

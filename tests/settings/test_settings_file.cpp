@@ -8,8 +8,8 @@
 #include <string>
 
 #include "golden_case.h"
-#include "model/save_file.h"
-#include "model/settings_file.h"
+#include "system/save_file.h"
+#include "settings/settings_file.h"
 #include "scratch_files.h"
 
 namespace orvane {

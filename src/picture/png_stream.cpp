@@ -1,11 +1,11 @@
-#include "export/png_stream.h"
+#include "picture/png_stream.h"
 
 #include <zlib.h>
 
 #include <algorithm>
 #include <stdexcept>
 
-namespace orvane::exports {
+namespace orvane {
 
 namespace {
 
@@ -164,4 +164,4 @@ void TPngStream::Chunk(const char* type, const std::uint8_t* data, std::size_t s
   out_.Write(tail, sizeof tail);
 }
 
-}  // namespace orvane::exports
+}  // namespace orvane

@@ -1,4 +1,4 @@
-#include "model/settings_file.h"
+#include "settings/settings_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "model/save_file.h"
+#include "system/save_file.h"
 
 namespace orvane {
 

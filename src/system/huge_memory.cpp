@@ -1,4 +1,4 @@
-#include "model/huge_memory.h"
+#include "system/huge_memory.h"
 
 #include <sys/mman.h>
 

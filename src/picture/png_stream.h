@@ -12,9 +12,9 @@
 #include <future>
 #include <vector>
 
-#include "export/sink.h"
+#include "system/sink.h"
 
-namespace orvane::exports {
+namespace orvane {
 
 // How a picture is compressed. The exports take runs only (Z_RLE) after the "sub" filter: on masks,
 // heights and normals of a 4097 map it compresses as well as or better than zlib's level 1 and runs
@@ -68,4 +68,4 @@ class TPngStream {
   bool headerWritten_ = false;
 };
 
-}  // namespace orvane::exports
+}  // namespace orvane

@@ -1,14 +1,14 @@
-// Where an export's bytes go. Every writer in this room produces its file as a stream of bytes into
-// a sink, in file order, and never sees a file name: the front end connects the sink to its save
-// path (the tool: a file written beside its final name and renamed into place when complete).
-// A sink reports failure by throwing; the writer lets the exception pass and stops.
+// Where a file's bytes go. Every file writer of the program produces its file as a stream of bytes
+// into a sink, in file order, and never sees a file name: WriteFile (write_file.h) connects the sink
+// to the save path. A sink reports failure by throwing; the writer lets the exception pass and stops.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
-namespace orvane::exports {
+namespace orvane {
 
 // Takes the next `size` bytes of the file.
 using TByteSink = std::function<void(const void* data, std::size_t size)>;
@@ -46,4 +46,7 @@ struct TMemorySink {
   }
 };
 
-}  // namespace orvane::exports
+// The whole of an encoding in memory (small files, tests).
+std::vector<std::uint8_t> Collect(const std::function<void(const TByteSink&)>& encode);
+
+}  // namespace orvane

@@ -1,11 +1,10 @@
-#include "render/bmp_writer.h"
+#include "picture/bmp.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <stdexcept>
+#include <string>
 #include <vector>
-
-#include "model/save_file.h"
 
 namespace orvane {
 
@@ -21,6 +20,13 @@ void PutU32(std::array<std::uint8_t, 54>& header, int offset, std::uint32_t valu
 }
 
 }  // namespace
+
+bool IsBmpSize(const TRenderBuffer& picture, int width, int height) {
+  // Rows carry no padding, so only widths whose rows fill whole 4-byte words make a valid file; the
+  // header's 32-bit sizes hold every picture up to 8192 x 4096 and far beyond.
+  return width >= 1 && width <= picture.Width() && height >= 1 && height <= picture.Height() &&
+         width % 4 == 0 && width <= MaxPictureWidth && height <= MaxPictureHeight;
+}
 
 std::array<std::uint8_t, 54> BmpHeader(int width, int height) {
   std::array<std::uint8_t, 54> header{};
@@ -39,18 +45,12 @@ std::array<std::uint8_t, 54> BmpHeader(int width, int height) {
   return header;
 }
 
-void SaveRender(const TRenderBuffer& buffer, const std::string& path, int width, int height, TStatus& status) {
-  // Rows carry no padding, so only widths whose rows fill whole 4-byte words make a valid file; the
-  // header's 32-bit sizes hold every picture up to 8192 x 4096 and far beyond.
-  if (width < 1 || width > buffer.Width() || height < 1 || height > buffer.Height() || width % 4 != 0 ||
-      width > MaxPictureWidth || height > MaxPictureHeight)
+void WriteBmp(const TRenderBuffer& picture, int width, int height, const TByteSink& sink) {
+  if (!IsBmpSize(picture, width, height))
     throw std::invalid_argument("picture size outside the render buffer: " + std::to_string(width) + " x " +
                                 std::to_string(height));
 
-  TReadyOnFailure ready(status);
-  status.SetStatus("Saving render...");
-
-  // The file holds rows, bottom row first, and the buffer holds columns, so the pixels are moved
+  // The file holds rows, bottom row first, and the picture holds columns, so the pixels are moved
   // in bands of rows, in the file's order: each column's stretch of a band is read in one piece
   // while the band's rows stay in the cache, and the band is written as one piece. A small band
   // buffer, reused, keeps the whole picture from being copied at once.
@@ -59,12 +59,11 @@ void SaveRender(const TRenderBuffer& buffer, const std::string& path, int width,
   constexpr int kBand = 16;
   std::vector<std::uint8_t> band(rowBytes * kBand);
 
-  TSaveFile file(path);
-  file.Write(header.data(), header.size());
+  sink(header.data(), header.size());
   for (int bandBottom = height - 1; bandBottom >= 0; bandBottom -= kBand) {
     const int bandTop = std::max(bandBottom - kBand + 1, 0);
     for (int x = 0; x < width; ++x) {
-      const auto column = buffer[static_cast<std::size_t>(x)];
+      const auto column = picture[static_cast<std::size_t>(x)];
       std::uint8_t* out = band.data() + static_cast<std::size_t>(x) * 3;
       for (int y = bandTop; y <= bandBottom; ++y) {
         const TRGB& pixel = column[static_cast<std::size_t>(y)];
@@ -74,11 +73,8 @@ void SaveRender(const TRenderBuffer& buffer, const std::string& path, int width,
         at[2] = pixel.R;
       }
     }
-    file.Write(band.data(), rowBytes * static_cast<std::size_t>(bandBottom - bandTop + 1));
+    sink(band.data(), rowBytes * static_cast<std::size_t>(bandBottom - bandTop + 1));
   }
-  file.Commit();
-
-  status.SetStatus();
 }
 
 }  // namespace orvane

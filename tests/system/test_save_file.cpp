@@ -28,8 +28,8 @@
 #include <thread>
 #include <vector>
 
-#include "render/bmp_writer.h"
-#include "model/save_file.h"
+#include "picture/bmp.h"
+#include "system/save_file.h"
 #include "scratch_files.h"
 
 namespace {

@@ -2,8 +2,9 @@
 // eight tables and the random source. Each front end allocates one at start, with NewWorld.
 #pragma once
 
-#include "model/huge_memory.h"
+#include "system/huge_memory.h"
 #include "model/map_options.h"
+#include "picture/picture.h"
 #include "model/map_store.h"
 #include "model/random.h"
 #include "model/tables.h"

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "model/map_store.h"
+#include "picture/picture.h"
 
 namespace orvane {
 namespace {

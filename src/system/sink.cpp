@@ -1,8 +1,8 @@
-#include "export/sink.h"
+#include "system/sink.h"
 
 #include <cstring>
 
-namespace orvane::exports {
+namespace orvane {
 
 TSinkBuffer::TSinkBuffer(const TByteSink& sink, std::size_t block) : sink_(sink), buffer_(block) {}
 
@@ -27,4 +27,13 @@ void TSinkBuffer::Flush() {
   sink_(buffer_.data(), size);
 }
 
-}  // namespace orvane::exports
+std::vector<std::uint8_t> Collect(const std::function<void(const TByteSink&)>& encode) {
+  std::vector<std::uint8_t> bytes;
+  encode([&](const void* data, std::size_t size) {
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    bytes.insert(bytes.end(), from, from + size);
+  });
+  return bytes;
+}
+
+}  // namespace orvane

@@ -2,10 +2,10 @@
 // for every filter and sample layout.
 #include <gtest/gtest.h>
 
-#include "export/png_stream.h"
-#include "export_fixtures.h"
+#include "picture/png_stream.h"
+#include "png_decode.h"
 
-namespace orvane::exports {
+namespace orvane {
 namespace {
 
 struct TLayout {
@@ -31,7 +31,7 @@ TEST(PngStream, PicturesOfManyBandsReadBackExactlyWithEveryFilter) {
           // Smooth ramps with some noise, so every filter has something to do.
           rows[y][i] = static_cast<std::uint8_t>((y + static_cast<int>(i) / 7) + (state >> 29));
         }
-      const auto file = testing::Bytes([&](const TByteSink& sink) {
+      const auto file = Collect([&](const TByteSink& sink) {
         TPngStream png(sink, Width, Height, layout.BitDepth, layout.ColourType, compression);
         for (const auto& row : rows) png.WriteRow(row.data());
         png.Finish();
@@ -65,4 +65,4 @@ TEST(PngStream, RefusesTheWrongNumberOfRows) {
 }
 
 }  // namespace
-}  // namespace orvane::exports
+}  // namespace orvane

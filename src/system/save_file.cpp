@@ -1,4 +1,4 @@
-#include "model/save_file.h"
+#include "system/save_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
