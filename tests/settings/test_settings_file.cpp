@@ -166,7 +166,7 @@ TEST_P(BadSettingsFile, IsRefusedNamingTheEntryAndChangesNothing) {
   }
   EXPECT_EQ(changed.Tables.CurrentSettings, before.CurrentSettings);
   EXPECT_EQ(changed.Tables.CurrentPalette, before.CurrentPalette);
-  EXPECT_EQ(changed.Options, (TMapOptions{2049, 35, 20}));
+  EXPECT_EQ(changed.Options, (TMapOptions{2049, 35, 20, 70, 15}));
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TBadFile>& info) {
