@@ -19,7 +19,10 @@
 #include <QVBoxLayout>
 
 #include <type_traits>
+#include <vector>
 
+#include "export/formats.h"
+#include "export/region.h"
 #include "export/units.h"
 #include "ui/app_identity.h"
 
@@ -29,27 +32,24 @@ namespace {
 
 constexpr const char* ChoicesGroup = "export";
 
-// A format as a list offers it, with its files' extension.
-template <typename TFormat>
-struct TKind {
-  const char* Text;
-  TFormat Format;
-  const char* Extension;
-};
-constexpr TKind<exports::THeightmapFormat> HeightmapKinds[] = {
-    {"16-bit PNG", exports::THeightmapFormat::Png16, ".png"},
-    {"16-bit raw (.r16)", exports::THeightmapFormat::Raw16, ".r16"},
-    {"32-bit float OpenEXR (metres)", exports::THeightmapFormat::Exr, ".exr"},
-    {"32-bit float TIFF (metres)", exports::THeightmapFormat::Tiff, ".tif"},
-};
+// The formats a list offers, from the format table: the rows with words.
+template <typename TFormat, std::size_t N>
+std::vector<exports::TFormatRow<TFormat>> Offered(const exports::TFormatRow<TFormat> (&rows)[N]) {
+  std::vector<exports::TFormatRow<TFormat>> offered;
+  for (const auto& row : rows)
+    if (row.Text != nullptr) offered.push_back(row);
+  return offered;
+}
+const auto HeightmapKinds = Offered(exports::HeightmapFormats);
+const auto MeshKinds = Offered(exports::MeshFormats);
 
-constexpr TKind<exports::TMeshFormat> MeshKinds[] = {
-    {"glTF binary (.glb)", exports::TMeshFormat::Glb, ".glb"},
-    {"Wavefront OBJ (.obj, .mtl, .png)", exports::TMeshFormat::Obj, ".obj"},
-    {"STL solid for printing (.stl)", exports::TMeshFormat::Stl, ".stl"},
-};
-
-constexpr int TileCounts[] = {1, 2, 4, 8};
+// The tile counts the list offers: whole, then each count a side may be cut into.
+std::vector<int> TileChoices() {
+  std::vector<int> counts{1};
+  counts.insert(counts.end(), std::begin(exports::TileCounts), std::end(exports::TileCounts));
+  return counts;
+}
+const std::vector<int> TileCounts = TileChoices();
 
 std::string FilePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -93,31 +93,40 @@ void EachRemembered(TExportChoices& c, TVisit&& visit) {
 
 }  // namespace
 
+static QString Extension(const char* extension) { return QString::fromLatin1(extension); }
+
 QStringList TExportChoices::PictureFiles() const {
   if (!Pictures) return {};
-  const QString suffix = PicturesAsBmp ? QStringLiteral(".bmp") : QStringLiteral(".png");
+  const QString suffix = Extension(
+      exports::RowOf(exports::PictureFormats, PicturesAsBmp ? TPictureFormat::Bmp : TPictureFormat::Png).Extension);
   return {Base + QStringLiteral("-satellite") + suffix, Base + QStringLiteral("-aerial") + suffix};
 }
 
-exports::TExportRequest TExportChoices::Request(int side) const {
-  exports::TExportRequest request;
+session::TRequest TExportChoices::Request(int side) const {
+  session::TRequest request;
+  if (Pictures) {
+    const TPictureFormat format = PicturesAsBmp ? TPictureFormat::Bmp : TPictureFormat::Png;
+    const QStringList pictures = PictureFiles();
+    request.Satellite = session::TView{FilePath(pictures[0]), format, {}};
+    request.Aerial = session::TView{FilePath(pictures[1]), format, {}};
+  }
+  exports::TExportRequest& exports = request.Exports;
   if (Heightmap) {
-    request.Heightmap = FilePath(Base + QStringLiteral("-height") +
-                                 QString::fromLatin1(HeightmapKinds[IndexOf(HeightmapKinds, HeightmapFormat)].Extension));
-    request.HeightmapFormat = HeightmapFormat;
-    request.Sidecar = Sidecar;
+    exports.Heightmap = FilePath(Base + QStringLiteral("-height") +
+                                 Extension(exports::RowOf(exports::HeightmapFormats, HeightmapFormat).Extension));
+    exports.HeightmapFormat = HeightmapFormat;
+    exports.Sidecar = Sidecar;
   }
-  if (Masks) request.MasksPrefix = FilePath(Base);
-  if (Normals) request.Normals = FilePath(Base + QStringLiteral("-normals.png"));
-  request.NormalConvention = NormalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
+  if (Masks) exports.MasksPrefix = FilePath(Base);
+  if (Normals) exports.Normals = FilePath(Base + QStringLiteral("-normals") + Extension(exports::NormalsExtension));
+  exports.NormalConvention = NormalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
   if (Mesh) {
-    request.Mesh =
-        FilePath(Base + QStringLiteral("-mesh") + QString::fromLatin1(MeshKinds[IndexOf(MeshKinds, MeshFormat)].Extension));
-    request.MeshFormat = MeshFormat;
-    request.MeshStep = MeshStep;
+    exports.Mesh = FilePath(Base + QStringLiteral("-mesh") + Extension(exports::RowOf(exports::MeshFormats, MeshFormat).Extension));
+    exports.MeshFormat = MeshFormat;
+    exports.MeshStep = MeshStep;
   }
-  request.Tiles = Tiles;
-  request.Units = exports::TUnits{CellSize, HeightScale > 0 ? HeightScale : exports::DefaultHeightScale(side, CellSize)};
+  exports.Tiles = Tiles;
+  exports.Units = exports::TUnits{CellSize, HeightScale > 0 ? HeightScale : exports::DefaultHeightScale(side, CellSize)};
   return request;
 }
 
@@ -261,7 +270,7 @@ void ExportDialog::setChoices(const TExportChoices& c) {
   meshFormat_->setCurrentIndex(IndexOf(MeshKinds, c.MeshFormat));
   meshStep_->setValue(c.MeshStep);
   int tiles = 0;
-  for (int i = 0; i < static_cast<int>(std::size(TileCounts)); ++i)
+  for (int i = 0; i < static_cast<int>(TileCounts.size()); ++i)
     if (TileCounts[i] == c.Tiles) tiles = i;
   tiles_->setCurrentIndex(tiles);
   cellSize_->setValue(c.CellSize);
@@ -276,7 +285,7 @@ void ExportDialog::accept() {
     refusal = QStringLiteral("Please give the files a name.");
   else if (!QFileInfo(QFileInfo(c.Base).absolutePath()).isDir())
     refusal = QStringLiteral("There is no folder %1.").arg(QDir::toNativeSeparators(QFileInfo(c.Base).absolutePath()));
-  else if (!c.Pictures && c.Request(side_).Empty())
+  else if (c.Request(side_).Empty())
     refusal = QStringLiteral("Please choose something to export.");
   if (!refusal.isEmpty()) {
     QMessageBox::warning(this, windowTitle(), refusal);

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "export/export_set.h"
+#include "session/request.h"
 
 class QCheckBox;
 class QComboBox;
@@ -38,8 +39,9 @@ struct TExportChoices {
 
   // The two pictures' names, "-satellite" and "-aerial", when Pictures.
   QStringList PictureFiles() const;
-  // The request for the other exports of a map of `side` cells.
-  exports::TExportRequest Request(int side) const;
+  // The request the choices make for the current map, of `side` cells: the two pictures and the
+  // exports for other programs.
+  session::TRequest Request(int side) const;
 };
 
 // Object name "dlgExport"; each control's object name stands beside its member below. Remembers
