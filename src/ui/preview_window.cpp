@@ -78,7 +78,21 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   talusBox_->setSuffix(QStringLiteral("\u00b0"));
   talusBox_->setToolTip(QStringLiteral("The steepest slope rockfall leaves, in degrees"));
   talusLabel->setBuddy(talusBox_);
-  for (QSpinBox* box : {erosionBox_, talusBox_}) box->setKeyboardTracking(false);
+  auto* riversLabel = new QLabel(QStringLiteral("&Rivers:"), this);
+  riversBox_ = new QSpinBox(this);
+  riversBox_->setObjectName(QStringLiteral("seRivers"));
+  riversBox_->setRange(RiversOff, RiversMax);
+  riversBox_->setSpecialValueText(QStringLiteral("none"));
+  riversBox_->setToolTip(QStringLiteral("Rivers where enough water gathers: 0 (none) to 100 (the smallest streams too)"));
+  riversLabel->setBuddy(riversBox_);
+  auto* lakesLabel = new QLabel(QStringLiteral("&Lakes:"), this);
+  lakesBox_ = new QSpinBox(this);
+  lakesBox_->setObjectName(QStringLiteral("seLakes"));
+  lakesBox_->setRange(LakesOff, LakesMax);
+  lakesBox_->setSpecialValueText(QStringLiteral("none"));
+  lakesBox_->setToolTip(QStringLiteral("Lakes in the land's hollows: 0 (none, the hollows fill) to 100 (the shallowest too)"));
+  lakesLabel->setBuddy(lakesBox_);
+  for (QSpinBox* box : {erosionBox_, talusBox_, riversBox_, lakesBox_}) box->setKeyboardTracking(false);
   fitButton_ = new QPushButton(QStringLiteral("&Fit"), this);
   fitButton_->setObjectName(QStringLiteral("sbFit"));
   actualButton_ = new QPushButton(QStringLiteral("&1:1"), this);
@@ -98,6 +112,13 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   optionRow->addWidget(talusLabel);
   optionRow->addWidget(talusBox_);
   optionRow->addStretch(1);
+  auto* waterRow = new QHBoxLayout;
+  waterRow->addWidget(riversLabel);
+  waterRow->addWidget(riversBox_);
+  waterRow->addSpacing(12);
+  waterRow->addWidget(lakesLabel);
+  waterRow->addWidget(lakesBox_);
+  waterRow->addStretch(1);
   auto* viewRow = new QHBoxLayout;
   viewRow->addWidget(fitButton_);
   viewRow->addWidget(actualButton_);
@@ -114,6 +135,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addWidget(tabs_, 1);
   layout->addLayout(viewRow);
   layout->addLayout(optionRow);
+  layout->addLayout(waterRow);
 
   connect(tabs_, &QTabWidget::currentChanged, this, [this] {
     const bool satellite = view() == PreviewView::Satellite;
@@ -126,6 +148,8 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(sizeBox_, &QComboBox::activated, this, &PreviewWindow::sizeChosen);
   connect(erosionBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
   connect(talusBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
+  connect(riversBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
+  connect(lakesBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
   connect(&worker_, &PreviewWorker::pictureReady, this, &PreviewWindow::takePicture);
 
   resize(620, 680);
@@ -145,7 +169,8 @@ void PreviewWindow::setView(PreviewView view) { tabs_->setCurrentIndex(ViewIndex
 
 void PreviewWindow::setOptionsEnabled(bool enabled) {
   for (QWidget* control : {static_cast<QWidget*>(sizeBox_), static_cast<QWidget*>(erosionBox_),
-                           static_cast<QWidget*>(talusBox_)})
+                           static_cast<QWidget*>(talusBox_), static_cast<QWidget*>(riversBox_),
+                           static_cast<QWidget*>(lakesBox_)})
     control->setEnabled(enabled);
 }
 
@@ -163,11 +188,13 @@ void PreviewWindow::setSource(const TSettingsTable& settings, const TPaletteTabl
 }
 
 void PreviewWindow::showOptions() {
-  const QSignalBlocker sizes(sizeBox_), erosion(erosionBox_), talus(talusBox_);
+  const QSignalBlocker sizes(sizeBox_), erosion(erosionBox_), talus(talusBox_), rivers(riversBox_), lakes(lakesBox_);
   const int index = sizeBox_->findData(source_.Options.Side);
   if (index >= 0) sizeBox_->setCurrentIndex(index);
   erosionBox_->setValue(source_.Options.ErosionStrength);
   talusBox_->setValue(source_.Options.TalusDegrees);
+  riversBox_->setValue(source_.Options.Rivers);
+  lakesBox_->setValue(source_.Options.Lakes);
 }
 
 void PreviewWindow::sizeChosen(int) { optionsChosen(); }
@@ -177,6 +204,8 @@ void PreviewWindow::optionsChosen() {
   options.Side = sizeBox_->currentData().toInt();
   options.ErosionStrength = erosionBox_->value();
   options.TalusDegrees = talusBox_->value();
+  options.Rivers = riversBox_->value();
+  options.Lakes = lakesBox_->value();
   // The owner decides; it answers with setSource, which shows what holds now.
   if (options != source_.Options) emit mapOptionsChosen(options);
   showOptions();

@@ -102,6 +102,8 @@ class PreviewWindow : public QWidget {
   QComboBox* sizeBox_;          // cbMapSize
   QSpinBox* erosionBox_;        // seErosion
   QSpinBox* talusBox_;          // seTalus
+  QSpinBox* riversBox_;         // seRivers
+  QSpinBox* lakesBox_;          // seLakes
   QPushButton* fitButton_;      // sbFit
   QPushButton* actualButton_;   // sbActualSize
   QLabel* stateText_;           // slPreview
