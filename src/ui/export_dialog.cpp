@@ -122,34 +122,34 @@ exports::TExportRequest TExportChoices::Request(int side) const {
 }
 
 ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDialog(parent), side_(side) {
-  setObjectName(QStringLiteral("dlgExport"));
+  setObjectName(QStringLiteral("exportDialog"));
   setWindowTitle(QStringLiteral("Export"));
 
   name_ = new QLineEdit(base, this);
-  name_->setObjectName(QStringLiteral("edExportName"));
+  name_->setObjectName(QStringLiteral("nameEdit"));
   name_->setMinimumWidth(320);
   browseButton_ = new QPushButton(QStringLiteral("&Browse..."), this);
-  browseButton_->setObjectName(QStringLiteral("btExportBrowse"));
+  browseButton_->setObjectName(QStringLiteral("browseButton"));
   auto* nameRow = new QHBoxLayout;
   nameRow->addWidget(name_, 1);
   nameRow->addWidget(browseButton_);
 
-  pictures_ = Check("cbExportPictures", QStringLiteral("&Satellite and aerial pictures"), this);
-  pictureFormat_ = Combo("cmbExportPictureFormat", this);
+  pictures_ = Check("picturesCheck", QStringLiteral("&Satellite and aerial pictures"), this);
+  pictureFormat_ = Combo("pictureFormatBox", this);
   pictureFormat_->addItems({QStringLiteral("PNG"), QStringLiteral("BMP")});
-  heightmap_ = Check("cbExportHeightmap", QStringLiteral("&Heightmap"), this);
-  heightmapFormat_ = Combo("cmbExportHeightmapFormat", this);
+  heightmap_ = Check("heightmapCheck", QStringLiteral("&Heightmap"), this);
+  heightmapFormat_ = Combo("heightmapFormatBox", this);
   for (const auto& kind : HeightmapKinds) heightmapFormat_->addItem(QString::fromLatin1(kind.Text));
-  sidecar_ = Check("cbExportSidecar", QStringLiteral("with a sidecar (.&json)"), this);
-  masks_ = Check("cbExportMasks", QStringLiteral("Cover &masks (rock, grass, trees, sand, snow, water)"), this);
-  normals_ = Check("cbExportNormals", QStringLiteral("N&ormal map"), this);
-  convention_ = Combo("cmbExportNormalsConvention", this);
+  sidecar_ = Check("sidecarCheck", QStringLiteral("with a sidecar (.&json)"), this);
+  masks_ = Check("masksCheck", QStringLiteral("Cover &masks (rock, grass, trees, sand, snow, water)"), this);
+  normals_ = Check("normalsCheck", QStringLiteral("N&ormal map"), this);
+  convention_ = Combo("normalsConventionBox", this);
   convention_->addItems({QStringLiteral("OpenGL (green up)"), QStringLiteral("DirectX (green down)")});
-  mesh_ = Check("cbExportMesh", QStringLiteral("Mesh (&3D)"), this);
-  meshFormat_ = Combo("cmbExportMeshFormat", this);
+  mesh_ = Check("meshCheck", QStringLiteral("Mesh (&3D)"), this);
+  meshFormat_ = Combo("meshFormatBox", this);
   for (const auto& kind : MeshKinds) meshFormat_->addItem(QString::fromLatin1(kind.Text));
   meshStep_ = new QSpinBox(this);
-  meshStep_->setObjectName(QStringLiteral("spExportMeshStep"));
+  meshStep_->setObjectName(QStringLiteral("meshStepBox"));
   meshStep_->setRange(1, 64);
   meshStep_->setPrefix(QStringLiteral("every "));
   meshStep_->setSuffix(QStringLiteral(" cells"));
@@ -168,15 +168,15 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
   what->addWidget(meshFormat_, 4, 1);
   what->addWidget(meshStep_, 4, 2);
 
-  tiles_ = Combo("cmbExportTiles", this);
+  tiles_ = Combo("tilesBox", this);
   for (int count : TileCounts) tiles_->addItem(count == 1 ? QStringLiteral("no, whole") : QStringLiteral("%1 x %1 tiles").arg(count));
   cellSize_ = new QDoubleSpinBox(this);
-  cellSize_->setObjectName(QStringLiteral("spExportCellSize"));
+  cellSize_->setObjectName(QStringLiteral("cellSizeBox"));
   cellSize_->setRange(0.001, 100000);
   cellSize_->setDecimals(3);
   cellSize_->setSuffix(QStringLiteral(" m"));
   heightScale_ = new QDoubleSpinBox(this);
-  heightScale_->setObjectName(QStringLiteral("spExportHeightScale"));
+  heightScale_->setObjectName(QStringLiteral("heightScaleBox"));
   heightScale_->setRange(0, 1000000);
   heightScale_->setDecimals(3);
   heightScale_->setSuffix(QStringLiteral(" m"));
@@ -189,7 +189,7 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   okButton_ = buttons->button(QDialogButtonBox::Ok);
-  okButton_->setObjectName(QStringLiteral("btExportOK"));
+  okButton_->setObjectName(QStringLiteral("okButton"));
   okButton_->setText(QStringLiteral("&Export"));
   okButton_->setDefault(true);
 
@@ -294,7 +294,7 @@ void ExportDialog::accept() {
 
 void ExportDialog::browse() {
   QFileDialog dialog(this, QStringLiteral("Export To"), QFileInfo(name_->text()).absolutePath());
-  dialog.setObjectName(QStringLiteral("dlgFile"));
+  dialog.setObjectName(QStringLiteral("fileDialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);

@@ -42,7 +42,7 @@ struct TExportChoices {
   exports::TExportRequest Request(int side) const;
 };
 
-// Object name "dlgExport"; each control's object name stands beside its member below. Remembers
+// Object name "exportDialog"; each control's object name stands beside its member below. Remembers
 // the last choices (but not the name) between runs.
 class ExportDialog : public QDialog {
   Q_OBJECT
@@ -61,23 +61,23 @@ class ExportDialog : public QDialog {
   void updateEnabled();
 
   int side_;
-  QLineEdit* name_;             // edExportName
-  QPushButton* browseButton_;   // btExportBrowse
-  QCheckBox* pictures_;         // cbExportPictures
-  QComboBox* pictureFormat_;    // cmbExportPictureFormat
-  QCheckBox* heightmap_;        // cbExportHeightmap
-  QComboBox* heightmapFormat_;  // cmbExportHeightmapFormat
-  QCheckBox* sidecar_;          // cbExportSidecar
-  QCheckBox* masks_;            // cbExportMasks
-  QCheckBox* normals_;          // cbExportNormals
-  QComboBox* convention_;       // cmbExportNormalsConvention
-  QCheckBox* mesh_;             // cbExportMesh
-  QComboBox* meshFormat_;       // cmbExportMeshFormat
-  QSpinBox* meshStep_;          // spExportMeshStep
-  QComboBox* tiles_;            // cmbExportTiles
-  QDoubleSpinBox* cellSize_;    // spExportCellSize
-  QDoubleSpinBox* heightScale_;  // spExportHeightScale
-  QPushButton* okButton_;       // btExportOK
+  QLineEdit* name_;             // nameEdit
+  QPushButton* browseButton_;   // browseButton
+  QCheckBox* pictures_;         // picturesCheck
+  QComboBox* pictureFormat_;    // pictureFormatBox
+  QCheckBox* heightmap_;        // heightmapCheck
+  QComboBox* heightmapFormat_;  // heightmapFormatBox
+  QCheckBox* sidecar_;          // sidecarCheck
+  QCheckBox* masks_;            // masksCheck
+  QCheckBox* normals_;          // normalsCheck
+  QComboBox* convention_;       // normalsConventionBox
+  QCheckBox* mesh_;             // meshCheck
+  QComboBox* meshFormat_;       // meshFormatBox
+  QSpinBox* meshStep_;          // meshStepBox
+  QComboBox* tiles_;            // tilesBox
+  QDoubleSpinBox* cellSize_;    // cellSizeBox
+  QDoubleSpinBox* heightScale_;  // heightScaleBox
+  QPushButton* okButton_;       // okButton
 };
 
 }  // namespace orvane::ui

@@ -107,7 +107,7 @@ MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget*
       world_(world),
       status_(status),
       viewer_(viewer) {
-  setObjectName(QStringLiteral("fOV2"));
+  setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QString::fromLatin1(AppTitle));
   setWindowIcon(AppIcon());
   setFont(SansSerifFont(11));
@@ -120,7 +120,7 @@ MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget*
   setCentralWidget(client);
 
   settingsList_ = new QTreeWidget(client);
-  settingsList_->setObjectName(QStringLiteral("wlvStg"));
+  settingsList_->setObjectName(QStringLiteral("settingsList"));
   settingsList_->setGeometry(0, 0, SettingsListWidth, ListHeight);
   settingsList_->setFont(TahomaFont(11));
   settingsList_->setRootIsDecorated(false);
@@ -142,7 +142,7 @@ MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget*
   connect(settingsList_, &QTreeWidget::itemDoubleClicked, this, &MainWindow::editSelectedSetting);
 
   paletteList_ = new QListWidget(client);
-  paletteList_->setObjectName(QStringLiteral("slbPal"));
+  paletteList_->setObjectName(QStringLiteral("paletteList"));
   paletteList_->setGeometry(SettingsListWidth, 0, PaletteListWidth, ListHeight);
   paletteList_->setFont(TahomaFont(13));
   paletteList_->setUniformItemSizes(true);
@@ -154,12 +154,12 @@ MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget*
   connect(paletteList_, &QListWidget::itemDoubleClicked, this, &MainWindow::editSelectedColour);
 
   statusBar_ = new QStatusBar(this);
-  statusBar_->setObjectName(QStringLiteral("wsbOV2"));
+  statusBar_->setObjectName(QStringLiteral("statusBar"));
   statusBar_->setFont(TahomaFont(11));
   statusBar_->setSizeGripEnabled(false);
   statusBar_->setFixedHeight(StatusBarHeight);
   statusPanel_ = new QLabel(statusBar_);
-  statusPanel_->setObjectName(QStringLiteral("wsbOV2Panel"));
+  statusPanel_->setObjectName(QStringLiteral("statusPanel"));
   statusBar_->addWidget(statusPanel_, 1);
   setStatusBar(statusBar_);
 
@@ -177,37 +177,37 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildMenu() {
   menuBar_ = new QMenuBar(this);
-  menuBar_->setObjectName(QStringLiteral("smmOV2"));
+  menuBar_->setObjectName(QStringLiteral("menuBar"));
   setMenuBar(menuBar_);
 
   fileMenu_ = menuBar_->addMenu(QStringLiteral("&File"));
-  fileMenu_->setObjectName(QStringLiteral("miFile"));
-  openSettingsAction_ = MenuItem(fileMenu_, "miFileOpenSettings", QStringLiteral("&Open Settings..."));
-  saveSettingsAction_ = MenuItem(fileMenu_, "miFileSaveSettings", QStringLiteral("&Save Settings As..."));
+  fileMenu_->setObjectName(QStringLiteral("fileMenu"));
+  openSettingsAction_ = MenuItem(fileMenu_, "openSettingsAction", QStringLiteral("&Open Settings..."));
+  saveSettingsAction_ = MenuItem(fileMenu_, "saveSettingsAction", QStringLiteral("&Save Settings As..."));
   recentMenu_ = fileMenu_->addMenu(QStringLiteral("&Recent Settings"));
-  recentMenu_->setObjectName(QStringLiteral("miFileRecent"));
-  fileSeparator_ = MenuSeparator(fileMenu_, "miFileSep1");
-  exportAction_ = MenuItem(fileMenu_, "miFileExport", QStringLiteral("&Export..."));
-  exitSeparator_ = MenuSeparator(fileMenu_, "miFileSep2");
-  exitAction_ = MenuItem(fileMenu_, "miFileExit", QStringLiteral("E&xit"));
+  recentMenu_->setObjectName(QStringLiteral("recentMenu"));
+  fileSeparator_ = MenuSeparator(fileMenu_, "fileSeparator");
+  exportAction_ = MenuItem(fileMenu_, "exportAction", QStringLiteral("&Export..."));
+  exitSeparator_ = MenuSeparator(fileMenu_, "exitSeparator");
+  exitAction_ = MenuItem(fileMenu_, "exitAction", QStringLiteral("E&xit"));
 
   renderMenu_ = menuBar_->addMenu(QStringLiteral("&Render"));
-  renderMenu_->setObjectName(QStringLiteral("miRender"));
-  newMapAction_ = MenuItem(renderMenu_, "miRenderNewMap", QStringLiteral("&New Map"));
-  renderSeparator_ = MenuSeparator(renderMenu_, "miRenderSep1");
-  satelliteAction_ = MenuItem(renderMenu_, "miRenderSatellite", QStringLiteral("&Satellite"));
-  aerialAction_ = MenuItem(renderMenu_, "miRenderAerial", QStringLiteral("&Aerial"));
+  renderMenu_->setObjectName(QStringLiteral("renderMenu"));
+  newMapAction_ = MenuItem(renderMenu_, "newMapAction", QStringLiteral("&New Map"));
+  renderSeparator_ = MenuSeparator(renderMenu_, "renderSeparator");
+  satelliteAction_ = MenuItem(renderMenu_, "satelliteAction", QStringLiteral("&Satellite"));
+  aerialAction_ = MenuItem(renderMenu_, "aerialAction", QStringLiteral("&Aerial"));
 
   viewMenu_ = menuBar_->addMenu(QStringLiteral("&View"));
-  viewMenu_->setObjectName(QStringLiteral("miView"));
-  previewAction_ = MenuItem(viewMenu_, "miViewPreview", QStringLiteral("&Preview"));
+  viewMenu_->setObjectName(QStringLiteral("viewMenu"));
+  previewAction_ = MenuItem(viewMenu_, "previewAction", QStringLiteral("&Preview"));
   previewAction_->setCheckable(true);
 
   helpMenu_ = menuBar_->addMenu(QStringLiteral("&Help"));
-  helpMenu_->setObjectName(QStringLiteral("miHelp"));
-  helpAction_ = MenuItem(helpMenu_, "miHelpHelp", QStringLiteral("&Help"));
-  helpSeparator_ = MenuSeparator(helpMenu_, "miHelpSep1");
-  aboutAction_ = MenuItem(helpMenu_, "miHelpAbout", QStringLiteral("&About"));
+  helpMenu_->setObjectName(QStringLiteral("helpMenu"));
+  helpAction_ = MenuItem(helpMenu_, "helpAction", QStringLiteral("&Help"));
+  helpSeparator_ = MenuSeparator(helpMenu_, "helpSeparator");
+  aboutAction_ = MenuItem(helpMenu_, "aboutAction", QStringLiteral("&About"));
 
   connect(openSettingsAction_, &QAction::triggered, this, &MainWindow::openSettings);
   connect(saveSettingsAction_, &QAction::triggered, this, &MainWindow::saveSettingsAs);
@@ -449,7 +449,7 @@ QString MainWindow::chooseFile(bool save, const QString& caption, const QString&
   TAppSettings remembered;
   QFileDialog dialog(this, caption, remembered.value(QString::fromLatin1(FolderKey), QDir::currentPath()).toString(),
                      filter);
-  dialog.setObjectName(QStringLiteral("dlgFile"));
+  dialog.setObjectName(QStringLiteral("fileDialog"));
   // The same dialog on every desktop, and one the program can be driven through.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
@@ -536,7 +536,7 @@ void MainWindow::rebuildRecentMenu() {
   for (int i = 0; i < files.size(); ++i) {
     QString name = QFileInfo(files[i]).fileName();
     QAction* item = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name.replace('&', QStringLiteral("&&"))));
-    item->setObjectName(QStringLiteral("miFileRecent%1").arg(i + 1));
+    item->setObjectName(QStringLiteral("recentFile%1").arg(i + 1));
     item->setToolTip(QDir::toNativeSeparators(files[i]));
     item->setStatusTip(QDir::toNativeSeparators(files[i]));
     const QString file = files[i];
@@ -624,7 +624,7 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
   bool written = false;
   runCommand([&] {
     QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 1000, this);
-    progress.setObjectName(QStringLiteral("dlgExportProgress"));
+    progress.setObjectName(QStringLiteral("exportProgress"));
     progress.setWindowTitle(QString::fromLatin1(AppTitle));
     progress.setWindowModality(Qt::NonModal);  // the command itself keeps other commands out
     progress.setMinimumDuration(400);           // shown only when the export takes a while: large maps

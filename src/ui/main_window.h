@@ -31,7 +31,8 @@ namespace orvane::ui {
 class AboutBox;
 class PreviewWindow;
 
-// Object name "fOV2"; each control's object name stands beside its member below.
+// Object name "mainWindow"; each control's object name is its member's name without the
+// trailing underscore.
 class MainWindow : public QMainWindow, public TStatusDisplay {
   Q_OBJECT
 
@@ -167,31 +168,31 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   bool processedCounting_ = false;
   QElapsedTimer sinceEvents_;
 
-  // The controls, with their object names.
-  QMenuBar* menuBar_;          // smmOV2
-  QMenu* fileMenu_;            // miFile
-  QAction* openSettingsAction_;  // miFileOpenSettings
-  QAction* saveSettingsAction_;  // miFileSaveSettings
-  QMenu* recentMenu_;            // miFileRecent, its items miFileRecent1..5
-  QAction* fileSeparator_;       // miFileSep1
-  QAction* exportAction_;        // miFileExport
-  QAction* exitSeparator_;       // miFileSep2
-  QAction* exitAction_;        // miFileExit
-  QMenu* renderMenu_;          // miRender
-  QAction* newMapAction_;      // miRenderNewMap
-  QAction* renderSeparator_;   // miRenderSep1
-  QAction* satelliteAction_;   // miRenderSatellite
-  QAction* aerialAction_;      // miRenderAerial
-  QMenu* viewMenu_;            // miView
-  QAction* previewAction_;     // miViewPreview
-  QMenu* helpMenu_;            // miHelp
-  QAction* helpAction_;        // miHelpHelp
-  QAction* helpSeparator_;     // miHelpSep1
-  QAction* aboutAction_;       // miHelpAbout
-  QTreeWidget* settingsList_;  // wlvStg
-  QListWidget* paletteList_;   // slbPal
-  QStatusBar* statusBar_;      // wsbOV2
-  QLabel* statusPanel_;        // wsbOV2Panel
+  // The controls.
+  QMenuBar* menuBar_;
+  QMenu* fileMenu_;
+  QAction* openSettingsAction_;
+  QAction* saveSettingsAction_;
+  QMenu* recentMenu_;            // its items recentFile1..5
+  QAction* fileSeparator_;
+  QAction* exportAction_;
+  QAction* exitSeparator_;
+  QAction* exitAction_;
+  QMenu* renderMenu_;
+  QAction* newMapAction_;
+  QAction* renderSeparator_;
+  QAction* satelliteAction_;
+  QAction* aerialAction_;
+  QMenu* viewMenu_;
+  QAction* previewAction_;
+  QMenu* helpMenu_;
+  QAction* helpAction_;
+  QAction* helpSeparator_;
+  QAction* aboutAction_;
+  QTreeWidget* settingsList_;
+  QListWidget* paletteList_;
+  QStatusBar* statusBar_;
+  QLabel* statusPanel_;
 };
 
 }  // namespace orvane::ui

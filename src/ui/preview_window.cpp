@@ -36,24 +36,24 @@ QString DroppedFile(const QMimeData* data) {
 }  // namespace
 
 PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setObjectName(QStringLiteral("fPreview"));
+  setObjectName(QStringLiteral("previewWindow"));
   setWindowTitle(QString::fromLatin1(Title));
   setWindowIcon(AppIcon());
   setAcceptDrops(true);
 
   tabs_ = new QTabWidget(this);
-  tabs_->setObjectName(QStringLiteral("tabPreview"));
+  tabs_->setObjectName(QStringLiteral("tabs"));
   tabs_->setDocumentMode(true);
   satelliteView_ = new PictureView(true, tabs_);
-  satelliteView_->setObjectName(QStringLiteral("pvSatellite"));
+  satelliteView_->setObjectName(QStringLiteral("satelliteView"));
   aerialView_ = new PictureView(false, tabs_);
-  aerialView_->setObjectName(QStringLiteral("pvAerial"));
+  aerialView_->setObjectName(QStringLiteral("aerialView"));
   tabs_->addTab(satelliteView_, QStringLiteral("&Satellite"));
   tabs_->addTab(aerialView_, QStringLiteral("&Aerial"));
 
   auto* sizeLabel = new QLabel(QStringLiteral("Map si&ze:"), this);
   sizeBox_ = new QComboBox(this);
-  sizeBox_->setObjectName(QStringLiteral("cbMapSize"));
+  sizeBox_->setObjectName(QStringLiteral("sizeBox"));
   for (int side : MapSides)
     sizeBox_->addItem(QStringLiteral("%1 x %1%2").arg(side).arg(side == GridSize ? QStringLiteral(" (classic)") : QString()),
                       side);
@@ -61,26 +61,26 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   sizeLabel->setBuddy(sizeBox_);
   auto* erosionLabel = new QLabel(QStringLiteral("&Erosion:"), this);
   erosionBox_ = new QSpinBox(this);
-  erosionBox_->setObjectName(QStringLiteral("seErosion"));
+  erosionBox_->setObjectName(QStringLiteral("erosionBox"));
   erosionBox_->setRange(ErosionOff, ErosionMax);
   erosionBox_->setSpecialValueText(QStringLiteral("off"));
   erosionBox_->setToolTip(QStringLiteral("Rain and rockfall wear the land down: strength 0 (off) to 100"));
   erosionLabel->setBuddy(erosionBox_);
   auto* talusLabel = new QLabel(QStringLiteral("&Talus:"), this);
   talusBox_ = new QSpinBox(this);
-  talusBox_->setObjectName(QStringLiteral("seTalus"));
+  talusBox_->setObjectName(QStringLiteral("talusBox"));
   talusBox_->setRange(TalusMin, TalusMax);
   talusBox_->setSuffix(QStringLiteral("\u00b0"));
   talusBox_->setToolTip(QStringLiteral("The steepest slope rockfall leaves, in degrees"));
   talusLabel->setBuddy(talusBox_);
   for (QSpinBox* box : {erosionBox_, talusBox_}) box->setKeyboardTracking(false);
   fitButton_ = new QPushButton(QStringLiteral("&Fit"), this);
-  fitButton_->setObjectName(QStringLiteral("sbFit"));
+  fitButton_->setObjectName(QStringLiteral("fitButton"));
   actualButton_ = new QPushButton(QStringLiteral("&1:1"), this);
-  actualButton_->setObjectName(QStringLiteral("sbActualSize"));
+  actualButton_->setObjectName(QStringLiteral("actualButton"));
   for (QPushButton* button : {fitButton_, actualButton_}) button->setAutoDefault(false);
   stateText_ = new QLabel(this);
-  stateText_->setObjectName(QStringLiteral("slPreview"));
+  stateText_->setObjectName(QStringLiteral("stateText"));
   stateText_->setTextFormat(Qt::PlainText);
 
   auto* optionRow = new QHBoxLayout;

@@ -24,7 +24,8 @@ namespace orvane::ui {
 
 class PictureView;
 
-// Object name "fPreview"; each control's object name stands beside its member below.
+// Object name "previewWindow"; each control's object name is its member's name without the
+// trailing underscore.
 class PreviewWindow : public QWidget {
   Q_OBJECT
 
@@ -89,16 +90,16 @@ class PreviewWindow : public QWidget {
   bool shownFinal_[2] = {false, false};
   bool remembered_ = false;
 
-  // The controls, with their object names.
-  QTabWidget* tabs_;            // tabPreview
-  PictureView* satelliteView_;  // pvSatellite
-  PictureView* aerialView_;     // pvAerial
-  QComboBox* sizeBox_;          // cbMapSize
-  QSpinBox* erosionBox_;        // seErosion
-  QSpinBox* talusBox_;          // seTalus
-  QPushButton* fitButton_;      // sbFit
-  QPushButton* actualButton_;   // sbActualSize
-  QLabel* stateText_;           // slPreview
+  // The controls.
+  QTabWidget* tabs_;
+  PictureView* satelliteView_;
+  PictureView* aerialView_;
+  QComboBox* sizeBox_;
+  QSpinBox* erosionBox_;
+  QSpinBox* talusBox_;
+  QPushButton* fitButton_;
+  QPushButton* actualButton_;
+  QLabel* stateText_;
 };
 
 }  // namespace orvane::ui

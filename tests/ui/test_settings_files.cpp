@@ -90,7 +90,7 @@ bool ExportInDialog(const std::function<void()>& open, TExportChoices choices) {
 }
 
 QString SettingsListValue(MainWindow& window, int row) {
-  return window.findChild<QTreeWidget*>(QStringLiteral("wlvStg"))->topLevelItem(row)->text(1);
+  return window.findChild<QTreeWidget*>(QStringLiteral("settingsList"))->topLevelItem(row)->text(1);
 }
 
 }  // namespace
@@ -118,14 +118,14 @@ class TestSettingsFiles : public QObject {
 
 void TestSettingsFiles::fileMenuHoldsTheNewItemsBeforeExit() {
   TTestProgram program;
-  auto* file = program.Window().findChild<QMenu*>(QStringLiteral("miFile"));
+  auto* file = program.Window().findChild<QMenu*>(QStringLiteral("fileMenu"));
   QStringList items;
   for (QAction* action : file->actions()) items << (action->isSeparator() ? QStringLiteral("-") : action->text());
   QCOMPARE(items, (QStringList{"&Open Settings...", "&Save Settings As...", "&Recent Settings", "-", "&Export...", "-",
                                "E&xit"}));
-  QCOMPARE(file->actions().last()->objectName(), QStringLiteral("miFileExit"));
+  QCOMPARE(file->actions().last()->objectName(), QStringLiteral("exitAction"));
   // Nothing opened yet: the recent files are empty and their menu is off.
-  QVERIFY(!program.Window().findChild<QMenu*>(QStringLiteral("miFileRecent"))->isEnabled());
+  QVERIFY(!program.Window().findChild<QMenu*>(QStringLiteral("recentMenu"))->isEnabled());
 }
 
 void TestSettingsFiles::openingAFileListsWhatItHolds() {
@@ -136,7 +136,7 @@ void TestSettingsFiles::openingAFileListsWhatItHolds() {
                       "colours": {"Sky": [10, 20, 30]}, "map": {"size": 1025, "erosion": 45}})");
   program.Tables().CurrentSettings[RowClarity].Value = 1;  // left out of the file: back to its default
 
-  QVERIFY(ChooseInDialog([&] { Action(program.Window(), QStringLiteral("miFileOpenSettings"))->trigger(); }, path));
+  QVERIFY(ChooseInDialog([&] { Action(program.Window(), QStringLiteral("openSettingsAction"))->trigger(); }, path));
   const TTables& tables = program.Tables();
   QCOMPARE(tables.CurrentSettings[RowSeed].Value, 77);
   QCOMPARE(tables.CurrentSettings[RowWaterLevel].Value, 25000);
@@ -189,7 +189,7 @@ void TestSettingsFiles::savedFileHoldsTheCurrentTablesAndOptions() {
   program.Window().setMapOptions(TMapOptions{257});
   const QString path = QDir(directory.Path()).filePath(QStringLiteral("mine"));  // the dialog adds .orvane
 
-  QVERIFY(ChooseInDialog([&] { Action(program.Window(), QStringLiteral("miFileSaveSettings"))->trigger(); }, path));
+  QVERIFY(ChooseInDialog([&] { Action(program.Window(), QStringLiteral("saveSettingsAction"))->trigger(); }, path));
   const QString saved = path + QStringLiteral(".orvane");
   const std::string expected =
       FormatSettings(program.Tables().CurrentSettings, program.Tables().CurrentPalette, TMapOptions{257});
@@ -226,7 +226,7 @@ void TestSettingsFiles::recentFilesKeepTheLastFiveLatestFirst() {
   QVERIFY(program.Window().openSettingsFile(paths[2]));  // again: it moves to the top
   const QStringList recent = program.Window().recentSettingsFiles();
   QCOMPARE(recent, (QStringList{paths[2], paths[5], paths[4], paths[3], paths[1]}));
-  auto* menu = program.Window().findChild<QMenu*>(QStringLiteral("miFileRecent"));
+  auto* menu = program.Window().findChild<QMenu*>(QStringLiteral("recentMenu"));
   QVERIFY(menu->isEnabled());
   QCOMPARE(menu->actions().size(), 5);
   QCOMPARE(menu->actions()[0]->text(), QStringLiteral("&1 seed3.orvane"));
@@ -245,7 +245,7 @@ void TestSettingsFiles::recentFilesKeepTheLastFiveLatestFirst() {
 
   // A recent file that has gone is refused and leaves the list.
   QVERIFY(QFile::remove(paths[5]));
-  const QString message = MessageOf([&] { Action(program.Window(), QStringLiteral("miFileRecent3"))->trigger(); });
+  const QString message = MessageOf([&] { Action(program.Window(), QStringLiteral("recentFile3"))->trigger(); });
   QVERIFY2(message.contains(QStringLiteral("No such file or directory")), qPrintable(message));
   QVERIFY(!program.Window().recentSettingsFiles().contains(paths[5]));
   QCOMPARE(program.Tables().CurrentSettings[RowSeed].Value, 4);
@@ -283,7 +283,7 @@ void TestSettingsFiles::windowAndToolMakeTheSameMapFromAFile() {
 
   TTestProgram other;  // a fresh start opens the file and runs New Map
   QVERIFY(other.Window().openSettingsFile(path));
-  other.Window().findChild<QAction*>(QStringLiteral("miRenderNewMap"))->trigger();
+  other.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
   QCOMPARE(other.World->Map.Side(), 257);
   const QString window = QString::fromStdString(HexDigest(MapChecksum(other.World->Map)));
 
@@ -301,7 +301,7 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   TTestProgram program;
   program.Tables().CurrentSettings[RowSeed].Value = 6;
   program.Window().setMapOptions(TMapOptions{257, 40, TalusDefault});
-  program.Window().findChild<QAction*>(QStringLiteral("miRenderNewMap"))->trigger();
+  program.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
   TExportChoices choices;
   choices.Base = QDir(directory.Path()).filePath(QStringLiteral("isle"));
   choices.Heightmap = true;
@@ -312,7 +312,7 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   choices.MeshFormat = exports::TMeshFormat::Obj;
   choices.MeshStep = 8;
   choices.Tiles = 2;
-  QVERIFY(ExportInDialog([&] { Action(program.Window(), QStringLiteral("miFileExport"))->trigger(); }, choices));
+  QVERIFY(ExportInDialog([&] { Action(program.Window(), QStringLiteral("exportAction"))->trigger(); }, choices));
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
 
   // The files are those the core names for the request, beside the two pictures, and no other.
@@ -343,7 +343,7 @@ void TestSettingsFiles::cancelStopsTheExportLeavingOnlyWholeFiles() {
   TWorkingDirectory directory;
   TTestProgram program;
   program.Window().setMapOptions(TMapOptions{1025});
-  program.Window().findChild<QAction*>(QStringLiteral("miRenderNewMap"))->trigger();
+  program.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
   TExportChoices choices;
   choices.Base = QDir(directory.Path()).filePath(QStringLiteral("stopped"));
   choices.Pictures = false;
@@ -353,7 +353,7 @@ void TestSettingsFiles::cancelStopsTheExportLeavingOnlyWholeFiles() {
   const std::size_t all = exports::ExportFiles(program.World->Map, choices.Request(1025)).size();
   // Cancel is pressed as soon as the window answers, while the core writes on its worker.
   QTimer::singleShot(0, &program.Window(), [&] {
-    if (auto* progress = program.Window().findChild<QProgressDialog*>(QStringLiteral("dlgExportProgress")))
+    if (auto* progress = program.Window().findChild<QProgressDialog*>(QStringLiteral("exportProgress")))
       if (auto* cancel = progress->findChild<QPushButton*>()) cancel->click();
   });
   QVERIFY(!program.Window().exportTo(choices));
@@ -380,7 +380,7 @@ void TestSettingsFiles::exportWritesBothPicturesOfTheCurrentMap() {
   TWorkingDirectory directory;
   TTestProgram program;
   program.Tables().CurrentSettings[RowSeed].Value = 5;
-  program.Window().findChild<QAction*>(QStringLiteral("miRenderNewMap"))->trigger();
+  program.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
   const QString path = QDir(directory.Path()).filePath(name);
   const QStringList names = MainWindow::exportNames(path);
   QCOMPARE(QFileInfo(names[0]).fileName(), name.endsWith(QStringLiteral(".png")) ? "view-satellite.png" : "view-satellite.bmp");
@@ -390,7 +390,7 @@ void TestSettingsFiles::exportWritesBothPicturesOfTheCurrentMap() {
   choices.Base = QDir(directory.Path()).filePath(QStringLiteral("view"));
   choices.PicturesAsBmp = !name.endsWith(QStringLiteral(".png"));
   QCOMPARE(choices.PictureFiles(), names);
-  QVERIFY(ExportInDialog([&] { Action(program.Window(), QStringLiteral("miFileExport"))->trigger(); }, choices));
+  QVERIFY(ExportInDialog([&] { Action(program.Window(), QStringLiteral("exportAction"))->trigger(); }, choices));
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
   QVERIFY(program.Viewer.Opened.empty());
   QCOMPARE(QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden).size(), 2);

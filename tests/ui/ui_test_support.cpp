@@ -45,7 +45,7 @@ TTestProgram::TTestProgram() : World(std::make_unique<TWorld>()) {
 TTestProgram::~TTestProgram() = default;
 
 QString TTestProgram::StatusText() {
-  auto* panel = Window().findChild<QStatusBar*>(QStringLiteral("wsbOV2"))->findChild<QLabel*>();
+  auto* panel = Window().findChild<QStatusBar*>(QStringLiteral("statusBar"))->findChild<QLabel*>();
   return panel->text();
 }
 
