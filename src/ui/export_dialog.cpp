@@ -211,7 +211,7 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
   // The last choices, the name aside; the widgets hold what was remembered to their ranges.
   TExportChoices last;
   last.Base = base;
-  TAppSettings remembered;
+  AppSettings remembered;
   remembered.beginGroup(QString::fromLatin1(ChoicesGroup));
   EachRemembered(last, [&](const char* key, auto& field) {
     using T = std::decay_t<decltype(field)>;
@@ -281,7 +281,7 @@ void ExportDialog::accept() {
     return;
   }
   TExportChoices remember = c;
-  TAppSettings remembered;
+  AppSettings remembered;
   remembered.beginGroup(QString::fromLatin1(ChoicesGroup));
   EachRemembered(remember, [&](const char* key, auto& field) {
     if constexpr (std::is_enum_v<std::decay_t<decltype(field)>>)

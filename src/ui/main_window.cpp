@@ -148,7 +148,7 @@ MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget*
   paletteList_->setUniformItemSizes(true);
   paletteList_->setSelectionMode(QAbstractItemView::SingleSelection);
   paletteList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  paletteList_->setItemDelegate(new TOwnerDrawDelegate(
+  paletteList_->setItemDelegate(new OwnerDrawDelegate(
       [this](QPainter& painter, int index, const QRect& rect) { drawPaletteItem(painter, index, rect); },
       PaletteItemHeight, paletteList_));
   connect(paletteList_, &QListWidget::itemDoubleClicked, this, &MainWindow::editSelectedColour);
@@ -211,7 +211,7 @@ void MainWindow::buildMenu() {
 
   connect(openSettingsAction_, &QAction::triggered, this, &MainWindow::openSettings);
   connect(saveSettingsAction_, &QAction::triggered, this, &MainWindow::saveSettingsAs);
-  connect(exportAction_, &QAction::triggered, this, &MainWindow::exportPictures);
+  connect(exportAction_, &QAction::triggered, this, &MainWindow::openExportDialog);
   connect(previewAction_, &QAction::toggled, this, &MainWindow::showPreview);
   connect(exitAction_, &QAction::triggered, this, &QWidget::close);
   rebuildRecentMenu();
@@ -296,13 +296,13 @@ void MainWindow::editSelectedColour() { editSelected(ValueEditor::Mode::Palette)
 template <typename Command>
 void MainWindow::runCommand(Command&& command) {
   if (operationInProgress_) return;
-  struct TOperation {
+  struct Operation {
     bool& inProgress;
-    explicit TOperation(bool& flag) : inProgress(flag) { inProgress = true; }
-    ~TOperation() { inProgress = false; }
+    explicit Operation(bool& flag) : inProgress(flag) { inProgress = true; }
+    ~Operation() { inProgress = false; }
   };
   {
-    TOperation operation(operationInProgress_);
+    Operation operation(operationInProgress_);
     if (previewWindow_ != nullptr) previewWindow_->setOptionsEnabled(false);
     // A command that fails has already put the status back to "Ready".
     try {
@@ -446,7 +446,7 @@ void MainWindow::showPreview(bool shown) {
 
 QString MainWindow::chooseFile(bool save, const QString& caption, const QString& filter, const QString& suffix,
                                const QString& name) {
-  TAppSettings remembered;
+  AppSettings remembered;
   QFileDialog dialog(this, caption, remembered.value(QString::fromLatin1(FolderKey), QDir::currentPath()).toString(),
                      filter);
   dialog.setObjectName(QStringLiteral("fileDialog"));
@@ -512,7 +512,7 @@ bool MainWindow::saveSettingsFile(const QString& path) {
 }
 
 QStringList MainWindow::recentSettingsFiles() const {
-  return TAppSettings().value(QString::fromLatin1(RecentKey)).toStringList().mid(0, RecentFiles);
+  return AppSettings().value(QString::fromLatin1(RecentKey)).toStringList().mid(0, RecentFiles);
 }
 
 void MainWindow::rememberRecent(const QString& path, bool keep) {
@@ -520,7 +520,7 @@ void MainWindow::rememberRecent(const QString& path, bool keep) {
   QStringList files = recentSettingsFiles();
   files.removeAll(file);
   if (keep) files.prepend(file);
-  TAppSettings().setValue(QString::fromLatin1(RecentKey), files.mid(0, RecentFiles));
+  AppSettings().setValue(QString::fromLatin1(RecentKey), files.mid(0, RecentFiles));
   rebuildRecentMenu();
 }
 
@@ -558,11 +558,11 @@ TExportChoices PicturesBeside(const QString& path) {
 
 }  // namespace
 
-QStringList MainWindow::exportNames(const QString& path) { return PicturesBeside(path).PictureFiles(); }
+QStringList MainWindow::pictureFilesBeside(const QString& path) { return PicturesBeside(path).PictureFiles(); }
 
-void MainWindow::exportPictures() {
+void MainWindow::openExportDialog() {
   if (operationInProgress_ || editing_) return;
-  TAppSettings remembered;
+  AppSettings remembered;
   const QString folder = remembered.value(QString::fromLatin1(FolderKey), QDir::currentPath()).toString();
   ExportDialog dialog(QDir(folder).filePath(QStringLiteral("map-%1").arg(world_.Tables.SnapshotSettings[RowSeed].Value)),
                       world_.Map.Side(), this);
@@ -595,7 +595,7 @@ bool MainWindow::exportPicturesTo(const QString& path) { return exportTo(Picture
 namespace {
 
 // Thrown through the core when Cancel was pressed: the export stops before its next file.
-struct TExportStopped {};
+struct ExportStopped {};
 
 // Runs `work` on a thread of its own while this one keeps the window answering; returns when it is
 // done and passes on what it threw.
@@ -639,9 +639,9 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
     exportProgress_ = &progress;
     exportStep_ = 0;
     pictureShare_ = pictures.isEmpty() ? 0 : request.Empty() ? 1000 : 250;
-    struct TEnd {
+    struct EndOfExport {
       QProgressDialog*& progress;
-      ~TEnd() { progress = nullptr; }
+      ~EndOfExport() { progress = nullptr; }
     } end{exportProgress_};
 
     if (!pictures.isEmpty()) {
@@ -687,7 +687,7 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
       // Told on the worker as each file begins: stops there if Cancel was pressed, else shows the
       // file in the progress dialog, on this thread.
       const auto tell = [&](std::size_t file, std::size_t count) {
-        if (stop) throw TExportStopped{};
+        if (stop) throw ExportStopped{};
         const QString name =
             file < files.size() ? QFileInfo(QFile::decodeName(QByteArray::fromStdString(files[file]))).fileName() : QString();
         const int value = share + static_cast<int>((1000 - share) * file / std::max<std::size_t>(count, 1));
@@ -701,7 +701,7 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
       TStatus quiet;  // the core's own status texts: the progress dialog shows the files instead
       try {
         RunOnWorker([&] { exports::WriteExports(world_.Map, world_.Tables, world_.Options, request, quiet, tell); });
-      } catch (const TExportStopped&) {
+      } catch (const ExportStopped&) {
         status_.SetStatus();
         return;  // stopped as asked: the files written so far are whole
       }

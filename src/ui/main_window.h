@@ -90,7 +90,7 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   // extension). Returns whether both were written.
   bool exportPicturesTo(const QString& path);
   // The two files exportPicturesTo(path) writes.
-  static QStringList exportNames(const QString& path);
+  static QStringList pictureFilesBeside(const QString& path);
 
   // New map options from the preview window, taken unless a command or the editor is under way.
   void setMapOptions(const TMapOptions& options);
@@ -109,7 +109,7 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   void openSettings();
   void saveSettingsAs();
   // File > Export...: the export dialog, a question before files are replaced, then exportTo.
-  void exportPictures();
+  void openExportDialog();
   // View > Preview.
   void showPreview(bool shown);
 

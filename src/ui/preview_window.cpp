@@ -118,7 +118,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(&worker_, &PreviewWorker::pictureReady, this, &PreviewWindow::takePicture);
 
   resize(620, 680);
-  const QByteArray geometry = TAppSettings().value(QString::fromLatin1(GeometryKey)).toByteArray();
+  const QByteArray geometry = AppSettings().value(QString::fromLatin1(GeometryKey)).toByteArray();
   remembered_ = !geometry.isEmpty() && restoreGeometry(geometry);
   satelliteView_->setMessage(QStringLiteral("Making the preview..."));
   aerialView_->setMessage(QStringLiteral("Making the preview..."));
@@ -145,9 +145,9 @@ bool PreviewWindow::shownFinal(PreviewView view) const { return shownFinal_[View
 
 void PreviewWindow::setSource(const TSettingsTable& settings, const TPaletteTable& palette,
                               const TMapOptions& options) {
-  source_.Settings = settings;
-  source_.Palette = palette;
-  source_.Options = options;
+  source_.settings = settings;
+  source_.palette = palette;
+  source_.options = options;
   hasSource_ = true;
   showOptions();
   requestPicture();
@@ -155,58 +155,58 @@ void PreviewWindow::setSource(const TSettingsTable& settings, const TPaletteTabl
 
 void PreviewWindow::showOptions() {
   const QSignalBlocker sizes(sizeBox_), erosion(erosionBox_), talus(talusBox_);
-  const int index = sizeBox_->findData(source_.Options.Side);
+  const int index = sizeBox_->findData(source_.options.Side);
   if (index >= 0) sizeBox_->setCurrentIndex(index);
-  erosionBox_->setValue(source_.Options.ErosionStrength);
-  talusBox_->setValue(source_.Options.TalusDegrees);
+  erosionBox_->setValue(source_.options.ErosionStrength);
+  talusBox_->setValue(source_.options.TalusDegrees);
 }
 
 void PreviewWindow::sizeChosen(int) { optionsChosen(); }
 
 void PreviewWindow::optionsChosen() {
-  TMapOptions options = source_.Options;
+  TMapOptions options = source_.options;
   options.Side = sizeBox_->currentData().toInt();
   options.ErosionStrength = erosionBox_->value();
   options.TalusDegrees = talusBox_->value();
   // The owner decides; it answers with setSource, which shows what holds now.
-  if (options != source_.Options) emit mapOptionsChosen(options);
+  if (options != source_.options) emit mapOptionsChosen(options);
   showOptions();
 }
 
 void PreviewWindow::requestPicture() {
   if (!isVisible() || !hasSource_) return;
-  source_.View = view();
+  source_.view = view();
   if (requested_ && *requested_ == source_) return;
   requested_ = source_;
   latest_ = worker_.request(source_);
-  const bool large = source_.Options.Side >= PreviewQuickFrom;
+  const bool large = source_.options.Side >= PreviewQuickFrom;
   stateText_->setText(large ? QStringLiteral("Making the map, %1 x %1 first...").arg(PreviewQuickSide)
                             : QStringLiteral("Making the map..."));
 }
 
-void PreviewWindow::takePicture(const TPreviewPicture& picture) {
-  const int index = ViewIndex(picture.View);
+void PreviewWindow::takePicture(const PreviewPicture& picture) {
+  const int index = ViewIndex(picture.view);
   // Pictures come in the order they were made; only a newer answer, or the full size after the
   // quick one, replaces what a view shows.
-  if (picture.Request < shown_[index] || (picture.Request == shown_[index] && shownFinal_[index])) return;
-  PictureView* target = picture.View == PreviewView::Satellite ? satelliteView_ : aerialView_;
-  shown_[index] = picture.Request;
-  shownFinal_[index] = picture.Final;
-  if (!picture.Error.isEmpty()) {
-    target->setMessage(picture.Error);
-    stateText_->setText(picture.Error);
+  if (picture.request < shown_[index] || (picture.request == shown_[index] && shownFinal_[index])) return;
+  PictureView* target = picture.view == PreviewView::Satellite ? satelliteView_ : aerialView_;
+  shown_[index] = picture.request;
+  shownFinal_[index] = picture.isFinal;
+  if (!picture.error.isEmpty()) {
+    target->setMessage(picture.error);
+    stateText_->setText(picture.error);
     return;
   }
-  target->setPicture(picture.Image, picture.Reduced);
-  if (picture.View == view()) target->repaint();
-  const bool current = picture.Request == latest_;
+  target->setPicture(picture.image, picture.reduced);
+  if (picture.view == view()) target->repaint();
+  const bool current = picture.request == latest_;
   if (!current)
-    stateText_->setText(QStringLiteral("%1 x %1, catching up...").arg(picture.Side));
-  else if (!picture.Final)
-    stateText_->setText(QStringLiteral("%1 x %1 shown, %2 x %2 on the way...").arg(picture.Side).arg(source_.Options.Side));
+    stateText_->setText(QStringLiteral("%1 x %1, catching up...").arg(picture.side));
+  else if (!picture.isFinal)
+    stateText_->setText(QStringLiteral("%1 x %1 shown, %2 x %2 on the way...").arg(picture.side).arg(source_.options.Side));
   else
-    stateText_->setText(QStringLiteral("%1 x %1").arg(picture.Side));
-  emit pictureShown(picture.View, picture.Request, picture.Final);
+    stateText_->setText(QStringLiteral("%1 x %1").arg(picture.side));
+  emit pictureShown(picture.view, picture.request, picture.isFinal);
 }
 
 void PreviewWindow::showEvent(QShowEvent* event) {
@@ -224,7 +224,7 @@ void PreviewWindow::hideEvent(QHideEvent* event) {
   emit shownChanged(false);
 }
 
-void PreviewWindow::rememberPlace() { TAppSettings().setValue(QString::fromLatin1(GeometryKey), saveGeometry()); }
+void PreviewWindow::rememberPlace() { AppSettings().setValue(QString::fromLatin1(GeometryKey), saveGeometry()); }
 
 void PreviewWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();

@@ -73,7 +73,7 @@ class PreviewWindow : public QWidget {
 
  private:
   void requestPicture();
-  void takePicture(const TPreviewPicture& picture);
+  void takePicture(const PreviewPicture& picture);
   void rememberPlace();
   void sizeChosen(int index);
   // Puts the source's map options in the controls, without taking them as a choice.
@@ -82,9 +82,9 @@ class PreviewWindow : public QWidget {
   void optionsChosen();
 
   PreviewWorker worker_;
-  TPreviewRequest source_;
+  PreviewRequest source_;
   bool hasSource_ = false;  // nothing is asked for before the first source
-  std::optional<TPreviewRequest> requested_;  // the last request sent
+  std::optional<PreviewRequest> requested_;  // the last request sent
   std::uint64_t latest_ = 0;
   std::uint64_t shown_[2] = {0, 0};
   bool shownFinal_[2] = {false, false};

@@ -382,7 +382,7 @@ void TestSettingsFiles::exportWritesBothPicturesOfTheCurrentMap() {
   program.Tables().CurrentSettings[RowSeed].Value = 5;
   program.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
   const QString path = QDir(directory.Path()).filePath(name);
-  const QStringList names = MainWindow::exportNames(path);
+  const QStringList names = MainWindow::pictureFilesBeside(path);
   QCOMPARE(QFileInfo(names[0]).fileName(), name.endsWith(QStringLiteral(".png")) ? "view-satellite.png" : "view-satellite.bmp");
   QCOMPARE(QFileInfo(names[1]).fileName(), name.endsWith(QStringLiteral(".png")) ? "view-aerial.png" : "view-aerial.bmp");
 

@@ -38,7 +38,7 @@ const TPrivateConfiguration privateConfiguration;
 }  // namespace
 
 TTestProgram::TTestProgram() : World(std::make_unique<TWorld>()) {
-  TAppSettings().clear();  // each program starts as on a first run
+  AppSettings().clear();  // each program starts as on a first run
   Forms = std::make_unique<ui::Forms>(*World, Status, Viewer);
 }
 
