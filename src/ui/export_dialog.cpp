@@ -74,50 +74,50 @@ QCheckBox* Check(const char* name, const QString& text, QWidget* parent) {
 
 // Every choice the dialog remembers between runs, with its key: the same keys read and written.
 template <typename TVisit>
-void EachRemembered(TExportChoices& c, TVisit&& visit) {
-  visit("pictures", c.Pictures);
-  visit("picturesAsBmp", c.PicturesAsBmp);
-  visit("heightmap", c.Heightmap);
-  visit("heightmapFormat", c.HeightmapFormat);
-  visit("sidecar", c.Sidecar);
-  visit("masks", c.Masks);
-  visit("normals", c.Normals);
-  visit("normalsDirectX", c.NormalsDirectX);
-  visit("mesh", c.Mesh);
-  visit("meshFormat", c.MeshFormat);
-  visit("meshStep", c.MeshStep);
-  visit("tiles", c.Tiles);
-  visit("cellSize", c.CellSize);
-  visit("heightScale", c.HeightScale);
+void EachRemembered(ExportChoices& c, TVisit&& visit) {
+  visit("pictures", c.pictures);
+  visit("picturesAsBmp", c.picturesAsBmp);
+  visit("heightmap", c.heightmap);
+  visit("heightmapFormat", c.heightmapFormat);
+  visit("sidecar", c.sidecar);
+  visit("masks", c.masks);
+  visit("normals", c.normals);
+  visit("normalsDirectX", c.normalsDirectX);
+  visit("mesh", c.mesh);
+  visit("meshFormat", c.meshFormat);
+  visit("meshStep", c.meshStep);
+  visit("tiles", c.tiles);
+  visit("cellSize", c.cellSize);
+  visit("heightScale", c.heightScale);
 }
 
 }  // namespace
 
-QStringList TExportChoices::PictureFiles() const {
-  if (!Pictures) return {};
-  const QString suffix = PicturesAsBmp ? QStringLiteral(".bmp") : QStringLiteral(".png");
-  return {Base + QStringLiteral("-satellite") + suffix, Base + QStringLiteral("-aerial") + suffix};
+QStringList ExportChoices::pictureFiles() const {
+  if (!pictures) return {};
+  const QString suffix = picturesAsBmp ? QStringLiteral(".bmp") : QStringLiteral(".png");
+  return {base + QStringLiteral("-satellite") + suffix, base + QStringLiteral("-aerial") + suffix};
 }
 
-exports::TExportRequest TExportChoices::Request(int side) const {
+exports::TExportRequest ExportChoices::exportRequest(int side) const {
   exports::TExportRequest request;
-  if (Heightmap) {
-    request.Heightmap = FilePath(Base + QStringLiteral("-height") +
-                                 QString::fromLatin1(HeightmapKinds[IndexOf(HeightmapKinds, HeightmapFormat)].Extension));
-    request.HeightmapFormat = HeightmapFormat;
-    request.Sidecar = Sidecar;
+  if (heightmap) {
+    request.Heightmap = FilePath(base + QStringLiteral("-height") +
+                                 QString::fromLatin1(HeightmapKinds[IndexOf(HeightmapKinds, heightmapFormat)].Extension));
+    request.HeightmapFormat = heightmapFormat;
+    request.Sidecar = sidecar;
   }
-  if (Masks) request.MasksPrefix = FilePath(Base);
-  if (Normals) request.Normals = FilePath(Base + QStringLiteral("-normals.png"));
-  request.NormalConvention = NormalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
-  if (Mesh) {
+  if (masks) request.MasksPrefix = FilePath(base);
+  if (normals) request.Normals = FilePath(base + QStringLiteral("-normals.png"));
+  request.NormalConvention = normalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
+  if (mesh) {
     request.Mesh =
-        FilePath(Base + QStringLiteral("-mesh") + QString::fromLatin1(MeshKinds[IndexOf(MeshKinds, MeshFormat)].Extension));
-    request.MeshFormat = MeshFormat;
-    request.MeshStep = MeshStep;
+        FilePath(base + QStringLiteral("-mesh") + QString::fromLatin1(MeshKinds[IndexOf(MeshKinds, meshFormat)].Extension));
+    request.MeshFormat = meshFormat;
+    request.MeshStep = meshStep;
   }
-  request.Tiles = Tiles;
-  request.Units = exports::TUnits{CellSize, HeightScale > 0 ? HeightScale : exports::DefaultHeightScale(side, CellSize)};
+  request.Tiles = tiles;
+  request.Units = exports::TUnits{cellSize, heightScale > 0 ? heightScale : exports::DefaultHeightScale(side, cellSize)};
   return request;
 }
 
@@ -209,8 +209,8 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
 
   // The last choices, the name aside.
   // The last choices, the name aside; the widgets hold what was remembered to their ranges.
-  TExportChoices last;
-  last.Base = base;
+  ExportChoices last;
+  last.base = base;
   AppSettings remembered;
   remembered.beginGroup(QString::fromLatin1(ChoicesGroup));
   EachRemembered(last, [&](const char* key, auto& field) {
@@ -225,62 +225,62 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
   setChoices(last);
 }
 
-TExportChoices ExportDialog::choices() const {
-  TExportChoices c;
-  c.Base = name_->text().trimmed();
-  c.Pictures = pictures_->isChecked();
-  c.PicturesAsBmp = pictureFormat_->currentIndex() == 1;
-  c.Heightmap = heightmap_->isChecked();
-  c.HeightmapFormat = HeightmapKinds[std::max(0, heightmapFormat_->currentIndex())].Format;
-  c.Sidecar = sidecar_->isChecked();
-  c.Masks = masks_->isChecked();
-  c.Normals = normals_->isChecked();
-  c.NormalsDirectX = convention_->currentIndex() == 1;
-  c.Mesh = mesh_->isChecked();
-  c.MeshFormat = MeshKinds[std::max(0, meshFormat_->currentIndex())].Format;
-  c.MeshStep = meshStep_->value();
-  c.Tiles = TileCounts[std::max(0, tiles_->currentIndex())];
-  c.CellSize = cellSize_->value();
-  c.HeightScale = heightScale_->value();
+ExportChoices ExportDialog::choices() const {
+  ExportChoices c;
+  c.base = name_->text().trimmed();
+  c.pictures = pictures_->isChecked();
+  c.picturesAsBmp = pictureFormat_->currentIndex() == 1;
+  c.heightmap = heightmap_->isChecked();
+  c.heightmapFormat = HeightmapKinds[std::max(0, heightmapFormat_->currentIndex())].Format;
+  c.sidecar = sidecar_->isChecked();
+  c.masks = masks_->isChecked();
+  c.normals = normals_->isChecked();
+  c.normalsDirectX = convention_->currentIndex() == 1;
+  c.mesh = mesh_->isChecked();
+  c.meshFormat = MeshKinds[std::max(0, meshFormat_->currentIndex())].Format;
+  c.meshStep = meshStep_->value();
+  c.tiles = TileCounts[std::max(0, tiles_->currentIndex())];
+  c.cellSize = cellSize_->value();
+  c.heightScale = heightScale_->value();
   return c;
 }
 
-void ExportDialog::setChoices(const TExportChoices& c) {
-  name_->setText(c.Base);
-  pictures_->setChecked(c.Pictures);
-  pictureFormat_->setCurrentIndex(c.PicturesAsBmp ? 1 : 0);
-  heightmap_->setChecked(c.Heightmap);
-  heightmapFormat_->setCurrentIndex(IndexOf(HeightmapKinds, c.HeightmapFormat));
-  sidecar_->setChecked(c.Sidecar);
-  masks_->setChecked(c.Masks);
-  normals_->setChecked(c.Normals);
-  convention_->setCurrentIndex(c.NormalsDirectX ? 1 : 0);
-  mesh_->setChecked(c.Mesh);
-  meshFormat_->setCurrentIndex(IndexOf(MeshKinds, c.MeshFormat));
-  meshStep_->setValue(c.MeshStep);
+void ExportDialog::setChoices(const ExportChoices& c) {
+  name_->setText(c.base);
+  pictures_->setChecked(c.pictures);
+  pictureFormat_->setCurrentIndex(c.picturesAsBmp ? 1 : 0);
+  heightmap_->setChecked(c.heightmap);
+  heightmapFormat_->setCurrentIndex(IndexOf(HeightmapKinds, c.heightmapFormat));
+  sidecar_->setChecked(c.sidecar);
+  masks_->setChecked(c.masks);
+  normals_->setChecked(c.normals);
+  convention_->setCurrentIndex(c.normalsDirectX ? 1 : 0);
+  mesh_->setChecked(c.mesh);
+  meshFormat_->setCurrentIndex(IndexOf(MeshKinds, c.meshFormat));
+  meshStep_->setValue(c.meshStep);
   int tiles = 0;
   for (int i = 0; i < static_cast<int>(std::size(TileCounts)); ++i)
-    if (TileCounts[i] == c.Tiles) tiles = i;
+    if (TileCounts[i] == c.tiles) tiles = i;
   tiles_->setCurrentIndex(tiles);
-  cellSize_->setValue(c.CellSize);
-  heightScale_->setValue(c.HeightScale);
+  cellSize_->setValue(c.cellSize);
+  heightScale_->setValue(c.heightScale);
   updateEnabled();
 }
 
 void ExportDialog::accept() {
-  const TExportChoices c = choices();
+  const ExportChoices c = choices();
   QString refusal;
-  if (c.Base.isEmpty() || QFileInfo(c.Base).fileName().isEmpty())
+  if (c.base.isEmpty() || QFileInfo(c.base).fileName().isEmpty())
     refusal = QStringLiteral("Please give the files a name.");
-  else if (!QFileInfo(QFileInfo(c.Base).absolutePath()).isDir())
-    refusal = QStringLiteral("There is no folder %1.").arg(QDir::toNativeSeparators(QFileInfo(c.Base).absolutePath()));
-  else if (!c.Pictures && c.Request(side_).Empty())
+  else if (!QFileInfo(QFileInfo(c.base).absolutePath()).isDir())
+    refusal = QStringLiteral("There is no folder %1.").arg(QDir::toNativeSeparators(QFileInfo(c.base).absolutePath()));
+  else if (!c.pictures && c.exportRequest(side_).Empty())
     refusal = QStringLiteral("Please choose something to export.");
   if (!refusal.isEmpty()) {
     QMessageBox::warning(this, windowTitle(), refusal);
     return;
   }
-  TExportChoices remember = c;
+  ExportChoices remember = c;
   AppSettings remembered;
   remembered.beginGroup(QString::fromLatin1(ChoicesGroup));
   EachRemembered(remember, [&](const char* key, auto& field) {

@@ -16,30 +16,30 @@ class QSpinBox;
 
 namespace orvane::ui {
 
-// Everything the dialog asks for. Every file is named from Base, a path without an extension:
+// Everything the dialog asks for. Every file is named from base, a path without an extension:
 // for "maps/island", maps/island-satellite.png, maps/island-height.exr, maps/island-rock.png,
 // maps/island-normals.png, maps/island-mesh.glb and so on.
-struct TExportChoices {
-  QString Base;
-  bool Pictures = true;
-  bool PicturesAsBmp = false;
-  bool Heightmap = false;
-  exports::THeightmapFormat HeightmapFormat = exports::THeightmapFormat::Png16;
-  bool Sidecar = true;
-  bool Masks = false;
-  bool Normals = false;
-  bool NormalsDirectX = false;
-  bool Mesh = false;
-  exports::TMeshFormat MeshFormat = exports::TMeshFormat::Glb;
-  int MeshStep = 1;
-  int Tiles = 1;
-  double CellSize = 1;
-  double HeightScale = 0;  // 0: the default for the map's side
+struct ExportChoices {
+  QString base;
+  bool pictures = true;
+  bool picturesAsBmp = false;
+  bool heightmap = false;
+  exports::THeightmapFormat heightmapFormat = exports::THeightmapFormat::Png16;
+  bool sidecar = true;
+  bool masks = false;
+  bool normals = false;
+  bool normalsDirectX = false;
+  bool mesh = false;
+  exports::TMeshFormat meshFormat = exports::TMeshFormat::Glb;
+  int meshStep = 1;
+  int tiles = 1;
+  double cellSize = 1;
+  double heightScale = 0;  // 0: the default for the map's side
 
-  // The two pictures' names, "-satellite" and "-aerial", when Pictures.
-  QStringList PictureFiles() const;
+  // The two pictures' names, "-satellite" and "-aerial", when pictures is set.
+  QStringList pictureFiles() const;
   // The request for the other exports of a map of `side` cells.
-  exports::TExportRequest Request(int side) const;
+  exports::TExportRequest exportRequest(int side) const;
 };
 
 // Object name "exportDialog"; each control's object name stands beside its member below. Remembers
@@ -51,8 +51,8 @@ class ExportDialog : public QDialog {
   // `base` is the name offered; `side` the current map's, for the default height scale shown.
   ExportDialog(const QString& base, int side, QWidget* parent = nullptr);
 
-  TExportChoices choices() const;
-  void setChoices(const TExportChoices& choices);
+  ExportChoices choices() const;
+  void setChoices(const ExportChoices& choices);
 
   void accept() override;
 

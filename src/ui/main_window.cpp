@@ -548,17 +548,17 @@ void MainWindow::rebuildRecentMenu() {
 namespace {
 
 // The two pictures alone, named from `path` without its extension, as BMP or PNG by the extension.
-TExportChoices PicturesBeside(const QString& path) {
+ExportChoices PicturesBeside(const QString& path) {
   const QFileInfo file(path);
-  TExportChoices choices;
-  choices.Base = QDir(file.path()).filePath(file.completeBaseName());
-  choices.PicturesAsBmp = file.suffix().toLower() == QStringLiteral("bmp");
+  ExportChoices choices;
+  choices.base = QDir(file.path()).filePath(file.completeBaseName());
+  choices.picturesAsBmp = file.suffix().toLower() == QStringLiteral("bmp");
   return choices;
 }
 
 }  // namespace
 
-QStringList MainWindow::pictureFilesBeside(const QString& path) { return PicturesBeside(path).PictureFiles(); }
+QStringList MainWindow::pictureFilesBeside(const QString& path) { return PicturesBeside(path).pictureFiles(); }
 
 void MainWindow::openExportDialog() {
   if (operationInProgress_ || editing_) return;
@@ -567,12 +567,12 @@ void MainWindow::openExportDialog() {
   ExportDialog dialog(QDir(folder).filePath(QStringLiteral("map-%1").arg(world_.Tables.SnapshotSettings[RowSeed].Value)),
                       world_.Map.Side(), this);
   if (dialog.exec() != QDialog::Accepted) return;
-  const TExportChoices choices = dialog.choices();
-  remembered.setValue(QString::fromLatin1(FolderKey), QFileInfo(choices.Base).absolutePath());
+  const ExportChoices choices = dialog.choices();
+  remembered.setValue(QString::fromLatin1(FolderKey), QFileInfo(choices.base).absolutePath());
 
-  QStringList files = choices.PictureFiles();
+  QStringList files = choices.pictureFiles();
   try {
-    for (const std::string& file : exports::ExportFiles(world_.Map, choices.Request(world_.Map.Side())))
+    for (const std::string& file : exports::ExportFiles(world_.Map, choices.exportRequest(world_.Map.Side())))
       files << QFile::decodeName(QByteArray::fromStdString(file));
   } catch (const std::exception& failure) {
     showError(QString::fromUtf8(failure.what()));
@@ -617,10 +617,10 @@ void RunOnWorker(const std::function<void()>& work) {
 
 }  // namespace
 
-bool MainWindow::exportTo(const TExportChoices& choices) {
+bool MainWindow::exportTo(const ExportChoices& choices) {
   if (operationInProgress_ || editing_) return false;
-  const QStringList pictures = choices.PictureFiles();
-  const exports::TExportRequest request = choices.Request(world_.Map.Side());
+  const QStringList pictures = choices.pictureFiles();
+  const exports::TExportRequest request = choices.exportRequest(world_.Map.Side());
   bool written = false;
   runCommand([&] {
     QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 1000, this);
@@ -645,7 +645,7 @@ bool MainWindow::exportTo(const TExportChoices& choices) {
     } end{exportProgress_};
 
     if (!pictures.isEmpty()) {
-      const bool png = !choices.PicturesAsBmp;
+      const bool png = !choices.picturesAsBmp;
       const auto save = [&](const QString& name, int width, int height) {
         const std::string file = QFile::encodeName(name).toStdString();
         TReadyOnFailure ready(status_);

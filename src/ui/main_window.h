@@ -84,7 +84,7 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   // the views are) and the exports for other programs (written by the core on a worker thread
   // while the window answers, with a progress dialog whose Cancel stops before the next file).
   // A long command like the views; returns whether every file was written.
-  bool exportTo(const TExportChoices& choices);
+  bool exportTo(const ExportChoices& choices);
   // Writes the satellite and the aerial picture of the current map beside `path`: for
   // "maps/island.png", "maps/island-satellite.png" and "maps/island-aerial.png" (PNG or BMP by the
   // extension). Returns whether both were written.

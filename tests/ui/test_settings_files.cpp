@@ -77,7 +77,7 @@ bool ChooseInDialog(const std::function<void()>& open, const QString& path) {
 
 // Runs `open`, which brings up the export dialog, sets the choices with `base` as the name, and
 // exports.
-bool ExportInDialog(const std::function<void()>& open, TExportChoices choices) {
+bool ExportInDialog(const std::function<void()>& open, ExportChoices choices) {
   return WithModal(open, [&](QWidget* modal) {
     auto* dialog = qobject_cast<ExportDialog*>(modal);
     if (dialog == nullptr) {
@@ -302,22 +302,22 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   program.Tables().CurrentSettings[RowSeed].Value = 6;
   program.Window().setMapOptions(TMapOptions{257, 40, TalusDefault});
   program.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
-  TExportChoices choices;
-  choices.Base = QDir(directory.Path()).filePath(QStringLiteral("isle"));
-  choices.Heightmap = true;
-  choices.HeightmapFormat = exports::THeightmapFormat::Exr;
-  choices.Masks = true;
-  choices.Normals = true;
-  choices.Mesh = true;
-  choices.MeshFormat = exports::TMeshFormat::Obj;
-  choices.MeshStep = 8;
-  choices.Tiles = 2;
+  ExportChoices choices;
+  choices.base = QDir(directory.Path()).filePath(QStringLiteral("isle"));
+  choices.heightmap = true;
+  choices.heightmapFormat = exports::THeightmapFormat::Exr;
+  choices.masks = true;
+  choices.normals = true;
+  choices.mesh = true;
+  choices.meshFormat = exports::TMeshFormat::Obj;
+  choices.meshStep = 8;
+  choices.tiles = 2;
   QVERIFY(ExportInDialog([&] { Action(program.Window(), QStringLiteral("exportAction"))->trigger(); }, choices));
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
 
   // The files are those the core names for the request, beside the two pictures, and no other.
-  QStringList expected = choices.PictureFiles();
-  for (const std::string& file : exports::ExportFiles(program.World->Map, choices.Request(257)))
+  QStringList expected = choices.pictureFiles();
+  for (const std::string& file : exports::ExportFiles(program.World->Map, choices.exportRequest(257)))
     expected << QString::fromStdString(file);
   QCOMPARE(expected.size(), 2 + 4 * (1 + 1 + 8 + 1) + 3);  // tiles of heights, sidecars, masks and traces, normals
   QStringList written;
@@ -330,13 +330,13 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   QVERIFY(ReadBytes(QDir(directory.Path()).filePath(QStringLiteral("isle-mesh.obj"))).startsWith("# Orvane 2 terrain: 33 x 33 vertices"));
 
   // The next export dialog offers the same choices under the name it is given.
-  const TExportChoices again = ExportDialog(QStringLiteral("next"), 257).choices();
-  QCOMPARE(again.Base, QStringLiteral("next"));
-  QVERIFY(again.Pictures && again.Heightmap && again.Sidecar && again.Masks && again.Normals && again.Mesh);
-  QVERIFY(again.HeightmapFormat == exports::THeightmapFormat::Exr);
-  QVERIFY(again.MeshFormat == exports::TMeshFormat::Obj);
-  QCOMPARE(again.MeshStep, 8);
-  QCOMPARE(again.Tiles, 2);
+  const ExportChoices again = ExportDialog(QStringLiteral("next"), 257).choices();
+  QCOMPARE(again.base, QStringLiteral("next"));
+  QVERIFY(again.pictures && again.heightmap && again.sidecar && again.masks && again.normals && again.mesh);
+  QVERIFY(again.heightmapFormat == exports::THeightmapFormat::Exr);
+  QVERIFY(again.meshFormat == exports::TMeshFormat::Obj);
+  QCOMPARE(again.meshStep, 8);
+  QCOMPARE(again.tiles, 2);
 }
 
 void TestSettingsFiles::cancelStopsTheExportLeavingOnlyWholeFiles() {
@@ -344,13 +344,13 @@ void TestSettingsFiles::cancelStopsTheExportLeavingOnlyWholeFiles() {
   TTestProgram program;
   program.Window().setMapOptions(TMapOptions{1025});
   program.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
-  TExportChoices choices;
-  choices.Base = QDir(directory.Path()).filePath(QStringLiteral("stopped"));
-  choices.Pictures = false;
-  choices.Masks = true;
-  choices.Normals = true;
-  choices.Heightmap = true;
-  const std::size_t all = exports::ExportFiles(program.World->Map, choices.Request(1025)).size();
+  ExportChoices choices;
+  choices.base = QDir(directory.Path()).filePath(QStringLiteral("stopped"));
+  choices.pictures = false;
+  choices.masks = true;
+  choices.normals = true;
+  choices.heightmap = true;
+  const std::size_t all = exports::ExportFiles(program.World->Map, choices.exportRequest(1025)).size();
   // Cancel is pressed as soon as the window answers, while the core writes on its worker.
   QTimer::singleShot(0, &program.Window(), [&] {
     if (auto* progress = program.Window().findChild<QProgressDialog*>(QStringLiteral("exportProgress")))
@@ -386,10 +386,10 @@ void TestSettingsFiles::exportWritesBothPicturesOfTheCurrentMap() {
   QCOMPARE(QFileInfo(names[0]).fileName(), name.endsWith(QStringLiteral(".png")) ? "view-satellite.png" : "view-satellite.bmp");
   QCOMPARE(QFileInfo(names[1]).fileName(), name.endsWith(QStringLiteral(".png")) ? "view-aerial.png" : "view-aerial.bmp");
 
-  TExportChoices choices;
-  choices.Base = QDir(directory.Path()).filePath(QStringLiteral("view"));
-  choices.PicturesAsBmp = !name.endsWith(QStringLiteral(".png"));
-  QCOMPARE(choices.PictureFiles(), names);
+  ExportChoices choices;
+  choices.base = QDir(directory.Path()).filePath(QStringLiteral("view"));
+  choices.picturesAsBmp = !name.endsWith(QStringLiteral(".png"));
+  QCOMPARE(choices.pictureFiles(), names);
   QVERIFY(ExportInDialog([&] { Action(program.Window(), QStringLiteral("exportAction"))->trigger(); }, choices));
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
   QVERIFY(program.Viewer.Opened.empty());
