@@ -37,10 +37,10 @@ bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom
   stage("Adding foliage...", "foliage", [&] { AddFoliage(map, snapshot, rng); });
   stage("Adding sand...", "sand", [&] { AddSand(map, snapshot, rng); });
   stage("Adding snow...", "snow", [&] { AddSnow(map, snapshot, rng); });
-  stage("Lighting...", "light1", [&] { ApplyLighting(map, snapshot, true); });
+  stage("Lighting...", "light1", [&] { ApplyLighting(map, snapshot, TLightingPass::Full); });
   stage("Shadowing...", "shadow1", [&] { ApplyShadows(map, snapshot); });
   stage("Adding water...", "water", [&] { AddWater(map, snapshot); });
-  stage("Lighting...", "light2", [&] { ApplyLighting(map, snapshot, false); });
+  stage("Lighting...", "light2", [&] { ApplyLighting(map, snapshot, TLightingPass::WaterOnly); });
   stage("Shadowing...", "shadow2", [&] { ApplyShadows(map, snapshot); });
   status.SetStatus();
   return true;
