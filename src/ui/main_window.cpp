@@ -444,7 +444,7 @@ void MainWindow::showPreview(bool shown) {
   previewWindow_->raise();
 }
 
-QString MainWindow::chooseFile(bool save, const QString& caption, const QString& filter, const QString& suffix,
+QString MainWindow::chooseFile(FileAction action, const QString& caption, const QString& filter, const QString& suffix,
                                const QString& name) {
   AppSettings remembered;
   QFileDialog dialog(this, caption, remembered.value(QString::fromLatin1(FolderKey), QDir::currentPath()).toString(),
@@ -452,6 +452,7 @@ QString MainWindow::chooseFile(bool save, const QString& caption, const QString&
   dialog.setObjectName(QStringLiteral("fileDialog"));
   // The same dialog on every desktop, and one the program can be driven through.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  const bool save = action == FileAction::Save;
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setDefaultSuffix(suffix);
@@ -464,14 +465,14 @@ QString MainWindow::chooseFile(bool save, const QString& caption, const QString&
 
 void MainWindow::openSettings() {
   if (operationInProgress_ || editing_) return;
-  const QString path = chooseFile(false, QStringLiteral("Open Settings"), QString::fromLatin1(SettingsFilter),
+  const QString path = chooseFile(FileAction::Open, QStringLiteral("Open Settings"), QString::fromLatin1(SettingsFilter),
                                   QStringLiteral("orvane"));
   if (!path.isEmpty()) openSettingsFile(path);
 }
 
 void MainWindow::saveSettingsAs() {
   if (operationInProgress_ || editing_) return;
-  const QString path = chooseFile(true, QStringLiteral("Save Settings As"), QString::fromLatin1(SettingsFilter),
+  const QString path = chooseFile(FileAction::Save, QStringLiteral("Save Settings As"), QString::fromLatin1(SettingsFilter),
                                   QStringLiteral("orvane"),
                                   QStringLiteral("seed-%1.orvane").arg(world_.Tables.CurrentSettings[RowSeed].Value));
   if (!path.isEmpty()) saveSettingsFile(path);
@@ -487,13 +488,13 @@ bool MainWindow::openSettingsFile(const QString& path) {
                           QStringLiteral("The settings were not opened from %1:\n\n%2")
                               .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.Detail)));
     // A file that is gone leaves the recent files; one that is merely refused stays.
-    rememberRecent(path, QFileInfo::exists(path));
+    rememberRecent(path, QFileInfo::exists(path) ? RecentChange::PutFirst : RecentChange::Remove);
     return false;
   }
   refreshSettingsList();
   refreshPaletteList();
   updatePreview();
-  rememberRecent(path, true);
+  rememberRecent(path, RecentChange::PutFirst);
   return true;
 }
 
@@ -507,7 +508,7 @@ bool MainWindow::saveSettingsFile(const QString& path) {
                   .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.Reason)));
     return false;
   }
-  rememberRecent(path, true);
+  rememberRecent(path, RecentChange::PutFirst);
   return true;
 }
 
@@ -515,11 +516,11 @@ QStringList MainWindow::recentSettingsFiles() const {
   return AppSettings().value(QString::fromLatin1(RecentKey)).toStringList().mid(0, RecentFiles);
 }
 
-void MainWindow::rememberRecent(const QString& path, bool keep) {
+void MainWindow::rememberRecent(const QString& path, RecentChange change) {
   const QString file = QFileInfo(path).absoluteFilePath();
   QStringList files = recentSettingsFiles();
   files.removeAll(file);
-  if (keep) files.prepend(file);
+  if (change == RecentChange::PutFirst) files.prepend(file);
   AppSettings().setValue(QString::fromLatin1(RecentKey), files.mid(0, RecentFiles));
   rebuildRecentMenu();
 }

@@ -132,10 +132,12 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   // Sends the preview what New Map would read now: the tables being edited while the editor is
   // open, the current ones otherwise.
   void updatePreview();
-  void rememberRecent(const QString& path, bool keep);
+  enum class RecentChange { PutFirst, Remove };
+  void rememberRecent(const QString& path, RecentChange change);
   void rebuildRecentMenu();
+  enum class FileAction { Open, Save };
   // Runs a file dialog of the program's own kind; returns the chosen file or an empty string.
-  QString chooseFile(bool save, const QString& caption, const QString& filter, const QString& suffix,
+  QString chooseFile(FileAction action, const QString& caption, const QString& filter, const QString& suffix,
                      const QString& name = {});
 
   TWorld& world_;

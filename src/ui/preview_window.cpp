@@ -44,9 +44,9 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("tabs"));
   tabs_->setDocumentMode(true);
-  satelliteView_ = new PictureView(true, tabs_);
+  satelliteView_ = new PictureView(PictureView::Mode::Zoomable, tabs_);
   satelliteView_->setObjectName(QStringLiteral("satelliteView"));
-  aerialView_ = new PictureView(false, tabs_);
+  aerialView_ = new PictureView(PictureView::Mode::FitWidth, tabs_);
   aerialView_->setObjectName(QStringLiteral("aerialView"));
   tabs_->addTab(satelliteView_, QStringLiteral("&Satellite"));
   tabs_->addTab(aerialView_, QStringLiteral("&Aerial"));

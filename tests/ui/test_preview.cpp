@@ -397,7 +397,7 @@ void TestPreview::mapSizeReachesNewMapButNotDuringACommand() {
 }
 
 void TestPreview::satelliteViewZoomsPansAndFits() {
-  PictureView view(true);
+  PictureView view(PictureView::Mode::Zoomable);
   view.resize(400, 300);
   view.show();
   QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -466,7 +466,7 @@ void TestPreview::satelliteViewZoomsPansAndFits() {
 }
 
 void TestPreview::aerialViewFitsTheWidth() {
-  PictureView view(false);
+  PictureView view(PictureView::Mode::FitWidth);
   view.resize(512, 400);
   view.show();
   QVERIFY(QTest::qWaitForWindowExposed(&view));
