@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "generate/lighting.h"
-#include "map_fixture.h"
+#include "generate_fixtures.h"
 
 namespace orvane {
 namespace {

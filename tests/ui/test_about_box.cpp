@@ -12,7 +12,7 @@
 
 #include "ui/app_identity.h"
 #include "ui/system_info.h"
-#include "ui_test_support.h"
+#include "ui_fixtures.h"
 
 using namespace orvane;
 using namespace orvane::ui;

@@ -17,7 +17,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "ui_test_support.h"
+#include "ui_fixtures.h"
 
 using namespace orvane;
 using namespace orvane::ui;

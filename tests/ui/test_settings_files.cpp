@@ -32,7 +32,7 @@
 #include "ui/export_dialog.h"
 #include "ui/preview_window.h"
 #include "ui/preview_worker.h"
-#include "ui_test_support.h"
+#include "ui_fixtures.h"
 
 using namespace orvane;
 using namespace orvane::ui;

@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 
 #include "model/random.h"
-#include "ui_test_support.h"
+#include "ui_fixtures.h"
 
 using namespace orvane;
 using namespace orvane::ui;

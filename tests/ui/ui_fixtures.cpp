@@ -1,4 +1,4 @@
-#include "ui_test_support.h"
+#include "ui_fixtures.h"
 
 #include <stdlib.h>
 
