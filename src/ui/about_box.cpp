@@ -41,13 +41,13 @@ AboutBox::AboutBox(QWidget* parent)
 
   iconLabel_ = Label(aboutPage_, "iconLabel", QRect(16, 16, 33, 33));
   titleLabel_ = Label(aboutPage_, "titleLabel", QRect(64, 16, 193, 25));
-  titleLabel_->setFont(TahomaFont(19, true));
+  titleLabel_->setFont(TahomaFont(19, QFont::Bold));
   versionLabel_ = Label(aboutPage_, "versionLabel", QRect(64, 40, 193, 25));
   versionLabel_->setFont(SansSerifFont(13));
   descriptionLabel_ = Label(aboutPage_, "descriptionLabel", QRect(64, 72, 193, 13));
   platformLabel_ = Label(aboutPage_, "platformLabel", QRect(64, 88, 193, 13));
   licenceLabel_ = Label(aboutPage_, "licenceLabel", QRect(64, 120, 193, 17));
-  licenceLabel_->setFont(SansSerifFont(13, true));
+  licenceLabel_->setFont(SansSerifFont(13, QFont::Bold));
 
   // A bevel showing only its top line.
   bevel_ = new QFrame(aboutPage_);
