@@ -9,15 +9,12 @@
 #include <filesystem>
 #include <limits>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
-#include <sys/stat.h>
-
-#include "export/masks.h"
+#include "export/formats.h"
 #include "export/region.h"
 #include "model/map_options.h"
-#include "system/save_file.h"
+#include "session/plan.h"
 
 namespace orvane::cli {
 
@@ -104,7 +101,7 @@ int ParseInRange(const char* option, const std::string& text, int low, int high)
 
 int ParseSize(const std::string& text) {
   const auto value = ParseWhole(text);
-  if (!value || !IsMapSide(static_cast<int>(*value)))
+  if (!value || *value < MapSides.front() || *value > MapSides.back() || !IsMapSide(static_cast<int>(*value)))
     throw TUsageError("--size " + Quoted(text) + ": the map's side must be 257, 513, 1025, 2049 or 4097");
   return static_cast<int>(*value);
 }
@@ -122,14 +119,7 @@ std::pair<int, int> ParseAerialSize(const std::string& text) {
   return {static_cast<int>(*width), static_cast<int>(*height)};
 }
 
-std::string LowerExtension(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension;
-}
-
-[[noreturn]] void UnknownExtension(const std::string& option, const std::string& path, const char* allowed) {
+[[noreturn]] void UnknownExtension(const std::string& option, const std::string& path, const std::string& allowed) {
   const std::string extension = std::filesystem::path(path).extension().string();
   throw TUsageError(option + " " + Quoted(path) + ": " +
                     (extension.empty() ? std::string("the file name has no extension")
@@ -137,28 +127,12 @@ std::string LowerExtension(const std::string& path) {
                     " (use " + allowed + ")");
 }
 
-TPictureOutput PictureOutput(const std::string& option, const std::string& path) {
-  const std::string extension = LowerExtension(path);
-  if (extension == ".bmp") return {path, TPictureFormat::Bmp};
-  if (extension == ".png") return {path, TPictureFormat::Png};
-  UnknownExtension(option, path, ".bmp or .png");
-}
-
-THeightmapOutput HeightmapOutput(const std::string& path) {
-  const std::string extension = LowerExtension(path);
-  if (extension == ".png") return {path, THeightmapFormat::Png16};
-  if (extension == ".r16" || extension == ".raw") return {path, THeightmapFormat::Raw16};
-  if (extension == ".exr") return {path, THeightmapFormat::Exr};
-  if (extension == ".tif" || extension == ".tiff") return {path, THeightmapFormat::Tiff};
-  UnknownExtension("--heightmap", path, ".png, .r16, .raw, .exr or .tif");
-}
-
-TMeshOutput MeshOutput(const std::string& path) {
-  const std::string extension = LowerExtension(path);
-  if (extension == ".glb") return {path, TMeshFormat::Glb};
-  if (extension == ".obj") return {path, TMeshFormat::Obj};
-  if (extension == ".stl") return {path, TMeshFormat::Stl};
-  UnknownExtension("--mesh", path, ".glb, .obj or .stl");
+// The format of an output file, from its extension by the format table.
+template <typename TFormat, std::size_t N>
+TFormat FormatFor(const char* option, const std::string& path, const exports::TFormatRow<TFormat> (&rows)[N]) {
+  const auto row = exports::FormatOf(rows, path);
+  if (!row) UnknownExtension(option, path, exports::ExtensionList(rows));
+  return row->Format;
 }
 
 // A length in metres: a decimal number above 0 and at most a thousand kilometres.
@@ -172,135 +146,124 @@ double ParseMetres(const std::string& option, const std::string& text) {
   return value;
 }
 
-// The files of an output cut into tiles: path_x{i}_y{j}.ext, or the path itself without tiles.
-std::vector<std::string> TiledFiles(const std::string& path, int tiles) {
-  if (tiles == 1) return {path};
-  std::vector<std::string> files;
-  for (int j = 0; j < tiles; ++j)
-    for (int i = 0; i < tiles; ++i) files.push_back(exports::TilePath(path, i, j));
-  return files;
-}
-
-// An option that only changes another must come with it.
-void RequireWith(const CLI::App& app, const char* option, bool given, const char* needs) {
-  if (app.count(option) > 0 && !given) throw TUsageError(std::string(option) + " needs " + needs);
-}
-
-// Two outputs that write one file would leave only the later one; refuse that up front. Names do
-// not tell: a link or a hard link gives one file two names, and "deep/../y.png" need not be
-// "y.png" when deep is a link. The files themselves are compared, as SameSaveTarget compares them.
-// Tiles make hundreds of outputs, so most are told apart by a key each in one pass: an existing
-// file by its device and inode, a new one by its folder's real path and its name. An output whose
-// name is itself a symbolic link is compared with every other through SameSaveTarget.
-void CheckDistinctOutputs(const std::vector<std::pair<std::string, std::string>>& outputs) {
-  auto refuse = [&](std::size_t earlier, std::size_t later) {
-    throw TUsageError(outputs[later].first + " " + Quoted(outputs[later].second) + ": the same file as " +
-                      outputs[earlier].first);
-  };
-  std::unordered_map<std::string, std::size_t> seen;
-  std::vector<std::size_t> links;
-  for (std::size_t i = 0; i < outputs.size(); ++i) {
-    const std::string& path = outputs[i].second;
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
-      links.push_back(i);
-      continue;
-    }
-    std::string key;
-    if (::stat(path.c_str(), &status) == 0) {
-      key = "file " + std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
-    } else {
-      std::error_code error;
-      key = "name " + std::filesystem::weakly_canonical(std::filesystem::absolute(path), error).string();
-    }
-    const auto [at, added] = seen.emplace(key, i);
-    if (!added) refuse(at->second, i);
+// The option that asks for a planned file, for messages.
+const char* OptionOf(session::TFileKind kind) {
+  using session::TFileKind;
+  switch (kind) {
+    case TFileKind::Settings: return "--save-settings";
+    case TFileKind::Satellite: return "--satellite";
+    case TFileKind::Aerial: return "--aerial";
+    case TFileKind::Heightmap: return "--heightmap";
+    case TFileKind::Dump: return "--dump";
+    case TFileKind::Sidecar: return "--sidecar";
+    case TFileKind::Mask:
+    case TFileKind::Trace: return "--masks";
+    case TFileKind::Normals: return "--normals";
+    case TFileKind::MeshTexture:
+    case TFileKind::MeshMaterial:
+    case TFileKind::Mesh: return "--mesh";
   }
-  for (std::size_t link : links)
-    for (std::size_t other = 0; other < outputs.size(); ++other)
-      if (other != link && SameSaveTarget(outputs[link].second, outputs[other].second))
-        refuse(std::min(link, other), std::max(link, other));
+  return "";
+}
+
+// Two files of the run that are one would leave only the later one, and an output over the
+// settings file read would lose it: refuse both up front. Names do not tell (links, hard links,
+// "deep/../y.png", bind mounts); the plan compares the files themselves.
+void CheckPlan(const session::TRequest& request) {
+  const session::TPlan plan = session::PlanFiles(request, request.NewMap->Side, request.NewMap->ErosionStrength > 0);
+  const auto same = session::FindSameFile(plan, request.Inputs);
+  if (!same) return;
+  const session::TPlannedFile& later = plan.Files[same->Later];
+  throw TUsageError(std::string(OptionOf(later.Kind)) + " " + Quoted(later.Path) + ": the same file as " +
+                    (same->EarlierIsInput ? "--settings" : OptionOf(plan.Files[same->Earlier].Kind)));
 }
 
 }  // namespace
 
-TOptions ParseOptions(const std::vector<std::string>& args, const TTables& tables) {
+namespace {
+
+// The command line as typed: each option of one value as its text, with whether it was given.
+struct TArguments {
+  std::string Seed, Size, AerialSize, Erosion, Talus, Satellite, Aerial, Heightmap, Dump, Masks, Normals, Convention,
+      Mesh, MeshStep, CellSize, HeightScale, Tiles, Settings, SaveSettings;
+  std::vector<std::string> Sets, Colours;
+  bool Sidecar = false;
+  std::vector<std::string> Given;  // the options given, by their long names
+
+  bool Has(const char* option) const { return std::find(Given.begin(), Given.end(), option) != Given.end(); }
+};
+
+// An option that only changes another must come with it.
+void RequireWith(const TArguments& arguments, const char* option, bool given, const char* needs) {
+  if (arguments.Has(option) && !given) throw TUsageError(std::string(option) + " needs " + needs);
+}
+
+// Declares every option on `app`, its value going into `arguments` or `options`. Options of one
+// value accept repeats (taking the last) so that a repeat is reported in the tool's own words;
+// they are listed in `singles`.
+void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options, std::vector<CLI::Option*>& singles) {
+  const auto single = [&](const std::string& name, std::string& value, const std::string& type,
+                          const std::string& help) {
+    singles.push_back(
+        app.add_option(name, value, help)->type_name(type)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+  };
+  single("-s,--seed", a.Seed, "N", "map seed 0..65535; without it one is drawn from the clock and printed");
+  single("--size", a.Size, "N",
+         "the map's side in cells: 257, 513 (the default), 1025, 2049 or 4097; every size is the"
+         " same land in finer or coarser detail");
+  single("--erosion", a.Erosion, "N",
+         "erode the land by rain and rockfall, strength 0..100 (0, the default, is off; 50 suits"
+         " most maps, at every size)");
+  single("--talus", a.Talus, "DEG", "the steepest slope rockfall leaves, in degrees 10..80 (default 50)");
+  single("--aerial-size", a.AerialSize, "WxH",
+         "the aerial picture's size, W a multiple of 4 up to 8192, H up to 4096 (default "
+         "1024x512 at 513, scaled with the map up to 4096x2048)");
+  app.add_option("--set", a.Sets, "set a settings row by its exact name (repeatable)")
+      ->type_name("NAME=VALUE")
+      ->allow_extra_args(false);
+  app.add_option("--colour", a.Colours, "set a palette colour by its exact name (repeatable)")
+      ->type_name("NAME=R,G,B")
+      ->allow_extra_args(false);
+  single("--satellite", a.Satellite, "FILE", "write the satellite view (.bmp or .png)");
+  single("--aerial", a.Aerial, "FILE", "write the aerial view (.bmp or .png)");
+  single("--heightmap", a.Heightmap, "FILE",
+         "write the Final heights, side x side (.png 16-bit greyscale, .r16 or .raw 16-bit "
+         "little-endian, .exr or .tif 32-bit float metres)");
+  single("--dump", a.Dump, "FILE", "write all six layers in the map dump format");
+  app.add_flag("--sidecar", a.Sidecar,
+               "beside each heightmap write FILE.json: its samples in metres and all that made the map");
+  single("--masks", a.Masks, "PREFIX",
+         "write one 8-bit greyscale mask per cover: PREFIX-rock.png, -grass, -trees, -sand, "
+         "-snow, -water");
+  single("--normals", a.Normals, "FILE", "write the normal map of the Final heights (.png)");
+  single("--normals-convention", a.Convention, "NAME", "opengl (green up, the default) or directx (green down)");
+  single("--mesh", a.Mesh, "FILE", "write a mesh of the Final heights (.glb, .obj with .mtl and .png, .stl)");
+  single("--mesh-step", a.MeshStep, "N", "sample every N-th cell for the mesh, and the last (default 1)");
+  single("--cell-size", a.CellSize, "METRES", "metres from one cell to the next (default 1)");
+  single("--height-scale", a.HeightScale, "METRES",
+         "metres that height 65535 stands for (default: the aerial view's proportions, 128 m for"
+         " 513 cells of 1 m)");
+  single("--tiles", a.Tiles, "K", "cut heightmaps, masks and normal maps into K x K tiles (2, 4 or 8)");
+  single("--settings", a.Settings, "FILE",
+         "read a settings file (.orvane) first; --seed, --set, --colour, --size, --erosion and "
+         "--talus change what it gives");
+  single("--save-settings", a.SaveSettings, "FILE",
+         "write the settings this run uses (the drawn seed included) as a settings file");
+  app.add_flag("--trace-stages", options.TraceStages, "after each generation stage print: stage NAME fnv HEX seed N");
+  app.add_flag("--list", options.List, "print the settings rows and palette colours, then exit");
+  app.add_flag("-q,--quiet", options.Quiet, "no progress output");
+}
+
+// Reads the command line into `arguments` and the flags of `options`; false when help was asked
+// for (options.HelpText holds it).
+bool ParseArguments(const std::vector<std::string>& args, TArguments& arguments, TOptions& options) {
   CLI::App app{"Generates an Orvane 2 terrain map without a window and writes its pictures and data.",
                "orvane2-cli"};
   app.footer(
       "Exit status: 0 done, 1 an output could not be written or the run failed, 2 bad input.\n"
       "Names are the exact names that --list shows, e.g. --set \"Water Level=25000\" --colour \"Sky=120,200,255\".");
-
-  std::string seedText, sizeText, aerialSizeText, erosionText, talusText, satellite, aerial, heightmap, dump, masks,
-      normals, convention, mesh, meshStep, cellSize, heightScale, tiles, settingsFile, saveSettings;
-  std::vector<std::string> sets, colours;
-  TOptions options;
-  // Options of one value accept repeats (taking the last) so that a repeat is reported below in the
-  // tool's own words.
   std::vector<CLI::Option*> singles;
-  const auto single = [&](const std::string& name, std::string& value, const std::string& type,
-                          const std::string& help) {
-    singles.push_back(
-        app.add_option(name, value, help)->type_name(type)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
-    return singles.back();
-  };
-  auto* seedOption = single("-s,--seed", seedText, "N",
-          "map seed 0..65535; without it one is drawn from the clock and printed");
-  auto* sizeOption = single("--size", sizeText, "N",
-          "the map's side in cells: 257, 513 (the default), 1025, 2049 or 4097; every size is the"
-          " same land in finer or coarser detail");
-  auto* erosionOption = single("--erosion", erosionText, "N",
-          "erode the land by rain and rockfall, strength 0..100 (0, the default, is off; 50 suits"
-          " most maps, at every size)");
-  auto* talusOption = single("--talus", talusText, "DEG",
-          "the steepest slope rockfall leaves, in degrees 10..80 (default 50)");
-  auto* aerialSizeOption = single("--aerial-size", aerialSizeText, "WxH",
-          "the aerial picture's size, W a multiple of 4 up to 8192, H up to 4096 (default "
-          "1024x512 at 513, scaled with the map up to 4096x2048)");
-  app.add_option("--set", sets, "set a settings row by its exact name (repeatable)")
-      ->type_name("NAME=VALUE")
-      ->allow_extra_args(false);
-  app.add_option("--colour", colours, "set a palette colour by its exact name (repeatable)")
-      ->type_name("NAME=R,G,B")
-      ->allow_extra_args(false);
-  auto* satelliteOption = single("--satellite", satellite, "FILE",
-          "write the satellite view (.bmp or .png)");
-  auto* aerialOption = single("--aerial", aerial, "FILE",
-          "write the aerial view (.bmp or .png)");
-  auto* heightmapOption = single("--heightmap", heightmap, "FILE",
-          "write the Final heights, side x side (.png 16-bit greyscale, .r16 or .raw 16-bit "
-          "little-endian, .exr or .tif 32-bit float metres)");
-  auto* dumpOption = single("--dump", dump, "FILE",
-          "write all six layers in the map dump format");
-  app.add_flag("--sidecar", options.Sidecar,
-               "beside each heightmap write FILE.json: its samples in metres and all that made the map");
-  auto* masksOption = single("--masks", masks, "PREFIX",
-          "write one 8-bit greyscale mask per cover: PREFIX-rock.png, -grass, -trees, -sand, "
-          "-snow, -water");
-  auto* normalsOption = single("--normals", normals, "FILE",
-          "write the normal map of the Final heights (.png)");
-  single("--normals-convention", convention, "NAME",
-          "opengl (green up, the default) or directx (green down)");
-  auto* meshOption = single("--mesh", mesh, "FILE",
-          "write a mesh of the Final heights (.glb, .obj with .mtl and .png, .stl)");
-  single("--mesh-step", meshStep, "N",
-          "sample every N-th cell for the mesh, and the last (default 1)");
-  single("--cell-size", cellSize, "METRES",
-          "metres from one cell to the next (default 1)");
-  single("--height-scale", heightScale, "METRES",
-          "metres that height 65535 stands for (default: the aerial view's proportions, 128 m for"
-          " 513 cells of 1 m)");
-  single("--tiles", tiles, "K",
-          "cut heightmaps, masks and normal maps into K x K tiles (2, 4 or 8)");
-  auto* settingsOption = single("--settings", settingsFile, "FILE",
-          "read a settings file (.orvane) first; --seed, --set, --colour, --size, --erosion and "
-          "--talus change what it gives");
-  auto* saveSettingsOption = single("--save-settings", saveSettings, "FILE",
-          "write the settings this run uses (the drawn seed included) as a settings file");
-  app.add_flag("--trace-stages", options.TraceStages,
-               "after each generation stage print: stage NAME fnv HEX seed N");
-  app.add_flag("--list", options.List, "print the settings rows and palette colours, then exit");
-  app.add_flag("-q,--quiet", options.Quiet, "no progress output");
+  DeclareOptions(app, arguments, options, singles);
   std::vector<const char*> argv{"orvane2-cli"};
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   try {
@@ -308,7 +271,7 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   } catch (const CLI::CallForHelp&) {
     options.Help = true;
     options.HelpText = app.help();
-    return options;
+    return false;
   } catch (const CLI::ExtrasError&) {
     // Name the first thing that was not understood, as it was typed.
     const std::string first = app.remaining().empty() ? std::string() : app.remaining().front();
@@ -319,106 +282,113 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   }
   for (const CLI::Option* once : singles)
     if (once->count() > 1) throw TUsageError(once->get_name() + " given twice");
+  for (const CLI::Option* option : app.get_options())
+    if (option->count() > 0 && !option->get_lnames().empty()) arguments.Given.push_back("--" + option->get_lnames().front());
+  return true;
+}
 
+// The settings file, the settings and colours, and the new map's options.
+void ValidateMap(const TArguments& a, const TTables& tables, TOptions& options) {
+  TMapOptions& map = options.Request.NewMap.emplace();
   // The settings file comes first: it is read against the defaults, and what follows changes it.
-  if (settingsOption->count() > 0) {
+  if (a.Has("--settings")) {
     try {
-      options.SettingsFile = ReadSettingsFile(settingsFile, tables);
+      options.SettingsFile = ReadSettingsFile(a.Settings, tables);
     } catch (const TSettingsError& error) {
-      throw TUsageError("--settings " + Quoted(settingsFile) + ": " + error.Detail);
+      throw TUsageError("--settings " + Quoted(a.Settings) + ": " + error.Detail);
     }
     options.SeedGiven = options.SettingsFile->SeedGiven;
-    options.Size = options.SettingsFile->Options.Side;
-    options.Erosion = options.SettingsFile->Options.ErosionStrength;
-    options.Talus = options.SettingsFile->Options.TalusDegrees;
+    map = options.SettingsFile->Options;
+    options.Request.Inputs.push_back(a.Settings);
   }
-
-  for (const std::string& text : sets) {
+  for (const std::string& text : a.Sets) {
     options.Settings.push_back(ParseSet(text, tables));
     if (options.Settings.back().Row == RowSeed) options.SeedGiven = true;
   }
-  if (seedOption->count() > 0) {
+  if (a.Has("--seed")) {
     options.Settings.push_back(
-        CheckSetting("--seed " + Quoted(seedText), tables.CurrentSettings[RowSeed], RowSeed, seedText));
+        CheckSetting("--seed " + Quoted(a.Seed), tables.CurrentSettings[RowSeed], RowSeed, a.Seed));
     options.SeedGiven = true;
   }
-  for (const std::string& text : colours) options.Colours.push_back(ParseColour(text, tables));
-  if (sizeOption->count() > 0) options.Size = ParseSize(sizeText);
-  if (erosionOption->count() > 0) options.Erosion = ParseInRange("--erosion", erosionText, ErosionOff, ErosionMax);
-  if (talusOption->count() > 0) options.Talus = ParseInRange("--talus", talusText, TalusMin, TalusMax);
-  if (aerialSizeOption->count() > 0) options.AerialSize = ParseAerialSize(aerialSizeText);
+  for (const std::string& text : a.Colours) options.Colours.push_back(ParseColour(text, tables));
+  if (a.Has("--size")) map.Side = ParseSize(a.Size);
+  if (a.Has("--erosion")) map.ErosionStrength = ParseInRange("--erosion", a.Erosion, ErosionOff, ErosionMax);
+  if (a.Has("--talus")) map.TalusDegrees = ParseInRange("--talus", a.Talus, TalusMin, TalusMax);
+}
 
-  if (app.count("--tiles") > 0) {
-    const auto value = ParseWhole(tiles);
-    if (!value || !exports::IsTileCount(static_cast<int>(*value)))
-      throw TUsageError("--tiles " + Quoted(tiles) + ": must be 2, 4 or 8");
-    options.Tiles = static_cast<int>(*value);
+// The views, the dump, the settings file to save and the exports, with their formats and units.
+void ValidateOutputs(const TArguments& a, TOptions& options) {
+  session::TRequest& request = options.Request;
+  exports::TExportRequest& exports = request.Exports;
+  if (a.Has("--satellite"))
+    request.Satellite = session::TView{a.Satellite, FormatFor("--satellite", a.Satellite, exports::PictureFormats), {}};
+  if (a.Has("--aerial")) request.Aerial = session::TView{a.Aerial, FormatFor("--aerial", a.Aerial, exports::PictureFormats), {}};
+  if (a.Has("--aerial-size")) {
+    const auto [width, height] = ParseAerialSize(a.AerialSize);
+    if (request.Aerial) request.Aerial->Size = TPictureSize{width, height};
   }
-  if (app.count("--mesh-step") > 0) {
-    const auto value = ParseWhole(meshStep);
-    if (!value || *value < 1 || *value > 4096) throw TUsageError("--mesh-step " + Quoted(meshStep) + ": must be 1..4096");
-    options.MeshStep = static_cast<int>(*value);
+  if (a.Has("--heightmap")) {
+    exports.Heightmap = a.Heightmap;
+    exports.HeightmapFormat = FormatFor("--heightmap", a.Heightmap, exports::HeightmapFormats);
   }
-  if (app.count("--normals-convention") > 0) {
-    if (convention != "opengl" && convention != "directx")
-      throw TUsageError("--normals-convention " + Quoted(convention) + ": must be opengl or directx");
-    options.NormalsDirectX = convention == "directx";
+  if (a.Has("--dump")) {
+    if (a.Dump.empty()) throw TUsageError("--dump: the file name is empty");
+    request.Dump = a.Dump;
   }
-  if (app.count("--cell-size") > 0) options.CellSize = ParseMetres("--cell-size", cellSize);
-  if (app.count("--height-scale") > 0) options.HeightScale = ParseMetres("--height-scale", heightScale);
-
-  std::vector<std::pair<std::string, std::string>>& outputs = options.Files;
-  if (satelliteOption->count() > 0) {
-    options.Satellite = PictureOutput("--satellite", satellite);
-    outputs.emplace_back("--satellite", satellite);
+  exports.Sidecar = a.Sidecar;
+  if (a.Has("--masks")) {
+    if (a.Masks.empty() || a.Masks.back() == '/') throw TUsageError("--masks " + Quoted(a.Masks) + ": the prefix names no file");
+    exports.MasksPrefix = a.Masks;
   }
-  if (aerialOption->count() > 0) {
-    options.Aerial = PictureOutput("--aerial", aerial);
-    outputs.emplace_back("--aerial", aerial);
+  if (a.Has("--normals")) {
+    if (exports::LowerExtension(a.Normals) != exports::NormalsExtension)
+      UnknownExtension("--normals", a.Normals, exports::NormalsExtension);
+    exports.Normals = a.Normals;
   }
-  if (heightmapOption->count() > 0) {
-    options.Heightmap = HeightmapOutput(heightmap);
-    for (const std::string& file : TiledFiles(heightmap, options.Tiles)) outputs.emplace_back("--heightmap", file);
+  if (a.Has("--normals-convention")) {
+    if (a.Convention != "opengl" && a.Convention != "directx")
+      throw TUsageError("--normals-convention " + Quoted(a.Convention) + ": must be opengl or directx");
+    if (a.Convention == "directx") exports.NormalConvention = exports::TNormalConvention::DirectX;
   }
-  if (dumpOption->count() > 0) {
-    if (dump.empty()) throw TUsageError("--dump: the file name is empty");
-    options.Dump = dump;
-    outputs.emplace_back("--dump", dump);
+  if (a.Has("--mesh")) {
+    exports.Mesh = a.Mesh;
+    exports.MeshFormat = FormatFor("--mesh", a.Mesh, exports::MeshFormats);
   }
-  if (options.Sidecar)
-    for (const std::string& file : TiledFiles(heightmap, options.Tiles))
-      outputs.emplace_back("--sidecar", exports::WithExtension(file, ".json"));
-  if (masksOption->count() > 0) {
-    if (masks.empty() || masks.back() == '/') throw TUsageError("--masks " + Quoted(masks) + ": the prefix names no file");
-    options.MasksPrefix = masks;
-    for (exports::TCover cover : exports::Covers)
-      for (const std::string& file : TiledFiles(masks + "-" + exports::CoverName(cover) + ".png", options.Tiles))
-        outputs.emplace_back("--masks", file);
+  if (a.Has("--mesh-step")) {
+    const auto value = ParseWhole(a.MeshStep);
+    if (!value || *value < 1 || *value > 4096) throw TUsageError("--mesh-step " + Quoted(a.MeshStep) + ": must be 1..4096");
+    exports.MeshStep = static_cast<int>(*value);
   }
-  if (normalsOption->count() > 0) {
-    if (LowerExtension(normals) != ".png") UnknownExtension("--normals", normals, ".png");
-    options.Normals = normals;
-    for (const std::string& file : TiledFiles(normals, options.Tiles)) outputs.emplace_back("--normals", file);
+  if (a.Has("--tiles")) {
+    const auto value = ParseWhole(a.Tiles);
+    if (!value || *value < 1 || *value > 8 || !exports::IsTileCount(static_cast<int>(*value)))
+      throw TUsageError("--tiles " + Quoted(a.Tiles) + ": must be 2, 4 or 8");
+    exports.Tiles = static_cast<int>(*value);
   }
-  if (meshOption->count() > 0) {
-    options.Mesh = MeshOutput(mesh);
-    outputs.emplace_back("--mesh", mesh);
-    if (options.Mesh->Format == TMeshFormat::Obj) {
-      outputs.emplace_back("--mesh", exports::WithExtension(mesh, ".mtl"));
-      outputs.emplace_back("--mesh", exports::WithExtension(mesh, ".png"));
-    }
-  }
-  RequireWith(app, "--sidecar", options.Heightmap.has_value(), "--heightmap");
-  RequireWith(app, "--normals-convention", options.Normals.has_value(), "--normals");
-  RequireWith(app, "--mesh-step", options.Mesh.has_value(), "--mesh");
-  RequireWith(app, "--tiles", options.Heightmap || options.MasksPrefix || options.Normals,
+  const double cellSize = a.Has("--cell-size") ? ParseMetres("--cell-size", a.CellSize) : 1.0;
+  exports.Units = exports::TUnits{cellSize, a.Has("--height-scale")
+                                                ? ParseMetres("--height-scale", a.HeightScale)
+                                                : exports::DefaultHeightScale(request.NewMap->Side, cellSize)};
+  RequireWith(a, "--sidecar", exports.Heightmap.has_value(), "--heightmap");
+  RequireWith(a, "--normals-convention", exports.Normals.has_value(), "--normals");
+  RequireWith(a, "--mesh-step", exports.Mesh.has_value(), "--mesh");
+  RequireWith(a, "--tiles", exports.Heightmap || exports.MasksPrefix || exports.Normals,
               "--heightmap, --masks or --normals");
-  if (saveSettingsOption->count() > 0) {
-    if (saveSettings.empty()) throw TUsageError("--save-settings: the file name is empty");
-    options.SaveSettings = saveSettings;
-    outputs.emplace_back("--save-settings", saveSettings);
+  if (a.Has("--save-settings")) {
+    if (a.SaveSettings.empty()) throw TUsageError("--save-settings: the file name is empty");
+    request.SaveSettings = a.SaveSettings;
   }
-  CheckDistinctOutputs(outputs);
+}
+
+}  // namespace
+
+TOptions ParseOptions(const std::vector<std::string>& args, const TTables& tables) {
+  TOptions options;
+  TArguments arguments;
+  if (!ParseArguments(args, arguments, options)) return options;
+  ValidateMap(arguments, tables, options);
+  ValidateOutputs(arguments, options);
+  CheckPlan(options.Request);
   return options;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "export/export_set.h"
+#include "session/request.h"
 #include "model/colour.h"
 #include "model/map_options.h"
 #include "model/map_store.h"
@@ -25,7 +26,7 @@ class TUsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-using exports::THeightmapFormat;  // the heightmap's format as its extension names it
+using exports::THeightmapFormat;
 using exports::TMeshFormat;
 
 struct TSettingChange {
@@ -38,21 +39,6 @@ struct TColourChange {
   TRGB Colour;
 };
 
-struct TPictureOutput {
-  std::string Path;
-  TPictureFormat Format = TPictureFormat::Bmp;
-};
-
-struct THeightmapOutput {
-  std::string Path;
-  THeightmapFormat Format = THeightmapFormat::Png16;
-};
-
-struct TMeshOutput {
-  std::string Path;
-  TMeshFormat Format = TMeshFormat::Glb;
-};
-
 struct TOptions {
   bool Help = false;
   std::string HelpText;
@@ -61,43 +47,23 @@ struct TOptions {
   std::vector<TColourChange> Colours;    // in the order given
   bool SeedGiven = false;                // by --seed or by --set "Seed=..."
 
-  int Size = GridSize;                           // the map's side, one of MapSides
-  int Erosion = ErosionOff;                      // erosion strength 0..100
-  int Talus = TalusDefault;                      // the talus angle in degrees
-  std::optional<std::pair<int, int>> AerialSize;  // the aerial picture's width and height, if asked for
-
-  std::optional<TPictureOutput> Satellite;
-  std::optional<TPictureOutput> Aerial;
-  std::optional<THeightmapOutput> Heightmap;
-  std::optional<std::string> Dump;
-
-  // The exports for other programs, written after the outputs above.
-  bool Sidecar = false;                      // a .json beside each heightmap
-  std::optional<std::string> MasksPrefix;    // PREFIX-rock.png ... PREFIX-water.png
-  std::optional<std::string> Normals;        // a .png
-  bool NormalsDirectX = false;               // green down the picture
-  std::optional<TMeshOutput> Mesh;
-  int MeshStep = 1;
-  double CellSize = 1;                       // metres
-  std::optional<double> HeightScale;         // metres for height 65535; by default from the map's side
-  int Tiles = 1;                             // heightmaps, masks and normals cut into Tiles x Tiles
-
-  // Every file the run will write, as (option, path), in the order they are written.
-  std::vector<std::pair<std::string, std::string>> Files;
+  // What the run makes and writes: the new map's options (the settings file's, then --size,
+  // --erosion and --talus), the views, the dump, the settings file and the exports, each file
+  // checked against the others and against the settings file read.
+  session::TRequest Request;
 
   bool TraceStages = false;
   bool List = false;
   bool Quiet = false;
 
-  // Settings files: --settings is read while the options are checked and applied before every other
-  // change (--seed, --set, --colour and the map options); --save-settings writes the settings the run
-  // uses.
+  // --settings, read while the options are checked and applied before every other change (--seed,
+  // --set, --colour and the map options). --save-settings is Request.SaveSettings.
   std::optional<TSettingsValues> SettingsFile;
-  std::optional<std::string> SaveSettings;
 };
 
-// Parses the arguments (without the program name) and checks every name, value and file type
-// against the given tables. Throws TUsageError on bad input.
+// Parses the arguments (without the program name), checks every name, value and file type against
+// the given tables, and plans the run's files: no two may be one file, and none the settings file
+// read. Throws TUsageError on bad input.
 TOptions ParseOptions(const std::vector<std::string>& args, const TTables& tables);
 
 // Writes the requested settings and colours into the current tables: first those of the settings

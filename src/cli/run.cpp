@@ -12,18 +12,12 @@
 
 #include "cli/options.h"
 #include "cli/progress.h"
-#include "export/export_set.h"
-#include "picture/picture_file.h"
-#include "system/write_file.h"
-#include "export/units.h"
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
 #include "model/numeric.h"
-#include "settings/settings_file.h"
+#include "session/plan.h"
+#include "session/run_request.h"
 #include "session/world.h"
-#include "render/aerial.h"
-#include "render/save_render.h"
-#include "render/satellite.h"
 #include "system/save_file.h"
 
 namespace orvane::cli {
@@ -97,62 +91,14 @@ class TRun {
 
   void Execute() {
     if (!options_.SeedGiven) Print("seed " + std::to_string(world_.Tables.CurrentSettings[RowSeed].Value));
-    if (options_.SaveSettings) {
-      Saving("Saving settings...", [&] {
-        WriteSettingsFile(*options_.SaveSettings, world_.Tables.CurrentSettings, world_.Tables.CurrentPalette,
-                          world_.Options);
-      });
-    }
-
-    TStageHook trace;
+    session::TRunHooks hooks;
     if (options_.TraceStages)
-      trace = [this](std::string_view stage) {
+      hooks.AfterStage = [this](std::string_view stage) {
         Print("stage " + std::string(stage) + " fnv " + HexDigest(MapChecksum(world_.Map)) + " seed " +
               std::to_string(world_.Rng.RandSeed));
       };
-    GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_, trace);
-
-    // The two views share the render buffer: each is written before the next one paints.
-    if (options_.Satellite) {
-      const TPictureSize picture = PaintSatellite(world_.Map, world_.Buffer, status_);
-      SavePicture(*options_.Satellite, picture.Width, picture.Height);
-    }
-    if (options_.Aerial) {
-      const TPictureSize picture =
-          options_.AerialSize
-              ? PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_,
-                            TPictureSize{options_.AerialSize->first, options_.AerialSize->second})
-              : PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_);
-      SavePicture(*options_.Aerial, picture.Width, picture.Height);
-    }
-    const TMap& map = world_.Map;
-    const exports::TUnits units{options_.CellSize, options_.HeightScale
-                                                       ? *options_.HeightScale
-                                                       : exports::DefaultHeightScale(map.Side(), options_.CellSize)};
-    // The heightmap, the dump, then the exports for other programs.
-    exports::TExportRequest request;
-    request.Tiles = options_.Tiles;
-    request.Units = units;
-    if (options_.Heightmap) {
-      request.Heightmap = options_.Heightmap->Path;
-      request.HeightmapFormat = options_.Heightmap->Format;
-      exports::WriteExports(map, world_.Tables, world_.Options, request, status_);
-      request.SidecarsOnly = true;
-    }
-    if (options_.Dump) {
-      Saving("Saving map dump...", [&] { WriteFile(*options_.Dump, [&](const TByteSink& sink) { ForEachDumpPiece(world_.Map, sink); }); });
-    }
-    request.Sidecar = options_.Sidecar;
-    request.MasksPrefix = options_.MasksPrefix;
-    request.Normals = options_.Normals;
-    request.NormalConvention =
-        options_.NormalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
-    if (options_.Mesh) {
-      request.Mesh = options_.Mesh->Path;
-      request.MeshFormat = options_.Mesh->Format;
-    }
-    request.MeshStep = options_.MeshStep;
-    if (!request.Empty()) exports::WriteExports(map, world_.Tables, world_.Options, request, status_);
+    const session::TPlan plan = session::PlanFiles(options_.Request, world_.Map);
+    session::RunRequest(world_, options_.Request, plan, status_, hooks);
   }
 
   // Takes the progress line off the terminal before a message.
@@ -164,25 +110,6 @@ class TRun {
     errno = 0;
     out_ << line << '\n';
     CheckOutput(out_);
-  }
-
-  // Writes one file through the save path: beside its final name, renamed into place when whole.
-  template <typename TWrite>
-  void Saving(const char* text, TWrite&& write) {
-    TReadyOnFailure readyOnFailure(status_);
-    status_.SetStatus(text);
-    write();
-    status_.SetStatus();
-  }
-
-  void SavePicture(const TPictureOutput& output, int width, int height) {
-    if (output.Format == TPictureFormat::Bmp) {
-      SaveRender(world_.Buffer, output.Path, width, height, status_);
-      return;
-    }
-    Saving("Saving render...", [&] {
-      WriteFile(output.Path, [&](const TByteSink& sink) { WritePicturePng(world_.Buffer, width, height, sink); });
-    });
   }
 
   TWorld& world_;
@@ -224,9 +151,6 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   // One world for the whole run, as the window holds one for its whole life.
   auto world = NewWorld();
   world->Tables = std::move(*tables);
-  world->Options.Side = options.Size;
-  world->Options.ErosionStrength = options.Erosion;
-  world->Options.TalusDegrees = options.Talus;
   world->Rng = rng;
   tables.reset();
 

@@ -4,25 +4,26 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
-#include "picture/picture_file.h"
-#include "system/write_file.h"
 #include "export/masks.h"
 #include "export/mesh.h"
 #include "export/region.h"
 #include "export/sidecar.h"
+#include "picture/picture_file.h"
 #include "system/save_file.h"
+#include "system/write_file.h"
 
 namespace orvane::exports {
 
 namespace {
 
 // The pieces an image export is written in: the whole map, or its tiles.
-std::vector<std::pair<TRegion, std::optional<TTile>>> Regions(const TMap& map, int tiles) {
-  if (tiles == 1) return {{WholeMap(map), std::nullopt}};
-  std::vector<std::pair<TRegion, std::optional<TTile>>> regions;
-  for (const TTile& tile : Tiles(map.Side(), tiles)) regions.emplace_back(tile.Region, tile);
-  return regions;
+std::vector<std::pair<TRegion, std::optional<TTile>>> Pieces(int side, int tiles) {
+  if (tiles == 1) return {{TRegion{0, 0, side}, std::nullopt}};
+  std::vector<std::pair<TRegion, std::optional<TTile>>> pieces;
+  for (const TTile& tile : Tiles(side, tiles)) pieces.emplace_back(tile.Region, tile);
+  return pieces;
 }
 
 std::string PiecePath(const std::string& path, const std::optional<TTile>& tile) {
@@ -31,17 +32,11 @@ std::string PiecePath(const std::string& path, const std::optional<TTile>& tile)
 
 std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
 
-// The traces an eroded map keeps, written beside the masks; none for a map made without erosion.
-std::vector<std::pair<const char*, const std::vector<std::uint8_t>*>> Traces(const TMap& map) {
-  std::vector<std::pair<const char*, const std::vector<std::uint8_t>*>> traces;
-  for (const auto& trace : {std::pair{"flow", &map.Flow}, std::pair{"sediment", &map.Sediment}})
-    if (!trace.second->empty()) traces.push_back(trace);
-  return traces;
+std::string MaskPath(const std::string& prefix, const std::string& name, const std::optional<TTile>& tile) {
+  return PiecePath(prefix + "-" + name + MaskExtension, tile);
 }
 
-std::string MaskPath(const std::string& prefix, const std::string& name, const std::optional<TTile>& tile) {
-  return PiecePath(prefix + "-" + name + ".png", tile);
-}
+const std::vector<std::uint8_t>& Trace(const TMap& map, int layer) { return layer == 0 ? map.Flow : map.Sediment; }
 
 void Check(const TExportRequest& request) {
   if (request.Tiles != 1 && !IsTileCount(request.Tiles)) throw std::invalid_argument("the tile count must be 1, 2, 4 or 8");
@@ -49,126 +44,142 @@ void Check(const TExportRequest& request) {
   if (request.MeshStep < 1) throw std::invalid_argument("the mesh step must be 1 or more");
 }
 
+// The six masks of a piece, made in one pass, so their six files are open together.
+void WriteMasks(const TMap& map, const TTables& tables, const TRegion& region, std::span<const TExportFile> masks) {
+  std::vector<std::unique_ptr<TSaveFile>> files;
+  std::array<TByteSink, CoverCount> sinks;
+  for (int cover = 0; cover < CoverCount; ++cover) {
+    files.push_back(std::make_unique<TSaveFile>(masks[static_cast<std::size_t>(cover)].Path));
+    sinks[static_cast<std::size_t>(cover)] = [file = files.back().get()](const void* data, std::size_t size) {
+      file->Write(data, size);
+    };
+  }
+  WriteMaskPngs(map, MergeScales(tables), region, sinks);
+  for (auto& file : files) file->Commit();
+}
+
+// The file a mesh's companion names: its texture for the material, its material for the OBJ.
+std::string Companion(const std::string& mesh, const char* extension) { return FileName(WithExtension(mesh, extension)); }
+
+void WriteMesh(const TMap& map, const TExportRequest& request, const TByteSink& sink) {
+  switch (request.MeshFormat) {
+    case TMeshFormat::Glb: WriteGlb(map, request.Units, request.MeshStep, sink); break;
+    case TMeshFormat::Obj:
+      WriteObj(map, request.Units, request.MeshStep, Companion(*request.Mesh, ObjCompanions[1]), sink);
+      break;
+    case TMeshFormat::Stl: WriteStl(map, request.Units, request.MeshStep, sink); break;
+  }
+}
+
 }  // namespace
 
-std::vector<std::string> ExportFiles(const TMap& map, const TExportRequest& request) {
+bool HasTraces(const TMap& map) { return !map.Flow.empty(); }
+
+std::vector<TExportFile> ExportFiles(int side, bool eroded, const TExportRequest& request) {
   Check(request);
-  std::vector<std::string> files;
-  const auto regions = Regions(map, request.Tiles);
-  if (request.Heightmap && !request.SidecarsOnly)
-    for (const auto& [region, tile] : regions) files.push_back(PiecePath(*request.Heightmap, tile));
-  if (request.Sidecar)
-    for (const auto& [region, tile] : regions) files.push_back(WithExtension(PiecePath(*request.Heightmap, tile), ".json"));
+  std::vector<TExportFile> files;
+  const auto pieces = Pieces(side, request.Tiles);
+  const auto each = [&](TExportKind kind, auto&& path) {
+    for (int piece = 0; piece < static_cast<int>(pieces.size()); ++piece)
+      files.push_back({PiecePath(path(), pieces[static_cast<std::size_t>(piece)].second), kind, piece, 0});
+  };
+  if (request.Heightmap) each(TExportKind::Heightmap, [&] { return *request.Heightmap; });
+  if (request.Sidecar) {
+    for (int piece = 0; piece < static_cast<int>(pieces.size()); ++piece)
+      files.push_back({WithExtension(PiecePath(*request.Heightmap, pieces[static_cast<std::size_t>(piece)].second),
+                                     SidecarExtension),
+                       TExportKind::Sidecar, piece, 0});
+  }
   if (request.MasksPrefix)
-    for (const auto& [region, tile] : regions) {
-      for (TCover cover : Covers) files.push_back(MaskPath(*request.MasksPrefix, CoverName(cover), tile));
-      for (const auto& [name, trace] : Traces(map)) files.push_back(MaskPath(*request.MasksPrefix, name, tile));
+    for (int piece = 0; piece < static_cast<int>(pieces.size()); ++piece) {
+      const auto& tile = pieces[static_cast<std::size_t>(piece)].second;
+      for (TCover cover : Covers)
+        files.push_back({MaskPath(*request.MasksPrefix, CoverName(cover), tile), TExportKind::Mask, piece,
+                         static_cast<int>(cover)});
+      if (eroded)
+        for (int trace = 0; trace < static_cast<int>(std::size(TraceNames)); ++trace)
+          files.push_back({MaskPath(*request.MasksPrefix, TraceNames[trace], tile), TExportKind::Trace, piece, trace});
     }
-  if (request.Normals)
-    for (const auto& [region, tile] : regions) files.push_back(PiecePath(*request.Normals, tile));
+  if (request.Normals) each(TExportKind::Normals, [&] { return *request.Normals; });
   if (request.Mesh) {
-    if (request.MeshFormat == TMeshFormat::Obj) {
-      files.push_back(WithExtension(*request.Mesh, ".png"));
-      files.push_back(WithExtension(*request.Mesh, ".mtl"));
-    }
-    files.push_back(*request.Mesh);
+    static constexpr TExportKind companionKinds[] = {TExportKind::MeshTexture, TExportKind::MeshMaterial};
+    const auto& companions = RowOf(MeshFormats, request.MeshFormat).Companions;
+    for (std::size_t i = 0; i < companions.size(); ++i)
+      files.push_back({WithExtension(*request.Mesh, companions[i]), companionKinds[i], 0, 0});
+    files.push_back({*request.Mesh, TExportKind::Mesh, 0, 0});
   }
   return files;
 }
 
+std::vector<TExportFile> ExportFiles(const TMap& map, const TExportRequest& request) {
+  return ExportFiles(map.Side(), HasTraces(map), request);
+}
+
+std::size_t WriteExportFile(const TMap& map, const TTables& tables, const TMapOptions& options,
+                            const TExportRequest& request, std::span<const TExportFile> files, std::size_t at) {
+  const TExportFile& file = files[at];
+  const auto [region, tile] = Pieces(map.Side(), request.Tiles)[static_cast<std::size_t>(file.Piece)];
+  const TUnits& units = request.Units;
+  const auto write = [&](auto&& encode) { WriteFile(file.Path, encode); };
+  switch (file.Kind) {
+    case TExportKind::Heightmap:
+      write([&](const TByteSink& sink) { WriteHeightmap(request.HeightmapFormat, map, units, region, sink); });
+      break;
+    case TExportKind::Sidecar: {
+      const THeightmapFile heightmap{FileName(PiecePath(*request.Heightmap, tile)), request.HeightmapFormat, region,
+                                     tile, request.Tiles};
+      const std::string text = SidecarJson(map, tables, options, units, heightmap);
+      WriteWholeFile(file.Path, text.data(), text.size());
+      break;
+    }
+    case TExportKind::Mask:
+      WriteMasks(map, tables, region, files.subspan(at, CoverCount));
+      return CoverCount;
+    case TExportKind::Trace:
+      write([&](const TByteSink& sink) { WriteTracePng(Trace(map, file.Layer), map.Side(), region, sink); });
+      break;
+    case TExportKind::Normals:
+      write([&](const TByteSink& sink) { WriteNormalPng(map, units, request.NormalConvention, region, sink); });
+      break;
+    case TExportKind::MeshTexture:
+      write([&](const TByteSink& sink) { WriteColourPng(map, WholeMap(map), sink); });
+      break;
+    case TExportKind::MeshMaterial:
+      write([&](const TByteSink& sink) { WriteMtl(Companion(*request.Mesh, ObjCompanions[0]), sink); });
+      break;
+    case TExportKind::Mesh:
+      write([&](const TByteSink& sink) { WriteMesh(map, request, sink); });
+      break;
+  }
+  return 1;
+}
+
+const char* SavingText(TExportKind kind) {
+  switch (kind) {
+    case TExportKind::Heightmap: return "Saving heightmap...";
+    case TExportKind::Sidecar: return "Saving sidecar...";
+    case TExportKind::Mask:
+    case TExportKind::Trace: return "Saving masks...";
+    case TExportKind::Normals: return "Saving normal map...";
+    case TExportKind::MeshTexture:
+    case TExportKind::MeshMaterial:
+    case TExportKind::Mesh: return "Saving mesh...";
+  }
+  return "Saving...";
+}
+
 void WriteExports(const TMap& map, const TTables& tables, const TMapOptions& options, const TExportRequest& request,
                   TStatus& status, const TExportProgress& progress) {
-  const std::size_t count = ExportFiles(map, request).size();
-  std::size_t done = 0;
-  const auto begin = [&](std::size_t files) {
-    if (progress) progress(done, count);
-    done += files;
-  };
-  const auto saving = [&](const char* text, auto&& write) {
-    TReadyOnFailure readyOnFailure(status);
-    status.SetStatus(text);
-    write();
-    status.SetStatus();
-  };
-  const auto regions = Regions(map, request.Tiles);
-  const TUnits& units = request.Units;
-
-  if (request.Heightmap && !request.SidecarsOnly)
-    saving("Saving heightmap...", [&] {
-      for (const auto& [region, tile] : regions) {
-        begin(1);
-        WriteFile(PiecePath(*request.Heightmap, tile),
-                  [&](const TByteSink& sink) { WriteHeightmap(request.HeightmapFormat, map, units, region, sink); });
-      }
-    });
-  if (request.Sidecar)
-    saving("Saving sidecar...", [&] {
-      for (const auto& [region, tile] : regions) {
-        begin(1);
-        const std::string path = PiecePath(*request.Heightmap, tile);
-        const THeightmapFile file{FileName(path), request.HeightmapFormat, region, tile, request.Tiles};
-        const std::string text = SidecarJson(map, tables, options, units, file);
-        WriteWholeFile(WithExtension(path, ".json"), text.data(), text.size());
-      }
-    });
-  if (request.MasksPrefix)
-    saving("Saving masks...", [&] {
-      const TMergeScales scales = MergeScales(tables);
-      for (const auto& [region, tile] : regions) {
-        // The six masks of a piece are made in one pass, so their six files are open together.
-        begin(CoverCount);
-        std::vector<std::unique_ptr<TSaveFile>> files;
-        std::array<TByteSink, CoverCount> sinks;
-        for (TCover cover : Covers) {
-          files.push_back(std::make_unique<TSaveFile>(MaskPath(*request.MasksPrefix, CoverName(cover), tile)));
-          sinks[static_cast<int>(cover)] = [file = files.back().get()](const void* data, std::size_t size) {
-            file->Write(data, size);
-          };
-        }
-        WriteMaskPngs(map, scales, region, sinks);
-        for (auto& file : files) file->Commit();
-        for (const auto& [name, trace] : Traces(map)) {
-          begin(1);
-          WriteFile(MaskPath(*request.MasksPrefix, name, tile),
-                    [&, trace = trace](const TByteSink& sink) { WriteTracePng(*trace, map.Side(), region, sink); });
-        }
-      }
-    });
-  if (request.Normals)
-    saving("Saving normal map...", [&] {
-      for (const auto& [region, tile] : regions) {
-        begin(1);
-        WriteFile(PiecePath(*request.Normals, tile), [&](const TByteSink& sink) {
-          WriteNormalPng(map, units, request.NormalConvention, region, sink);
-        });
-      }
-    });
-  if (request.Mesh)
-    saving("Saving mesh...", [&] {
-      const std::string& path = *request.Mesh;
-      const int step = request.MeshStep;
-      switch (request.MeshFormat) {
-        case TMeshFormat::Glb:
-          begin(1);
-          WriteFile(path, [&](const TByteSink& sink) { WriteGlb(map, units, step, sink); });
-          break;
-        case TMeshFormat::Stl:
-          begin(1);
-          WriteFile(path, [&](const TByteSink& sink) { WriteStl(map, units, step, sink); });
-          break;
-        case TMeshFormat::Obj: {
-          const std::string mtl = WithExtension(path, ".mtl"), png = WithExtension(path, ".png");
-          begin(1);
-          WriteFile(png, [&](const TByteSink& sink) { WriteColourPng(map, WholeMap(map), sink); });
-          begin(1);
-          WriteFile(mtl, [&](const TByteSink& sink) { WriteMtl(FileName(png), sink); });
-          begin(1);
-          WriteFile(path, [&](const TByteSink& sink) { WriteObj(map, units, step, FileName(mtl), sink); });
-          break;
-        }
-      }
-    });
-  if (progress) progress(count, count);
+  const std::vector<TExportFile> files = ExportFiles(map, request);
+  TReadyOnFailure readyOnFailure(status);
+  for (std::size_t at = 0; at < files.size();) {
+    const std::string_view text = SavingText(files[at].Kind);
+    if (at == 0 || text != SavingText(files[at - 1].Kind)) status.SetStatus(text);
+    if (progress) progress(at, files.size());
+    at += WriteExportFile(map, tables, options, request, files, at);
+    if (at == files.size() || text != SavingText(files[at].Kind)) status.SetStatus();
+  }
+  if (progress) progress(files.size(), files.size());
 }
 
 }  // namespace orvane::exports

@@ -402,27 +402,19 @@ void TSaveFile::Fail(int error) {
   throw TFileError(path_, FileErrorText(error));
 }
 
-bool SameSaveTarget(const std::string& a, const std::string& b) {
-  // What identifies the file a save would write: "=DEVICE:INODE" for a file that exists, the real
-  // path of its folder and its name for one that does not, or the name as given where even
-  // that cannot be told (the save will fail).
-  const auto identity = [](const std::string& path) {
-    std::string target, identity;
-    struct stat st;
-    if (FollowLinks(path, target) != 0) {
-      identity.append("?").append(path);
-    } else if (::stat(target.c_str(), &st) == 0) {
-      identity.append("=").append(std::to_string(st.st_dev)).append(":").append(std::to_string(st.st_ino));
-    } else if (char* folder = ::realpath(FolderOf(target).c_str(), nullptr)) {
-      identity.append(folder).append("/").append(NameOf(target));
-      std::free(folder);
-    } else {
-      identity.append("?").append(path);
-    }
-    return identity;
-  };
-  return identity(a) == identity(b);
+std::string SaveTargetIdentity(const std::string& path) {
+  std::string target;
+  struct stat st;
+  if (FollowLinks(path, target) != 0) return "?" + path;
+  if (::stat(target.c_str(), &st) == 0) return "=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  // A file yet to be made: its folder by device and inode (the same through a bind mount), then
+  // its name.
+  if (::stat(FolderOf(target).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + NameOf(target);
+  return "?" + path;
 }
+
+bool SameSaveTarget(const std::string& a, const std::string& b) { return SaveTargetIdentity(a) == SaveTargetIdentity(b); }
 
 void RemoveUnfinishedSavesOnSignals() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {

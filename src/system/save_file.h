@@ -96,9 +96,13 @@ class TSaveFile {
   bool committed_ = false;
 };
 
-// True when saving to `a` and saving to `b` would write the same file: after following links,
-// the same device and inode where the file exists, otherwise the same name in the same folder
-// (the folder's real path).
+// What identifies the file a save to `path` writes, after following links: "=DEVICE:INODE" for a
+// file that exists, its folder's device and inode and its name for one that does not (so two paths
+// through a bind mount are one), or "?" and the name as given where even that cannot be told (the
+// save will fail). Two paths write the same file exactly when their identities are equal.
+std::string SaveTargetIdentity(const std::string& path);
+
+// True when saving to `a` and saving to `b` would write the same file (equal SaveTargetIdentity).
 bool SameSaveTarget(const std::string& a, const std::string& b);
 
 // Makes SIGINT, SIGTERM and SIGHUP remove the named temporary files of the saves in progress, then

@@ -19,7 +19,10 @@
 #include <QVBoxLayout>
 
 #include <type_traits>
+#include <vector>
 
+#include "export/formats.h"
+#include "export/region.h"
 #include "export/units.h"
 #include "ui/app_identity.h"
 
@@ -29,27 +32,24 @@ namespace {
 
 constexpr const char* ChoicesGroup = "export";
 
-// A format as a list offers it, with its files' extension.
-template <typename TFormat>
-struct TKind {
-  const char* Text;
-  TFormat Format;
-  const char* Extension;
-};
-constexpr TKind<exports::THeightmapFormat> HeightmapKinds[] = {
-    {"16-bit PNG", exports::THeightmapFormat::Png16, ".png"},
-    {"16-bit raw (.r16)", exports::THeightmapFormat::Raw16, ".r16"},
-    {"32-bit float OpenEXR (metres)", exports::THeightmapFormat::Exr, ".exr"},
-    {"32-bit float TIFF (metres)", exports::THeightmapFormat::Tiff, ".tif"},
-};
+// The formats a list offers, from the format table: the rows with words.
+template <typename TFormat, std::size_t N>
+std::vector<exports::TFormatRow<TFormat>> Offered(const exports::TFormatRow<TFormat> (&rows)[N]) {
+  std::vector<exports::TFormatRow<TFormat>> offered;
+  for (const auto& row : rows)
+    if (row.Text != nullptr) offered.push_back(row);
+  return offered;
+}
+const auto HeightmapKinds = Offered(exports::HeightmapFormats);
+const auto MeshKinds = Offered(exports::MeshFormats);
 
-constexpr TKind<exports::TMeshFormat> MeshKinds[] = {
-    {"glTF binary (.glb)", exports::TMeshFormat::Glb, ".glb"},
-    {"Wavefront OBJ (.obj, .mtl, .png)", exports::TMeshFormat::Obj, ".obj"},
-    {"STL solid for printing (.stl)", exports::TMeshFormat::Stl, ".stl"},
-};
-
-constexpr int TileCounts[] = {1, 2, 4, 8};
+// The tile counts the list offers: whole, then each count a side may be cut into.
+std::vector<int> TileChoices() {
+  std::vector<int> counts{1};
+  counts.insert(counts.end(), std::begin(exports::TileCounts), std::end(exports::TileCounts));
+  return counts;
+}
+const std::vector<int> TileCounts = TileChoices();
 
 std::string FilePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -93,31 +93,40 @@ void EachRemembered(ExportChoices& c, TVisit&& visit) {
 
 }  // namespace
 
+static QString Extension(const char* extension) { return QString::fromLatin1(extension); }
+
 QStringList ExportChoices::pictureFiles() const {
   if (!pictures) return {};
-  const QString suffix = picturesAsBmp ? QStringLiteral(".bmp") : QStringLiteral(".png");
+  const QString suffix = Extension(
+      exports::RowOf(exports::PictureFormats, picturesAsBmp ? TPictureFormat::Bmp : TPictureFormat::Png).Extension);
   return {base + QStringLiteral("-satellite") + suffix, base + QStringLiteral("-aerial") + suffix};
 }
 
-exports::TExportRequest ExportChoices::exportRequest(int side) const {
-  exports::TExportRequest request;
+session::TRequest ExportChoices::exportRequest(int side) const {
+  session::TRequest request;
+  if (pictures) {
+    const TPictureFormat format = picturesAsBmp ? TPictureFormat::Bmp : TPictureFormat::Png;
+    const QStringList names = pictureFiles();
+    request.Satellite = session::TView{FilePath(names[0]), format, {}};
+    request.Aerial = session::TView{FilePath(names[1]), format, {}};
+  }
+  exports::TExportRequest& exports = request.Exports;
   if (heightmap) {
-    request.Heightmap = FilePath(base + QStringLiteral("-height") +
-                                 QString::fromLatin1(HeightmapKinds[IndexOf(HeightmapKinds, heightmapFormat)].Extension));
-    request.HeightmapFormat = heightmapFormat;
-    request.Sidecar = sidecar;
+    exports.Heightmap = FilePath(base + QStringLiteral("-height") +
+                                 Extension(exports::RowOf(exports::HeightmapFormats, heightmapFormat).Extension));
+    exports.HeightmapFormat = heightmapFormat;
+    exports.Sidecar = sidecar;
   }
-  if (masks) request.MasksPrefix = FilePath(base);
-  if (normals) request.Normals = FilePath(base + QStringLiteral("-normals.png"));
-  request.NormalConvention = normalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
+  if (masks) exports.MasksPrefix = FilePath(base);
+  if (normals) exports.Normals = FilePath(base + QStringLiteral("-normals") + Extension(exports::NormalsExtension));
+  exports.NormalConvention = normalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
   if (mesh) {
-    request.Mesh =
-        FilePath(base + QStringLiteral("-mesh") + QString::fromLatin1(MeshKinds[IndexOf(MeshKinds, meshFormat)].Extension));
-    request.MeshFormat = meshFormat;
-    request.MeshStep = meshStep;
+    exports.Mesh = FilePath(base + QStringLiteral("-mesh") + Extension(exports::RowOf(exports::MeshFormats, meshFormat).Extension));
+    exports.MeshFormat = meshFormat;
+    exports.MeshStep = meshStep;
   }
-  request.Tiles = tiles;
-  request.Units = exports::TUnits{cellSize, heightScale > 0 ? heightScale : exports::DefaultHeightScale(side, cellSize)};
+  exports.Tiles = tiles;
+  exports.Units = exports::TUnits{cellSize, heightScale > 0 ? heightScale : exports::DefaultHeightScale(side, cellSize)};
   return request;
 }
 
@@ -259,7 +268,7 @@ void ExportDialog::setChoices(const ExportChoices& c) {
   meshFormat_->setCurrentIndex(IndexOf(MeshKinds, c.meshFormat));
   meshStep_->setValue(c.meshStep);
   int tiles = 0;
-  for (int i = 0; i < static_cast<int>(std::size(TileCounts)); ++i)
+  for (int i = 0; i < static_cast<int>(TileCounts.size()); ++i)
     if (TileCounts[i] == c.tiles) tiles = i;
   tiles_->setCurrentIndex(tiles);
   cellSize_->setValue(c.cellSize);
@@ -274,7 +283,7 @@ void ExportDialog::accept() {
     refusal = QStringLiteral("Please give the files a name.");
   else if (!QFileInfo(QFileInfo(c.base).absolutePath()).isDir())
     refusal = QStringLiteral("There is no folder %1.").arg(QDir::toNativeSeparators(QFileInfo(c.base).absolutePath()));
-  else if (!c.pictures && c.exportRequest(side_).Empty())
+  else if (c.exportRequest(side_).Empty())
     refusal = QStringLiteral("Please choose something to export.");
   if (!refusal.isEmpty()) {
     QMessageBox::warning(this, windowTitle(), refusal);

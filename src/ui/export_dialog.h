@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "export/export_set.h"
+#include "session/request.h"
 
 class QCheckBox;
 class QComboBox;
@@ -38,8 +39,9 @@ struct ExportChoices {
 
   // The two pictures' names, "-satellite" and "-aerial", when pictures is set.
   QStringList pictureFiles() const;
-  // The request for the other exports of a map of `side` cells.
-  exports::TExportRequest exportRequest(int side) const;
+  // The request the choices make for the current map, of `side` cells: the two pictures and the
+  // exports for other programs.
+  session::TRequest exportRequest(int side) const;
 };
 
 // Object name "exportDialog"; each control's object name stands beside its member below. Remembers

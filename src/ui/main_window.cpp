@@ -30,16 +30,14 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "export/export_set.h"
-#include "picture/picture_file.h"
-#include "system/write_file.h"
+#include "session/plan.h"
+#include "session/run_request.h"
 #include "generate/new_map.h"
 #include "model/colour.h"
 #include "model/numeric.h"
 #include "system/save_file.h"
 #include "settings/settings_file.h"
 #include "render/aerial.h"
-#include "render/save_render.h"
 #include "render/satellite.h"
 #include "ui/about_box.h"
 #include "ui/app_identity.h"
@@ -361,12 +359,6 @@ void MainWindow::ShowStatus(const TStatusReport& report) {
     QApplication::restoreOverrideCursor();
     busyCursor_ = false;
   }
-  if (exportProgress_ != nullptr && exportStep_ < 4) {
-    // The pictures' four steps (each view painted, then saved) share the first part of the bar.
-    const int step = pictureShare_ / 4;
-    const int within = report.Fraction ? static_cast<int>(*report.Fraction * step) : 0;
-    exportProgress_->setValue(std::min(999, exportStep_ * step + within));
-  }
   // The end of an operation, a new one and a new step (a step that starts counting included) are
   // always shown and let waiting input in; a counting step that merely counts on waits for the
   // next frame.
@@ -570,25 +562,22 @@ void MainWindow::openExportDialog() {
   if (dialog.exec() != QDialog::Accepted) return;
   const ExportChoices choices = dialog.choices();
   remembered.setValue(QString::fromLatin1(FolderKey), QFileInfo(choices.base).absolutePath());
+  if (confirmReplacing(choices)) exportTo(choices);
+}
 
-  QStringList files = choices.pictureFiles();
+bool MainWindow::confirmReplacing(const ExportChoices& choices) {
+  QStringList existing;
   try {
-    for (const std::string& file : exports::ExportFiles(world_.Map, choices.exportRequest(world_.Map.Side())))
-      files << QFile::decodeName(QByteArray::fromStdString(file));
+    for (const std::string& file : session::ExistingFiles(session::PlanFiles(choices.exportRequest(world_.Map.Side()), world_.Map)))
+      existing << QFileInfo(QFile::decodeName(QByteArray::fromStdString(file))).fileName();
   } catch (const std::exception& failure) {
     showError(QString::fromUtf8(failure.what()));
-    return;
+    return false;
   }
-  QStringList existing;
-  for (const QString& file : files)
-    if (QFileInfo::exists(file)) existing << QFileInfo(file).fileName();
-  if (!existing.isEmpty()) {
-    const QString which = existing.size() <= 2 ? existing.join(QStringLiteral(" and "))
-                                               : QStringLiteral("%1 and %2 other files").arg(existing.first()).arg(existing.size() - 1);
-    if (QMessageBox::question(this, QString::fromLatin1(AppTitle), QStringLiteral("Replace %1?").arg(which)) != QMessageBox::Yes)
-      return;
-  }
-  exportTo(choices);
+  if (existing.isEmpty()) return true;
+  const QString which = existing.size() <= 2 ? existing.join(QStringLiteral(" and "))
+                                             : QStringLiteral("%1 and %2 other files").arg(existing.first()).arg(existing.size() - 1);
+  return QMessageBox::question(this, QString::fromLatin1(AppTitle), QStringLiteral("Replace %1?").arg(which)) == QMessageBox::Yes;
 }
 
 bool MainWindow::exportPicturesTo(const QString& path) { return exportTo(PicturesBeside(path)); }
@@ -616,102 +605,65 @@ void RunOnWorker(const std::function<void()>& work) {
   if (failure) std::rethrow_exception(failure);
 }
 
+// The export's progress dialog, shown only when the export takes a while (large maps); Cancel sets
+// `stop`, and the export stops before its next file, every file written by then whole.
+void SetUpExportProgress(QProgressDialog& progress, std::atomic<bool>& stop) {
+  progress.setObjectName(QStringLiteral("exportProgress"));
+  progress.setWindowTitle(QString::fromLatin1(AppTitle));
+  progress.setWindowModality(Qt::NonModal);  // the command itself keeps other commands out
+  progress.setMinimumDuration(400);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  QObject::connect(&progress, &QProgressDialog::canceled, &progress, [&] {
+    stop = true;
+    progress.setLabelText(QStringLiteral("Stopping after the file being written..."));
+  });
+}
+
 }  // namespace
 
 bool MainWindow::exportTo(const ExportChoices& choices) {
   if (operationInProgress_ || editing_) return false;
-  const QStringList pictures = choices.pictureFiles();
-  const exports::TExportRequest request = choices.exportRequest(world_.Map.Side());
+  const session::TRequest request = choices.exportRequest(world_.Map.Side());
   bool written = false;
   runCommand([&] {
     QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 1000, this);
-    progress.setObjectName(QStringLiteral("exportProgress"));
-    progress.setWindowTitle(QString::fromLatin1(AppTitle));
-    progress.setWindowModality(Qt::NonModal);  // the command itself keeps other commands out
-    progress.setMinimumDuration(400);           // shown only when the export takes a while: large maps
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    // Cancel stops before the next file: every file written by then is whole.
     std::atomic<bool> stop{false};
-    connect(&progress, &QProgressDialog::canceled, &progress, [&] {
-      stop = true;
-      progress.setLabelText(QStringLiteral("Stopping after the file being written..."));
-    });
-    exportProgress_ = &progress;
-    exportStep_ = 0;
-    pictureShare_ = pictures.isEmpty() ? 0 : request.Empty() ? 1000 : 250;
-    struct EndOfExport {
-      QProgressDialog*& progress;
-      ~EndOfExport() { progress = nullptr; }
-    } end{exportProgress_};
-
-    if (!pictures.isEmpty()) {
-      const bool png = !choices.picturesAsBmp;
-      const auto save = [&](const QString& name, int width, int height) {
-        const std::string file = QFile::encodeName(name).toStdString();
-        TReadyOnFailure ready(status_);
-        status_.SetStatus("Saving render...");
-        // Encoding a large picture takes a while: the core does it on a worker thread.
-        RunOnWorker([&] {
-          if (png)
-            WriteFile(file, [&](const TByteSink& sink) {
-              WritePicturePng(world_.Buffer, width, height, sink);
-            });
-          else {
-            TStatus quiet;  // the status line already says "Saving render..."
-            SaveRender(world_.Buffer, file, width, height, quiet);
-          }
-        });
-        status_.SetStatus();
-      };
-      progress.setLabelText(QStringLiteral("Exporting the pictures..."));
-      const TPictureSize satellite = PaintSatellite(world_.Map, world_.Buffer, status_);
-      exportStep_ = 1;
-      save(pictures[0], satellite.Width, satellite.Height);
-      if (stop) return;
-      exportStep_ = 2;
-      const TPictureSize aerial = PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_);
-      exportStep_ = 3;
-      save(pictures[1], aerial.Width, aerial.Height);
-      progress.setValue(pictureShare_);
-    }
-    exportStep_ = 4;  // the pictures are done: the bar now follows the files
-    if (stop) return;
-
-    if (!request.Empty()) {
-      // The core writes the files on a worker thread from the finished map, which no command
-      // changes meanwhile; this thread keeps the window answering and shows each file.
-      TReadyOnFailure ready(status_);
-      status_.SetStatus("Exporting...");
-      const std::vector<std::string> files = exports::ExportFiles(world_.Map, request);
-      const int share = pictureShare_;
-      // Told on the worker as each file begins: stops there if Cancel was pressed, else shows the
-      // file in the progress dialog, on this thread.
-      const auto tell = [&](std::size_t file, std::size_t count) {
-        if (stop) throw ExportStopped{};
-        const QString name =
-            file < files.size() ? QFileInfo(QFile::decodeName(QByteArray::fromStdString(files[file]))).fileName() : QString();
-        const int value = share + static_cast<int>((1000 - share) * file / std::max<std::size_t>(count, 1));
-        const auto show = [&progress, &stop, name, file, count, value] {
-          if (!stop && !name.isEmpty())
-            progress.setLabelText(QStringLiteral("Writing %1 (%2 of %3)...").arg(name).arg(file + 1).arg(count));
-          progress.setValue(std::min(999, value));
-        };
-        QMetaObject::invokeMethod(&progress, show, Qt::QueuedConnection);
-      };
-      TStatus quiet;  // the core's own status texts: the progress dialog shows the files instead
-      try {
-        RunOnWorker([&] { exports::WriteExports(world_.Map, world_.Tables, world_.Options, request, quiet, tell); });
-      } catch (const ExportStopped&) {
-        status_.SetStatus();
-        return;  // stopped as asked: the files written so far are whole
-      }
-      status_.SetStatus();
-    }
-    progress.setValue(1000);
-    written = true;
+    SetUpExportProgress(progress, stop);
+    written = runExport(request, progress, stop);
   });
   return written;
+}
+
+bool MainWindow::runExport(const session::TRequest& request, QProgressDialog& progress, const std::atomic<bool>& stop) {
+  const session::TPlan plan = session::PlanFiles(request, world_.Map);
+  // Told on the worker as each file begins: stops there if Cancel was pressed, else shows the file
+  // in the progress dialog, on this thread.
+  session::TRunHooks hooks;
+  hooks.BeforeFile = [&](std::size_t file, std::size_t count, const session::TPlannedFile& planned) {
+    if (stop) throw ExportStopped{};
+    const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(planned.Path))).fileName();
+    const int value = static_cast<int>(1000 * file / std::max<std::size_t>(count, 1));
+    QMetaObject::invokeMethod(&progress, [&progress, &stop, name, file, count, value] {
+      if (!stop) progress.setLabelText(QStringLiteral("Writing %1 (%2 of %3)...").arg(name).arg(file + 1).arg(count));
+      progress.setValue(std::min(999, value));
+    }, Qt::QueuedConnection);
+  };
+  // The core paints and writes on a worker thread from the finished map, which no command changes
+  // meanwhile; this thread keeps the window answering. The core's own status texts stay quiet:
+  // the progress dialog shows the files instead.
+  TReadyOnFailure ready(status_);
+  status_.SetStatus("Exporting...");
+  TStatus quiet;
+  try {
+    RunOnWorker([&] { session::RunRequest(world_, request, plan, quiet, hooks); });
+  } catch (const ExportStopped&) {
+    status_.SetStatus();
+    return false;  // stopped as asked: the files written so far are whole
+  }
+  status_.SetStatus();
+  progress.setValue(1000);
+  return true;
 }
 
 }  // namespace orvane::ui

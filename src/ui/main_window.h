@@ -2,6 +2,7 @@
 // New Map, the two views, the help message and the About box.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include <QStringList>
 
 #include "model/status.h"
+#include "session/request.h"
 #include "session/world.h"
 #include "render/viewer.h"
 #include "ui/export_dialog.h"
@@ -80,10 +82,10 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   QStringList recentSettingsFiles() const;
   static constexpr int RecentFiles = 5;
 
-  // Writes what the choices ask for the current map: the two pictures (painted and saved here, as
-  // the views are) and the exports for other programs (written by the core on a worker thread
-  // while the window answers, with a progress dialog whose Cancel stops before the next file).
-  // A long command like the views; returns whether every file was written.
+  // Writes what the choices ask for the current map: the core paints the two pictures and writes
+  // every file of the request's plan on a worker thread while the window answers, with a progress
+  // dialog ("Writing x (i of n)") whose Cancel stops before the next file. A long command like
+  // the views; returns whether every file was written.
   bool exportTo(const ExportChoices& choices);
   // Writes the satellite and the aerial picture of the current map beside `path`: for
   // "maps/island.png", "maps/island-satellite.png" and "maps/island-aerial.png" (PNG or BMP by the
@@ -132,6 +134,10 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   // Sends the preview what New Map would read now: the tables being edited while the editor is
   // open, the current ones otherwise.
   void updatePreview();
+  // Asks before the files of the choices' plan that exist already are replaced; true to go on.
+  bool confirmReplacing(const ExportChoices& choices);
+  // Runs the request's plan on a worker, showing each file in `progress`; false when stopped.
+  bool runExport(const session::TRequest& request, QProgressDialog& progress, const std::atomic<bool>& stop);
   enum class RecentChange { PutFirst, Remove };
   void rememberRecent(const QString& path, RecentChange change);
   void rebuildRecentMenu();
@@ -150,9 +156,6 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   std::optional<ValueEditor::Mode> editing_;
   // While pictures are exported: the progress bar, the export's step (each view painted, then
   // saved) that status reports belong to, and the share of the bar the pictures take.
-  QProgressDialog* exportProgress_ = nullptr;
-  int exportStep_ = 0;
-  int pictureShare_ = 1000;
 
   // The settings row last opened in the editor, selected again whenever the list is rebuilt.
   int editedSetting_ = 0;

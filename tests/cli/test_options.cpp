@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "session/plan.h"
 #include "cli_fixtures.h"
 #include "model/map_options.h"
 #include "golden_case.h"
@@ -58,6 +59,7 @@ const TBadInput BadInputs[] = {
     {"heightmap type unknown", {"--heightmap", "heights.bmp"}, ".bmp"},
     {"map size not offered", {"--size", "1000"}, "257, 513, 1025, 2049 or 4097"},
     {"map size of 2^n", {"--size", "1024"}, "\"1024\""},
+    {"map size that wraps to 513 as an int", {"--size", "4294967809"}, "\"4294967809\""},
     {"map size not a number", {"--size", "big"}, "\"big\""},
     {"map size given twice", {"--size", "513", "--size", "1025"}, "--size given twice"},
     {"aerial width not a multiple of 4", {"--aerial-size", "1022x512"}, "multiple of 4"},
@@ -71,6 +73,7 @@ const TBadInput BadInputs[] = {
     {"normal map not a PNG", {"--normals", "normals.bmp"}, ".bmp"},
     {"masks without a prefix", {"--masks", ""}, "--masks"},
     {"tiles not 2, 4 or 8", {"--heightmap", "h.png", "--tiles", "3"}, "2, 4 or 8"},
+    {"tiles that wrap to 2 as an int", {"--heightmap", "h.png", "--tiles", "4294967298"}, "2, 4 or 8"},
     {"tiles without a tiled output", {"--mesh", "t.glb", "--tiles", "2"}, "--tiles"},
     {"mesh step 0", {"--mesh", "t.glb", "--mesh-step", "0"}, "--mesh-step"},
     {"mesh step without a mesh", {"--mesh-step", "2"}, "--mesh"},
@@ -147,51 +150,51 @@ TEST(Options, TheFileTypeFollowsTheExtensionInAnyCase) {
   const TTables tables = orvane::testing::DefaultTables();
   const TOptions options = ParseOptions(
       {"--satellite", "out/sat.BMP", "--aerial", "aer.png", "--heightmap", "h.R16", "--dump", "map"}, tables);
-  EXPECT_EQ(options.Satellite->Format, TPictureFormat::Bmp);
-  EXPECT_EQ(options.Satellite->Path, "out/sat.BMP");
-  EXPECT_EQ(options.Aerial->Format, TPictureFormat::Png);
-  EXPECT_EQ(options.Heightmap->Format, THeightmapFormat::Raw16);
-  EXPECT_EQ(*options.Dump, "map");
-  EXPECT_EQ(ParseOptions({"--heightmap", "h.raw"}, tables).Heightmap->Format, THeightmapFormat::Raw16);
-  EXPECT_EQ(ParseOptions({"--heightmap", "h.png"}, tables).Heightmap->Format, THeightmapFormat::Png16);
-  EXPECT_EQ(ParseOptions({"--heightmap", "h.EXR"}, tables).Heightmap->Format, THeightmapFormat::Exr);
-  EXPECT_EQ(ParseOptions({"--heightmap", "h.tiff"}, tables).Heightmap->Format, THeightmapFormat::Tiff);
-  EXPECT_EQ(ParseOptions({"--heightmap", "h.tif"}, tables).Heightmap->Format, THeightmapFormat::Tiff);
-  EXPECT_EQ(ParseOptions({"--mesh", "t.GLB"}, tables).Mesh->Format, TMeshFormat::Glb);
-  EXPECT_EQ(ParseOptions({"--mesh", "t.obj"}, tables).Mesh->Format, TMeshFormat::Obj);
-  EXPECT_EQ(ParseOptions({"--mesh", "t.stl"}, tables).Mesh->Format, TMeshFormat::Stl);
+  EXPECT_EQ(options.Request.Satellite->Format, TPictureFormat::Bmp);
+  EXPECT_EQ(options.Request.Satellite->Path, "out/sat.BMP");
+  EXPECT_EQ(options.Request.Aerial->Format, TPictureFormat::Png);
+  EXPECT_EQ(options.Request.Exports.HeightmapFormat, THeightmapFormat::Raw16);
+  EXPECT_EQ(*options.Request.Dump, "map");
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.raw"}, tables).Request.Exports.HeightmapFormat, THeightmapFormat::Raw16);
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.png"}, tables).Request.Exports.HeightmapFormat, THeightmapFormat::Png16);
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.EXR"}, tables).Request.Exports.HeightmapFormat, THeightmapFormat::Exr);
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.tiff"}, tables).Request.Exports.HeightmapFormat, THeightmapFormat::Tiff);
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.tif"}, tables).Request.Exports.HeightmapFormat, THeightmapFormat::Tiff);
+  EXPECT_EQ(ParseOptions({"--mesh", "t.GLB"}, tables).Request.Exports.MeshFormat, TMeshFormat::Glb);
+  EXPECT_EQ(ParseOptions({"--mesh", "t.obj"}, tables).Request.Exports.MeshFormat, TMeshFormat::Obj);
+  EXPECT_EQ(ParseOptions({"--mesh", "t.stl"}, tables).Request.Exports.MeshFormat, TMeshFormat::Stl);
 }
 
 TEST(Options, ExportSettingsAndTheFilesTheyName) {
   const TTables tables = orvane::testing::DefaultTables();
   const TOptions defaults = ParseOptions({"--mesh", "t.glb"}, tables);
-  EXPECT_EQ(defaults.MeshStep, 1);
-  EXPECT_EQ(defaults.CellSize, 1.0);
-  EXPECT_FALSE(defaults.HeightScale.has_value()) << "the default follows the map's side";
-  EXPECT_EQ(defaults.Tiles, 1);
+  EXPECT_EQ(defaults.Request.Exports.MeshStep, 1);
+  EXPECT_EQ(defaults.Request.Exports.Units.CellSize, 1.0);
+  EXPECT_EQ(defaults.Request.Exports.Units.HeightScale, exports::DefaultHeightScale(513, 1))
+      << "the default follows the map's side";
+  EXPECT_EQ(defaults.Request.Exports.Tiles, 1);
 
   const TOptions options =
       ParseOptions({"--heightmap", "h.exr", "--sidecar", "--tiles", "2", "--masks", "m", "--normals", "n.png",
                     "--normals-convention", "directx", "--mesh", "t.obj", "--mesh-step", "3", "--cell-size", "2.5",
                     "--height-scale", "300"},
                    tables);
-  EXPECT_TRUE(options.NormalsDirectX);
-  EXPECT_EQ(options.MeshStep, 3);
-  EXPECT_EQ(options.CellSize, 2.5);
-  EXPECT_EQ(options.HeightScale, 300.0);
+  const exports::TExportRequest& request = options.Request.Exports;
+  EXPECT_EQ(request.NormalConvention, exports::TNormalConvention::DirectX);
+  EXPECT_EQ(request.MeshStep, 3);
+  EXPECT_EQ(request.Units.CellSize, 2.5);
+  EXPECT_EQ(request.Units.HeightScale, 300.0);
   std::vector<std::string> files;
-  for (const auto& [option, path] : options.Files) files.push_back(path);
+  for (const auto& file : session::PlanFiles(options.Request, 513, false).Files) files.push_back(file.Path);
   EXPECT_THAT(files, ::testing::ElementsAre(
                          "h_x0_y0.exr", "h_x1_y0.exr", "h_x0_y1.exr", "h_x1_y1.exr",  //
                          "h_x0_y0.json", "h_x1_y0.json", "h_x0_y1.json", "h_x1_y1.json",  //
-                         "m-rock_x0_y0.png", "m-rock_x1_y0.png", "m-rock_x0_y1.png", "m-rock_x1_y1.png",
-                         "m-grass_x0_y0.png", "m-grass_x1_y0.png", "m-grass_x0_y1.png", "m-grass_x1_y1.png",
-                         "m-trees_x0_y0.png", "m-trees_x1_y0.png", "m-trees_x0_y1.png", "m-trees_x1_y1.png",
-                         "m-sand_x0_y0.png", "m-sand_x1_y0.png", "m-sand_x0_y1.png", "m-sand_x1_y1.png",
-                         "m-snow_x0_y0.png", "m-snow_x1_y0.png", "m-snow_x0_y1.png", "m-snow_x1_y1.png",
-                         "m-water_x0_y0.png", "m-water_x1_y0.png", "m-water_x0_y1.png", "m-water_x1_y1.png",
+                         "m-rock_x0_y0.png", "m-grass_x0_y0.png", "m-trees_x0_y0.png", "m-sand_x0_y0.png", "m-snow_x0_y0.png", "m-water_x0_y0.png",
+                         "m-rock_x1_y0.png", "m-grass_x1_y0.png", "m-trees_x1_y0.png", "m-sand_x1_y0.png", "m-snow_x1_y0.png", "m-water_x1_y0.png",
+                         "m-rock_x0_y1.png", "m-grass_x0_y1.png", "m-trees_x0_y1.png", "m-sand_x0_y1.png", "m-snow_x0_y1.png", "m-water_x0_y1.png",
+                         "m-rock_x1_y1.png", "m-grass_x1_y1.png", "m-trees_x1_y1.png", "m-sand_x1_y1.png", "m-snow_x1_y1.png", "m-water_x1_y1.png",
                          "n_x0_y0.png", "n_x1_y0.png", "n_x0_y1.png", "n_x1_y1.png",  //
-                         "t.obj", "t.mtl", "t.png"));
+                         "t.png", "t.mtl", "t.obj"));
 }
 
 TEST(Options, OutputsAreTheSameWhenTheyWriteOneFileWhateverTheirNames) {
@@ -221,11 +224,13 @@ namespace {
 TEST(Options, MapSizeAndAerialSizeDefaultToTheClassicMapAndAcceptEveryOfferedSize) {
   const TTables tables = orvane::testing::DefaultTables();
   const TOptions defaults = ParseOptions({}, tables);
-  EXPECT_EQ(defaults.Size, 513);
-  EXPECT_FALSE(defaults.AerialSize.has_value());
-  for (int side : MapSides) EXPECT_EQ(ParseOptions({"--size", std::to_string(side)}, tables).Size, side);
-  EXPECT_EQ(ParseOptions({"--aerial-size", "8192x4096"}, tables).AerialSize, (std::pair{8192, 4096}));
-  EXPECT_EQ(ParseOptions({"--aerial-size", "4X2"}, tables).AerialSize, (std::pair{4, 2}));
+  EXPECT_EQ(defaults.Request.NewMap->Side, 513);
+  for (int side : MapSides) EXPECT_EQ(ParseOptions({"--size", std::to_string(side)}, tables).Request.NewMap->Side, side);
+  EXPECT_FALSE(ParseOptions({"--aerial", "a.png"}, tables).Request.Aerial->Size.has_value());
+  EXPECT_EQ(ParseOptions({"--aerial", "a.png", "--aerial-size", "8192x4096"}, tables).Request.Aerial->Size,
+            (TPictureSize{8192, 4096}));
+  EXPECT_EQ(ParseOptions({"--aerial", "a.png", "--aerial-size", "4X2"}, tables).Request.Aerial->Size,
+            (TPictureSize{4, 2}));
 }
 
 }  // namespace
@@ -249,9 +254,7 @@ TEST(Options, TheSettingsFileComesFirstAndTheOtherOptionsChangeIt) {
                                          "Sky=4,5,6"},
                                         tables);
   EXPECT_TRUE(options.SeedGiven) << "the file names the seed";
-  EXPECT_EQ(options.Size, 257);
-  EXPECT_EQ(options.Erosion, 40);
-  EXPECT_EQ(options.Talus, 30);
+  EXPECT_EQ(options.Request.NewMap, (TMapOptions{257, 40, 30}));
   ApplyOptions(options, tables);
   EXPECT_EQ(tables.CurrentSettings[RowSeed].Value, 11);
   EXPECT_EQ(tables.CurrentSettings[RowClarity].Value, 6);
@@ -262,9 +265,7 @@ TEST(Options, TheSettingsFileComesFirstAndTheOtherOptionsChangeIt) {
 
   const TOptions overridden = ParseOptions(
       {"--settings", dir.File("a.orvane"), "--seed", "12", "--size", "1025", "--erosion", "0", "--talus", "60"}, tables);
-  EXPECT_EQ(overridden.Size, 1025);
-  EXPECT_EQ(overridden.Erosion, 0);
-  EXPECT_EQ(overridden.Talus, 60);
+  EXPECT_EQ(overridden.Request.NewMap, (TMapOptions{1025, 0, 60}));
   TTables again = orvane::testing::DefaultTables();
   ApplyOptions(overridden, again);
   EXPECT_EQ(again.CurrentSettings[RowSeed].Value, 12);
@@ -312,7 +313,7 @@ TEST(Options, SaveSettingsWritesWhatTheRunUsesAndReadsBackToTheSameMap) {
   const testing::TCliResult same =
       testing::RunTool({"--dump", dir.File("x.orvane"), "--save-settings", dir.File("./x.orvane")});
   EXPECT_EQ(same.Status, ExitBadInput);
-  EXPECT_THAT(same.Err, HasSubstr("the same file as --dump"));
+  EXPECT_THAT(same.Err, HasSubstr("--dump \"" + dir.File("x.orvane") + "\": the same file as --save-settings"));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ TEST_P(ExportSet, WritesTheFilesItNamesAndTellsEachOne) {
   request.Tiles = c.Tiles;
   request.Units = DefaultUnits(257);
 
-  const std::vector<std::string> files = ExportFiles(*made.Map, request);
+  const std::vector<TExportFile> files = ExportFiles(*made.Map, request);
   std::vector<std::size_t> told;
   TStatus status;
   WriteExports(*made.Map, made.Tables, made.Options, request, status, [&](std::size_t file, std::size_t count) {
@@ -60,7 +60,7 @@ TEST_P(ExportSet, WritesTheFilesItNamesAndTellsEachOne) {
   const int meshFiles = c.Mesh == TMeshFormat::Obj ? 3 : 1;
   EXPECT_EQ(files.size(), static_cast<std::size_t>(pieces * (3 + masks) + meshFiles)) << c.Name;
   std::vector<std::string> names;
-  for (const std::string& file : files) names.push_back(file.substr(dir.Path().string().size() + 1));
+  for (const TExportFile& file : files) names.push_back(file.Path.substr(dir.Path().string().size() + 1));
   std::sort(names.begin(), names.end());
   EXPECT_THAT(dir.Entries(), ElementsAreArray(names)) << "every file named is written, and no other";
   EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));

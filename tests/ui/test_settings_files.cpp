@@ -29,6 +29,7 @@
 #include "render/save_render.h"
 #include "render/satellite.h"
 #include "export/export_set.h"
+#include "session/plan.h"
 #include "ui/export_dialog.h"
 #include "ui/preview_window.h"
 #include "ui/preview_worker.h"
@@ -60,6 +61,30 @@ QString MessageOf(const std::function<void()>& open) {
     modal->close();
   });
   return text;
+}
+
+// Exports through File > Export... with `choices`, answering a "Replace ...?" question with `answer`;
+// returns the question ("" if none was asked).
+QString ExportAnswering(MainWindow& window, const ExportChoices& choices, QMessageBox::StandardButton answer) {
+  QString question;
+  bool chosen = false;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* dialog = qobject_cast<ExportDialog*>(modal); dialog != nullptr && !chosen) {
+      chosen = true;
+      dialog->setChoices(choices);
+      dialog->accept();
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && question.isEmpty()) {
+      question = box->text();
+      box->button(answer)->click();
+    }
+  });
+  watch.start();
+  Action(window, QStringLiteral("exportAction"))->trigger();
+  watch.stop();
+  return question;
 }
 
 // Runs `open`, which brings up the program's file dialog, and chooses `path` in it.
@@ -111,6 +136,7 @@ class TestSettingsFiles : public QObject {
   void aDroppedFileIsOpened();
   void windowAndToolMakeTheSameMapFromAFile();
   void exportWritesEveryChosenFileThroughTheCore();
+  void theReplaceQuestionNamesThePlannedFilesThatExist();
   void cancelStopsTheExportLeavingOnlyWholeFiles();
   void exportWritesBothPicturesOfTheCurrentMap_data();
   void exportWritesBothPicturesOfTheCurrentMap();
@@ -315,10 +341,11 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   QVERIFY(ExportInDialog([&] { Action(program.Window(), QStringLiteral("exportAction"))->trigger(); }, choices));
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
 
-  // The files are those the core names for the request, beside the two pictures, and no other.
-  QStringList expected = choices.pictureFiles();
-  for (const std::string& file : exports::ExportFiles(program.World->Map, choices.exportRequest(257)))
-    expected << QString::fromStdString(file);
+  // The files are those the core plans for the request, the two pictures first, and no other.
+  QStringList expected;
+  for (const session::TPlannedFile& file : session::PlanFiles(choices.exportRequest(257), program.World->Map).Files)
+    expected << QString::fromStdString(file.Path);
+  QCOMPARE(expected.mid(0, 2), choices.pictureFiles());
   QCOMPARE(expected.size(), 2 + 4 * (1 + 1 + 8 + 1) + 3);  // tiles of heights, sidecars, masks and traces, normals
   QStringList written;
   for (const QString& file : QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden))
@@ -339,6 +366,30 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   QCOMPARE(again.tiles, 2);
 }
 
+void TestSettingsFiles::theReplaceQuestionNamesThePlannedFilesThatExist() {
+  TWorkingDirectory directory;
+  TTestProgram program;
+  program.Window().setMapOptions(TMapOptions{257, 40, TalusDefault});
+  program.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
+  ExportChoices choices;
+  choices.base = QDir(directory.Path()).filePath(QStringLiteral("isle"));
+  choices.pictures = false;
+  choices.masks = true;
+  // The eroded map's flow trace is a file of the plan only: the masks' own names do not show it.
+  const QString flow = QDir(directory.Path()).filePath(QStringLiteral("isle-flow.png"));
+  WriteText(flow, "before");
+
+  QCOMPARE(ExportAnswering(program.Window(), choices, QMessageBox::No), QStringLiteral("Replace isle-flow.png?"));
+  QCOMPARE(ReadBytes(flow), QByteArray("before"));
+  QCOMPARE(QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+  QCOMPARE(ExportAnswering(program.Window(), choices, QMessageBox::Yes), QStringLiteral("Replace isle-flow.png?"));
+  QVERIFY(ReadBytes(flow).startsWith("\x89PNG"));
+  QCOMPARE(QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden).size(), 8);
+  QCOMPARE(ExportAnswering(program.Window(), choices, QMessageBox::No),
+           QStringLiteral("Replace isle-rock.png and 7 other files?"));
+}
+
 void TestSettingsFiles::cancelStopsTheExportLeavingOnlyWholeFiles() {
   TWorkingDirectory directory;
   TTestProgram program;
@@ -350,7 +401,7 @@ void TestSettingsFiles::cancelStopsTheExportLeavingOnlyWholeFiles() {
   choices.masks = true;
   choices.normals = true;
   choices.heightmap = true;
-  const std::size_t all = exports::ExportFiles(program.World->Map, choices.exportRequest(1025)).size();
+  const std::size_t all = session::PlanFiles(choices.exportRequest(1025), program.World->Map).Files.size();
   // Cancel is pressed as soon as the window answers, while the core writes on its worker.
   QTimer::singleShot(0, &program.Window(), [&] {
     if (auto* progress = program.Window().findChild<QProgressDialog*>(QStringLiteral("exportProgress")))

@@ -1,0 +1,98 @@
+// The sample grid every mesh format shares: its vertices, normals and texture coordinates, the
+// two triangles of each cell, and writing rows of them made on all cores. glb.cpp, obj.cpp and
+// stl.cpp each write one format around it.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "export/mesh.h"
+#include "system/parallel.h"
+#include "system/sink.h"
+
+namespace orvane::exports::mesh_detail {
+
+struct TVec3 {
+  float X, Y, Z;
+};
+
+// The mesh's sample grid and everything about it that every format shares.
+class TMeshGrid {
+ public:
+  TMeshGrid(const TMap& map, const TUnits& units, int step)
+      : map_(map), units_(units), lines_(MeshLines(map.Side(), step)), n_(static_cast<int>(lines_.size())) {}
+
+  int N() const { return n_; }
+  int Line(int i) const { return lines_[static_cast<std::size_t>(i)]; }
+  int HeightAt(int i, int j) const { return map_.Final.Height(Line(i), Line(j)); }
+  float Across(int i) const { return static_cast<float>(Line(i) * units_.CellSize); }
+  float Metres(int i, int j) const { return units_.Metres(HeightAt(i, j)); }
+
+  // The lowest and highest sampled height, in metres as written.
+  std::pair<float, float> MetresRange() const {
+    int lo = 65535, hi = 0;
+    for (int i = 0; i < n_; ++i)
+      for (int j = 0; j < n_; ++j) {
+        const int h = HeightAt(i, j);
+        lo = std::min(lo, h);
+        hi = std::max(hi, h);
+      }
+    return {units_.Metres(lo), units_.Metres(hi)};
+  }
+
+  // The unit normal at vertex (i, j) in a Y-up frame (x east, z south): slopes toward the
+  // neighbouring vertices of the mesh, central inside and one-sided at the edges.
+  TVec3 Normal(int i, int j) const {
+    const int l = std::max(i - 1, 0), r = std::min(i + 1, n_ - 1);
+    const int u = std::max(j - 1, 0), d = std::min(j + 1, n_ - 1);
+    const double perUnit = units_.MetresPerUnit() / units_.CellSize;
+    const double east = r == l ? 0.0 : (HeightAt(r, j) - HeightAt(l, j)) * perUnit / (Line(r) - Line(l));
+    const double south = d == u ? 0.0 : (HeightAt(i, d) - HeightAt(i, u)) * perUnit / (Line(d) - Line(u));
+    const double length = std::sqrt(east * east + 1 + south * south);
+    return TVec3{static_cast<float>(-east / length), static_cast<float>(1 / length),
+                 static_cast<float>(-south / length)};
+  }
+
+  // Texture coordinates of vertex (i, j): the centre of its cell's pixel, v down the picture.
+  float U(int i) const { return static_cast<float>((Line(i) + 0.5) / map_.Side()); }
+  float V(int j) const { return static_cast<float>((Line(j) + 0.5) / map_.Side()); }
+
+ private:
+  const TMap& map_;
+  const TUnits& units_;
+  std::vector<int> lines_;
+  int n_;
+};
+
+// The two surface triangles of a cell whose corners are A B on its north row and C D on its south
+// row, counter-clockwise seen from above: A C B and B C D. Every format calls this, with the
+// corners as it writes them (vertex numbers, their positions), so all give the same triangles.
+template <typename T, typename TF>
+void ForEachTriangle(const T& a, const T& b, const T& c, const T& d, TF f) {
+  f(a, c, b);
+  f(b, c, d);
+}
+
+template <typename T>
+inline void Put(TSinkBuffer& out, T value) {
+  out.Write(&value, sizeof value);
+}
+
+// Writes rows [0, rows) of `perRow` values each, made by fill(row, values), in order: a batch of
+// rows at a time is made on all cores, then written.
+template <typename T, typename TFill>
+void WriteRowsOf(TSinkBuffer& out, int rows, int perRow, TFill fill) {
+  constexpr int Batch = 64;
+  const std::size_t width = static_cast<std::size_t>(perRow);
+  std::vector<T> batch(static_cast<std::size_t>(std::min(Batch, rows)) * width);
+  for (int first = 0; first < rows; first += Batch) {
+    const int count = std::min(Batch, rows - first);
+    ForEachItem(count, [&](int r) { fill(first + r, batch.data() + static_cast<std::size_t>(r) * width); });
+    out.Write(batch.data(), static_cast<std::size_t>(count) * width * sizeof(T));
+  }
+}
+
+}  // namespace orvane::exports::mesh_detail
