@@ -83,8 +83,8 @@ void PrintList(const TTables& tables, std::ostream& out) {
 // Everything after the options were accepted: the work itself, in the window's order.
 class TRun {
  public:
-  TRun(TWorld& world, const TOptions& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
-      : world_(world), options_(options), out_(out), display_(err, errIsTerminal),
+  TRun(TWorld& world, const TOptions& options, std::ostream& out, std::ostream& err, TProgressStyle progress)
+      : world_(world), options_(options), out_(out), display_(err, progress),
         status_(options.Quiet ? nullptr : &display_) {}
 
   ~TRun() { display_.Clear(); }
@@ -120,7 +120,7 @@ class TRun {
 };
 
 // Everything RunCli does; an allocation that fails on the way (std::bad_alloc) is left to it.
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, TProgressStyle progress) {
   // The options are read against the tables alone, before the world is allocated, so that help
   // and bad input need no more memory than that.
   auto tables = std::make_unique<TTables>();
@@ -154,7 +154,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   world->Rng = rng;
   tables.reset();
 
-  TRun run(*world, options, out, err, errIsTerminal);
+  TRun run(*world, options, out, err, progress);
   try {
     run.Execute();
     CheckOutput(out);
@@ -178,9 +178,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, TProgressStyle progress) {
   try {
-    return Run(args, out, err, errIsTerminal);
+    return Run(args, out, err, progress);
   } catch (const TOutputError& error) {
     err << Program << ": cannot write standard output: " << FileErrorText(error.Error) << '\n';
   } catch (const std::bad_alloc&) {

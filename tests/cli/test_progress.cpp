@@ -20,7 +20,7 @@ void ReportLikeTheAerialView(TStatus& status) {
 
 TEST(Progress, PlainLinesShowEachTextOnceAndLeaveOutReady) {
   std::ostringstream err;
-  TProgressDisplay display(err, false);
+  TProgressDisplay display(err, TProgressStyle::Lines);
   TStatus status(&display);
 
   status.SetStatus("Lighting...");
@@ -37,7 +37,7 @@ TEST(Progress, PlainLinesShowEachTextOnceAndLeaveOutReady) {
 
 TEST(Progress, PlainLinesDoNotRepeatAPercentage) {
   std::ostringstream err;
-  TProgressDisplay display(err, false);
+  TProgressDisplay display(err, TProgressStyle::Lines);
   TStatus status(&display);
   ReportLikeTheAerialView(status);
 
@@ -50,7 +50,7 @@ TEST(Progress, PlainLinesDoNotRepeatAPercentage) {
 
 TEST(Progress, ATerminalRedrawsOneLineAndClearsIt) {
   std::ostringstream err;
-  TProgressDisplay display(err, true);
+  TProgressDisplay display(err, TProgressStyle::Bar);
   TStatus status(&display);
   ReportLikeTheAerialView(status);
   display.Clear();
@@ -64,7 +64,7 @@ TEST(Progress, ATerminalRedrawsOneLineAndClearsIt) {
 
 TEST(Progress, ClearingANonTerminalWritesNothing) {
   std::ostringstream err;
-  TProgressDisplay display(err, false);
+  TProgressDisplay display(err, TProgressStyle::Lines);
   TStatus status(&display);
   status.SetStatus("Adding rock...");
   display.Clear();
