@@ -64,7 +64,7 @@ TerrainTab::TerrainTab(QWidget* parent) : QWidget(parent) {
   layout->addLayout(row);
 
   // The camera and exaggeration of the last run, if any.
-  const QVariantList kept = TAppSettings().value(QString::fromLatin1(CameraKey)).toList();
+  const QVariantList kept = AppSettings().value(QString::fromLatin1(CameraKey)).toList();
   if (kept.size() == 6) {
     TTerrainCamera camera;
     camera.Position = {kept[0].toDouble(), kept[1].toDouble(), kept[2].toDouble()};
@@ -96,7 +96,7 @@ void TerrainTab::setMessage(const QString& text) {
 void TerrainTab::rememberCamera() const {
   if (!view_ || view_->terrain() == nullptr) return;
   const TTerrainCamera& c = view_->camera();
-  TAppSettings().setValue(QString::fromLatin1(CameraKey),
+  AppSettings().setValue(QString::fromLatin1(CameraKey),
                           QVariantList{c.Position.X, c.Position.Y, c.Position.Z, c.Yaw, c.Pitch, view_->exaggeration()});
 }
 

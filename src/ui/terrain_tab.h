@@ -1,6 +1,6 @@
 // The preview's "3D" tab: the 3D view (terrain_view.h) with its height exaggeration and Home, or,
 // where OpenGL 3.3 cannot be had, a line saying so. It keeps the camera and the exaggeration with
-// the window's place (TAppSettings) and saves the view as a PNG (Save 3D View As...).
+// the window's place (AppSettings) and saves the view as a PNG (Save 3D View As...).
 #pragma once
 
 #include <memory>
