@@ -14,6 +14,7 @@
 #include "export/formats.h"
 #include "export/region.h"
 #include "model/map_options.h"
+#include "cli/suggest.h"
 #include "session/plan.h"
 
 namespace orvane::cli {
@@ -57,11 +58,21 @@ TSettingChange CheckSetting(const std::string& what, const TSetting& row, int in
   return TSettingChange{index, static_cast<std::int32_t>(*value)};
 }
 
+// "; did you mean "NAME"?" for the known name closest to the one typed, or nothing.
+template <typename TRows>
+std::string DidYouMean(const std::string& typed, const TRows& rows) {
+  std::vector<std::string> names;
+  for (const auto& row : rows) names.push_back(row.Name);
+  const auto closest = ClosestName(typed, names);
+  return closest ? "; did you mean " + Quoted(*closest) + "?" : std::string();
+}
+
 TSettingChange ParseSet(const std::string& text, const TTables& tables) {
   const std::string what = "--set " + Quoted(text);
   const auto [name, valueText] = SplitAssignment("--set", text, "NAME=VALUE");
   const int row = FindSettingRow(tables.CurrentSettings, name);
-  if (row < 0) throw TUsageError(what + ": there is no settings row named " + Quoted(name) + " (see --list)");
+  if (row < 0) throw TUsageError(what + ": there is no settings row named " + Quoted(name) + " (see --list)" +
+                            DidYouMean(name, tables.CurrentSettings));
   return CheckSetting(what, tables.CurrentSettings[row], row, valueText);
 }
 
@@ -69,7 +80,8 @@ TColourChange ParseColour(const std::string& text, const TTables& tables) {
   const std::string what = "--colour " + Quoted(text);
   const auto [name, rgbText] = SplitAssignment("--colour", text, "NAME=R,G,B");
   const int row = FindColourRow(tables.CurrentPalette, name);
-  if (row < 0) throw TUsageError(what + ": there is no palette colour named " + Quoted(name) + " (see --list)");
+  if (row < 0) throw TUsageError(what + ": there is no palette colour named " + Quoted(name) + " (see --list)" +
+                            DidYouMean(name, tables.CurrentPalette));
 
   std::vector<std::string> parts;
   std::size_t start = 0;
