@@ -10,8 +10,10 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/folders.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/written_files.h"
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
 #include "model/numeric.h"
@@ -84,7 +86,7 @@ void PrintList(const TTables& tables, std::ostream& out) {
 class TRun {
  public:
   TRun(TWorld& world, const TOptions& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
-      : world_(world), options_(options), out_(out), display_(err, errIsTerminal),
+      : world_(world), options_(options), out_(out), err_(err), display_(err, errIsTerminal),
         status_(options.Quiet ? nullptr : &display_) {}
 
   ~TRun() { display_.Clear(); }
@@ -99,6 +101,10 @@ class TRun {
       };
     const session::TPlan plan = session::PlanFiles(options_.Request, world_.Map);
     session::RunRequest(world_, options_.Request, plan, status_, hooks);
+    if (!options_.Quiet && !plan.Files.empty()) {
+      display_.Clear();
+      PrintWrittenFiles(plan, err_);
+    }
   }
 
   // Takes the progress line off the terminal before a message.
@@ -115,6 +121,7 @@ class TRun {
   TWorld& world_;
   const TOptions& options_;
   std::ostream& out_;
+  std::ostream& err_;
   TProgressDisplay display_;
   TStatus status_;
 };
@@ -146,6 +153,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     PrintList(*tables, out);
     CheckOutput(out);
     return ExitDone;
+  }
+
+  // A missing or locked folder is found now, not after New Map.
+  const session::TRequest& request = options.Request;
+  if (const auto folder =
+          FindUnwritableFolder(session::PlanFiles(request, request.NewMap->Side, request.NewMap->ErosionStrength > 0))) {
+    err << Program << ": cannot write into " << OneLine(folder->Folder) << ": " << OneLine(folder->Reason) << '\n';
+    return ExitFailed;
   }
 
   // One world for the whole run, as the window holds one for its whole life.
