@@ -181,13 +181,30 @@ const char* OptionOf(session::TFileKind kind) {
 // Two files of the run that are one would leave only the later one, and an output over the
 // settings file read would lose it: refuse both up front. Names do not tell (links, hard links,
 // "deep/../y.png", bind mounts); the plan compares the files themselves.
-void CheckPlan(const session::TRequest& request) {
-  const session::TPlan plan = session::PlanFiles(request, request.NewMap->Side, request.NewMap->ErosionStrength > 0);
+void CheckPlan(const TOptions& options) {
+  const session::TRequest& request = options.Request;
+  const auto planned = [&](const session::TRequest& one) {
+    return session::PlanFiles(one, request.NewMap->Side, request.NewMap->ErosionStrength > 0);
+  };
+  // A batch's files are checked together: "{seed}1.png" of seed 1 is "{seed}.png" of seed 11.
+  session::TPlan plan;
+  if (options.Seeds.empty()) plan = planned(request);
+  for (const int seed : options.Seeds) {
+    const session::TPlan one = planned(RequestForSeed(request, seed));
+    plan.Files.insert(plan.Files.end(), one.Files.begin(), one.Files.end());
+  }
+  std::optional<std::size_t> sheet;
+  if (options.ContactSheet) {
+    sheet = plan.Files.size();
+    plan.Files.push_back({*options.ContactSheet, session::TFileKind::Satellite, {}});
+  }
   const auto same = session::FindSameFile(plan, request.Inputs);
   if (!same) return;
-  const session::TPlannedFile& later = plan.Files[same->Later];
-  throw TUsageError(std::string(OptionOf(later.Kind)) + " " + Quoted(later.Path) + ": the same file as " +
-                    (same->EarlierIsInput ? "--settings" : OptionOf(plan.Files[same->Earlier].Kind)));
+  const auto option = [&](std::size_t at) {
+    return std::string(at == sheet ? "--contact-sheet" : OptionOf(plan.Files[at].Kind));
+  };
+  throw TUsageError(option(same->Later) + " " + Quoted(plan.Files[same->Later].Path) + ": the same file as " +
+                    (same->EarlierIsInput ? std::string("--settings") : option(same->Earlier)));
 }
 
 }  // namespace
@@ -494,8 +511,7 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   ValidateMap(arguments, tables, options);
   ValidateOutputs(arguments, options);
   ValidateBatch(arguments, options);
-  // In a batch every name holds the seed, so one seed's files stand for every seed's.
-  CheckPlan(options.Seeds.empty() ? options.Request : RequestForSeed(options.Request, options.Seeds.front()));
+  CheckPlan(options);
   return options;
 }
 
