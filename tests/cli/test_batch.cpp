@@ -103,6 +103,10 @@ TEST(Batch, BadBatchesStopWithStatus2BeforeAnyMapIsMade) {
        "--contact-sheet \"sheet.bmp\": unknown file type \".bmp\""},
       {{"--seeds", "1-3", "--satellite", "{seed}.png", "--aerial", "./{seed}.png"},
        "the same file as --satellite"},
+      {{"--seeds", "1,11", "--satellite", "{seed}1.png", "--aerial", "{seed}.png"},
+       "--aerial \"11.png\": the same file as --satellite"},
+      {{"--seeds", "1,2", "--satellite", "{seed}.png", "--contact-sheet", "2.png"},
+       "--contact-sheet \"2.png\": the same file as --satellite"},
   };
   testing::TScratchDir dir;
   const auto previous = std::filesystem::current_path();
