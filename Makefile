@@ -2,7 +2,7 @@
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test test-asan bench clean
+.PHONY: all deps configure build run test test-asan test-tsan bench clean
 
 all: build
 
@@ -25,6 +25,11 @@ test-asan: deps
 	@cmake --preset asan >/dev/null
 	@cmake --build --preset asan -j $(JOBS)
 	@QT_QPA_PLATFORM=offscreen ctest --preset asan -j $(JOBS)
+
+test-tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+	@QT_QPA_PLATFORM=offscreen ctest --preset tsan -j $(JOBS)
 
 bench: build
 	@for b in $(BUILD_DIR)/release/bench/bench_*; do echo "== $$b"; $$b; done

@@ -40,6 +40,16 @@ std::optional<long long> ParseWhole(std::string_view text) {
   return negative ? -value : value;
 }
 
+// The one way a whole number is read from the command line: checked against [low, high] while it is
+// still wide, and only then narrowed, so that no value wraps around into the range. Throws
+// TUsageError with `notWhole` when the text is no whole number and `outside` when it lies outside.
+int WholeInRange(std::string_view text, int low, int high, const std::string& notWhole, const std::string& outside) {
+  const auto value = ParseWhole(text);
+  if (!value) throw TUsageError(notWhole);
+  if (*value < low || *value > high) throw TUsageError(outside);
+  return static_cast<int>(*value);
+}
+
 // Splits "NAME=VALUE" at the first '='.
 std::pair<std::string, std::string> SplitAssignment(const std::string& option, const std::string& text,
                                                     const char* shape) {
@@ -50,12 +60,10 @@ std::pair<std::string, std::string> SplitAssignment(const std::string& option, c
 }
 
 TSettingChange CheckSetting(const std::string& what, const TSetting& row, int index, const std::string& valueText) {
-  const auto value = ParseWhole(valueText);
-  if (!value) throw TUsageError(what + ": " + Quoted(valueText) + " is not a whole number");
-  if (*value < row.Min || *value > row.Max)
-    throw TUsageError(what + ": " + valueText + " is outside " + std::to_string(row.Min) + ".." +
-                      std::to_string(row.Max) + " for " + Quoted(row.Name));
-  return TSettingChange{index, static_cast<std::int32_t>(*value)};
+  const int value = WholeInRange(valueText, row.Min, row.Max, what + ": " + Quoted(valueText) + " is not a whole number",
+                                 what + ": " + valueText + " is outside " + std::to_string(row.Min) + ".." +
+                                     std::to_string(row.Max) + " for " + Quoted(row.Name));
+  return TSettingChange{index, value};
 }
 
 // "; did you mean "NAME"?" for the known name closest to the one typed, or nothing.
@@ -93,42 +101,43 @@ TColourChange ParseColour(const std::string& text, const TTables& tables) {
   static constexpr const char* channels[3] = {"red", "green", "blue"};
   std::uint8_t rgb[3] = {};
   for (int i = 0; i < 3; ++i) {
-    const auto value = ParseWhole(parts[i]);
-    if (!value) throw TUsageError(what + ": " + channels[i] + " " + Quoted(parts[i]) + " is not a whole number");
-    if (*value < 0 || *value > 255)
-      throw TUsageError(what + ": " + channels[i] + " " + parts[i] + " is outside 0..255");
-    rgb[i] = static_cast<std::uint8_t>(*value);
+    const std::string channel = what + ": " + channels[i] + " ";
+    rgb[i] = static_cast<std::uint8_t>(WholeInRange(parts[i], 0, 255, channel + Quoted(parts[i]) + " is not a whole number",
+                                                    channel + parts[i] + " is outside 0..255"));
   }
   return TColourChange{row, TRGB{rgb[0], rgb[1], rgb[2]}};
 }
 
 int ParseInRange(const char* option, const std::string& text, int low, int high) {
-  const auto value = ParseWhole(text);
   const std::string what = std::string(option) + " " + Quoted(text);
-  if (!value) throw TUsageError(what + ": not a whole number");
-  if (*value < low || *value > high)
-    throw TUsageError(what + ": outside " + std::to_string(low) + ".." + std::to_string(high));
-  return static_cast<int>(*value);
+  return WholeInRange(text, low, high, what + ": not a whole number",
+                      what + ": outside " + std::to_string(low) + ".." + std::to_string(high));
+}
+
+// A whole number that must also be one of a few values.
+int ParseOneOf(const std::string& text, int low, int high, bool (*allowed)(int), const std::string& message) {
+  const int value = WholeInRange(text, low, high, message, message);
+  if (!allowed(value)) throw TUsageError(message);
+  return value;
 }
 
 int ParseSize(const std::string& text) {
-  const auto value = ParseWhole(text);
-  if (!value || *value < MapSides.front() || *value > MapSides.back() || !IsMapSide(static_cast<int>(*value)))
-    throw TUsageError("--size " + Quoted(text) + ": the map's side must be 257, 513, 1025, 2049 or 4097");
-  return static_cast<int>(*value);
+  return ParseOneOf(text, MapSides.front(), MapSides.back(), IsMapSide,
+                    "--size " + Quoted(text) + ": the map's side must be 257, 513, 1025, 2049 or 4097");
 }
 
 std::pair<int, int> ParseAerialSize(const std::string& text) {
   const std::string what = "--aerial-size " + Quoted(text);
+  const std::string shape = what + ": expected WxH, e.g. 2048x1024";
   const auto x = text.find_first_of("xX");
-  const auto width = x == std::string::npos ? std::nullopt : ParseWhole(text.substr(0, x));
-  const auto height = x == std::string::npos ? std::nullopt : ParseWhole(text.substr(x + 1));
-  if (!width || !height || text[0] == '+' || text[0] == '-' || text[x + 1] == '+' || text[x + 1] == '-')
-    throw TUsageError(what + ": expected WxH, e.g. 2048x1024");
-  if (*width < 4 || *width > 8192 || *width % 4 != 0)
-    throw TUsageError(what + ": the width must be a multiple of 4 from 4 to 8192");
-  if (*height < 2 || *height > 4096) throw TUsageError(what + ": the height must be from 2 to 4096");
-  return {static_cast<int>(*width), static_cast<int>(*height)};
+  if (x == std::string::npos || text[0] == '+' || text[0] == '-' || text[x + 1] == '+' || text[x + 1] == '-' ||
+      !ParseWhole(text.substr(0, x)) || !ParseWhole(text.substr(x + 1)))
+    throw TUsageError(shape);
+  const std::string widthRule = what + ": the width must be a multiple of 4 from 4 to 8192";
+  const int width = WholeInRange(text.substr(0, x), 4, 8192, shape, widthRule);
+  if (width % 4 != 0) throw TUsageError(widthRule);
+  const int height = WholeInRange(text.substr(x + 1), 2, 4096, shape, what + ": the height must be from 2 to 4096");
+  return {width, height};
 }
 
 [[noreturn]] void UnknownExtension(const std::string& option, const std::string& path, const std::string& allowed) {
@@ -389,16 +398,11 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
     exports.MeshFormat = FormatFor("--mesh", a.Mesh, exports::MeshFormats);
   }
   if (a.Has("--mesh-step")) {
-    const auto value = ParseWhole(a.MeshStep);
-    if (!value || *value < 1 || *value > 4096) throw TUsageError("--mesh-step " + Quoted(a.MeshStep) + ": must be 1..4096");
-    exports.MeshStep = static_cast<int>(*value);
+    const std::string rule = "--mesh-step " + Quoted(a.MeshStep) + ": must be 1..4096";
+    exports.MeshStep = WholeInRange(a.MeshStep, 1, 4096, rule, rule);
   }
-  if (a.Has("--tiles")) {
-    const auto value = ParseWhole(a.Tiles);
-    if (!value || *value < 1 || *value > 8 || !exports::IsTileCount(static_cast<int>(*value)))
-      throw TUsageError("--tiles " + Quoted(a.Tiles) + ": must be 2, 4 or 8");
-    exports.Tiles = static_cast<int>(*value);
-  }
+  if (a.Has("--tiles"))
+    exports.Tiles = ParseOneOf(a.Tiles, 2, 8, exports::IsTileCount, "--tiles " + Quoted(a.Tiles) + ": must be 2, 4 or 8");
   const double cellSize = a.Has("--cell-size") ? ParseMetres("--cell-size", a.CellSize) : 1.0;
   exports.Units = exports::TUnits{cellSize, a.Has("--height-scale")
                                                 ? ParseMetres("--height-scale", a.HeightScale)

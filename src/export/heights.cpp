@@ -14,6 +14,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -113,8 +114,13 @@ void WriteHeightExr(const TMap& map, const TUnits& units, const TRegion& region,
     header.channels().insert("Y", Imf::Channel(Imf::FLOAT));
     // OpenEXR compresses its blocks of 16 rows on its global thread pool: one thread a core, and
     // bands of many blocks, so that every thread has work.
-    const int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    if (Imf::globalThreadCount() < threads) Imf::setGlobalThreadCount(threads);
+    const int wanted = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    try {
+      if (Imf::globalThreadCount() < wanted) Imf::setGlobalThreadCount(wanted);
+    } catch (const std::system_error&) {
+      // No thread to be had: the pool keeps the threads it has, and with none this thread compresses.
+    }
+    const int threads = Imf::globalThreadCount();
     Imf::OutputFile file(memory, header, threads);
     constexpr int ExrBand = 256;
     std::vector<float> band(static_cast<std::size_t>(ExrBand) * side);

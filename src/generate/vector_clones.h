@@ -3,4 +3,11 @@
 // starts on a processor that has it. Only for integer code, whose results do not depend on the form.
 #pragma once
 
+// The thread sanitizer's build keeps the baseline form only: the selector that picks a form runs while
+// the program is loaded, before the sanitizer's runtime can follow it, and crashes there. The tests
+// prove both forms equal, so nothing is lost.
+#if defined(__SANITIZE_THREAD__)
+#define ORVANE_VECTOR_CLONES
+#else
 #define ORVANE_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#endif

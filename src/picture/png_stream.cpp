@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "system/parallel.h"
+
 namespace orvane {
 
 namespace {
@@ -129,8 +131,10 @@ void TPngStream::Launch(bool last) {
   next.clear();
   next.reserve(bandLimit_ + rowBytes_ + 1);
   next.swap(band_);
-  pending_.push_back(std::async(std::launch::async, Compress, std::move(next), std::move(deflated),
-                                compression_.Level, compression_.Strategy, last));
+  pending_.push_back(StartTask([next = std::move(next), deflated = std::move(deflated), level = compression_.Level,
+                                 strategy = compression_.Strategy, last]() mutable {
+    return Compress(std::move(next), std::move(deflated), level, strategy, last);
+  }));
 }
 
 void TPngStream::WriteOldest() {

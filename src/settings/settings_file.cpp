@@ -4,9 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,64 +67,150 @@ const json& Section(const json& document, const char* name) {
   return section;
 }
 
-// Parses the text, refusing what is not JSON and any object that names an entry twice (JSON itself
-// would keep the last silently, so a file edited by hand could mean something it does not show).
-json ParseDocument(std::string_view text) {
-  struct TObject {
-    std::string Name;  // as messages name it
-    std::set<std::string> Keys;
-    std::string LastKey;
-  };
-  std::vector<TObject> open;
-  std::string twice;
-  const json::parser_callback_t watch = [&](int, json::parse_event_t event, json& parsed) {
-    switch (event) {
-      case json::parse_event_t::object_start:
-      case json::parse_event_t::array_start: {
-        std::string name;
-        if (!open.empty()) name = open.size() == 1 ? open.back().LastKey : open.back().Name + "." + Quoted(open.back().LastKey);
-        open.push_back({std::move(name), {}, {}});
-        break;
-      }
-      case json::parse_event_t::object_end:
-      case json::parse_event_t::array_end:
-        if (!open.empty()) open.pop_back();
-        break;
-      case json::parse_event_t::key:
-        if (!open.empty()) {
-          TObject& object = open.back();
-          const std::string key = parsed.get<std::string>();
-          if (!object.Keys.insert(key).second && twice.empty())
-            twice = object.Name.empty() ? Quoted(key) : object.Name + "." + Quoted(key);
-          object.LastKey = key;
-        }
-        break;
-      default:
-        break;
+// "line L, column C" of the byte at `at` in the text.
+std::string LineAndColumn(std::string_view text, std::size_t at) {
+  at = std::min(at, text.size());
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
     }
-    return true;
-  };
-  json document;
-  try {
-    document = json::parse(text.begin(), text.end(), watch);
-  } catch (const json::parse_error& error) {
-    // The byte at which the syntax broke, as a line and a column.
-    const std::size_t at = std::min<std::size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
-    std::size_t line = 1, column = 1;
-    for (std::size_t i = 0; i < at; ++i) {
-      if (text[i] == '\n') {
-        ++line;
-        column = 1;
-      } else {
-        ++column;
-      }
-    }
-    Refuse("not a settings file: not valid JSON at line " + std::to_string(line) + ", column " +
-           std::to_string(column));
   }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// Builds the document from the parser's events and stops at the first thing a settings file never
+// holds: nesting deeper than the format's few levels, an object that names an entry twice (JSON
+// itself would keep the last silently, so a file edited by hand could mean something it does not
+// show), or a number no value can hold. Each event costs time in proportion to its own text, so a
+// file is read in time and memory in proportion to its size, whatever it holds.
+class TDocumentReader {
+ public:
+  static constexpr std::size_t MaxNesting = 8;  // the format itself needs three: file, section, colour
+
+  json Document;
+  std::string Refusal;  // why reading stopped, when a syntax error did not stop it
+  std::optional<std::size_t> SyntaxErrorAt;  // the byte after which the syntax broke
+
+  bool null() { return Add(nullptr); }
+  bool boolean(bool value) { return Add(value); }
+  bool number_integer(json::number_integer_t value) { return Add(value); }
+  bool number_unsigned(json::number_unsigned_t value) { return Add(value); }
+  bool number_float(json::number_float_t value, const json::string_t&) { return Add(value); }
+  bool string(json::string_t& value) { return Add(std::move(value)); }
+  bool binary(json::binary_t& value) { return Add(std::move(value)); }
+  bool start_object(std::size_t) { return Open(json::object()); }
+  bool start_array(std::size_t) { return Open(json::array()); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+
+  bool key(json::string_t& key) {
+    TLevel& level = open_.back();
+    if (level.Value->contains(key)) {
+      Refusal = Name(key, true) + " is given twice";
+      return false;
+    }
+    level.Key = std::move(key);
+    level.Element = &(*level.Value)[level.Key];
+    return true;
+  }
+
+  bool parse_error(std::size_t position, const std::string& token, const json::exception& error) {
+    if (dynamic_cast<const json::out_of_range*>(&error) != nullptr) {
+      // A number beyond every range, such as 1e400.
+      const std::string entry = Name({}, false);
+      Refusal = (entry.empty() ? std::string("not a settings file: the number") : entry + ":") + " " + token +
+                " is out of range";
+      return false;
+    }
+    SyntaxErrorAt = position;
+    return false;
+  }
+
+ private:
+  struct TLevel {
+    json* Value;
+    std::string Key;            // the entry being read, in an object
+    json* Element = nullptr;    // where its value goes
+  };
+
+  // The entry being read, as messages name it: settings."Water Level", version, or "map" when
+  // `quoteTop` and the entry is a section. `key` stands for the innermost level's key.
+  std::string Name(const std::string& key, bool quoteTop) const {
+    std::vector<std::string_view> parts;
+    for (std::size_t i = 0; i < open_.size(); ++i) {
+      const std::string& part = i + 1 == open_.size() && !key.empty() ? key : open_[i].Key;
+      if (open_[i].Value->is_object() && !part.empty()) parts.push_back(part);
+    }
+    if (parts.empty()) return {};
+    if (parts.size() == 1 && quoteTop) return Quoted(parts[0]);
+    std::string name(parts[0]);
+    for (std::size_t i = 1; i < parts.size(); ++i) {
+      name += '.';
+      name += Quoted(parts[i]);
+    }
+    return name;
+  }
+
+  template <typename TValue>
+  json* Place(TValue&& value) {
+    if (open_.empty()) {
+      Document = json(std::forward<TValue>(value));
+      return &Document;
+    }
+    TLevel& level = open_.back();
+    if (level.Value->is_array()) {
+      level.Value->push_back(json(std::forward<TValue>(value)));
+      return &level.Value->back();
+    }
+    *level.Element = json(std::forward<TValue>(value));
+    return level.Element;
+  }
+
+  template <typename TValue>
+  bool Add(TValue&& value) {
+    Place(std::forward<TValue>(value));
+    return true;
+  }
+
+  bool Open(json&& container) {
+    if (open_.size() >= MaxNesting) {
+      Refusal = "not a settings file: lists and objects nested more than " + std::to_string(MaxNesting) + " deep";
+      return false;
+    }
+    json* placed = Place(std::move(container));
+    open_.push_back({placed, {}, nullptr});
+    return true;
+  }
+
+  bool Close() {
+    open_.pop_back();
+    return true;
+  }
+
+  std::vector<TLevel> open_;
+};
+
+// Parses the text, refusing what is not JSON and what TDocumentReader stops at. Nothing may follow
+// the document: a NUL byte would end the parser's input early, so any is refused here.
+json ParseDocument(std::string_view text) {
+  if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos)
+    Refuse("not a settings file: a NUL byte at " + LineAndColumn(text, nul));
+  TDocumentReader reader;
+  if (!json::sax_parse(text.begin(), text.end(), &reader)) {
+    if (reader.SyntaxErrorAt) {
+      // The byte at which the syntax broke.
+      const std::size_t at = *reader.SyntaxErrorAt > 0 ? *reader.SyntaxErrorAt - 1 : 0;
+      Refuse("not a settings file: not valid JSON at " + LineAndColumn(text, at));
+    }
+    Refuse(reader.Refusal);
+  }
+  json& document = reader.Document;
   if (!document.is_object()) Refuse("not a settings file: expected a JSON object, found " + Found(document));
-  if (!twice.empty()) Refuse(twice + " is given twice");
-  return document;
+  return std::move(document);
 }
 
 void ReadVersion(const json& document) {
@@ -187,6 +274,22 @@ void ReadMapOptions(const json& document, TSettingsValues& values) {
   }
 }
 
+TSettingsValues ReadDocument(const json& document, const TTables& tables) {
+  ReadVersion(document);
+  for (const auto& [name, value] : document.items()) {
+    if (name != kVersion && name != kSettings && name != kColours && name != kMap)
+      Refuse("there is no entry named " + Quoted(name) +
+             " (a settings file holds \"version\", \"settings\", \"colours\" and \"map\")");
+  }
+  TSettingsValues values;
+  values.Settings = tables.DefaultSettings;
+  values.Palette = tables.DefaultPalette;
+  ReadSettingRows(document, values);
+  ReadColours(document, values);
+  ReadMapOptions(document, values);
+  return values;
+}
+
 }  // namespace
 
 std::string FormatSettings(const TSettingsTable& settings, const TPaletteTable& palette, const TMapOptions& options) {
@@ -214,20 +317,13 @@ std::string FormatSettings(const TSettingsTable& settings, const TPaletteTable& 
 }
 
 TSettingsValues ParseSettings(std::string_view text, const TTables& tables) {
-  const json document = ParseDocument(text);
-  ReadVersion(document);
-  for (const auto& [name, value] : document.items()) {
-    if (name != kVersion && name != kSettings && name != kColours && name != kMap)
-      Refuse("there is no entry named " + Quoted(name) +
-             " (a settings file holds \"version\", \"settings\", \"colours\" and \"map\")");
+  try {
+    return ReadDocument(ParseDocument(text), tables);
+  } catch (const json::exception& error) {
+    // The checks above refuse every bad file in their own words; whatever the library may still
+    // throw refuses the file too, and never ends the program.
+    Refuse(std::string("not a settings file: ") + error.what());
   }
-  TSettingsValues values;
-  values.Settings = tables.DefaultSettings;
-  values.Palette = tables.DefaultPalette;
-  ReadSettingRows(document, values);
-  ReadColours(document, values);
-  ReadMapOptions(document, values);
-  return values;
 }
 
 TSettingsValues ReadSettingsFile(const std::string& path, const TTables& tables) {

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <future>
+#include <memory>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -24,6 +27,41 @@ inline int WorkerCount() {
 
 // Fixes the number of threads a pass may use (0: one per core). Results never depend on it.
 inline void SetWorkerCount(int count) { parallel_detail::workerLimit.store(count, std::memory_order_relaxed); }
+
+// Every thread the program starts follows one rule: when the system has no thread to give (too many
+// threads, or no address space for a stack), the thread that asked does the work itself. One thread
+// fewer, the same result, never a failed run.
+
+// Starts work() on a thread of its own and returns the future of its result; when no thread can be
+// had, does the work here before returning, and the future is ready.
+template <typename Work>
+auto StartTask(Work work) -> std::future<std::invoke_result_t<Work&>> {
+  using TResult = std::invoke_result_t<Work&>;
+  // Shared, so that a thread that fails to start leaves the work to be done here.
+  const auto shared = std::make_shared<Work>(std::move(work));
+  const auto call = [shared]() -> TResult { return (*shared)(); };
+  try {
+    return std::async(std::launch::async, call);
+  } catch (const std::system_error&) {
+    std::packaged_task<TResult()> here(call);
+    std::future<TResult> result = here.get_future();
+    here();
+    return result;
+  }
+}
+
+// Starts work() on a thread of its own and returns the thread; when no thread can be had, does the
+// work here before returning, and the returned thread is not joinable.
+template <typename Work>
+std::jthread StartThread(Work work) {
+  const auto shared = std::make_shared<Work>(std::move(work));
+  try {
+    return std::jthread([shared] { (*shared)(); });
+  } catch (const std::system_error&) {
+    (*shared)();
+    return {};
+  }
+}
 
 // Calls run(begin, end) over consecutive parts of [0, count) covering it once, on up to
 // WorkerCount() threads, when count is at least `worthSplitting`; otherwise once, here. Returns

@@ -1,11 +1,10 @@
 // Orvane 2, the window program: one world, one status line, its forms, then the event loop until
 // the main window closes. `orvane2 FILE.orvane` opens a settings file once the window is up.
-#include <future>
-
 #include <QApplication>
 #include <QStringList>
 #include <QTimer>
 
+#include "system/parallel.h"
 #include "model/status.h"
 #include "session/world.h"
 #include "ui/app_identity.h"
@@ -16,8 +15,8 @@
 int main(int argc, char** argv) {
   // The world, some 11 MB cleared to zero on huge pages where the system offers them, is made on
   // a helper thread while the application connects to the display; nothing touches it before the
-  // forms are created.
-  auto worldReady = std::async(std::launch::async, orvane::NewWorld);
+  // forms are created (or here and now, when no thread can be had).
+  auto worldReady = orvane::StartTask(orvane::NewWorld);
 
   // The menu bar stays in the window, whose fixed size counts it; this also spares a query for a
   // desktop-wide menu service at start-up.

@@ -35,6 +35,7 @@
 #include "generate/new_map.h"
 #include "model/colour.h"
 #include "model/numeric.h"
+#include "system/parallel.h"
 #include "system/save_file.h"
 #include "settings/settings_file.h"
 #include "render/aerial.h"
@@ -586,12 +587,12 @@ namespace {
 // Thrown through the core when Cancel was pressed: the export stops before its next file.
 struct TExportStopped {};
 
-// Runs `work` on a thread of its own while this one keeps the window answering; returns when it is
-// done and passes on what it threw.
+// Runs `work` on a thread of its own while this one keeps the window answering (or here, when no
+// thread can be had); returns when it is done and passes on what it threw.
 void RunOnWorker(const std::function<void()>& work) {
   std::exception_ptr failure;
   QEventLoop loop;
-  std::thread worker([&] {
+  std::jthread worker = StartThread([&] {
     try {
       work();
     } catch (...) {
@@ -599,8 +600,10 @@ void RunOnWorker(const std::function<void()>& work) {
     }
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
-  loop.exec();
-  worker.join();
+  if (worker.joinable()) {
+    loop.exec();
+    worker.join();
+  }
   if (failure) std::rethrow_exception(failure);
 }
 

@@ -9,6 +9,7 @@
 #include <functional>
 #include <new>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 #include <QMetaObject>
@@ -65,7 +66,11 @@ QImage PictureOf(const TRenderBuffer& buffer, int width, int height) {
 class PreviewWorker::Thread {
  public:
   explicit Thread(PreviewWorker& owner) : owner_(owner), buffer_(std::make_unique<TRenderBuffer>()) {
-    thread_ = std::thread([this] { loop(); });
+    try {
+      thread_ = std::thread([this] { loop(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: each request is answered on the thread that posts it (see post).
+    }
   }
 
   ~Thread() {
@@ -74,10 +79,14 @@ class PreviewWorker::Thread {
       stopping_ = true;
     }
     wake_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
   }
 
   void post(std::uint64_t serial, const TPreviewRequest& request) {
+    if (!thread_.joinable()) {
+      answer(request, serial);
+      return;
+    }
     {
       std::lock_guard lock(mutex_);
       pending_ = request;

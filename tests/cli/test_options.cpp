@@ -85,6 +85,17 @@ const TBadInput BadInputs[] = {
     {"a mask under another output's name", {"--masks", "out/m", "--satellite", "out/m-snow.png"}, "m-snow.png"},
     {"the OBJ texture under another output's name", {"--mesh", "t.obj", "--normals", "t.png"}, "t.png"},
     {"a tile under another output's name", {"--heightmap", "h.png", "--tiles", "2", "--satellite", "h_x1_y0.png"}, "h_x1_y0.png"},
+    // Values beyond 32 bits are checked before they are narrowed: 4294967809 is 2^32 + 513.
+    {"seed beyond 32 bits", {"--seed", "4294967297"}, "4294967297"},
+    {"setting beyond 32 bits", {"--set", "Clarity=4294967297"}, "0..65535"},
+    {"channel beyond 32 bits", {"--colour", "Sky=1,4294967297,3"}, "0..255"},
+    {"map size beyond 32 bits", {"--size", "4294967809"}, "257, 513, 1025, 2049 or 4097"},
+    {"erosion beyond 32 bits", {"--erosion", "4294967346"}, "0..100"},
+    {"talus beyond 32 bits", {"--talus", "4294967346"}, "10..80"},
+    {"aerial width beyond 32 bits", {"--aerial-size", "4294968320x512"}, "8192"},
+    {"aerial height beyond 32 bits", {"--aerial-size", "1024x4294967808"}, "4096"},
+    {"tiles beyond 32 bits", {"--heightmap", "h.png", "--tiles", "4294967298"}, "2, 4 or 8"},
+    {"mesh step beyond 32 bits", {"--mesh", "t.glb", "--mesh-step", "4294967298"}, "1..4096"},
     // A bad value after good ones still stops everything.
     {"last of several is bad", {"--set", "Clarity=10", "--colour", "Sky=1,2,3", "--set", "Elevation=91"}, "91"},
 };

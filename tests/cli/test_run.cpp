@@ -227,7 +227,7 @@ struct TLimitedRun {
   const char* Shell;  // run in a scratch folder; $CLI is the program
   int Status;
   const char* Err;
-  bool NeedsPlainMemory;  // the address sanitizer cannot start under an address-space limit
+  bool NeedsPlainMemory;  // the sanitizers cannot start under an address-space limit
 };
 
 const TLimitedRun LimitedRuns[] = {
@@ -258,8 +258,8 @@ INSTANTIATE_TEST_SUITE_P(Program, LimitedRun, ::testing::ValuesIn(LimitedRuns), 
 
 TEST_P(LimitedRun, EndsWithAStatusAndAMessageNeverASignal) {
   const TLimitedRun& run = GetParam();
-#if defined(__SANITIZE_ADDRESS__)
-  if (run.NeedsPlainMemory) GTEST_SKIP() << "the address sanitizer needs more address space than the limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  if (run.NeedsPlainMemory) GTEST_SKIP() << "the sanitizers need more address space than the limit";
 #endif
   testing::TScratchDir dir;
   const std::string command = "cd '" + dir.Path().string() + "' && CLI='" ORVANE_CLI_BINARY "' && (" + run.Shell +
@@ -272,6 +272,30 @@ TEST_P(LimitedRun, EndsWithAStatusAndAMessageNeverASignal) {
   EXPECT_EQ(WEXITSTATUS(status), run.Status) << "128 + N is death by signal N; " << err;
   EXPECT_EQ(err, run.Err);
   EXPECT_THAT(dir.Entries(), ::testing::IsEmpty());
+}
+
+// Where no thread can be started (here every stack would take 1 GB of an address space of 400 MB),
+// each part of the run that would have gone to another thread is done by the one that asked: the
+// map is made, eroded, painted and compressed, and every file has the same bytes.
+TEST(Run, WithoutThreadsTheSameFilesAreWritten) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers need more address space than the limit";
+#endif
+  const std::string outputs =
+      " -q --seed 5 --erosion 20 --satellite s.png --aerial a.png --heightmap h.exr --masks m --normals n.png";
+  testing::TScratchDir threads, none;
+  const auto run = [&](const testing::TScratchDir& dir, const std::string& limits) {
+    const std::string command = "cd '" + dir.Path().string() + "' && (" + limits + "'" ORVANE_CLI_BINARY "'" + outputs + ")";
+    return std::system(command.c_str());
+  };
+  ASSERT_EQ(run(threads, ""), 0);
+  const int status = run(none, "ulimit -s 1000000 && ulimit -v 400000 && ");
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), ExitDone);
+  const std::vector<std::string> files = threads.Entries();
+  ASSERT_EQ(none.Entries(), files);
+  for (const std::string& file : files)
+    EXPECT_EQ(testing::ReadFileBytes(none.File(file)), testing::ReadFileBytes(threads.File(file))) << file;
 }
 
 }  // namespace

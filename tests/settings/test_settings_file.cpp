@@ -96,9 +96,18 @@ TEST(SettingsFile, ApplyMakesTheValuesCurrentAndTouchesNothingElse) {
 
 struct TBadFile {
   const char* Why;
-  const char* Text;
+  std::string Text;
   const char* Named;  // what the message must name
 };
+
+// Lists or objects nested `depth` deep around a value.
+std::string Nested(int depth, const std::string& open, const std::string& value, const std::string& close) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += open;
+  text += value;
+  for (int i = 0; i < depth; ++i) text += close;
+  return text;
+}
 
 const TBadFile BadFiles[] = {
     {"empty", "", "not valid JSON at line 1"},
@@ -139,6 +148,22 @@ const TBadFile BadFiles[] = {
     {"erosion above 100", R"({"version": 1, "map": {"erosion": 101}})", "map.\"erosion\": 101 is outside 0..100"},
     {"talus below 10", R"({"version": 1, "map": {"talus": 9}})", "map.\"talus\": 9 is outside 10..80"},
     {"erosion as text", R"({"version": 1, "map": {"erosion": "strong"}})", "map.\"erosion\": expected a whole number"},
+    // Numbers no value can hold, wherever they stand.
+    {"number beyond every range", R"({"version": 1, "settings": {"Seed": 1e400}})", "settings.\"Seed\": 1e400 is out of range"},
+    {"negative number beyond every range", R"({"version": 1, "settings": {"Seed": -1e400}})", "settings.\"Seed\": -1e400 is out of range"},
+    {"channel beyond every range", R"({"version": 1, "colours": {"Sky": [1, 1e400, 3]}})", "colours.\"Sky\": 1e400 is out of range"},
+    {"version beyond every range", R"({"version": 1e400})", "version: 1e400 is out of range"},
+    {"a lone number beyond every range", "1e400", "not a settings file: the number 1e400 is out of range"},
+    // Nesting the format never needs is refused as soon as it goes deeper than a few levels.
+    {"nested lists far too deep", R"({"version": 1, "settings": )" + Nested(40000, "[", "", "]") + "}", "nested more than 8 deep"},
+    {"nested objects far too deep", Nested(40000, R"({"a": )", "1", "}"), "nested more than 8 deep"},
+    {"nested just too deep", R"({"version": 1, "settings": {"Seed": )" + Nested(7, "[", "1", "]") + "}}", "nested more than 8 deep"},
+    {"entry given twice deep down", R"({"version": 1, "settings": {"Seed": {"a": [{"b": 1, "b": 2}]}}})",
+     "settings.\"Seed\".\"a\".\"b\" is given twice"},
+    // Nothing may follow the document, a NUL byte included.
+    {"bytes after a NUL", std::string("{\"version\": 1}\0{\"version\": 2}", 29), "a NUL byte at line 1, column 15"},
+    {"a NUL at the end", std::string("{\"version\": 1}\n\0", 16), "a NUL byte at line 2, column 1"},
+    {"a second document", "{\"version\": 1}\n{}", "not valid JSON at line 2, column 1"},
     // One bad entry among good ones still refuses the whole file.
     {"last of several is bad", R"({"version": 1, "settings": {"Seed": 1, "Clarity": 2, "Elevation": 91}})", "\"Elevation\": 91"},
 };
