@@ -19,7 +19,7 @@ namespace {
 using ::testing::HasSubstr;
 using TArgs = std::vector<std::string>;
 
-TEST(Batch, EachSeedsFilesAreThoseOfARunOfItsOwnOnOneCoreOrTwo) {
+TEST(Batch, EachSeedsFilesAreThoseOfARunOfItsOwnOnOneTwoOrThreeThreads) {
   testing::TScratchDir dir;
   const TArgs outputs = {"--size",       "257",         "--erosion",    "20",      "--satellite",
                          "s-{seed}.png", "--heightmap", "h-{seed}.r16", "--masks", "m-{seed}"};
@@ -29,7 +29,7 @@ TEST(Batch, EachSeedsFilesAreThoseOfARunOfItsOwnOnOneCoreOrTwo) {
         args[i] = dir.File(folder + "/" + args[i]);
     return args;
   };
-  for (const char* folder : {"alone", "one", "two"})
+  for (const char* folder : {"alone", "one", "two", "three"})
     std::filesystem::create_directory(dir.Path() / folder);
   for (const int seed : {9, 3, 40000}) {
     TArgs args = withFolder("alone", outputs);
@@ -38,7 +38,7 @@ TEST(Batch, EachSeedsFilesAreThoseOfARunOfItsOwnOnOneCoreOrTwo) {
     const testing::TCliResult single = testing::RunTool(args);
     ASSERT_EQ(single.Status, ExitDone) << single.Err;
   }
-  for (const auto& [folder, workers] : {std::pair{"one", 1}, std::pair{"two", 2}}) {
+  for (const auto& [folder, workers] : {std::pair{"one", 1}, std::pair{"two", 2}, std::pair{"three", 3}}) {
     SetWorkerCount(workers);
     TArgs args = withFolder(folder, outputs);
     args.insert(args.begin(), {"-q", "--seeds", "9,3,40000"});
@@ -53,7 +53,7 @@ TEST(Batch, EachSeedsFilesAreThoseOfARunOfItsOwnOnOneCoreOrTwo) {
   EXPECT_EQ(alone.size(), 3u * 10u)
       << "a satellite view, a heightmap, six masks, flow and sediment per seed";
   for (const std::string& name : alone)
-    for (const char* folder : {"one", "two"})
+    for (const char* folder : {"one", "two", "three"})
       EXPECT_EQ(testing::ReadFileBytes(dir.File(std::string(folder) + "/" + name)),
                 testing::ReadFileBytes(dir.File("alone/" + name)))
           << folder << "/" << name;
