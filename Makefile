@@ -33,6 +33,8 @@ test-tsan: deps
 
 bench: build
 	@for b in $(BUILD_DIR)/release/bench/bench_*; do echo "== $$b"; $$b; done
+	@echo "== $(BUILD_DIR)/release/bench/view3d_frames (software OpenGL under Xvfb)"
+	@xvfb-run -a -s "-screen 0 1920x1080x24" $(BUILD_DIR)/release/bench/view3d_frames 1025 4097
 
 clean:
 	@rm -rf $(BUILD_DIR)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "generate/drainage.h"
 #include "generate/erosion.h"
 #include "generate/new_map.h"
 #include "system/parallel.h"
@@ -55,6 +56,22 @@ BENCHMARK(BM_NewMapEroded)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Flow routing with the depressions handled, and drainage area, over the plain rock of a map of
+// the given side (arg 0), as the rivers and lakes stage does it.
+void BM_Drainage(benchmark::State& state) {
+  TBench bench(1);
+  TMapOptions options;
+  options.Side = static_cast<int>(state.range(0));
+  bench.NewMap(options);
+  const int seaLevel = bench.Tables.SnapshotSettings[RowWaterLevel].Value;
+  for (auto _ : state) {
+    TFlowRouting routing;
+    RouteFlow(options.Side, bench.Map->Rock.Heights(), seaLevel, false, routing);
+    benchmark::DoNotOptimize(DrainageArea(routing)[0]);
+  }
+}
+BENCHMARK(BM_Drainage)->Arg(513)->Arg(4097)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The erosion stage alone at the default strength on the rock of a 513 (arg 0) map, with one or
 // two worker threads (arg 1): what the droplets' tiling gains.
 void BM_ErosionStage(benchmark::State& state) {
@@ -70,7 +87,8 @@ void BM_ErosionStage(benchmark::State& state) {
     state.PauseTiming();
     std::copy(plain.begin(), plain.end(), map->Rock.Heights());  // the plain rock for every run
     state.ResumeTiming();
-    benchmark::DoNotOptimize(ErodeRock(*map, options, 1).Removed);
+    ErodeRock(*map, options, 0, nullptr);
+    benchmark::DoNotOptimize(map->Rock.Heights()[0]);
   }
   SetWorkerCount(0);
 }

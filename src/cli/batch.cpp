@@ -20,7 +20,7 @@ std::vector<session::TPlan> PlanBatch(const TOptions& options) {
   const TMapOptions& map = *options.Request.NewMap;
   for (const int seed : options.Seeds)
     plans.push_back(session::PlanFiles(RequestForSeed(options.Request, seed), map.Side,
-                                       map.ErosionStrength > 0));
+                                       exports::TracesOf(map)));
   if (options.ContactSheet) {
     session::TPlan sheet;
     sheet.Files.push_back({*options.ContactSheet, session::TFileKind::Satellite, {}});

@@ -183,6 +183,7 @@ const char* OptionOf(session::TFileKind kind) {
     case TFileKind::MeshTexture:
     case TFileKind::MeshMaterial:
     case TFileKind::Mesh: return "--mesh";
+    case TFileKind::Rivers: return "--rivers-json";
   }
   return "";
 }
@@ -193,7 +194,7 @@ const char* OptionOf(session::TFileKind kind) {
 void CheckPlan(const TOptions& options) {
   const session::TRequest& request = options.Request;
   const auto planned = [&](const session::TRequest& one) {
-    return session::PlanFiles(one, request.NewMap->Side, request.NewMap->ErosionStrength > 0);
+    return session::PlanFiles(one, request.NewMap->Side, exports::TracesOf(*request.NewMap));
   };
   // A batch's files are checked together: "{seed}1.png" of seed 1 is "{seed}.png" of seed 11.
   session::TPlan plan;
@@ -222,7 +223,7 @@ namespace {
 
 // The command line as typed: each option of one value as its text, with whether it was given.
 struct TArguments {
-  std::string Seed, Size, AerialSize, Erosion, Talus, Satellite, Aerial, Heightmap, Dump, Masks, Normals, Convention,
+  std::string Seed, Size, AerialSize, Erosion, Talus, Rivers, Lakes, RiversJson, Satellite, Aerial, Heightmap, Dump, Masks, Normals, Convention,
       Mesh, MeshStep, CellSize, HeightScale, Tiles, Settings, SaveSettings, Seeds, ContactSheet;
   std::vector<std::string> Sets, Colours;
   bool Sidecar = false;
@@ -255,9 +256,15 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options, std::vector
          "the map's side in cells: 257, 513 (the default), 1025, 2049 or 4097; every size is the"
          " same land in finer or coarser detail");
   single("--erosion", a.Erosion, "N",
-         "erode the land by rain and rockfall, strength 0..100 (0, the default, is off; 50 suits"
-         " most maps, at every size)");
+         "let rivers carve valleys, slopes creep and rock fall, strength 0..100 (0, the default, is"
+         " off; 50 suits most maps, at every size)");
   single("--talus", a.Talus, "DEG", "the steepest slope rockfall leaves, in degrees 10..80 (default 50)");
+  single("--rivers", a.Rivers, "N",
+         "draw rivers where enough water gathers, 0..100 (0, the default, is none; the more, the"
+         " smaller the streams drawn; try 50)");
+  single("--lakes", a.Lakes, "N",
+         "keep lakes in the land's hollows, 0..100 (0, the default, fills them; the more, the"
+         " shallower the hollows that keep their water; try 50)");
   single("--aerial-size", a.AerialSize, "WxH",
          "the aerial picture's size, W a multiple of 4 up to 8192, H up to 4096 (default "
          "1024x512 at 513, scaled with the map up to 4096x2048)");
@@ -277,7 +284,11 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options, std::vector
                "beside each heightmap write FILE.json: its samples in metres and all that made the map");
   single("--masks", a.Masks, "PREFIX",
          "write one 8-bit greyscale mask per cover: PREFIX-rock.png, -grass, -trees, -sand, "
-         "-snow, -water");
+         "-snow, -water; a map with erosion, rivers or lakes adds -flow, -sediment, -river, -lake "
+         "and -drainage (16-bit, log2 of the area)");
+  single("--rivers-json", a.RiversJson, "FILE",
+         "write the rivers as GeoJSON LineStrings (source to mouth, joined at confluences; metres and "
+         "cells, width and discharge per vertex); needs --rivers");
   single("--normals", a.Normals, "FILE", "write the normal map of the Final heights (.png)");
   single("--normals-convention", a.Convention, "NAME", "opengl (green up, the default) or directx (green down)");
   single("--mesh", a.Mesh, "FILE", "write a mesh of the Final heights (.glb, .obj with .mtl and .png, .stl)");
@@ -288,8 +299,8 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options, std::vector
          " 513 cells of 1 m)");
   single("--tiles", a.Tiles, "K", "cut heightmaps, masks and normal maps into K x K tiles (2, 4 or 8)");
   single("--settings", a.Settings, "FILE",
-         "read a settings file (.orvane) first; --seed, --set, --colour, --size, --erosion and "
-         "--talus change what it gives");
+         "read a settings file (.orvane) first; --seed, --set, --colour, --size, --erosion, "
+         "--talus, --rivers and --lakes change what it gives");
   single("--save-settings", a.SaveSettings, "FILE",
          "write the settings this run uses (the drawn seed included) as a settings file");
   app.add_flag("--trace-stages", options.TraceStages, "after each generation stage print: stage NAME fnv HEX seed N");
@@ -357,6 +368,8 @@ void ValidateMap(const TArguments& a, const TTables& tables, TOptions& options) 
   if (a.Has("--size")) map.Side = ParseSize(a.Size);
   if (a.Has("--erosion")) map.ErosionStrength = ParseInRange("--erosion", a.Erosion, ErosionOff, ErosionMax);
   if (a.Has("--talus")) map.TalusDegrees = ParseInRange("--talus", a.Talus, TalusMin, TalusMax);
+  if (a.Has("--rivers")) map.Rivers = ParseInRange("--rivers", a.Rivers, RiversOff, RiversMax);
+  if (a.Has("--lakes")) map.Lakes = ParseInRange("--lakes", a.Lakes, LakesOff, LakesMax);
 }
 
 // The views, the dump, the settings file to save and the exports, with their formats and units.
@@ -407,6 +420,11 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
   exports.Units = exports::TUnits{cellSize, a.Has("--height-scale")
                                                 ? ParseMetres("--height-scale", a.HeightScale)
                                                 : exports::DefaultHeightScale(request.NewMap->Side, cellSize)};
+  if (a.Has("--rivers-json")) {
+    if (a.RiversJson.empty()) throw TUsageError("--rivers-json: the file name is empty");
+    exports.RiversJson = a.RiversJson;
+  }
+  RequireWith(a, "--rivers-json", request.NewMap->Rivers > RiversOff, "--rivers");
   RequireWith(a, "--sidecar", exports.Heightmap.has_value(), "--heightmap");
   RequireWith(a, "--normals-convention", exports.Normals.has_value(), "--normals");
   RequireWith(a, "--mesh-step", exports.Mesh.has_value(), "--mesh");
@@ -471,6 +489,7 @@ void ValidateBatch(const TArguments& a, TOptions& options) {
       {"--masks", request.Exports.MasksPrefix},
       {"--normals", request.Exports.Normals},
       {"--mesh", request.Exports.Mesh},
+      {"--rivers-json", request.Exports.RiversJson},
   };
   for (const auto& [option, path] : outputs)
     if (path && path->find(SeedPlaceholder) == std::string::npos)
@@ -505,6 +524,7 @@ session::TRequest RequestForSeed(const session::TRequest& request, int seed) {
   name(one.Exports.MasksPrefix);
   name(one.Exports.Normals);
   name(one.Exports.Mesh);
+  name(one.Exports.RiversJson);
   return one;
 }
 

@@ -179,7 +179,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   const session::TRequest& request = options.Request;
   std::vector<session::TPlan> plans;
   if (options.Seeds.empty())
-    plans.push_back(session::PlanFiles(request, request.NewMap->Side, request.NewMap->ErosionStrength > 0));
+    plans.push_back(session::PlanFiles(request, request.NewMap->Side, exports::TracesOf(*request.NewMap)));
   else
     plans = PlanBatch(options);
   for (const session::TPlan& plan : plans) {

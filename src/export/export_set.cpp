@@ -8,6 +8,7 @@
 
 #include "export/masks.h"
 #include "export/mesh.h"
+#include "export/rivers_json.h"
 #include "export/region.h"
 #include "export/sidecar.h"
 #include "picture/picture_file.h"
@@ -36,7 +37,16 @@ std::string MaskPath(const std::string& prefix, const std::string& name, const s
   return PiecePath(prefix + "-" + name + MaskExtension, tile);
 }
 
-const std::vector<std::uint8_t>& Trace(const TMap& map, int layer) { return layer == 0 ? map.Flow : map.Sediment; }
+const std::vector<std::uint8_t>& Trace(const TMap& map, TTrace trace) {
+  switch (trace) {
+    case TTrace::Sediment: return map.Sediment;
+    case TTrace::River: return map.River;
+    case TTrace::Lake: return map.Lake;
+    case TTrace::Flow:
+    case TTrace::Drainage: break;
+  }
+  return map.Flow;
+}
 
 void Check(const TExportRequest& request) {
   if (request.Tiles != 1 && !IsTileCount(request.Tiles)) throw std::invalid_argument("the tile count must be 1, 2, 4 or 8");
@@ -73,9 +83,28 @@ void WriteMesh(const TMap& map, const TExportRequest& request, const TByteSink& 
 
 }  // namespace
 
-bool HasTraces(const TMap& map) { return !map.Flow.empty(); }
+std::vector<TTrace> TracesOf(const TMapOptions& options) {
+  const bool eroded = options.ErosionStrength > ErosionOff;
+  const bool water = options.Rivers > RiversOff || options.Lakes > LakesOff;
+  std::vector<TTrace> traces;
+  if (eroded || water) traces.push_back(TTrace::Flow);
+  if (eroded) traces.push_back(TTrace::Sediment);
+  if (water) traces.insert(traces.end(), {TTrace::River, TTrace::Lake});
+  if (eroded || water) traces.push_back(TTrace::Drainage);
+  return traces;
+}
 
-std::vector<TExportFile> ExportFiles(int side, bool eroded, const TExportRequest& request) {
+std::vector<TTrace> TracesOf(const TMap& map) {
+  std::vector<TTrace> traces;
+  if (!map.Flow.empty()) traces.push_back(TTrace::Flow);
+  if (!map.Sediment.empty()) traces.push_back(TTrace::Sediment);
+  if (!map.River.empty()) traces.push_back(TTrace::River);
+  if (!map.Lake.empty()) traces.push_back(TTrace::Lake);
+  if (!map.Drainage.empty()) traces.push_back(TTrace::Drainage);
+  return traces;
+}
+
+std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces, const TExportRequest& request) {
   Check(request);
   std::vector<TExportFile> files;
   const auto pieces = Pieces(side, request.Tiles);
@@ -96,9 +125,9 @@ std::vector<TExportFile> ExportFiles(int side, bool eroded, const TExportRequest
       for (TCover cover : Covers)
         files.push_back({MaskPath(*request.MasksPrefix, CoverName(cover), tile), TExportKind::Mask, piece,
                          static_cast<int>(cover)});
-      if (eroded)
-        for (int trace = 0; trace < static_cast<int>(std::size(TraceNames)); ++trace)
-          files.push_back({MaskPath(*request.MasksPrefix, TraceNames[trace], tile), TExportKind::Trace, piece, trace});
+      for (TTrace trace : traces)
+        files.push_back({MaskPath(*request.MasksPrefix, TraceNames[static_cast<int>(trace)], tile), TExportKind::Trace,
+                         piece, static_cast<int>(trace)});
     }
   if (request.Normals) each(TExportKind::Normals, [&] { return *request.Normals; });
   if (request.Mesh) {
@@ -108,11 +137,12 @@ std::vector<TExportFile> ExportFiles(int side, bool eroded, const TExportRequest
       files.push_back({WithExtension(*request.Mesh, companions[i]), companionKinds[i], 0, 0});
     files.push_back({*request.Mesh, TExportKind::Mesh, 0, 0});
   }
+  if (request.RiversJson) files.push_back({*request.RiversJson, TExportKind::Rivers, 0, 0});
   return files;
 }
 
 std::vector<TExportFile> ExportFiles(const TMap& map, const TExportRequest& request) {
-  return ExportFiles(map.Side(), HasTraces(map), request);
+  return ExportFiles(map.Side(), TracesOf(map), request);
 }
 
 std::size_t WriteExportFile(const TMap& map, const TTables& tables, const TMapOptions& options,
@@ -136,7 +166,12 @@ std::size_t WriteExportFile(const TMap& map, const TTables& tables, const TMapOp
       WriteMasks(map, tables, region, files.subspan(at, CoverCount));
       return CoverCount;
     case TExportKind::Trace:
-      write([&](const TByteSink& sink) { WriteTracePng(Trace(map, file.Layer), map.Side(), region, sink); });
+      if (static_cast<TTrace>(file.Layer) == TTrace::Drainage)
+        write([&](const TByteSink& sink) { WriteDrainagePng(map.Drainage, map.Side(), region, sink); });
+      else
+        write([&](const TByteSink& sink) {
+          WriteTracePng(Trace(map, static_cast<TTrace>(file.Layer)), map.Side(), region, sink);
+        });
       break;
     case TExportKind::Normals:
       write([&](const TByteSink& sink) { WriteNormalPng(map, units, request.NormalConvention, region, sink); });
@@ -150,6 +185,11 @@ std::size_t WriteExportFile(const TMap& map, const TTables& tables, const TMapOp
     case TExportKind::Mesh:
       write([&](const TByteSink& sink) { WriteMesh(map, request, sink); });
       break;
+    case TExportKind::Rivers: {
+      const std::string text = RiversJson(map, units);
+      WriteWholeFile(file.Path, text.data(), text.size());
+      break;
+    }
   }
   return 1;
 }
@@ -164,6 +204,7 @@ const char* SavingText(TExportKind kind) {
     case TExportKind::MeshTexture:
     case TExportKind::MeshMaterial:
     case TExportKind::Mesh: return "Saving mesh...";
+    case TExportKind::Rivers: return "Saving rivers...";
   }
   return "Saving...";
 }

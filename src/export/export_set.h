@@ -1,5 +1,6 @@
 // A map's exports for other programs, asked for together: heightmaps and their sidecars, cover
-// masks (and the erosion's traces), the normal map and a mesh, whole or cut into tiles. ExportFiles
+// masks (and the water's and the erosion's traces), the normal map, a mesh and the rivers' lines,
+// whole or cut into tiles. ExportFiles
 // is the one place that names their files; WriteExportFile writes them one at a time, in that
 // order. A run of the tool or the window plans these beside its other files (session/plan.h).
 #pragma once
@@ -26,20 +27,21 @@ struct TExportRequest {
   std::optional<std::string> Heightmap;  // its path; the format is HeightmapFormat
   THeightmapFormat HeightmapFormat = THeightmapFormat::Png16;
   bool Sidecar = false;                  // FILE.json beside each heightmap
-  std::optional<std::string> MasksPrefix;  // PREFIX-rock.png ... PREFIX-water.png (and -flow, -sediment)
+  std::optional<std::string> MasksPrefix;  // PREFIX-rock.png ... PREFIX-water.png (and the traces the map keeps)
   std::optional<std::string> Normals;      // a .png
   TNormalConvention NormalConvention = TNormalConvention::OpenGl;
   std::optional<std::string> Mesh;  // its path; the format is MeshFormat (.obj: a .png and a .mtl beside it)
   TMeshFormat MeshFormat = TMeshFormat::Glb;
   int MeshStep = 1;
+  std::optional<std::string> RiversJson;  // the rivers as GeoJSON lines (export/rivers_json.h)
   int Tiles = 1;  // heightmaps, masks and normal maps cut into Tiles x Tiles (1, 2, 4 or 8)
   TUnits Units;
 
   // True when the request writes no file.
-  bool Empty() const { return !Heightmap && !MasksPrefix && !Normals && !Mesh; }
+  bool Empty() const { return !Heightmap && !MasksPrefix && !Normals && !Mesh && !RiversJson; }
 };
 
-enum class TExportKind { Heightmap, Sidecar, Mask, Trace, Normals, MeshTexture, MeshMaterial, Mesh };
+enum class TExportKind { Heightmap, Sidecar, Mask, Trace, Normals, MeshTexture, MeshMaterial, Mesh, Rivers };
 
 // One file of an export request.
 struct TExportFile {
@@ -49,16 +51,22 @@ struct TExportFile {
   int Layer = 0;  // a mask's cover, a trace's place in Traces
 };
 
-// The traces an eroded map keeps, written beside the masks as PREFIX-NAME.png.
-inline constexpr const char* TraceNames[] = {"flow", "sediment"};
+// The traces a map may keep beside its covers, written beside the masks as PREFIX-NAME.png in this
+// order: where water flows (8-bit), where the erosion's sediment settled, where rivers and lakes
+// lie, and the drainage area (16-bit, log scale).
+enum class TTrace { Flow, Sediment, River, Lake, Drainage };
+inline constexpr const char* TraceNames[] = {"flow", "sediment", "river", "lake", "drainage"};
 
-// True when the map keeps the erosion's traces (it was made with erosion).
-bool HasTraces(const TMap& map);
+// The traces a map made with `options` keeps: flow and drainage where the water was routed (erosion,
+// rivers or lakes), sediment where it eroded, rivers and lakes where they were asked for.
+std::vector<TTrace> TracesOf(const TMapOptions& options);
+// The traces `map` keeps.
+std::vector<TTrace> TracesOf(const TMap& map);
 
-// Every file the request writes for a map of `side` cells, made with erosion or not, in the order
-// they are written. Throws std::invalid_argument for a request that cannot be met (a sidecar
-// without a heightmap, a tile count other than 1, 2, 4 or 8, a mesh step below 1).
-std::vector<TExportFile> ExportFiles(int side, bool eroded, const TExportRequest& request);
+// Every file the request writes for a map of `side` cells that keeps `traces`, in the order they
+// are written. Throws std::invalid_argument for a request that cannot be met (a sidecar without a
+// heightmap, a tile count other than 1, 2, 4 or 8, a mesh step below 1).
+std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces, const TExportRequest& request);
 std::vector<TExportFile> ExportFiles(const TMap& map, const TExportRequest& request);
 
 // Writes files[at] of ExportFiles for the finished map through the save path (beside its final

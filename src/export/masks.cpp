@@ -145,4 +145,19 @@ void WriteTracePng(const std::vector<std::uint8_t>& trace, int side, const TRegi
   png.Finish();
 }
 
+void WriteDrainagePng(const std::vector<std::uint16_t>& drainage, int side, const TRegion& region, const TByteSink& sink) {
+  constexpr int kGrey = 0;
+  TPngStream png(sink, region.Side, region.Side, 16, kGrey);
+  std::vector<std::uint8_t> row(2 * static_cast<std::size_t>(region.Side));
+  for (int y = region.Y0; y < region.Y0 + region.Side; ++y) {
+    for (int x = region.X0; x < region.X0 + region.Side; ++x) {
+      const std::uint16_t v = drainage[static_cast<std::size_t>(x) * static_cast<std::size_t>(side) + static_cast<std::size_t>(y)];
+      row[2 * static_cast<std::size_t>(x - region.X0)] = static_cast<std::uint8_t>(v >> 8);  // big-endian
+      row[2 * static_cast<std::size_t>(x - region.X0) + 1] = static_cast<std::uint8_t>(v & 0xFF);
+    }
+    png.WriteRow(row.data());
+  }
+  png.Finish();
+}
+
 }  // namespace orvane::exports

@@ -58,8 +58,13 @@ TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, in
 void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& region,
                    const std::array<TByteSink, CoverCount>& sinks);
 
-// A trace of the erosion (TMap::Flow or TMap::Sediment, 0..255 a cell, index x x side + y) as an
+// A trace of the erosion or the water (TMap::Flow, Sediment, River or Lake, 0..255 a cell, index
+// x x side + y) as an
 // 8-bit greyscale PNG of the region, laid out like the masks.
 void WriteTracePng(const std::vector<std::uint8_t>& trace, int side, const TRegion& region, const TByteSink& sink);
+
+// The drainage area (TMap::Drainage, index x x side + y) as a 16-bit greyscale PNG of the region:
+// v = round(65535 x log2(A) / 24) for A cells draining through the cell, so A = 2^(24 v / 65535).
+void WriteDrainagePng(const std::vector<std::uint16_t>& drainage, int side, const TRegion& region, const TByteSink& sink);
 
 }  // namespace orvane::exports

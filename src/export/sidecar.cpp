@@ -44,7 +44,13 @@ std::string SidecarJson(const TMap& map, const TTables& tables, const TMapOption
                  {"tiles", file.Tiles},
                  {"first_column", file.Region.X0},
                  {"first_row", file.Region.Y0}};
-  j["map"] = {{"side", map.Side()}, {"options", {{"side", options.Side}}}};
+  j["map"] = {{"side", map.Side()},
+              {"options",
+               {{"side", options.Side},
+                {"erosion", options.ErosionStrength},
+                {"talus", options.TalusDegrees},
+                {"rivers", options.Rivers},
+                {"lakes", options.Lakes}}}};
   j["seed"] = tables.SnapshotSettings[RowSeed].Value;
   json settings = json::object();
   for (int row = 0; row < SettingRows; ++row) {

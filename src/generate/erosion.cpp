@@ -1,205 +1,65 @@
 #include "generate/erosion.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <numeric>
 
+#include "generate/drainage.h"
 #include "system/parallel.h"
-#include "model/random.h"
 
 namespace orvane {
 
 namespace {
-
-// A classic cell is 256 height units wide; a cell of a map of scale k is 256 / k.
-constexpr double kClassicCellHeight = 256.0;
-
-struct TSample {
-  float Height;
-  float GradientX;
-  float GradientY;
-};
-
-// The bilinear surface at (x, y), 0 <= x, y < side - 1, and its slope within the cell.
-TSample Sample(const THeightField& field, float x, float y) {
-  const int cx = static_cast<int>(x), cy = static_cast<int>(y);
-  const float u = x - static_cast<float>(cx), v = y - static_cast<float>(cy);
-  const float h00 = field.At(cx, cy), h10 = field.At(cx + 1, cy);
-  const float h01 = field.At(cx, cy + 1), h11 = field.At(cx + 1, cy + 1);
-  const float gx = (h10 - h00) * (1 - v) + (h11 - h01) * v;
-  const float gy = (h01 - h00) * (1 - u) + (h11 - h10) * u;
-  const float h = h00 * (1 - u) * (1 - v) + h10 * u * (1 - v) + h01 * (1 - u) * v + h11 * u * v;
-  return {h, gx, gy};
-}
-
-// Lays `amount` on the four corners of the cell holding (x, y), by bilinear weights.
-void Lay(THeightField& field, float x, float y, float amount, TErosionTraces* traces) {
-  const int cx = static_cast<int>(x), cy = static_cast<int>(y);
-  const float u = x - static_cast<float>(cx), v = y - static_cast<float>(cy);
-  const int xs[4] = {cx, cx + 1, cx, cx + 1}, ys[4] = {cy, cy, cy + 1, cy + 1};
-  const float ws[4] = {(1 - u) * (1 - v), u * (1 - v), (1 - u) * v, u * v};
-  for (int i = 0; i < 4; ++i) {
-    field.At(xs[i], ys[i]) += amount * ws[i];
-    if (traces != nullptr)
-      traces->Deposit[static_cast<std::size_t>(xs[i]) * static_cast<std::size_t>(field.Side) + static_cast<std::size_t>(ys[i])] +=
-          amount * ws[i];
-  }
-}
-
+constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
-namespace {
-
-// The cells a droplet takes sediment from: those closer than the radius to its cell, weighted by
-// how much closer.
-struct TBrush {
-  explicit TBrush(int radius) {
-    for (int dx = -radius; dx <= radius; ++dx)
-      for (int dy = -radius; dy <= radius; ++dy) {
-        const float d = std::sqrt(static_cast<float>(dx * dx + dy * dy));
-        if (d >= static_cast<float>(radius)) continue;
-        Cells.push_back({dx, dy, static_cast<float>(radius) - d});
-        Total += static_cast<float>(radius) - d;
-      }
-    Radius = radius;
+void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, TFlowRouting& routing,
+                  std::vector<float>& area) {
+  const std::size_t cells = field.Z.size();
+  const float* z = field.Z.data();
+  // The routing reads the heights rounded down to whole units (held to 0..65535).
+  std::vector<std::uint16_t> keys(cells);
+  for (std::size_t i = 0; i < cells; ++i) keys[i] = static_cast<std::uint16_t>(std::clamp(std::floor(z[i]), 0.0f, 65535.0f));
+  RouteFlow(field.Side, keys.data(), seaLevel, true, routing);
+  // Drainage area in classic cells: each cell's own, passed down from the last reached to the first.
+  area.assign(cells, static_cast<float>(cellWidth * cellWidth));
+  for (auto c = routing.Order.rbegin(); c != routing.Order.rend(); ++c) {
+    const std::size_t i = static_cast<std::size_t>(*c);
+    if (routing.Link[i] != DrainsOut) area[routing.Receiver(i)] += area[i];
   }
-  struct TCell {
-    int Dx, Dy;
-    float Weight;
-  };
-  std::vector<TCell> Cells;
-  float Total = 0;
-  int Radius = 0;
-};
+}
 
-void Droplet(THeightField& field, float x, float y, const TDropletRules& rules, const TBrush& brush,
-             TErosionTraces* traces, TErosionTotals& totals) {
+void FluvialStep(THeightField& field, const TFlowRouting& routing, const std::vector<float>& area, double cellWidth,
+                 double kdt) {
+  float* z = field.Z.data();
+  // Receivers first: each cell is solved against its receiver's new height.
+  const double straight = kdt / cellWidth, diagonal = kdt / (cellWidth * std::sqrt(2.0));
+  for (const std::int32_t c : routing.Order) {
+    const std::size_t i = static_cast<std::size_t>(c);
+    const std::uint8_t link = routing.Link[i];
+    if (link == DrainsOut) continue;
+    const double below = z[routing.Receiver(i)];
+    const double here = z[i];
+    if (here <= below) continue;  // in a filled depression: no stream to cut
+    const double f = (NeighbourDx[link] != 0 && NeighbourDy[link] != 0 ? diagonal : straight) * std::sqrt(static_cast<double>(area[i]));
+    z[i] = static_cast<float>((here + f * below) / (1 + f));
+  }
+}
+
+void DiffusionStep(THeightField& field, double ddt, TFloatPlane& next) {
   const int side = field.Side;
-  float dirX = 0, dirY = 0, speed = 1, water = 1, sediment = 0;
-  for (int life = 0; life < rules.Lifetime; ++life) {
-    const int cx = static_cast<int>(x), cy = static_cast<int>(y);
-    if (traces != nullptr) traces->Flow[static_cast<std::size_t>(cx) * static_cast<std::size_t>(side) + static_cast<std::size_t>(cy)] += 1;
-    const TSample here = Sample(field, x, y);
-    dirX = dirX * rules.Inertia - here.GradientX * (1 - rules.Inertia);
-    dirY = dirY * rules.Inertia - here.GradientY * (1 - rules.Inertia);
-    const float length = std::sqrt(dirX * dirX + dirY * dirY);
-    if (length == 0) break;  // level ground: the droplet stays and sinks in
-    dirX /= length;
-    dirY /= length;
-    const float nx = x + dirX, ny = y + dirY;
-    if (!(nx >= 0 && ny >= 0 && nx < static_cast<float>(side - 1) && ny < static_cast<float>(side - 1))) {
-      totals.LeftMap += sediment;  // carried across the border
-      return;
+  const std::size_t stride = static_cast<std::size_t>(side);
+  next = field.Z;
+  const float* z = field.Z.data();
+  const float d = static_cast<float>(ddt);
+  // The edge stays: it is the base level, as the sea is.
+  ForEachPart(side - 2, 257, [&](int first, int end) {
+    for (int x = first + 1; x < end + 1; ++x) {
+      const float *c = z + static_cast<std::size_t>(x) * stride, *w = c - stride, *e = c + stride;
+      float* out = next.data() + static_cast<std::size_t>(x) * stride;
+      for (int y = 1; y < side - 1; ++y) out[y] = c[y] + d * (w[y] + e[y] + c[y - 1] + c[y + 1] - 4 * c[y]);
     }
-    const float drop = Sample(field, nx, ny).Height - here.Height;
-    const float capacity = std::max(-drop * speed * water * rules.Capacity, rules.MinCapacity);
-    if (sediment > capacity || drop > 0) {
-      // Climbing, it fills the hole behind it (no more than it holds); slowing, it drops a share of
-      // its surplus.
-      const float amount = drop > 0 ? std::min(drop, sediment) : (sediment - capacity) * rules.Deposit;
-      sediment -= amount;
-      Lay(field, x, y, amount, traces);
-      totals.Deposited += amount;
-    } else {
-      // Taking up sediment from the cells around, never more than the drop, never below zero.
-      const float want = std::min((capacity - sediment) * rules.Erode, -drop);
-      const bool inside = cx >= brush.Radius && cy >= brush.Radius && cx < side - brush.Radius && cy < side - brush.Radius;
-      float weights = brush.Total;
-      if (!inside) {
-        weights = 0;
-        for (const TBrush::TCell& b : brush.Cells) {
-          const int bx = cx + b.Dx, by = cy + b.Dy;
-          if (bx >= 0 && by >= 0 && bx < side && by < side) weights += b.Weight;
-        }
-      }
-      const float perWeight = want / weights;
-      float taken = 0;
-      for (const TBrush::TCell& b : brush.Cells) {
-        const int bx = cx + b.Dx, by = cy + b.Dy;
-        if (!inside && !(bx >= 0 && by >= 0 && bx < side && by < side)) continue;
-        float& cell = field.At(bx, by);
-        const float share = std::min(cell, perWeight * b.Weight);
-        cell -= share;
-        taken += share;
-      }
-      sediment += taken;
-      totals.Removed += taken;
-    }
-    speed = std::sqrt(std::max(0.0f, speed * speed - drop * rules.Gravity));
-    water *= 1 - rules.Evaporate;
-    x = nx;
-    y = ny;
-  }
-  // Its life over, the droplet lays down what it still carries where it stands.
-  Lay(field, x, y, sediment, traces);
-  totals.Deposited += sediment;
-}
-
-}  // namespace
-
-void RunDroplet(THeightField& field, float x, float y, const TDropletRules& rules, TErosionTraces* traces,
-                TErosionTotals& totals) {
-  Droplet(field, x, y, rules, TBrush(rules.Radius), traces, totals);
-}
-
-TErosionTotals HydraulicErosion(THeightField& field, const TDropletRules& rules, double dropletsPerCell,
-                                std::uint32_t seed, TErosionTraces& traces, const TErosionProgress& progress) {
-  // A droplet ends at most Lifetime cells from where it started and reaches Radius cells beyond
-  // that; tiles twice that wide keep the droplets of two tiles of one colour apart.
-  const int reach = rules.Lifetime + rules.Radius + 2;
-  const int tile = 2 * reach + 1;
-  const int span = field.Side - 1;  // droplets start in [0, side - 1)
-  const int tiles = (span + tile - 1) / tile;
-
-  // Each tile's droplets and the state its first draw reads: two draws per droplet, tiles in row
-  // order, whatever order they run in.
-  std::vector<int> droplets(static_cast<std::size_t>(tiles) * static_cast<std::size_t>(tiles));
-  std::vector<std::uint64_t> drawsBefore(droplets.size() + 1, 0);
-  for (int ty = 0; ty < tiles; ++ty)
-    for (int tx = 0; tx < tiles; ++tx) {
-      const int width = std::min(tile, span - tx * tile), height = std::min(tile, span - ty * tile);
-      const std::size_t t = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tiles) + static_cast<std::size_t>(tx);
-      droplets[t] = static_cast<int>(std::llround(dropletsPerCell * width * height));
-      drawsBefore[t + 1] = drawsBefore[t] + 2 * static_cast<std::uint64_t>(droplets[t]);
-    }
-
-  std::vector<TErosionTotals> tileTotals(droplets.size());
-  const TBrush brush(rules.Radius);
-  const auto runTile = [&](int tx, int ty) {
-    const std::size_t t = static_cast<std::size_t>(ty) * static_cast<std::size_t>(tiles) + static_cast<std::size_t>(tx);
-    TRandom rng{RandomJump(drawsBefore[t]).Apply(seed)};
-    const float x0 = static_cast<float>(tx * tile), y0 = static_cast<float>(ty * tile);
-    const float width = static_cast<float>(std::min(tile, span - tx * tile));
-    const float height = static_cast<float>(std::min(tile, span - ty * tile));
-    for (int d = 0; d < droplets[t]; ++d) {
-      const float u = static_cast<float>(Random(rng, 65536)) / 65536.0f;
-      const float v = static_cast<float>(Random(rng, 65536)) / 65536.0f;
-      Droplet(field, x0 + u * width, y0 + v * height, rules, brush, &traces, tileTotals[t]);
-    }
-  };
-  std::atomic<std::size_t> tilesDone{0};
-  for (int phase = 0; phase < 4; ++phase) {
-    std::vector<std::pair<int, int>> ofPhase;
-    for (int ty = phase / 2; ty < tiles; ty += 2)
-      for (int tx = phase % 2; tx < tiles; tx += 2) ofPhase.emplace_back(tx, ty);
-    ForEachItem(
-        static_cast<int>(ofPhase.size()),
-        [&](int i) {
-          runTile(ofPhase[static_cast<std::size_t>(i)].first, ofPhase[static_cast<std::size_t>(i)].second);
-          tilesDone.fetch_add(1, std::memory_order_relaxed);
-        },
-        [&] {
-          if (progress) progress(static_cast<double>(tilesDone.load(std::memory_order_relaxed)) / static_cast<double>(droplets.size()));
-        });
-  }
-  TErosionTotals totals;
-  for (const TErosionTotals& t : tileTotals) {
-    totals.Removed += t.Removed;
-    totals.Deposited += t.Deposited;
-    totals.LeftMap += t.LeftMap;
-  }
-  return totals;
+  });
+  field.Z.swap(next);
 }
 
 void ThermalErosion(THeightField& field, float talus, int iterations, const TErosionProgress& progress) {
@@ -263,109 +123,84 @@ void ThermalErosion(THeightField& field, float talus, int iterations, const TEro
   }
 }
 
-void SmoothField(THeightField& field) {
-  const int side = field.Side;
-  for (int x = 1; x < side - 1; ++x)
-    for (int y = 1; y < side - 1; ++y)
-      field.At(x, y) = (field.At(x, y) + field.At(x + 1, y) + field.At(x, y + 1) + field.At(x + 1, y + 1)) / 4;
+void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int strength, int talusDegrees,
+                  const TErosionRules& rules, const TErosionProgress& progress) {
+  const double kdt = rules.StreamPower * strength / rules.Steps;
+  const double ddt = std::min(0.25, rules.Diffusion * strength / rules.Steps / (cellWidth * cellWidth));
+  const int parts = rules.Steps + 1;
+  TFlowRouting routing;
+  std::vector<float> area;
+  TFloatPlane scratch;
+  for (int step = 0; step < rules.Steps; ++step) {
+    if (step * rules.Routings % rules.Steps < rules.Routings) RouteLattice(lattice, cellWidth, seaLevel, routing, area);
+    FluvialStep(lattice, routing, area, cellWidth, kdt);
+    DiffusionStep(lattice, ddt, scratch);
+    if (progress) progress(static_cast<double>(step + 1) / parts);
+  }
+  const double talus = std::tan(talusDegrees * kPi / 180.0) * HeightUnitsPerClassicCell * cellWidth;
+  ThermalErosion(lattice, static_cast<float>(talus), rules.RockfallRounds);
+  if (progress) progress(1.0);
 }
 
-void FillPits(THeightField& field) {
-  // A pit's neighbours are all higher than it, so none of them is a pit, and raising a pit no
-  // higher than its lowest neighbour makes no new one: the pits are found first, then raised.
-  const int side = field.Side;
-  const int parts = std::max(1, std::min(WorkerCount(), side - 2));
-  std::vector<std::vector<std::pair<std::size_t, float>>> raised(static_cast<std::size_t>(parts));
-  ForEachItem(parts, [&](int part) {
-    const int first = 1 + static_cast<int>(static_cast<long long>(side - 2) * part / parts);
-    const int end = 1 + static_cast<int>(static_cast<long long>(side - 2) * (part + 1) / parts);
-    for (int x = first; x < end; ++x)
-      for (int y = 1; y < side - 1; ++y) {
-        float lowest = field.At(x - 1, y - 1);
-        for (int dx = -1; dx <= 1; ++dx)
-          for (int dy = -1; dy <= 1; ++dy)
-            if (dx != 0 || dy != 0) lowest = std::min(lowest, field.At(x + dx, y + dy));
-        if (field.At(x, y) < lowest)
-          raised[static_cast<std::size_t>(part)].emplace_back(
-              static_cast<std::size_t>(x) * static_cast<std::size_t>(side) + static_cast<std::size_t>(y), lowest);
-      }
-  });
-  for (const auto& part : raised)
-    for (const auto& [i, height] : part) field.Z[i] = height;
-}
-
-namespace {
-
-// 0..255 by the square root of the value over the largest, so that faint traces still show.
-std::vector<std::uint8_t> TracePlane(const TFloatPlane& values, int side) {
-  const float largest = values.empty() ? 0.0f : *std::max_element(values.begin(), values.end());
-  std::vector<std::uint8_t> plane(values.size(), 0);
-  if (largest <= 0) return plane;
-  const float scale = 1 / largest;
-  const std::size_t stride = static_cast<std::size_t>(side);
-  ForEachPart(side, 257, [&](int first, int end) {
-    for (std::size_t i = first * stride; i < end * stride; ++i)
-      plane[i] = static_cast<std::uint8_t>(255.0f * std::sqrt(std::max(0.0f, values[i]) * scale) + 0.5f);
-  });
-  return plane;
-}
-
-}  // namespace
-
-TErosionTotals ErodeRock(TMap& map, const TMapOptions& options, std::uint32_t seed,
-                         const TErosionProgress& progress) {
-  if (options.ErosionStrength <= ErosionOff) return {};
+void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel, const std::uint16_t* classicRock,
+               const TErosionProgress& progress) {
+  if (options.ErosionStrength <= ErosionOff) return;
   const int side = map.Side();
   const TMapScale scale = ScaleOf(side);
-  const double k = static_cast<double>(scale.Fine) / scale.Coarse;
-  const double unit = kClassicCellHeight / k;  // height units per cell width of this map
+  // The lattice: the classic map's cells, at [k X, k Y] of a map of scale k >= 1, a classic cell
+  // wide; a 257 map is its own lattice, two classic cells to a cell.
+  const int step = scale.Coarse == 1 ? scale.Fine : 1;
+  const double cellWidth = scale.Coarse == 1 ? 1.0 : static_cast<double>(scale.Coarse);
+  const int nodes = (side - 1) / step + 1;
+  const std::size_t stride = static_cast<std::size_t>(side);
+  std::uint16_t* rock = map.Rock.Heights();
+  if (step == 1) classicRock = rock;
 
-  THeightField field{side, TFloatPlane(map.Rock.Cells())};
-  const std::uint16_t* rock = map.Rock.Heights();
-  for (std::size_t i = 0; i < field.Z.size(); ++i) field.Z[i] = static_cast<float>(rock[i] / unit);
+  THeightField lattice{nodes, TFloatPlane(static_cast<std::size_t>(nodes) * static_cast<std::size_t>(nodes))};
+  for (std::size_t i = 0; i < lattice.Z.size(); ++i) lattice.Z[i] = classicRock[i];
+  ErodeLattice(lattice, cellWidth, seaLevel, options.ErosionStrength, options.TalusDegrees, {}, progress);
+  // The fine rock's detail: its own height less the bilinear surface through its lattice nodes.
+  // The lattice nodes of the fine map hold the eroded lattice exactly.
+  THeightField nodesOfRock{nodes, TFloatPlane(lattice.Z.size())};
+  for (int x = 0; x < nodes; ++x)
+    for (int y = 0; y < nodes; ++y)
+      nodesOfRock.At(x, y) = rock[static_cast<std::size_t>(x * step) * stride + static_cast<std::size_t>(y * step)];
+  float largestGain = 0;
+  for (std::size_t i = 0; i < lattice.Z.size(); ++i) largestGain = std::max(largestGain, lattice.Z[i] - classicRock[i]);
 
-  // Distances scale with the map: a droplet runs as far over the land at every size (its lifetime
-  // in cells is k times the classic one). Droplets per cell fall with k, so that the paths cover
-  // the land as densely at every size and the cost grows with the cells alone; the brush stays one
-  // cell wide at every size, as finer maps show finer channels.
-  TDropletRules rules;
-  rules.Lifetime = std::max(1, static_cast<int>(std::lround(rules.Lifetime * k)));
-  const double dropletsPerCell = 0.003 * options.ErosionStrength / k;
-  TErosionTraces traces{TFloatPlane(field.Z.size(), 0.0f), TFloatPlane(field.Z.size(), 0.0f)};
-  // Its own stream, from the map's seed: the later stages' draws are left as they are.
-  const std::uint32_t stream = seed * 0x9E3779B1U + 0x7F4A7C15U;
-  // The droplets take most of the time: they have the first nine tenths of the progress.
-  const TErosionTotals totals = HydraulicErosion(field, rules, dropletsPerCell, stream, traces, [&](double done) {
-    if (progress) progress(0.9 * done);
-  });
-  if (progress) progress(0.9);
-
-  // Rockfall: a few rounds take the steepest steps down toward the talus slope.
-  const float talus = static_cast<float>(std::tan(options.TalusDegrees * 3.14159265358979323846 / 180.0));
-  ThermalErosion(field, talus, 4, [&](double done) {
-    if (progress) progress(0.9 + 0.1 * done);
-  });
-  // Droplets leave single-cell pits where their brushes take and their deposits lay; the rock's own
-  // smoothing takes them away again.
-  SmoothField(field);
-  // The last of the sediment settles in the single-cell hollows left between the droplets' paths.
-  FillPits(field);
-
-  // Stored back once, rounded and held to 16 bits; Final takes the eroded rock as the rock's merge
-  // onto empty ground gives it: the height, and the rock's colour wherever there is rock.
-  std::uint16_t* heights = map.Rock.Heights();
+  // Each fine cell (the bound in erosion.h): the eroded lattice and the rock's nodes, bilinear
+  // between the four nodes around it, and its own rock. Where the lattice gained height, material
+  // settled: the Sediment trace.
+  map.Sediment.assign(map.Rock.Cells(), 0);
   std::uint16_t* finalHeights = map.Final.Heights();
   const TRGB* colours = map.Rock.Colours();
   TRGB* finalColours = map.Final.Colours();
-  for (std::size_t i = 0; i < field.Z.size(); ++i) {
-    const long h = std::lround(static_cast<double>(field.Z[i]) * unit);
-    heights[i] = static_cast<std::uint16_t>(std::clamp(h, 0L, 65535L));
-    finalHeights[i] = heights[i];
-    finalColours[i] = heights[i] >= 1 ? colours[i] : TRGB{};
-  }
-  map.Flow = TracePlane(traces.Flow, side);
-  map.Sediment = TracePlane(traces.Deposit, side);
-  return totals;
+  const float inverse = 1.0f / static_cast<float>(step);
+  const auto bilinear = [](const THeightField& f, int nx, int ny, float u, float v) {
+    return (1 - u) * ((1 - v) * f.At(nx, ny) + v * f.At(nx, ny + 1)) + u * ((1 - v) * f.At(nx + 1, ny) + v * f.At(nx + 1, ny + 1));
+  };
+  const auto node = [&](int x, int y) { return classicRock[static_cast<std::size_t>(x) * static_cast<std::size_t>(nodes) + static_cast<std::size_t>(y)]; };
+  ForEachPart(side, 257, [&](int first, int end) {
+    for (int x = first; x < end; ++x) {
+      const int nx = std::min(x / step, nodes - 2);
+      const float u = static_cast<float>(x - nx * step) * inverse;
+      for (int y = 0; y < side; ++y) {
+        const int ny = std::min(y / step, nodes - 2);
+        const float v = static_cast<float>(y - ny * step) * inverse;
+        const std::size_t i = static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(y);
+        const float eroded = bilinear(lattice, nx, ny, u, v);
+        const float detail = static_cast<float>(rock[i]) - bilinear(nodesOfRock, nx, ny, u, v);
+        const float gain = (1 - u) * ((1 - v) * (lattice.At(nx, ny) - node(nx, ny)) + v * (lattice.At(nx, ny + 1) - node(nx, ny + 1))) +
+                           u * ((1 - v) * (lattice.At(nx + 1, ny) - node(nx + 1, ny)) + v * (lattice.At(nx + 1, ny + 1) - node(nx + 1, ny + 1)));
+        const long h = std::lround(static_cast<double>(eroded) + static_cast<double>(detail));
+        rock[i] = static_cast<std::uint16_t>(std::clamp(h, 0L, 65535L));
+        finalHeights[i] = rock[i];
+        finalColours[i] = rock[i] >= 1 ? colours[i] : TRGB{};
+        if (gain > 0 && largestGain > 0)
+          map.Sediment[i] = static_cast<std::uint8_t>(255.0f * std::sqrt(std::min(1.0f, gain / largestGain)) + 0.5f);
+      }
+    }
+  });
 }
 
 }  // namespace orvane

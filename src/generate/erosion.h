@@ -1,57 +1,52 @@
-// Erosion: rain and rockfall shape the rock relief before the cover layers are laid on it.
+// Erosion: rivers cut valleys, slopes creep and rock falls, before the cover layers are laid on.
 //
-// Two methods, both well tried:
-// - Hydraulic erosion by droplets: each drop of rain runs downhill over the bilinear surface with
-//   a little inertia, picks up sediment where it runs steep and fast (up to a capacity that grows
-//   with slope, speed and water) and drops it where it slows or climbs, carving valleys and laying
-//   fans. Droplets follow the land's own shape at every scale and need no fixed time step, which a
-//   grid of water pipes does; they are cheap where little happens.
-// - Thermal erosion (rockfall): wherever a cell stands above a neighbour by more than the talus
-//   slope, part of the excess slides down, until no slope is steeper than the talus angle.
+// Three processes on the rock relief, heights in height units (HeightUnitsPerClassicCell to a
+// classic cell's width, so a slope means the same at every map size and on the exported mesh):
+// - Fluvial erosion by the stream power law, dh/dt = -K A^m S (m = 1/2, A the drainage area in
+//   classic cells, S the slope toward the cell's receiver), solved implicitly along the receivers
+//   (Braun and Willett 2013): cells are taken in the flood's order, each after its receiver, and
+//   h' = (h + F h'_receiver) / (1 + F), F = K dt A^m / distance. The step is stable however long,
+//   costs one pass over the cells, and lowers no cell below its receiver. The routing is the
+//   priority-flood of generate/drainage.h over the heights rounded down to whole units, so every
+//   depression drains through its spill point; a cell not above its receiver (in a filled
+//   depression) is left as it is.
+// - Hillslope diffusion, dh/dt = D (laplacian of h), explicit and well inside its stable step:
+//   ridges round off as valleys deepen.
+// - Rockfall (thermal erosion): wherever a cell stands above a neighbour by more than the talus
+//   slope, half of its largest excess slides to its lower neighbours.
 //
-// The stage works on heights as real numbers (in units of one cell's width, so that a slope is a
-// plain ratio at every map size) and stores them back into the 16-bit field once, rounded and held
-// to 0..65535. It uses its own random stream seeded from the map's seed, so the draws of the later
-// stages are the same sequence as without erosion. The map is cut into tiles whose droplets cannot
-// reach each other's tiles of the same colour in a 2 x 2 colouring, so the tiles of one colour run
-// side by side and the result never depends on the number of threads.
+// Coarse and global, fine and local. The whole-map shaping runs on the classic lattice every size
+// shares (513 x 513: the cells [k X, k Y] of a map of scale k; a 257 map is its own lattice), so
+// the eroded map of every size, sampled at [k X, k Y], is the same eroded lattice. A fine cell then
+// takes the eroded lattice interpolated bilinearly between the four nodes around it, plus its own
+// rock's detail, which is its rock less the bilinear surface through its own rock at those nodes:
+//   fine[x, y] = bilinear(eroded lattice)(x / k, y / k) + rock[x, y] - bilinear(rock at [k X, k Y])(x / k, y / k)
+// The lattice is the classic map's own rock (the 513 rock from the same settings), so a fine map at
+// [k X, k Y] is the eroded classic map exactly.
+// THE BOUND: a fine cell [x, y] depends on its own rock, on its rock at the four lattice nodes
+// around it, and on the eroded lattice at those four nodes ([floor(x / k), floor(y / k)] to
+// [ceil(x / k), ceil(y / k)]); on nothing else. A tile of a huge map needs the eroded lattice over
+// the tile plus one lattice cell of margin.
+// (The lattice itself is global: its drainage reaches across the whole map.)
+//
+// The stage uses no random numbers, and every pass gives the same bits on any number of threads.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
+#include "generate/drainage.h"
 #include "system/huge_memory.h"
 #include "model/map_options.h"
 #include "model/map_store.h"
 
 namespace orvane {
 
-// The physics of one droplet. Distances are in cells of the map being eroded.
-struct TDropletRules {
-  float Inertia = 0.05f;        // how much of its direction a droplet keeps at each step
-  float Capacity = 2.0f;        // sediment a droplet can hold per unit of drop, speed and water
-  float MinCapacity = 0.01f;    // what it can hold on level ground
-  float Erode = 0.3f;           // share of the missing capacity taken per step
-  float Deposit = 0.3f;         // share of the surplus dropped per step
-  float Evaporate = 0.01f;      // share of the water lost per step
-  float Gravity = 4.0f;
-  int Lifetime = 30;            // steps of one cell
-  int Radius = 2;               // reach of the erosion brush
-};
-
-// What the hydraulic erosion moved, in height units of the surface (cell widths).
-struct TErosionTotals {
-  double Removed = 0;    // taken up by droplets
-  double Deposited = 0;  // laid down again
-  double LeftMap = 0;    // carried across the map's border
-};
-
-// One float a cell, side x side: the stage's scratch planes, in huge pages when large, since the
-// droplets touch them all over.
+// One float a cell, side x side.
 using TFloatPlane = std::vector<float, THugeAllocator<float>>;
 
-// A height field of side x side cells, index x x side + y, heights in cell widths.
+// A height field of side x side cells, index x x side + y, heights in height units.
 struct THeightField {
   int Side = 0;
   TFloatPlane Z;
@@ -59,44 +54,51 @@ struct THeightField {
   float At(int x, int y) const { return Z[static_cast<std::size_t>(x) * static_cast<std::size_t>(Side) + static_cast<std::size_t>(y)]; }
 };
 
-// Where the droplets went: per cell (index x x side + y), the visits and the sediment laid down.
-struct TErosionTraces {
-  TFloatPlane Flow;
-  TFloatPlane Deposit;
+// The physics of the erosion on the lattice, per unit of strength.
+struct TErosionRules {
+  int Steps = 6;                  // implicit steps the whole erosion is cut into
+  int Routings = 2;               // of them, the steps that route the flow afresh (the first of each
+                                  // equal share); the others keep the last routing, as the network
+                                  // of valleys changes far more slowly than the heights
+  double StreamPower = 0.012;     // K t per unit of strength (t the erosion's whole time), A in classic cells
+  double Diffusion = 0.01;        // D t per unit of strength, in classic cells squared
+  int RockfallRounds = 6;         // rounds of rockfall at the end
 };
-
-// Runs one droplet from (x, y) (0 <= x, y < side - 1) with the given rules; adds what it moved to
-// `totals` and, if `traces` is given, each cell it crosses and each deposit to them.
-void RunDroplet(THeightField& field, float x, float y, const TDropletRules& rules, TErosionTraces* traces,
-                TErosionTotals& totals);
 
 // How far a long step has come, 0..1, told on the thread that called it.
 using TErosionProgress = std::function<void(double fraction)>;
 
-// Rains `dropletsPerCell` droplets per cell on the field, tile by tile, from a random stream that
-// starts at `seed`; `traces` (side x side planes) record where they went.
-TErosionTotals HydraulicErosion(THeightField& field, const TDropletRules& rules, double dropletsPerCell,
-                                std::uint32_t seed, TErosionTraces& traces, const TErosionProgress& progress = {});
+// Routes the flow over the lattice `field` (cells `cellWidth` classic cells wide; cells below
+// `seaLevel` and the map's edge are the base level) and counts each cell's drainage area in classic
+// cells.
+void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, TFlowRouting& routing,
+                  std::vector<float>& area);
+
+// One implicit step of stream power erosion along `routing` with `kdt` = K dt.
+void FluvialStep(THeightField& field, const TFlowRouting& routing, const std::vector<float>& area, double cellWidth,
+                 double kdt);
+
+// One explicit step of hillslope diffusion with `ddt` = D dt / cellWidth^2 (at most 1/4); `scratch`
+// is working space.
+void DiffusionStep(THeightField& field, double ddt, TFloatPlane& scratch);
 
 // `iterations` rounds of rockfall: in each, every cell that stands above a neighbour by more than
-// `talus` (a slope: height over one cell) gives half of its largest excess to its lower
-// neighbours, in proportion to their excess; every cell's change is worked out from the field as
-// it was before the round.
+// `talus` (height over one cell) gives half of its largest excess to its lower neighbours, in
+// proportion to their excess; every cell's change is worked out from the field as it was before
+// the round.
 void ThermalErosion(THeightField& field, float talus, int iterations, const TErosionProgress& progress = {});
 
-// One pass of 2 x 2 averaging, as the rock's own smoothing does it: each interior cell becomes the
-// mean of itself and the three cells after it in X and Y.
-void SmoothField(THeightField& field);
+// Erodes a lattice field (the classic lattice, cells `cellWidth` classic cells wide) at `strength`
+// 1..100 with the talus angle in degrees.
+void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int strength, int talusDegrees,
+                  const TErosionRules& rules = {}, const TErosionProgress& progress = {});
 
-// Raises every interior cell lower than all eight of its neighbours to the lowest of them, as
-// sediment fills a hollow; no other cell changes.
-void FillPits(THeightField& field);
-
-// The stage: erodes the Rock layer as `options` ask (nothing when ErosionStrength is 0) with the
-// map's seed, lays the eroded rock onto Final as the rock's merge does, and keeps the traces in
-// map.Flow and map.Sediment. Returns what the hydraulic erosion moved. `progress` hears how far it
-// has come, often enough for a window to stay answering on a large map.
-TErosionTotals ErodeRock(TMap& map, const TMapOptions& options, std::uint32_t seed,
-                         const TErosionProgress& progress = {});
+// The stage: erodes the Rock layer as `options` ask (nothing when ErosionStrength is 0), the sea
+// standing at `seaLevel`, lays the eroded rock onto Final as the rock's merge does, and keeps where
+// material settled in map.Sediment. A map finer than the classic one needs `classicRock`: the
+// heights of the classic map's rock from the same settings (513 x 513), its lattice; for the
+// classic map and the 257 map it may be null. `progress` hears how far it has come.
+void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel, const std::uint16_t* classicRock,
+               const TErosionProgress& progress = {});
 
 }  // namespace orvane

@@ -1,8 +1,11 @@
 #include "generate/new_map.h"
 
+#include <memory>
+
 #include "generate/cover.h"
 #include "generate/erosion.h"
 #include "generate/lighting.h"
+#include "generate/rivers.h"
 #include "generate/rock.h"
 #include "generate/shadows.h"
 #include "model/colour.h"
@@ -27,16 +30,32 @@ bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom
   };
   const TTables& snapshot = tables;
   stage("Initialising new map...", "init", [&] { InitialiseMap(map, tables, options, rng); });
+  const TRandom beforeRock = rng;
   stage("Adding rock...", "rock", [&] { AddRock(map, snapshot, rng); });
   if (options.ErosionStrength > ErosionOff) {
-    const auto seed = static_cast<std::uint32_t>(tables.SnapshotSettings[RowSeed].Value);
+    const int seaLevel = tables.SnapshotSettings[RowWaterLevel].Value;
     stage("Eroding...", "erode", [&] {
-      ErodeRock(map, options, seed, [&](double done) { status.SetProgress("Eroding...", done); });
+      // A finer map erodes on the classic map's rock, made from the same draws.
+      std::unique_ptr<TMap> classic;
+      if (map.Side() > GridSize) {
+        classic = std::make_unique<TMap>(GridSize);
+        TRandom classicRng = beforeRock;
+        AddRock(*classic, snapshot, classicRng);
+      }
+      ErodeRock(map, options, seaLevel, classic ? classic->Rock.Heights() : nullptr,
+                [&](double done) { status.SetProgress("Eroding...", done); });
     });
+  }
+  if (options.Rivers > RiversOff || options.Lakes > LakesOff || options.ErosionStrength > ErosionOff) {
+    const int seaLevel = tables.SnapshotSettings[RowWaterLevel].Value;
+    stage("Finding rivers and lakes...", "drain", [&] { AddRiversAndLakes(map, options, seaLevel); });
   }
   stage("Adding foliage...", "foliage", [&] { AddFoliage(map, snapshot, rng); });
   stage("Adding sand...", "sand", [&] { AddSand(map, snapshot, rng); });
-  stage("Adding snow...", "snow", [&] { AddSnow(map, snapshot, rng); });
+  stage("Adding snow...", "snow", [&] {
+    AddSnow(map, snapshot, rng);
+    ClearCoverUnderWater(map);  // nothing grows under rivers and lakes
+  });
   stage("Lighting...", "light1", [&] { ApplyLighting(map, snapshot, true); });
   stage("Shadowing...", "shadow1", [&] { ApplyShadows(map, snapshot); });
   stage("Adding water...", "water", [&] { AddWater(map, snapshot); });

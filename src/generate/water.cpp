@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "generate/cover.h"
 #include "generate/filters.h"
 #include "model/colour.h"
@@ -21,10 +23,20 @@ void AddWater(TMap& map, const TTables& tables) {
   const std::uint16_t* finalHeights = final.Heights();
   std::uint16_t* depths = water.Heights();
   TRGB* colours = water.Colours();
-  for (std::size_t i = 0; i < cells; ++i) {
-    const int depth = ClampHeight(waterLevel - finalHeights[i]);
-    depths[i] = static_cast<std::uint16_t>(depth);
-    colours[i] = blend(depth, water1, water2);
+  if (map.WaterSurface.empty()) {
+    for (std::size_t i = 0; i < cells; ++i) {
+      const int depth = ClampHeight(waterLevel - finalHeights[i]);
+      depths[i] = static_cast<std::uint16_t>(depth);
+      colours[i] = blend(depth, water1, water2);
+    }
+  } else {
+    // Rivers and lakes: their water stands at their own surface where that is above the sea's.
+    const std::uint16_t* surface = map.WaterSurface.data();
+    for (std::size_t i = 0; i < cells; ++i) {
+      const int depth = ClampHeight(std::max<int>(waterLevel, surface[i]) - finalHeights[i]);
+      depths[i] = static_cast<std::uint16_t>(depth);
+      colours[i] = blend(depth, water1, water2);
+    }
   }
 
   SmoothLayer(map, LayerWater, 1, 1);

@@ -1,4 +1,4 @@
-// The options of a map that are not settings rows: its size and its erosion. New Map reads them
+// The options of a map that are not settings rows: its size, its erosion, its rivers and lakes. New Map reads them
 // beside the tables; the settings table, its slots and its random draws are untouched by them.
 #pragma once
 
@@ -18,6 +18,13 @@ inline constexpr bool IsMapSide(int side) {
   return false;
 }
 
+// The one physical scale of the map: a classic cell (one cell of the 513 map) is this many height
+// units wide, so one height unit is 1/512 of a classic cell and a map of scale k has 512 / k units
+// to a cell. The aerial view draws the land in this proportion; erosion, the talus angle, the
+// slopes of the water stages and the exports' default metres all use it (the classic stages keep
+// their own arithmetic).
+inline constexpr int HeightUnitsPerClassicCell = 512;
+
 // Erosion strength 0..100 (0: off) and the talus angle in whole degrees.
 inline constexpr int ErosionOff = 0;
 inline constexpr int ErosionMax = 100;
@@ -26,10 +33,21 @@ inline constexpr int TalusMin = 10;
 inline constexpr int TalusMax = 80;
 inline constexpr int TalusDefault = 50;
 
+// Rivers and lakes 0..100 (0: none). Rivers: the more, the smaller the streams that are drawn;
+// lakes: the more, the shallower the depressions that keep their water.
+inline constexpr int RiversOff = 0;
+inline constexpr int RiversMax = 100;
+inline constexpr int RiversDefault = 50;  // when rivers are turned on without an amount
+inline constexpr int LakesOff = 0;
+inline constexpr int LakesMax = 100;
+inline constexpr int LakesDefault = 50;
+
 struct TMapOptions {
   int Side = GridSize;
   int ErosionStrength = ErosionOff;
   int TalusDegrees = TalusDefault;
+  int Rivers = RiversOff;
+  int Lakes = LakesOff;
 
   friend bool operator==(const TMapOptions&, const TMapOptions&) = default;
 };

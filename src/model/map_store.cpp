@@ -24,7 +24,14 @@ std::size_t TMap::Bytes(int side) {
 
 TMap::TMap(int side) { Allocate(side); }
 
-TMap::TMap(const TMap& other) : Flow(other.Flow), Sediment(other.Sediment) {
+TMap::TMap(const TMap& other)
+    : Flow(other.Flow),
+      Sediment(other.Sediment),
+      Drainage(other.Drainage),
+      WaterSurface(other.WaterSurface),
+      River(other.River),
+      Lake(other.Lake),
+      RiverCells(other.RiverCells) {
   Allocate(other.side_);
   std::memcpy(block_, other.block_, Bytes(side_));
 }
@@ -38,6 +45,11 @@ TMap& TMap::operator=(const TMap& other) {
   std::memcpy(block_, other.block_, Bytes(side_));
   Flow = other.Flow;
   Sediment = other.Sediment;
+  Drainage = other.Drainage;
+  WaterSurface = other.WaterSurface;
+  River = other.River;
+  Lake = other.Lake;
+  RiverCells = other.RiverCells;
   return *this;
 }
 
@@ -48,6 +60,11 @@ void TMap::Reset(int side) {
   Flow.shrink_to_fit();
   Sediment.clear();
   Sediment.shrink_to_fit();
+  std::vector<std::uint16_t>().swap(Drainage);
+  std::vector<std::uint16_t>().swap(WaterSurface);
+  std::vector<std::uint8_t>().swap(River);
+  std::vector<std::uint8_t>().swap(Lake);
+  std::vector<TRiverCell>().swap(RiverCells);
   if (side != side_) {
     Release();
     Allocate(side);  // a fresh block is all zero

@@ -117,9 +117,25 @@ class TMap {
   void Reset(int side);
 
   // Where the erosion's water flowed and where its sediment settled, 0..255 a cell (index
-  // x x side + y); empty when the map was not eroded.
+  // x x side + y); empty when the map was not eroded. Flow is the drainage area on a log scale,
+  // the top byte of Drainage.
   std::vector<std::uint8_t> Flow;
   std::vector<std::uint8_t> Sediment;
+  // The water of rivers and lakes, per cell (index x x side + y), empty on a map without them:
+  // the drainage area on a log scale (DrainageFromArea), the height of the water's surface on
+  // rivers and lakes (0 elsewhere), and where rivers and lakes lie (255, or 0).
+  std::vector<std::uint16_t> Drainage;
+  std::vector<std::uint16_t> WaterSurface;
+  std::vector<std::uint8_t> River;
+  std::vector<std::uint8_t> Lake;
+  // The cells of the rivers' lines, in storage order, each with the cell it runs to.
+  struct TRiverCell {
+    std::int32_t Cell;         // index x x side + y
+    std::int32_t Receiver;     // the next cell downstream: a river cell, a lake, the sea; -1 across the edge
+    std::uint32_t Area;        // cells draining through it, itself included
+    float Width;               // in cells of this map
+  };
+  std::vector<TRiverCell> RiverCells;
 
   // Bytes of memory the layers of a map of this side take.
   static std::size_t Bytes(int side);

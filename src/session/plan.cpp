@@ -20,15 +20,16 @@ TFileKind KindOf(exports::TExportKind kind) {
     case exports::TExportKind::MeshTexture: return TFileKind::MeshTexture;
     case exports::TExportKind::MeshMaterial: return TFileKind::MeshMaterial;
     case exports::TExportKind::Mesh: return TFileKind::Mesh;
+    case exports::TExportKind::Rivers: return TFileKind::Rivers;
   }
   return TFileKind::Mesh;
 }
 
 }  // namespace
 
-TPlan PlanFiles(const TRequest& request, int side, bool eroded) {
+TPlan PlanFiles(const TRequest& request, int side, const std::vector<exports::TTrace>& traces) {
   TPlan plan;
-  plan.Exports = exports::ExportFiles(side, eroded, request.Exports);
+  plan.Exports = exports::ExportFiles(side, traces, request.Exports);
   auto& files = plan.Files;
   if (request.SaveSettings) files.push_back({*request.SaveSettings, TFileKind::Settings, {}});
   if (request.Satellite) files.push_back({request.Satellite->Path, TFileKind::Satellite, {}});
@@ -43,8 +44,8 @@ TPlan PlanFiles(const TRequest& request, int side, bool eroded) {
 }
 
 TPlan PlanFiles(const TRequest& request, const TMap& map) {
-  if (request.NewMap) return PlanFiles(request, request.NewMap->Side, request.NewMap->ErosionStrength > 0);
-  return PlanFiles(request, map.Side(), exports::HasTraces(map));
+  if (request.NewMap) return PlanFiles(request, request.NewMap->Side, exports::TracesOf(*request.NewMap));
+  return PlanFiles(request, map.Side(), exports::TracesOf(map));
 }
 
 std::optional<TSameFile> FindSameFile(const TPlan& plan, const std::vector<std::string>& inputs) {

@@ -16,7 +16,7 @@
 namespace orvane::session {
 
 enum class TFileKind { Settings, Satellite, Aerial, Heightmap, Dump, Sidecar, Mask, Trace, Normals, MeshTexture,
-                       MeshMaterial, Mesh };
+                       MeshMaterial, Mesh, Rivers };
 
 struct TPlannedFile {
   std::string Path;
@@ -29,11 +29,11 @@ struct TPlan {
   std::vector<exports::TExportFile> Exports;  // the export room's part, in its own order
 };
 
-// The files the request writes on a map of `side` cells, made with erosion or not: the settings
-// file, the satellite and aerial pictures, the heightmaps, the dump, then the other exports
-// (sidecars, masks and traces, normal maps, the mesh and its companions). Throws
-// std::invalid_argument as exports::ExportFiles does.
-TPlan PlanFiles(const TRequest& request, int side, bool eroded);
+// The files the request writes on a map of `side` cells that keeps `traces`: the settings file, the
+// satellite and aerial pictures, the heightmaps, the dump, then the other exports (sidecars, masks
+// and traces, normal maps, the mesh and its companions, the rivers). Throws std::invalid_argument as
+// exports::ExportFiles does.
+TPlan PlanFiles(const TRequest& request, int side, const std::vector<exports::TTrace>& traces);
 // The same for the map as it will be: a new map's options where the request makes one, else `map`.
 TPlan PlanFiles(const TRequest& request, const TMap& map);
 

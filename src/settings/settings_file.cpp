@@ -28,6 +28,8 @@ constexpr const char* kMap = "map";
 constexpr const char* kMapSize = "size";
 constexpr const char* kErosion = "erosion";
 constexpr const char* kTalus = "talus";
+constexpr const char* kRivers = "rivers";
+constexpr const char* kLakes = "lakes";
 
 // A name as it stands in the document, quoted and escaped.
 std::string Quoted(std::string_view name) { return json(std::string(name)).dump(); }
@@ -268,6 +270,10 @@ void ReadMapOptions(const json& document, TSettingsValues& values) {
       values.Options.ErosionStrength = static_cast<int>(WholeNumber(value, what, ErosionOff, ErosionMax));
     } else if (name == kTalus) {
       values.Options.TalusDegrees = static_cast<int>(WholeNumber(value, what, TalusMin, TalusMax));
+    } else if (name == kRivers) {
+      values.Options.Rivers = static_cast<int>(WholeNumber(value, what, RiversOff, RiversMax));
+    } else if (name == kLakes) {
+      values.Options.Lakes = static_cast<int>(WholeNumber(value, what, LakesOff, LakesMax));
     } else {
       Refuse(std::string(kMap) + ": there is no map option named " + Quoted(name));
     }
@@ -312,6 +318,7 @@ std::string FormatSettings(const TSettingsTable& settings, const TPaletteTable& 
   }
   text += "\n  },\n  \"map\": {\n    \"size\": " + std::to_string(options.Side) + ",\n    \"erosion\": " +
           std::to_string(options.ErosionStrength) + ",\n    \"talus\": " + std::to_string(options.TalusDegrees) +
+          ",\n    \"rivers\": " + std::to_string(options.Rivers) + ",\n    \"lakes\": " + std::to_string(options.Lakes) +
           "\n  }\n}\n";
   return text;
 }

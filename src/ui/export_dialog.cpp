@@ -150,7 +150,9 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
   heightmapFormat_ = Combo("cmbExportHeightmapFormat", this);
   for (const auto& kind : HeightmapKinds) heightmapFormat_->addItem(QString::fromLatin1(kind.Text));
   sidecar_ = Check("cbExportSidecar", QStringLiteral("with a sidecar (.&json)"), this);
-  masks_ = Check("cbExportMasks", QStringLiteral("Cover &masks (rock, grass, trees, sand, snow, water)"), this);
+  masks_ = Check("cbExportMasks",
+                 QStringLiteral("Cover &masks (rock, grass, trees, sand, snow, water; river, lake and drainage when the map has them)"),
+                 this);
   normals_ = Check("cbExportNormals", QStringLiteral("N&ormal map"), this);
   convention_ = Combo("cmbExportNormalsConvention", this);
   convention_->addItems({QStringLiteral("OpenGL (green up)"), QStringLiteral("DirectX (green down)")});

@@ -5,6 +5,8 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QShowEvent>
@@ -16,6 +18,7 @@
 
 #include "ui/app_identity.h"
 #include "ui/picture_view.h"
+#include "ui/terrain_tab.h"
 
 namespace orvane::ui {
 
@@ -23,7 +26,7 @@ namespace {
 
 constexpr const char* GeometryKey = "preview/geometry";
 
-int ViewIndex(PreviewView view) { return view == PreviewView::Satellite ? 0 : 1; }
+int ViewIndex(PreviewView view) { return static_cast<int>(view); }  // the tabs' order
 
 // The first local file among dropped data, if any.
 QString DroppedFile(const QMimeData* data) {
@@ -50,6 +53,8 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   aerialView_->setObjectName(QStringLiteral("pvAerial"));
   tabs_->addTab(satelliteView_, QStringLiteral("&Satellite"));
   tabs_->addTab(aerialView_, QStringLiteral("&Aerial"));
+  terrainTab_ = new TerrainTab(tabs_);
+  tabs_->addTab(terrainTab_, QStringLiteral("&3D"));
 
   auto* sizeLabel = new QLabel(QStringLiteral("Map si&ze:"), this);
   sizeBox_ = new QComboBox(this);
@@ -73,7 +78,21 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   talusBox_->setSuffix(QStringLiteral("\u00b0"));
   talusBox_->setToolTip(QStringLiteral("The steepest slope rockfall leaves, in degrees"));
   talusLabel->setBuddy(talusBox_);
-  for (QSpinBox* box : {erosionBox_, talusBox_}) box->setKeyboardTracking(false);
+  auto* riversLabel = new QLabel(QStringLiteral("&Rivers:"), this);
+  riversBox_ = new QSpinBox(this);
+  riversBox_->setObjectName(QStringLiteral("seRivers"));
+  riversBox_->setRange(RiversOff, RiversMax);
+  riversBox_->setSpecialValueText(QStringLiteral("none"));
+  riversBox_->setToolTip(QStringLiteral("Rivers where enough water gathers: 0 (none) to 100 (the smallest streams too)"));
+  riversLabel->setBuddy(riversBox_);
+  auto* lakesLabel = new QLabel(QStringLiteral("&Lakes:"), this);
+  lakesBox_ = new QSpinBox(this);
+  lakesBox_->setObjectName(QStringLiteral("seLakes"));
+  lakesBox_->setRange(LakesOff, LakesMax);
+  lakesBox_->setSpecialValueText(QStringLiteral("none"));
+  lakesBox_->setToolTip(QStringLiteral("Lakes in the land's hollows: 0 (none, the hollows fill) to 100 (the shallowest too)"));
+  lakesLabel->setBuddy(lakesBox_);
+  for (QSpinBox* box : {erosionBox_, talusBox_, riversBox_, lakesBox_}) box->setKeyboardTracking(false);
   fitButton_ = new QPushButton(QStringLiteral("&Fit"), this);
   fitButton_->setObjectName(QStringLiteral("sbFit"));
   actualButton_ = new QPushButton(QStringLiteral("&1:1"), this);
@@ -93,16 +112,30 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   optionRow->addWidget(talusLabel);
   optionRow->addWidget(talusBox_);
   optionRow->addStretch(1);
+  auto* waterRow = new QHBoxLayout;
+  waterRow->addWidget(riversLabel);
+  waterRow->addWidget(riversBox_);
+  waterRow->addSpacing(12);
+  waterRow->addWidget(lakesLabel);
+  waterRow->addWidget(lakesBox_);
+  waterRow->addStretch(1);
   auto* viewRow = new QHBoxLayout;
   viewRow->addWidget(fitButton_);
   viewRow->addWidget(actualButton_);
   viewRow->addSpacing(12);
   viewRow->addWidget(stateText_, 1);
+  auto* menus = new QMenuBar(this);
+  QMenu* file = menus->addMenu(QStringLiteral("Fi&le"));
+  saveView_ = file->addAction(QStringLiteral("Save 3D &View As..."), terrainTab_, &TerrainTab::saveViewAs);
+  saveView_->setObjectName(QStringLiteral("miSaveView"));
+  saveView_->setEnabled(false);
   auto* layout = new QVBoxLayout(this);
+  layout->setMenuBar(menus);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addWidget(tabs_, 1);
   layout->addLayout(viewRow);
   layout->addLayout(optionRow);
+  layout->addLayout(waterRow);
 
   connect(tabs_, &QTabWidget::currentChanged, this, [this] {
     const bool satellite = view() == PreviewView::Satellite;
@@ -115,6 +148,8 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(sizeBox_, &QComboBox::activated, this, &PreviewWindow::sizeChosen);
   connect(erosionBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
   connect(talusBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
+  connect(riversBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
+  connect(lakesBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
   connect(&worker_, &PreviewWorker::pictureReady, this, &PreviewWindow::takePicture);
 
   resize(620, 680);
@@ -128,15 +163,14 @@ PreviewWindow::~PreviewWindow() {
   if (isVisible()) rememberPlace();
 }
 
-PreviewView PreviewWindow::view() const {
-  return tabs_->currentIndex() == 0 ? PreviewView::Satellite : PreviewView::Aerial;
-}
+PreviewView PreviewWindow::view() const { return static_cast<PreviewView>(tabs_->currentIndex()); }
 
 void PreviewWindow::setView(PreviewView view) { tabs_->setCurrentIndex(ViewIndex(view)); }
 
 void PreviewWindow::setOptionsEnabled(bool enabled) {
   for (QWidget* control : {static_cast<QWidget*>(sizeBox_), static_cast<QWidget*>(erosionBox_),
-                           static_cast<QWidget*>(talusBox_)})
+                           static_cast<QWidget*>(talusBox_), static_cast<QWidget*>(riversBox_),
+                           static_cast<QWidget*>(lakesBox_)})
     control->setEnabled(enabled);
 }
 
@@ -154,11 +188,13 @@ void PreviewWindow::setSource(const TSettingsTable& settings, const TPaletteTabl
 }
 
 void PreviewWindow::showOptions() {
-  const QSignalBlocker sizes(sizeBox_), erosion(erosionBox_), talus(talusBox_);
+  const QSignalBlocker sizes(sizeBox_), erosion(erosionBox_), talus(talusBox_), rivers(riversBox_), lakes(lakesBox_);
   const int index = sizeBox_->findData(source_.Options.Side);
   if (index >= 0) sizeBox_->setCurrentIndex(index);
   erosionBox_->setValue(source_.Options.ErosionStrength);
   talusBox_->setValue(source_.Options.TalusDegrees);
+  riversBox_->setValue(source_.Options.Rivers);
+  lakesBox_->setValue(source_.Options.Lakes);
 }
 
 void PreviewWindow::sizeChosen(int) { optionsChosen(); }
@@ -168,6 +204,8 @@ void PreviewWindow::optionsChosen() {
   options.Side = sizeBox_->currentData().toInt();
   options.ErosionStrength = erosionBox_->value();
   options.TalusDegrees = talusBox_->value();
+  options.Rivers = riversBox_->value();
+  options.Lakes = lakesBox_->value();
   // The owner decides; it answers with setSource, which shows what holds now.
   if (options != source_.Options) emit mapOptionsChosen(options);
   showOptions();
@@ -190,15 +228,24 @@ void PreviewWindow::takePicture(const TPreviewPicture& picture) {
   // quick one, replaces what a view shows.
   if (picture.Request < shown_[index] || (picture.Request == shown_[index] && shownFinal_[index])) return;
   PictureView* target = picture.View == PreviewView::Satellite ? satelliteView_ : aerialView_;
+  const bool terrain = picture.View == PreviewView::Terrain;
   shown_[index] = picture.Request;
   shownFinal_[index] = picture.Final;
   if (!picture.Error.isEmpty()) {
-    target->setMessage(picture.Error);
+    if (terrain)
+      terrainTab_->setMessage(picture.Error);
+    else
+      target->setMessage(picture.Error);
     stateText_->setText(picture.Error);
     return;
   }
-  target->setPicture(picture.Image, picture.Reduced);
-  if (picture.View == view()) target->repaint();
+  if (terrain) {
+    terrainTab_->setTerrain(picture.Terrain);
+    saveView_->setEnabled(terrainTab_->hasLand());
+  } else {
+    target->setPicture(picture.Image, picture.Reduced);
+    if (picture.View == view()) target->repaint();
+  }
   const bool current = picture.Request == latest_;
   if (!current)
     stateText_->setText(QStringLiteral("%1 x %1, catching up...").arg(picture.Side));
@@ -221,6 +268,7 @@ void PreviewWindow::hideEvent(QHideEvent* event) {
   QWidget::hideEvent(event);
   if (event->spontaneous()) return;
   rememberPlace();
+  terrainTab_->rememberCamera();
   emit shownChanged(false);
 }
 

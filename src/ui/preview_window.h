@@ -15,6 +15,7 @@
 #include "ui/preview_worker.h"
 
 class QComboBox;
+class QAction;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -23,6 +24,7 @@ class QTabWidget;
 namespace orvane::ui {
 
 class PictureView;
+class TerrainTab;
 
 // Object name "fPreview"; each control's object name stands beside its member below.
 class PreviewWindow : public QWidget {
@@ -48,6 +50,8 @@ class PreviewWindow : public QWidget {
   PreviewWorker& worker() { return worker_; }
   PictureView& satelliteView() { return *satelliteView_; }
   PictureView& aerialView() { return *aerialView_; }
+  TerrainTab& terrainTab() { return *terrainTab_; }
+  QAction* saveViewAction() { return saveView_; }
   // The number of the request each view's picture answers (0: none yet), whether it was the full
   // size, and the number of the latest request.
   std::uint64_t shownRequest(PreviewView view) const;
@@ -85,17 +89,21 @@ class PreviewWindow : public QWidget {
   bool hasSource_ = false;  // nothing is asked for before the first source
   std::optional<TPreviewRequest> requested_;  // the last request sent
   std::uint64_t latest_ = 0;
-  std::uint64_t shown_[2] = {0, 0};
-  bool shownFinal_[2] = {false, false};
+  std::uint64_t shown_[3] = {0, 0, 0};
+  bool shownFinal_[3] = {false, false, false};
   bool remembered_ = false;
 
   // The controls, with their object names.
   QTabWidget* tabs_;            // tabPreview
   PictureView* satelliteView_;  // pvSatellite
   PictureView* aerialView_;     // pvAerial
+  TerrainTab* terrainTab_;      // tab3D
+  QAction* saveView_;           // miSaveView: File > Save 3D View As...
   QComboBox* sizeBox_;          // cbMapSize
   QSpinBox* erosionBox_;        // seErosion
   QSpinBox* talusBox_;          // seTalus
+  QSpinBox* riversBox_;         // seRivers
+  QSpinBox* lakesBox_;          // seLakes
   QPushButton* fitButton_;      // sbFit
   QPushButton* actualButton_;   // sbActualSize
   QLabel* stateText_;           // slPreview

@@ -186,7 +186,9 @@ class PreviewWorker::Thread {
         owner_.finished_.fetch_add(1);
         map.Made = std::move(what);
       }
-      if (request.View == PreviewView::Satellite) {
+      if (request.View == PreviewView::Terrain) {
+        picture.Terrain = std::make_shared<const TTerrainData>(MakeTerrainData(map.Map, map.Tables));
+      } else if (request.View == PreviewView::Satellite) {
         const TPictureSize size = PaintSatellite(map.Map, *buffer_, status);
         picture.Image = PictureOf(*buffer_, size.Width, size.Height);
       } else {
@@ -194,7 +196,7 @@ class PreviewWorker::Thread {
         picture.Image = PictureOf(*buffer_, size.Width, size.Height);
       }
       // A large picture is shown small: its reduced copies are made here, not on the window's thread.
-      picture.Reduced = ReducedCopies(picture.Image);
+      if (!picture.Image.isNull()) picture.Reduced = ReducedCopies(picture.Image);
     } catch (const TAbandoned&) {
       if (generating) owner_.dropped_.fetch_add(1);
       return false;

@@ -27,10 +27,12 @@
 #include "model/map_store.h"
 #include "picture/picture.h"
 #include "model/tables.h"
+#include "ui/terrain_mesh.h"
 
 namespace orvane::ui {
 
-enum class PreviewView { Satellite, Aerial };
+// Terrain: the data the 3D view draws (TTerrainData) instead of a picture.
+enum class PreviewView { Satellite, Aerial, Terrain };
 
 // What to show: the tables New Map would read, its map options and the view.
 struct TPreviewRequest {
@@ -51,6 +53,7 @@ struct TPreviewPicture {
   std::uint64_t Request = 0;   // the number of the request it answers
   QList<QImage> Reduced;       // the picture at half its size, a quarter... (ReducedCopies)
   QString Error;               // why there is no picture (a map too large for the memory), if so
+  std::shared_ptr<const TTerrainData> Terrain;  // the 3D view's data, in place of the picture
 };
 
 // The side of the quick picture shown first for a large map, and the smallest map that gets one.

@@ -10,6 +10,8 @@
 #include "cli/contact_sheet.h"
 #include "cli/options.h"
 #include "cli_fixtures.h"
+#include "export/export_set.h"
+#include "model/map_options.h"
 #include "png_reader.h"
 #include "system/parallel.h"
 
@@ -50,8 +52,8 @@ TEST(Batch, EachSeedsFilesAreThoseOfARunOfItsOwnOnOneTwoOrThreeThreads) {
   std::vector<std::string> alone;
   for (const std::string& entry : dir.Entries())
     if (entry.starts_with("alone/")) alone.push_back(entry.substr(6));
-  EXPECT_EQ(alone.size(), 3u * 10u)
-      << "a satellite view, a heightmap, six masks, flow and sediment per seed";
+  EXPECT_EQ(alone.size(), 3u * (8u + exports::TracesOf(TMapOptions{257, 20, TalusDefault}).size()))
+      << "a satellite view, a heightmap, six masks and the erosion's traces per seed";
   for (const std::string& name : alone)
     for (const char* folder : {"one", "two", "three"})
       EXPECT_EQ(testing::ReadFileBytes(dir.File(std::string(folder) + "/" + name)),

@@ -227,7 +227,7 @@ TEST(Options, ExportSettingsAndTheFilesTheyName) {
   EXPECT_EQ(request.Units.CellSize, 2.5);
   EXPECT_EQ(request.Units.HeightScale, 300.0);
   std::vector<std::string> files;
-  for (const auto& file : session::PlanFiles(options.Request, 513, false).Files) files.push_back(file.Path);
+  for (const auto& file : session::PlanFiles(options.Request, 513, {}).Files) files.push_back(file.Path);
   EXPECT_THAT(files, ::testing::ElementsAre(
                          "h_x0_y0.exr", "h_x1_y0.exr", "h_x0_y1.exr", "h_x1_y1.exr",  //
                          "h_x0_y0.json", "h_x1_y0.json", "h_x0_y1.json", "h_x1_y1.json",  //
@@ -287,16 +287,16 @@ void WriteText(const std::string& path, const std::string& text) { std::ofstream
 
 TEST(Options, TheSettingsFileComesFirstAndTheOtherOptionsChangeIt) {
   testing::TScratchDir dir;
-  WriteText(dir.File("a.orvane"), R"({"version": 1, "settings": {"Seed": 11, "Clarity": 5, "Elevation": 30},
+  WriteText(dir.File("a.orvane"), R"({"version": 2, "settings": {"Seed": 11, "Clarity": 5, "Elevation": 30},
                                      "colours": {"Sky": [1, 2, 3], "Sunlight": [9, 9, 9]},
-                                     "map": {"size": 257, "erosion": 40, "talus": 30}})");
+                                     "map": {"size": 257, "erosion": 40, "talus": 30, "rivers": 20, "lakes": 10}})");
   TTables tables = orvane::testing::DefaultTables();
   tables.CurrentSettings[RowGrowRate].Value = 555;  // a current value the file's defaults replace
   const TOptions options = ParseOptions({"--settings", dir.File("a.orvane"), "--set", "Clarity=6", "--colour",
                                          "Sky=4,5,6"},
                                         tables);
   EXPECT_TRUE(options.SeedGiven) << "the file names the seed";
-  EXPECT_EQ(options.Request.NewMap, (TMapOptions{257, 40, 30}));
+  EXPECT_EQ(options.Request.NewMap, (TMapOptions{257, 40, 30, 20, 10}));
   ApplyOptions(options, tables);
   EXPECT_EQ(tables.CurrentSettings[RowSeed].Value, 11);
   EXPECT_EQ(tables.CurrentSettings[RowClarity].Value, 6);
@@ -306,8 +306,10 @@ TEST(Options, TheSettingsFileComesFirstAndTheOtherOptionsChangeIt) {
   EXPECT_EQ(tables.CurrentPalette[ColourSunlight].Rgb(), (TRGB{9, 9, 9}));
 
   const TOptions overridden = ParseOptions(
-      {"--settings", dir.File("a.orvane"), "--seed", "12", "--size", "1025", "--erosion", "0", "--talus", "60"}, tables);
-  EXPECT_EQ(overridden.Request.NewMap, (TMapOptions{1025, 0, 60}));
+      {"--settings", dir.File("a.orvane"), "--seed", "12", "--size", "1025", "--erosion", "0", "--talus", "60",
+       "--rivers", "55", "--lakes", "0"},
+      tables);
+  EXPECT_EQ(overridden.Request.NewMap, (TMapOptions{1025, 0, 60, 55, 0}));
   TTables again = orvane::testing::DefaultTables();
   ApplyOptions(overridden, again);
   EXPECT_EQ(again.CurrentSettings[RowSeed].Value, 12);
@@ -335,14 +337,14 @@ TEST(Options, SaveSettingsWritesWhatTheRunUsesAndReadsBackToTheSameMap) {
   testing::TScratchDir dir;
   // Without a seed the drawn one is saved, so the file makes the same map again.
   const testing::TCliResult first = testing::RunTool(
-      {"-q", "--size", "257", "--erosion", "20", "--set", "Water Level=22222", "--colour", "Tree 1=1,2,3",
-       "--save-settings", dir.File("run.orvane"), "--trace-stages"});
+      {"-q", "--size", "257", "--erosion", "20", "--rivers", "30", "--set", "Water Level=22222", "--colour",
+       "Tree 1=1,2,3", "--save-settings", dir.File("run.orvane"), "--trace-stages"});
   ASSERT_EQ(first.Status, ExitDone) << first.Err;
   const TTables tables = orvane::testing::DefaultTables();
   const TSettingsValues saved = ReadSettingsFile(dir.File("run.orvane"), tables);
   EXPECT_EQ(saved.Settings[RowWaterLevel].Value, 22222);
   EXPECT_EQ(saved.Palette[ColourTree1].Rgb(), (TRGB{1, 2, 3}));
-  EXPECT_EQ(saved.Options, (TMapOptions{257, 20, TalusDefault}));
+  EXPECT_EQ(saved.Options, (TMapOptions{257, 20, TalusDefault, 30, LakesOff}));
   const std::vector<std::string> firstLines = testing::Lines(first.Out);
   ASSERT_FALSE(firstLines.empty());
   EXPECT_EQ(firstLines.front(), "seed " + std::to_string(saved.Settings[RowSeed].Value));
@@ -356,6 +358,24 @@ TEST(Options, SaveSettingsWritesWhatTheRunUsesAndReadsBackToTheSameMap) {
       testing::RunTool({"--dump", dir.File("x.orvane"), "--save-settings", dir.File("./x.orvane")});
   EXPECT_EQ(same.Status, ExitBadInput);
   EXPECT_THAT(same.Err, HasSubstr("--dump \"" + dir.File("x.orvane") + "\": the same file as --save-settings"));
+}
+
+TEST(Options, RiversJsonWritesTheRiversAndNeedsRivers) {
+  testing::TScratchDir dir;
+  const testing::TCliResult done =
+      testing::RunTool({"-q", "--size", "257", "--seed", "5", "--rivers", "60", "--rivers-json", dir.File("r.json")});
+  ASSERT_EQ(done.Status, ExitDone) << done.Err;
+  std::ifstream in(dir.File("r.json"));
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_THAT(text, HasSubstr("\"FeatureCollection\""));
+  EXPECT_THAT(text, HasSubstr("\"LineString\""));
+
+  const testing::TCliResult refused = testing::RunTool({"-q", "--rivers-json", dir.File("s.json")});
+  EXPECT_EQ(refused.Status, ExitBadInput);
+  EXPECT_THAT(refused.Err, HasSubstr("--rivers-json needs --rivers"));
+  const testing::TCliResult outside = testing::RunTool({"-q", "--lakes", "101"});
+  EXPECT_EQ(outside.Status, ExitBadInput);
+  EXPECT_THAT(outside.Err, HasSubstr("--lakes"));
 }
 
 }  // namespace

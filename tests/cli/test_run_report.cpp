@@ -29,7 +29,7 @@ TEST(RunReport, ALogGetsOneLinePerStepThenTheFilesWrittenWithTheirSizes) {
   EXPECT_THAT(result.Err, ::testing::Not(HasSubstr("%"))) << "percentages are for a terminal's bar";
   const std::vector<std::string> steps(lines.begin(), lines.end() - 5);
   EXPECT_THAT(steps, ElementsAre("Initialising new map...", "Adding rock...", "Eroding...",
-                                 "Adding foliage...", "Adding sand...", "Adding snow...",
+                                 "Finding rivers and lakes...", "Adding foliage...", "Adding sand...", "Adding snow...",
                                  "Lighting...", "Shadowing...", "Adding water...", "Lighting...",
                                  "Shadowing...", "Rendering Satellite view...", "Saving render...",
                                  "Rendering Aerial view...", "Saving render...",

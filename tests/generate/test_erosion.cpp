@@ -56,70 +56,6 @@ TEST(ThermalErosion, LeavesNoSlopeSteeperThanTheTalusAndKeepsTheMaterial) {
   }
 }
 
-TEST(FillPits, RaisesEachPitToItsLowestNeighbourAndNothingElse) {
-  // Rough ground with pits of every depth, at the edges too, and two level cells side by side.
-  std::mt19937 random(7);
-  THeightField field = Field(33, [&](int, int) { return static_cast<float>(random() % 50); });
-  field.At(10, 10) = -5;
-  field.At(0, 5) = -5;  // on the border: not a pit, it has no eight neighbours
-  field.At(20, 20) = field.At(20, 21) = -5;
-  const THeightField before = field;
-  FillPits(field);
-  int raised = 0;
-  for (int x = 0; x < 33; ++x)
-    for (int y = 0; y < 33; ++y) {
-      float lowest = 1e9f;
-      const bool interior = x > 0 && y > 0 && x < 32 && y < 32;
-      for (int dx = -1; interior && dx <= 1; ++dx)
-        for (int dy = -1; dy <= 1; ++dy)
-          if (dx != 0 || dy != 0) lowest = std::min(lowest, before.At(x + dx, y + dy));
-      const bool pit = interior && before.At(x, y) < lowest;
-      EXPECT_EQ(field.At(x, y), pit ? lowest : before.At(x, y)) << x << "," << y;
-      raised += pit;
-    }
-  EXPECT_GT(raised, 10);
-  EXPECT_GT(field.At(10, 10), -5.0f) << "the deep pit is filled";
-  EXPECT_EQ(field.At(0, 5), -5.0f);
-  EXPECT_EQ(field.At(20, 20), -5.0f) << "two level cells are a hollow of two, not a pit";
-}
-
-TEST(HydraulicErosion, WhatIsRemovedIsDepositedOrLeavesTheMap) {
-  for (int side : {65, 129}) {
-    std::mt19937 random(static_cast<unsigned>(side));
-    THeightField field = Field(side, [&](int x, int y) {
-      return 40.0f + 20.0f * std::sin(x / 9.0f) * std::cos(y / 7.0f) + static_cast<float>(random() % 100) / 50.0f;
-    });
-    const double before = Sum(field);
-    TErosionTraces traces{TFloatPlane(field.Z.size()), TFloatPlane(field.Z.size())};
-    const TErosionTotals totals = HydraulicErosion(field, TDropletRules{}, 0.5, 99, traces);
-    EXPECT_GT(totals.Removed, 1.0);
-    EXPECT_NEAR(totals.Removed, totals.Deposited + totals.LeftMap, 1e-4 * totals.Removed);
-    EXPECT_NEAR(Sum(field), before - totals.LeftMap, 1e-4 * before) << side;
-  }
-}
-
-TEST(RunDroplet, OnAPlaneSlopeItRunsDownhillAndErodes) {
-  // The land falls toward larger x, one unit of height per cell.
-  THeightField field = Field(64, [](int x, int) { return 100.0f - static_cast<float>(x); });
-  const THeightField before = field;
-  TErosionTraces traces{TFloatPlane(field.Z.size()), TFloatPlane(field.Z.size())};
-  TErosionTotals totals;
-  RunDroplet(field, 10.5f, 30.5f, TDropletRules{}, &traces, totals);
-  // It went downhill: the cells it crossed lie at larger x, along its row.
-  int firstX = 64, lastX = -1;
-  for (int x = 0; x < 64; ++x)
-    for (int y = 0; y < 64; ++y)
-      if (traces.Flow[static_cast<std::size_t>(x) * 64 + static_cast<std::size_t>(y)] > 0) {
-        firstX = std::min(firstX, x);
-        lastX = std::max(lastX, x);
-        EXPECT_NEAR(y, 30, 1) << "a plane slope does not turn it aside";
-      }
-  EXPECT_EQ(firstX, 10);
-  EXPECT_GT(lastX, 30);
-  EXPECT_GT(totals.Removed, 0.0);
-  EXPECT_LT(field.At(20, 30), before.At(20, 30)) << "it carved its path";
-}
-
 TEST(ErodeRock, TheSameMapOnOneThreadOrMany) {
   TTables tables = testing::DefaultTables();
   tables.CurrentSettings[RowSeed].Value = 8;
@@ -132,7 +68,7 @@ TEST(ErodeRock, TheSameMapOnOneThreadOrMany) {
     TStatus status;
     ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{1025, 50, 45}, rng, status));
     checksums.push_back(MapChecksum(*map));
-    flows.push_back(map->Flow);
+    flows.push_back(map->Sediment);
   }
   SetWorkerCount(0);
   EXPECT_EQ(checksums[1], checksums[0]);
@@ -147,13 +83,13 @@ TEST(ErodeRock, TellsItsProgressOnTheCallingThreadAndStillMakesTheSameMap) {
   auto told = std::make_unique<TMap>();
   TRandom rng;
   TStatus status;
-  ASSERT_TRUE(GenerateMap(*quiet, tables, TMapOptions{1025}, rng, status));
-  ASSERT_TRUE(GenerateMap(*told, tables, TMapOptions{1025}, rng, status));
-  const TMapOptions options{1025, 50, 45};
-  ErodeRock(*quiet, options, 8);
+  ASSERT_TRUE(GenerateMap(*quiet, tables, TMapOptions{257}, rng, status));
+  ASSERT_TRUE(GenerateMap(*told, tables, TMapOptions{257}, rng, status));
+  const TMapOptions options{257, 50, 45};
+  ErodeRock(*quiet, options, 0, nullptr);
   std::vector<double> fractions;
   const std::thread::id caller = std::this_thread::get_id();
-  ErodeRock(*told, options, 8, [&](double done) {
+  ErodeRock(*told, options, 0, nullptr, [&](double done) {
     EXPECT_EQ(std::this_thread::get_id(), caller);
     fractions.push_back(done);
   });
@@ -181,7 +117,7 @@ TEST(ErodeRock, OffChangesNothingAndOnChangesOnlyWhatFollowsFromTheHeights) {
   }));
   EXPECT_TRUE(plain->Flow.empty());
   ASSERT_TRUE(GenerateMap(*eroded, tables, TMapOptions{GridSize, 50, 50}, rng, status, [&](std::string_view stage) {
-    if (stage == "erode") return;
+    if (stage == "erode" || stage == "drain") return;
     erodedStages.emplace_back(stage);
     erodedSeeds.push_back(rng.RandSeed);
   }));
@@ -189,9 +125,103 @@ TEST(ErodeRock, OffChangesNothingAndOnChangesOnlyWhatFollowsFromTheHeights) {
   EXPECT_EQ(erodedStages, plainStages);
   EXPECT_EQ(erodedSeeds, plainSeeds);
   EXPECT_FALSE(plain->Rock == eroded->Rock);
-  EXPECT_EQ(eroded->Flow.size(), eroded->Rock.Cells());
-  EXPECT_GT(*std::max_element(eroded->Flow.begin(), eroded->Flow.end()), 0);
   EXPECT_GT(*std::max_element(eroded->Sediment.begin(), eroded->Sediment.end()), 0);
+}
+
+}  // namespace
+}  // namespace orvane
+
+namespace orvane {
+namespace {
+
+std::unique_ptr<TMap> PlainMap(int side, int seed) {
+  TTables tables = testing::DefaultTables();
+  tables.CurrentSettings[RowSeed].Value = seed;
+  auto map = std::make_unique<TMap>();
+  TRandom rng;
+  TStatus status;
+  EXPECT_TRUE(GenerateMap(*map, tables, TMapOptions{side}, rng, status));
+  return map;
+}
+
+double MeanDifferenceOnTheLattice(const TMapLayer& fine, const TMapLayer& classic) {
+  const int k = (fine.Side() - 1) / (classic.Side() - 1);
+  double total = 0;
+  for (int x = 0; x < classic.Side(); ++x)
+    for (int y = 0; y < classic.Side(); ++y) total += std::abs(fine.Height(k * x, k * y) - classic.Height(x, y));
+  return total / static_cast<double>(classic.Cells());
+}
+
+TEST(ErodeRock, AFinerMapOnTheLatticeIsTheErodedClassicMap) {
+  // A finer map erodes on the classic map's rock: at [k X, k Y] it is the eroded classic map
+  // exactly, while the erosion moves the land by far more.
+  const int seaLevel = testing::DefaultTables().CurrentSettings[RowWaterLevel].Value;
+  const auto classicPlain = PlainMap(GridSize, 12);
+  TMap classic = *classicPlain;
+  ErodeRock(classic, TMapOptions{GridSize, 60, 45}, seaLevel, nullptr);
+  EXPECT_GT(MeanDifferenceOnTheLattice(classic.Rock, classicPlain->Rock), 50.0) << "erosion moves the land";
+  for (int side : {1025, 2049}) {
+    const auto fine = PlainMap(side, 12);
+    ErodeRock(*fine, TMapOptions{side, 60, 45}, seaLevel, classicPlain->Rock.Heights());
+    const int k = (side - 1) / 512;
+    int largest = 0;
+    for (int x = 0; x < GridSize; ++x)
+      for (int y = 0; y < GridSize; ++y) largest = std::max(largest, std::abs(fine->Rock.Height(k * x, k * y) - classic.Rock.Height(x, y)));
+    EXPECT_EQ(largest, 0) << side;
+  }
+}
+
+TEST(ErodeRock, AFineCellDependsOnlyOnItsOwnRockAndTheLatticeAroundIt) {
+  // The bound: changing the rock of fine cells off the lattice nodes changes those cells alone, by
+  // as much as their rock changed.
+  const int seaLevel = testing::DefaultTables().CurrentSettings[RowWaterLevel].Value;
+  const TMapOptions options{1025, 50, 50};
+  auto plain = PlainMap(1025, 30);
+  TMap changed = *plain;
+  const std::vector<std::pair<int, int>> offLattice = {{101, 100}, {101, 101}, {500, 777}, {1023, 3}};
+  for (const auto& [x, y] : offLattice) changed.Rock.Height(x, y) = static_cast<std::uint16_t>(changed.Rock.Height(x, y) + 300);
+  const std::vector<std::uint16_t> lattice = [&] {
+    std::vector<std::uint16_t> nodes;
+    for (int x = 0; x < 1025; x += 2)
+      for (int y = 0; y < 1025; y += 2) nodes.push_back(plain->Rock.Height(x, y));
+    return nodes;
+  }();
+  ErodeRock(*plain, options, seaLevel, lattice.data());
+  ErodeRock(changed, options, seaLevel, lattice.data());
+  int differing = 0;
+  for (int x = 0; x < 1025; ++x)
+    for (int y = 0; y < 1025; ++y)
+      if (plain->Rock.Height(x, y) != changed.Rock.Height(x, y)) {
+        ++differing;
+        EXPECT_NE(std::find(offLattice.begin(), offLattice.end(), std::pair{x, y}), offLattice.end()) << x << "," << y;
+        EXPECT_NEAR(changed.Rock.Height(x, y) - plain->Rock.Height(x, y), 300, 1);
+      }
+  EXPECT_EQ(differing, static_cast<int>(offLattice.size()));
+}
+
+TEST(ErodeLattice, CutsValleysThatDrainToTheEdge) {
+  // A dome of rough rock: eroded, most of its land drains by steepest descent alone (no flats, no
+  // pits) to the edge, and the relief falls.
+  std::mt19937 random(11);
+  const int side = 129;
+  THeightField field{side, TFloatPlane(static_cast<std::size_t>(side) * side)};
+  for (int x = 0; x < side; ++x)
+    for (int y = 0; y < side; ++y)
+      field.At(x, y) = static_cast<float>(30000 - 2 * ((x - 64) * (x - 64) + (y - 64) * (y - 64)) + random() % 3000);
+  const THeightField before = field;
+  ErodeLattice(field, 1.0, 0, 50, 50);
+  const auto descends = [&](const THeightField& f) {
+    int count = 0;
+    for (int x = 1; x < side - 1; ++x)
+      for (int y = 1; y < side - 1; ++y) {
+        bool lower = false;
+        for (int n = 0; n < 8; ++n) lower = lower || f.At(x + NeighbourDx[n], y + NeighbourDy[n]) < f.At(x, y);
+        count += lower;
+      }
+    return static_cast<double>(count) / ((side - 2) * (side - 2));
+  };
+  EXPECT_GT(descends(field), 0.99) << "before: " << descends(before);
+  EXPECT_LT(Sum(field), Sum(before));
 }
 
 }  // namespace

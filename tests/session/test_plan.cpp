@@ -75,9 +75,10 @@ TEST_P(Plan, NamesTheFilesTheRunWritesInTheOrderItWritesThem) {
   for (const TPlannedFile& file : plan.Files) planned.push_back(file.Path.substr(dir.Path().string().size() + 1));
   const std::size_t pieces = static_cast<std::size_t>(c.Tiles * c.Tiles);
   // The settings, two pictures and the dump; per piece a heightmap, its sidecar, the masks (and
-  // traces) and a normal map; the mesh and its companions.
+  // traces: an eroded map's flow, sediment and drainage) and a normal map; the mesh and its
+  // companions.
   EXPECT_EQ(planned.size(),
-            4 + pieces * (3 + 6 + (c.Erosion > 0 ? 2 : 0)) + (c.Mesh == exports::TMeshFormat::Obj ? 3 : 1));
+            4 + pieces * (3 + 6 + (c.Erosion > 0 ? 3 : 0)) + (c.Mesh == exports::TMeshFormat::Obj ? 3 : 1));
   std::vector<std::string> sorted = planned;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_THAT(dir.Entries(), ElementsAreArray(sorted));
@@ -114,7 +115,7 @@ TEST(PlanSameFile, FindsOneFileUnderTwoNamesAndAnInputWrittenOver) {
     TRequest request;
     request.Satellite = TView{dir.File(satellite), TPictureFormat::Png, {}};
     request.Aerial = TView{dir.File(aerial), TPictureFormat::Png, {}};
-    return PlanFiles(request, 513, false);
+    return PlanFiles(request, 513, {});
   };
   struct TPair {
     const char* Satellite;

@@ -27,7 +27,7 @@ void WriteAll(const std::string& path, const std::string& text) { std::ofstream(
 // Tables whose current rows all differ from the defaults, and options other than the default.
 struct TChanged {
   TTables Tables = testing::DefaultTables();
-  TMapOptions Options{2049, 35, 20};
+  TMapOptions Options{2049, 35, 20, 70, 15};
   TChanged() {
     for (int row = 0; row < SettingRows; ++row) {
       TSetting& s = Tables.CurrentSettings[row];
@@ -55,8 +55,9 @@ TEST(SettingsFile, EveryRowColourAndOptionComesBackAsItWasWritten) {
   EXPECT_THAT(text, ::testing::Not(HasSubstr("MAP:")));
   EXPECT_THAT(text, HasSubstr("\"Tree Density (%)\": 99"));
   EXPECT_THAT(text, HasSubstr("\"Water 2\": [13, 242, 221]"));
-  EXPECT_THAT(text, HasSubstr("\"map\": {\n    \"size\": 2049,\n    \"erosion\": 35,\n    \"talus\": 20\n  }"));
-  EXPECT_THAT(text, ::testing::StartsWith("{\n  \"version\": 1,\n"));
+  EXPECT_THAT(text, HasSubstr("\"map\": {\n    \"size\": 2049,\n    \"erosion\": 35,\n    \"talus\": 20,\n"
+                              "    \"rivers\": 70,\n    \"lakes\": 15\n  }"));
+  EXPECT_THAT(text, ::testing::StartsWith("{\n  \"version\": 2,\n"));
 }
 
 TEST(SettingsFile, WhatAFileLeavesOutTakesItsDefault) {
@@ -117,7 +118,7 @@ const TBadFile BadFiles[] = {
     {"a list, not an object", "[1, 2, 3]", "expected a JSON object, found a list"},
     {"no version", R"({"settings": {"Seed": 5}})", "\"version\" is missing"},
     {"version as text", R"({"version": "1"})", "version: expected a whole number, found the text \"1\""},
-    {"newer version", R"({"version": 2, "settings": {"Seed": 5}})", "version: 2 is newer than this program reads (1)"},
+    {"newer version", R"({"version": 3, "settings": {"Seed": 5}})", "version: 3 is newer than this program reads (2)"},
     {"version far newer", R"({"version": 18446744073709551615})", "is newer"},
     {"version 0", R"({"version": 0})", "version: 0 is not a version"},
     {"unknown section", R"({"version": 1, "setings": {}})", "no entry named \"setings\""},
@@ -190,7 +191,7 @@ TEST_P(BadSettingsFile, IsRefusedNamingTheEntryAndChangesNothing) {
   }
   EXPECT_EQ(changed.Tables.CurrentSettings, before.CurrentSettings);
   EXPECT_EQ(changed.Tables.CurrentPalette, before.CurrentPalette);
-  EXPECT_EQ(changed.Options, (TMapOptions{2049, 35, 20}));
+  EXPECT_EQ(changed.Options, (TMapOptions{2049, 35, 20, 70, 15}));
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TBadFile>& info) {

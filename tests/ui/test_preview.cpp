@@ -29,6 +29,8 @@
 #include "render/satellite.h"
 #include "render/viewer.h"
 #include "ui/picture_view.h"
+#include "ui/terrain_tab.h"
+#include "ui/terrain_view.h"
 #include "ui/preview_window.h"
 #include "ui/preview_worker.h"
 #include "ui_test_support.h"
@@ -139,6 +141,7 @@ class TestPreview : public QObject {
   void satelliteViewZoomsPansAndFits();
   void aerialViewFitsTheWidth();
   void remembersItsPlaceAndSize();
+  void threeDTabSaysSoWithoutOpenGL();
 };
 
 // View > Preview, after Render, shows the preview window and is ticked while it is shown.
@@ -502,6 +505,28 @@ void TestPreview::remembersItsPlaceAndSize() {
   QVERIFY2((again.geometry().topLeft() - placed.topLeft()).manhattanLength() <= 2,
            qPrintable(QStringLiteral("placed at %1,%2, back at %3,%4")
                           .arg(placed.x()).arg(placed.y()).arg(again.x()).arg(again.y())));
+}
+
+// Where OpenGL 3.3 cannot be had (Qt's offscreen platform has none), the 3D tab says so in words,
+// Save 3D View stays off, and the other views go on as before; where it can, the tab holds the view.
+void TestPreview::threeDTabSaysSoWithoutOpenGL() {
+  TPreviewProgram program;
+  PreviewWindow& preview = program.Preview();
+  preview.setView(PreviewView::Terrain);
+  QVERIFY(QTest::qWaitFor([&] { return preview.shownRequest(PreviewView::Terrain) == preview.latestRequest(); }, WaitMs));
+  auto* message = preview.findChild<QLabel*>(QStringLiteral("lb3DMessage"));
+  if (CanDrawTerrain()) {
+    QVERIFY(message == nullptr);
+    QVERIFY(preview.terrainTab().view() != nullptr);
+  } else {
+    QVERIFY(message != nullptr && message->isVisible());
+    QVERIFY2(message->text().contains(QStringLiteral("OpenGL")), qPrintable(message->text()));
+    QVERIFY(preview.terrainTab().view() == nullptr);
+    QVERIFY(!preview.saveViewAction()->isEnabled());
+  }
+  preview.setView(PreviewView::Satellite);
+  QVERIFY(WaitForLatest(preview, PreviewView::Satellite));
+  QVERIFY(!preview.satelliteView().picture().isNull());
 }
 
 QTEST_MAIN(TestPreview)

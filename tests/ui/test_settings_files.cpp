@@ -346,7 +346,8 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   for (const session::TPlannedFile& file : session::PlanFiles(choices.Request(257), program.World->Map).Files)
     expected << QString::fromStdString(file.Path);
   QCOMPARE(expected.mid(0, 2), choices.PictureFiles());
-  QCOMPARE(expected.size(), 2 + 4 * (1 + 1 + 8 + 1) + 3);  // tiles of heights, sidecars, masks and traces, normals
+  // tiles of heights, sidecars, masks and traces (flow, sediment, drainage), normals
+  QCOMPARE(expected.size(), 2 + 4 * (1 + 1 + 9 + 1) + 3);
   QStringList written;
   for (const QString& file : QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden))
     written << QDir(directory.Path()).filePath(file);
@@ -385,9 +386,10 @@ void TestSettingsFiles::theReplaceQuestionNamesThePlannedFilesThatExist() {
 
   QCOMPARE(ExportAnswering(program.Window(), choices, QMessageBox::Yes), QStringLiteral("Replace isle-flow.png?"));
   QVERIFY(ReadBytes(flow).startsWith("\x89PNG"));
-  QCOMPARE(QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden).size(), 8);
+  // Six covers and the eroded map's flow, sediment and drainage.
+  QCOMPARE(QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden).size(), 9);
   QCOMPARE(ExportAnswering(program.Window(), choices, QMessageBox::No),
-           QStringLiteral("Replace isle-rock.png and 7 other files?"));
+           QStringLiteral("Replace isle-rock.png and 8 other files?"));
 }
 
 void TestSettingsFiles::cancelStopsTheExportLeavingOnlyWholeFiles() {

@@ -1,0 +1,144 @@
+// The 3D view's frame log: for each map size asked for, New Map with the default settings, the
+// view's data made as the preview's thread makes them, then on the screen at 1280 x 720 (or the size
+// given): the time from the data being ready to the first frame shown, and the time of each frame
+// while the camera orbits the middle of the map (medians printed). Run it on the display to measure
+// (software OpenGL: xvfb-run -s "-screen 0 1920x1080x24" view3d_frames 1025 4097).
+//
+//   view3d_frames [--size WxH] [--frames N] [--shots DIR] SIDE...
+//
+// With --shots, the start view and a low view across the land are saved as DIR/view3d-SIDE-start.png
+// and DIR/view3d-SIDE-low.png.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
+
+#include "generate/new_map.h"
+#include "model/status.h"
+#include "session/world.h"
+#include "ui/terrain_mesh.h"
+#include "ui/terrain_view.h"
+
+using namespace orvane;
+using namespace orvane::ui;
+
+namespace {
+
+// Draws one frame now and waits for it to be done; the milliseconds it took (a frame is drawn only
+// once the window is on the screen: until then it waits).
+double Frame(QApplication& app, TerrainView& view) {
+  const std::uint64_t before = view.framesDrawn();
+  QElapsedTimer clock;
+  for (;;) {
+    clock.start();
+    view.repaint();
+    view.context()->functions()->glFinish();
+    if (view.framesDrawn() > before) return clock.nsecsElapsed() / 1e6;
+    app.processEvents(QEventLoop::AllEvents, 20);
+  }
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QSize size(1280, 720);
+  int frames = 120;
+  QString shots;
+  std::vector<int> sides;
+  const QStringList args = app.arguments();
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == QLatin1String("--size") && i + 1 < args.size()) {
+      const QStringList wh = args[++i].split(QLatin1Char('x'));
+      size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
+    } else if (args[i] == QLatin1String("--frames") && i + 1 < args.size()) {
+      frames = args[++i].toInt();
+    } else if (args[i] == QLatin1String("--shots") && i + 1 < args.size()) {
+      shots = args[++i];
+    } else {
+      sides.push_back(args[i].toInt());
+    }
+  }
+  if (sides.empty()) sides = {1025};
+  QString reason;
+  if (!CanDrawTerrain(&reason)) {
+    std::fprintf(stderr, "no 3D view: %s\n", qPrintable(reason));
+    return 1;
+  }
+  TerrainView view;
+  view.resize(size);
+  view.show();
+  QElapsedTimer wait;
+  wait.start();
+  while (wait.elapsed() < 500) app.processEvents();
+  std::printf("%s, %d x %d\n", reinterpret_cast<const char*>(view.context()->functions()->glGetString(GL_RENDERER)),
+              size.width(), size.height());
+  // The bare window's frame, for scale: the machine may be busy with other work.
+  {
+    std::vector<double> times;
+    for (int f = 0; f < 30; ++f) times.push_back(Frame(app, view));
+    std::printf("empty view (clear only): median %.1f ms (%.1f fps)\n", Median(times), 1000 / Median(times));
+  }
+  for (int side : sides) {
+    auto world = NewWorld();
+    LoadDefaults(world->Tables, world->Rng, std::chrono::system_clock::time_point{});
+    world->Tables.CurrentSettings[RowSeed].Value = 12345;
+    TStatus status;
+    GenerateMap(world->Map, world->Tables, TMapOptions{side}, world->Rng, status);
+    QElapsedTimer clock;
+    clock.start();
+    auto data = std::make_shared<const TTerrainData>(MakeTerrainData(world->Map, world->Tables));
+    const double prepare = clock.nsecsElapsed() / 1e6;
+    // From the data being ready to the first frame that shows it whole (its textures are filled a
+    // part a frame), and the longest of those frames: how long the window was held at once.
+    clock.restart();
+    view.setTerrain(data);
+    view.goHome();
+    double longest = 0;
+    while (view.landPending()) longest = std::max(longest, Frame(app, view));
+    const double first = clock.nsecsElapsed() / 1e6;
+    if (!shots.isEmpty()) {
+      view.grabFramebuffer().save(QDir(shots).filePath(QStringLiteral("view3d-%1-start.png").arg(side)));
+    }
+    // Orbit the middle of the map, one step a frame.
+    const TVec3 pivot{256, *data->GroundAt(256, 256, 1.0), 256};
+    std::vector<double> times;
+    std::vector<double> triangles;
+    for (int f = 0; f < frames; ++f) {
+      TTerrainCamera camera = view.camera();
+      Orbit(camera, pivot, 2 * 3.14159265358979 / frames, 0);
+      view.setCamera(camera);
+      times.push_back(Frame(app, view));
+      triangles.push_back(view.trianglesDrawn());
+      app.processEvents();
+    }
+    const double median = Median(times);
+    std::printf("%5d: data %.0f ms on the preview's thread; shown whole %.0f ms after it (longest frame %.0f ms); "
+                "orbit median %.1f ms (%.1f fps), %.0f triangles (median), tolerance %.1f px\n",
+                side, prepare, first, longest, median, 1000 / median, Median(triangles), view.toleranceUsed());
+    if (!shots.isEmpty()) {
+      // Low over the land, looking across it from the side.
+      const double ground = *data->GroundAt(80, 300, 1.0);
+      view.setCamera(TTerrainCamera{{80, ground + 20, 300}, 1.2, -0.12});
+      Frame(app, view);
+      view.grabFramebuffer().save(QDir(shots).filePath(QStringLiteral("view3d-%1-low.png").arg(side)));
+    }
+    std::fflush(stdout);
+  }
+  return 0;
+}

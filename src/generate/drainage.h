@@ -1,0 +1,61 @@
+// Drainage: where the rain that falls on each cell runs, over the whole map.
+//
+// Every land cell drains: to the sea (a cell below Water Level), across the map's edge, or through
+// a depression that water fills up to its spill level and leaves by its lowest rim. The routing is
+// a priority-flood (Barnes, Lehman and Mulla 2014): starting from the cells at the map's edge and on
+// the sea's shore, the land is reached from the lowest open cell upward; a cell is reached from the
+// neighbour that reached it, which is its receiver, and a cell lower than that neighbour lies in a
+// depression and is raised to its level (its spill level). The queue is a bucket of cells for every
+// 16-bit height, each taken first in, first out, so the flood is linear in the cells and water on a
+// flat or in a filled depression runs the shortest way to the spill point. Nothing ends in a pit:
+// following the receivers from any land cell reaches the sea or the edge, and the level never rises
+// on the way.
+//
+// Drainage area is counted in whole cells, each cell adding itself to every cell below it on its
+// path, in integers, so the counts never depend on the order of the additions.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "system/huge_memory.h"
+
+namespace orvane {
+
+// The eight neighbours of a cell, in the order the flood looks at them; Link values 0..7 name them.
+inline constexpr int NeighbourDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
+inline constexpr int NeighbourDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+// A cell that drains off the map (across the edge, or a sea cell).
+inline constexpr std::uint8_t DrainsOut = 8;
+
+// A plane of one value a cell, in huge pages when large: the flood visits the map in the order of
+// its heights, all over it.
+template <typename T>
+using TCellPlane = std::vector<T, THugeAllocator<T>>;
+
+// Flow routing of a side x side height field, index x x side + y.
+struct TFlowRouting {
+  int Side = 0;
+  // Per cell: its receiver, the neighbour 0..7 it drains to, or DrainsOut.
+  TCellPlane<std::uint8_t> Link;
+  // Per cell: the level water stands at there when every depression is full: the cell's own height,
+  // or the spill level of the depression it lies in (never lower than its receiver's level).
+  TCellPlane<std::uint16_t> Level;
+  // The land cells in the order the flood reached them: each after its receiver (empty unless
+  // asked for).
+  TCellPlane<std::int32_t> Order;
+
+  std::size_t Receiver(std::size_t cell) const {
+    const std::uint8_t link = Link[cell];
+    return cell + static_cast<std::ptrdiff_t>(NeighbourDx[link]) * Side + NeighbourDy[link];
+  }
+};
+
+// Routes the flow over `heights` (side x side). Cells below `seaLevel` are sea and drain out, as
+// every cell on the map's edge does. With `keepOrder` the routing keeps the flood's order.
+void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOrder, TFlowRouting& routing);
+
+// The cells draining through each cell, itself included (sea cells count what reaches them).
+TCellPlane<std::uint32_t> DrainageArea(const TFlowRouting& routing);
+
+}  // namespace orvane

@@ -1,0 +1,69 @@
+// The preview's "3D" tab: the 3D view (terrain_view.h) with its height exaggeration and Home, or,
+// where OpenGL 3.3 cannot be had, a line saying so. It keeps the camera and the exaggeration with
+// the window's place (TAppSettings) and saves the view as a PNG (Save 3D View As...).
+#pragma once
+
+#include <memory>
+
+#include <QDialog>
+#include <QWidget>
+
+#include "ui/terrain_mesh.h"
+
+class QDoubleSpinBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QSpinBox;
+
+namespace orvane::ui {
+
+class TerrainView;
+
+// Object name "tab3D".
+class TerrainTab : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TerrainTab(QWidget* parent = nullptr);
+  ~TerrainTab() override;
+
+  // Null when OpenGL 3.3 cannot be had; the tab then shows why.
+  TerrainView* view() { return view_; }
+  bool hasLand() const;
+  void setTerrain(std::shared_ptr<const TTerrainData> data);
+  void setMessage(const QString& text);
+
+  // Asks for a file name and a size, then writes the view there; false if cancelled or it failed
+  // (the user was told).
+  bool saveViewAs();
+  // Draws the current view at `size` and writes it as a PNG, whole or not at all; the reason if not.
+  bool saveView(const QString& path, QSize size, QString* error = nullptr);
+
+  // Keeps the camera and exaggeration in the settings (done also when the tab goes).
+  void rememberCamera() const;
+
+ private:
+  TerrainView* view_ = nullptr;
+  QLabel* message_ = nullptr;          // lb3DMessage
+  QDoubleSpinBox* exaggeration_ = nullptr;  // seExaggeration
+  QPushButton* home_ = nullptr;        // sbHome
+  QLabel* info_ = nullptr;             // lb3DInfo
+};
+
+// The size and file the view is saved as. Object name "dlgSaveView".
+class SaveViewDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  SaveViewDialog(QSize windowSize, QWidget* parent = nullptr);
+  QString path() const;
+  QSize pictureSize() const;
+
+ private:
+  QLineEdit* name_;   // edViewFile
+  QSpinBox* width_;   // seViewWidth
+  QSpinBox* height_;  // seViewHeight
+};
+
+}  // namespace orvane::ui

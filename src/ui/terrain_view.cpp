@@ -1,0 +1,502 @@
+#include "ui/terrain_view.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLShaderProgram>
+#include <QWheelEvent>
+
+#include "render/aerial.h"
+
+namespace orvane::ui {
+
+namespace {
+
+constexpr double kNear = 0.05;          // world units
+constexpr double kFar = 6000.0;
+constexpr double kFallbackDepth = 150;  // what a drag or the wheel works with when the ray meets no land
+constexpr int kTriangleBudget = 100'000;
+constexpr qint64 kUploadBudgetMs = 25;  // a new land's textures are filled this long a frame
+// The aerial picture's haze: a depth row D cells (classic) before the camera's is D - 18 of 512 sky.
+constexpr double kHazeStart = aerial_camera::CameraCellY - GridHigh;
+constexpr double kHazeSpan = aerial_camera::HazeSteps;
+// The sun's disc and glow as the aerial picture draws them, as angles.
+const double kDiscAngle = std::atan(static_cast<double>(aerial_camera::DiscRadius) / AerialWidth);
+const double kGlowAngle = std::atan(static_cast<double>(aerial_camera::GlowReach) / AerialWidth);
+
+void SetColour(QOpenGLShaderProgram& program, const char* name, TRGB c) {
+  program.setUniformValue(name, QVector3D(c.R / 255.0f, c.G / 255.0f, c.B / 255.0f));
+}
+void SetVector(QOpenGLShaderProgram& program, const char* name, TVec3 v) {
+  program.setUniformValue(name, QVector3D(static_cast<float>(v.X), static_cast<float>(v.Y), static_cast<float>(v.Z)));
+}
+QMatrix4x4 ToQt(const TMat4& m) { return QMatrix4x4(m.data()).transposed(); }
+
+}  // namespace
+
+QSurfaceFormat TerrainViewFormat() {
+  QSurfaceFormat format;
+  format.setVersion(3, 3);
+  format.setProfile(QSurfaceFormat::CoreProfile);
+  format.setDepthBufferSize(24);
+  format.setSwapInterval(0);  // draw as fast as asked; the frame log measures the drawing
+  return format;
+}
+
+bool CanDrawTerrain(QString* reason) {
+  QOpenGLContext probe;
+  probe.setFormat(TerrainViewFormat());
+  if (!probe.create()) {
+    if (reason) *reason = QStringLiteral("no OpenGL on this display");
+    return false;
+  }
+  const QSurfaceFormat got = probe.format();
+  if (got.version() < qMakePair(3, 3)) {
+    if (reason)
+      *reason = QStringLiteral("OpenGL %1.%2 only, 3.3 is needed").arg(got.majorVersion()).arg(got.minorVersion());
+    return false;
+  }
+  return true;
+}
+
+TerrainView::TerrainView(QWidget* parent) : QOpenGLWidget(parent) {
+  setObjectName(QStringLiteral("glTerrain"));
+  setFormat(TerrainViewFormat());
+  setFocusPolicy(Qt::StrongFocus);
+  setMouseTracking(false);
+  flyTimer_.setInterval(15);
+  connect(&flyTimer_, &QTimer::timeout, this, &TerrainView::fly);
+}
+
+TerrainView::~TerrainView() {
+  if (!ready_) return;
+  makeCurrent();
+  releaseTextures(drawnSet_);
+  releaseTextures(incomingSet_);
+  glDeleteBuffers(1, &gridBuffer_);
+  glDeleteBuffers(1, &indexBuffer_);
+  glDeleteBuffers(1, &patchBuffer_);
+  glDeleteVertexArrays(1, &vao_);
+  glDeleteVertexArrays(1, &skyVao_);
+  ground_.reset();
+  sky_.reset();
+  doneCurrent();
+}
+
+void TerrainView::setTerrain(std::shared_ptr<const TTerrainData> data) {
+  incoming_ = std::move(data);
+  restartUpload_ = true;
+  if (!cameraSet_) {
+    camera_ = homeCamera();
+    cameraSet_ = true;
+  }
+  update();
+}
+
+void TerrainView::setCamera(const TTerrainCamera& camera) {
+  camera_ = camera;
+  cameraSet_ = true;
+  moved();
+}
+
+TTerrainCamera TerrainView::homeCamera() const {
+  const TTerrainData* land = incoming_ ? incoming_.get() : data_.get();
+  return StartCamera(land ? land->StartGround : 0.0, exaggeration_);
+}
+
+void TerrainView::goHome() {
+  camera_ = homeCamera();
+  cameraSet_ = true;
+  moved();
+}
+
+void TerrainView::setExaggeration(double exaggeration) {
+  exaggeration = std::clamp(exaggeration, MinExaggeration, MaxExaggeration);
+  if (exaggeration == exaggeration_) return;
+  exaggeration_ = exaggeration;
+  lodView_.Exaggeration = exaggeration;
+  moved();
+}
+
+TGroundHeight TerrainView::ground() const {
+  const auto data = data_;
+  const double e = exaggeration_;
+  return [data, e](double x, double z) -> std::optional<double> {
+    if (!data) return std::nullopt;
+    return data->GroundAt(x, z, e);
+  };
+}
+
+std::optional<double> TerrainView::clearance() const {
+  const std::optional<double> h = ground()(camera_.Position.X, camera_.Position.Z);
+  if (!h) return std::nullopt;
+  return camera_.Position.Y - *h;
+}
+
+void TerrainView::moved() {
+  KeepAboveGround(camera_, ground());
+  emit cameraMoved();
+  update();
+}
+
+void TerrainView::initializeGL() {
+  initializeOpenGLFunctions();
+  const QSurfaceFormat got = context()->format();
+  if (got.version() < qMakePair(3, 3)) return;
+  ground_ = std::make_unique<QOpenGLShaderProgram>();
+  sky_ = std::make_unique<QOpenGLShaderProgram>();
+  if (!ground_->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/shaders/terrain.vert")) ||
+      !ground_->addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/shaders/terrain.frag")) ||
+      !ground_->link() ||
+      !sky_->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/shaders/sky.vert")) ||
+      !sky_->addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/shaders/sky.frag")) || !sky_->link()) {
+    qWarning("3D view: %s%s", qPrintable(ground_->log()), qPrintable(sky_->log()));
+    return;
+  }
+  // One patch: (PatchQuads + 1)^2 grid points, each quad split along its diagonal from the first
+  // corner to the last, as terrain_lod's errors assume.
+  std::vector<float> grid;
+  for (int j = 0; j <= PatchQuads; ++j)
+    for (int i = 0; i <= PatchQuads; ++i) {
+      grid.push_back(static_cast<float>(i));
+      grid.push_back(static_cast<float>(j));
+    }
+  std::vector<std::uint16_t> indices;
+  auto at = [](int i, int j) { return static_cast<std::uint16_t>(j * (PatchQuads + 1) + i); };
+  for (int j = 0; j < PatchQuads; ++j)
+    for (int i = 0; i < PatchQuads; ++i)
+      for (std::uint16_t v : {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
+        indices.push_back(v);
+  indexCount_ = static_cast<int>(indices.size());
+  glGenVertexArrays(1, &vao_);
+  glBindVertexArray(vao_);
+  glGenBuffers(1, &gridBuffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, gridBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glGenBuffers(1, &indexBuffer_);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)), indices.data(),
+               GL_STATIC_DRAW);
+  glGenBuffers(1, &patchBuffer_);
+  glBindBuffer(GL_ARRAY_BUFFER, patchBuffer_);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glVertexAttribDivisor(1, 1);
+  glBindVertexArray(0);
+  glGenVertexArrays(1, &skyVao_);
+  ready_ = true;
+  restartUpload_ = incoming_ != nullptr;
+}
+
+void TerrainView::releaseTextures(TTextureSet& set) {
+  for (unsigned* texture : {&set.Heights, &set.Colours, &set.Surface})
+    if (*texture != 0) {
+      glDeleteTextures(1, texture);
+      *texture = 0;
+    }
+}
+
+void TerrainView::startUpload() {
+  restartUpload_ = false;
+  releaseTextures(incomingSet_);
+  jobs_.clear();
+  const TTerrainData& land = *incoming_;
+  const int side = land.Side;
+  // Storage made once with all its levels, then filled: specifying level after level would let the
+  // driver remake the texture (and copy it) at each one.
+  auto make = [this](unsigned& texture, GLsizei levels, GLenum format, int side) {
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexStorage2D(GL_TEXTURE_2D, levels, format, side, side);
+  };
+  const auto levels = static_cast<GLsizei>(land.SmallerColours.size() + 1);
+  make(incomingSet_.Heights, 1, GL_R16, side);
+  make(incomingSet_.Colours, levels, GL_RGBA8, side);
+  make(incomingSet_.Surface, levels, GL_RGBA8, side);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  jobs_.push_back({incomingSet_.Heights, 0, side, GL_RED, GL_UNSIGNED_SHORT, 2, land.Heights.data()});
+  jobs_.push_back({incomingSet_.Colours, 0, side, GL_RGBA, GL_UNSIGNED_BYTE, 4, land.Colours.data()});
+  jobs_.push_back({incomingSet_.Surface, 0, side, GL_RGBA, GL_UNSIGNED_BYTE, 4, land.Surface.data()});
+  int n = side / 2;
+  for (std::size_t level = 0; level < land.SmallerColours.size(); ++level, n = std::max(1, n / 2)) {
+    jobs_.push_back({incomingSet_.Colours, static_cast<int>(level + 1), n, GL_RGBA, GL_UNSIGNED_BYTE, 4,
+                     land.SmallerColours[level].data()});
+    jobs_.push_back({incomingSet_.Surface, static_cast<int>(level + 1), n, GL_RGBA, GL_UNSIGNED_BYTE, 4,
+                     land.SmallerSurface[level].data()});
+  }
+  jobRow_ = 0;
+}
+
+bool TerrainView::continueUpload(qint64 budgetMs) {
+  if (restartUpload_) startUpload();
+  QElapsedTimer clock;
+  clock.start();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  constexpr int kBand = 64;  // texture rows at a time
+  while (!jobs_.empty()) {
+    const TUploadJob& job = jobs_.front();
+    const int rows = std::min(kBand, job.Side - jobRow_);
+    glBindTexture(GL_TEXTURE_2D, job.Texture);
+    glTexSubImage2D(GL_TEXTURE_2D, job.Level, 0, jobRow_, job.Side, rows, job.Format, job.Type,
+                    static_cast<const unsigned char*>(job.Texels) +
+                        static_cast<std::size_t>(jobRow_) * static_cast<std::size_t>(job.Side) * job.TexelBytes);
+    jobRow_ += rows;
+    if (jobRow_ == job.Side) {
+      jobs_.erase(jobs_.begin());
+      jobRow_ = 0;
+    }
+    if (budgetMs >= 0 && clock.elapsed() >= budgetMs) break;
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (!jobs_.empty()) return false;
+  // The new land replaces the old at once, the old land's memory goes.
+  releaseTextures(drawnSet_);
+  drawnSet_ = incomingSet_;
+  incomingSet_ = {};
+  data_ = std::move(incoming_);
+  incoming_.reset();
+  lodView_.CellsPerUnit = data_->CellsPerUnit();
+  KeepAboveGround(camera_, ground());
+  emit landShown();
+  return true;
+}
+
+void TerrainView::paintGL() {
+  drawScene(static_cast<int>(width() * devicePixelRatioF()), static_cast<int>(height() * devicePixelRatioF()));
+  ++frames_;
+  emit frameDrawn();
+}
+
+void TerrainView::drawScene(int width, int height) {
+  if (!ready_) return;
+  if (incoming_ && !continueUpload(kUploadBudgetMs)) {
+    // More of the new land next frame; the land drawn until then is the one before.
+    QMetaObject::invokeMethod(this, qOverload<>(&TerrainView::update), Qt::QueuedConnection);
+  }
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  glViewport(0, 0, width, height);
+  const TRGB sky = data_ ? data_->Sky : TRGB{158, 227, 248};
+  glClearColor(sky.R / 255.0f, sky.G / 255.0f, sky.B / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  patches_ = 0;
+  if (!data_) return;
+
+  const TMat4 viewProjection = Multiply(ProjectionMatrix(width, height, kNear, kFar), ViewMatrix(camera_));
+  const TVec3 sun = SunDirection(data_->Direction, data_->Elevation);
+
+  // The ground: the patches the level of detail chooses, within the triangle budget (the tolerance
+  // rises a little while the budget is exceeded, and falls back as it allows).
+  lodView_.FocalPixels = FocalPixels(width);
+  lodView_.Exaggeration = exaggeration_;
+  lodView_.CellsPerUnit = data_->CellsPerUnit();
+  const TFrustum frustum = FrustumOf(viewProjection);
+  std::vector<double> ranges;
+  std::vector<TLodPatch> patches;
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    lodView_.Tolerance = ErrorPixels * lodScale_;
+    ranges = LodRanges(data_->Lod, lodView_);
+    patches = SelectPatches(data_->Lod, lodView_, ranges, camera_.Position, frustum);
+    if (static_cast<int>(patches.size()) * TrianglesPerPatch <= kTriangleBudget) break;
+    lodScale_ *= 1.25;
+  }
+  if (static_cast<int>(patches.size()) * TrianglesPerPatch < kTriangleBudget / 2 && lodScale_ > 1.0)
+    lodScale_ = std::max(1.0, lodScale_ / 1.1);
+  patches_ = static_cast<int>(patches.size());
+
+  std::vector<float> instances;
+  instances.reserve(patches.size() * 3);
+  for (const TLodPatch& p : patches) {
+    instances.push_back(static_cast<float>(p.X));
+    instances.push_back(static_cast<float>(p.Y));
+    instances.push_back(static_cast<float>(p.Level));
+  }
+  float morphStart[16] = {}, morphEnd[16] = {};
+  for (int l = 0; l < static_cast<int>(ranges.size()) && l < 16; ++l) {
+    const double inner = l == 0 ? 0.0 : ranges[static_cast<std::size_t>(l) - 1];
+    const double outer = std::isfinite(ranges[static_cast<std::size_t>(l)]) ? ranges[static_cast<std::size_t>(l)] : 1e30;
+    // Fully morphed a little before the range, so that a vertex on the edge of a coarser neighbour
+    // lies on that neighbour's mesh whatever the rounding of its distance.
+    morphEnd[l] = static_cast<float>(inner + (outer - inner) * 0.98);
+    morphStart[l] = static_cast<float>(inner + (outer - inner) * (1.0 - MorphShare));
+  }
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  ground_->bind();
+  ground_->setUniformValue("uViewProjection", ToQt(viewProjection));
+  SetVector(*ground_, "uEye", camera_.Position);
+  ground_->setUniformValue("uCellsPerUnit", static_cast<float>(lodView_.CellsPerUnit));
+  ground_->setUniformValue("uHeightScale", static_cast<float>(exaggeration_ / aerial_camera::CellWidth));
+  ground_->setUniformValue("uHigh", data_->Side - 1);
+  ground_->setUniformValueArray("uMorphStart", morphStart, 16, 1);
+  ground_->setUniformValueArray("uMorphEnd", morphEnd, 16, 1);
+  SetVector(*ground_, "uSun", sun);
+  SetColour(*ground_, "uSunColour", data_->Sunlight);
+  SetColour(*ground_, "uSky", data_->Sky);
+  ground_->setUniformValue("uHazeStart", static_cast<float>(kHazeStart));
+  ground_->setUniformValue("uHazeSpan", static_cast<float>(kHazeSpan));
+  ground_->setUniformValue("uHeights", 0);
+  ground_->setUniformValue("uColours", 1);
+  ground_->setUniformValue("uSurface", 2);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, drawnSet_.Heights);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, drawnSet_.Colours);
+  glActiveTexture(GL_TEXTURE2);
+  glBindTexture(GL_TEXTURE_2D, drawnSet_.Surface);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, patchBuffer_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(), GL_STREAM_DRAW);
+  if (patches_ > 0) glDrawElementsInstanced(GL_TRIANGLES, indexCount_, GL_UNSIGNED_SHORT, nullptr, patches_);
+  glBindVertexArray(0);
+
+  // The sky where no ground is: drawn last at the far plane, so that the depth test leaves out
+  // every pixel of ground.
+  glDepthFunc(GL_LEQUAL);
+  sky_->bind();
+  sky_->setUniformValue("uInverseViewProjection", ToQt(viewProjection).inverted());
+  SetVector(*sky_, "uSun", sun);
+  SetColour(*sky_, "uSunColour", data_->Sunlight);
+  SetColour(*sky_, "uSky", data_->Sky);
+  sky_->setUniformValue("uDiscCos", static_cast<float>(std::cos(kDiscAngle)));
+  sky_->setUniformValue("uGlowCos", static_cast<float>(std::cos(kGlowAngle)));
+  glBindVertexArray(skyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+
+  glBindVertexArray(0);
+  glDisable(GL_DEPTH_TEST);
+}
+
+QImage TerrainView::renderImage(QSize size) {
+  if (!ready_ || size.isEmpty() || size.width() > MaxImageWidth || size.height() > MaxImageHeight) return {};
+  makeCurrent();
+  if (incoming_) continueUpload(-1);  // the whole of a land on its way
+  QOpenGLFramebufferObjectFormat format;
+  format.setAttachment(QOpenGLFramebufferObject::Depth);
+  QOpenGLFramebufferObject target(size, format);
+  if (!target.isValid()) {
+    doneCurrent();
+    return {};
+  }
+  target.bind();
+  const double saved = lodScale_;
+  drawScene(size.width(), size.height());
+  lodScale_ = saved;
+  target.release();
+  QImage image = target.toImage().convertToFormat(QImage::Format_RGB32);
+  doneCurrent();
+  return image;
+}
+
+double TerrainView::depthAt(QPointF pixel, TVec3* ray) const {
+  const TVec3 r = PixelRay(camera_, width(), height(), pixel.x(), pixel.y());
+  if (ray) *ray = r;
+  const std::optional<double> hit = GroundHit(ground(), camera_.Position, r, kFar, 0.5);
+  return hit ? *hit : kFallbackDepth;
+}
+
+void TerrainView::mousePressEvent(QMouseEvent* event) {
+  if (dragButton_ != Qt::NoButton) return;
+  dragButton_ = event->button();
+  dragFrom_ = event->position();
+  if (dragButton_ == Qt::LeftButton) {
+    TVec3 ray;
+    const double depth = depthAt(QPointF(width() / 2.0, height() / 2.0), &ray);
+    pivot_ = camera_.Position + ray * depth;
+  } else {
+    panDepth_ = depthAt(event->position());
+  }
+  event->accept();
+}
+
+void TerrainView::mouseMoveEvent(QMouseEvent* event) {
+  if (dragButton_ == Qt::NoButton) return;
+  const QPointF d = event->position() - dragFrom_;
+  dragFrom_ = event->position();
+  if (dragButton_ == Qt::LeftButton)
+    Orbit(camera_, pivot_, -d.x() * 0.006, -d.y() * 0.006);
+  else
+    Pan(camera_, d.x(), d.y(), panDepth_, width());
+  moved();
+}
+
+void TerrainView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == dragButton_) dragButton_ = Qt::NoButton;
+}
+
+void TerrainView::wheelEvent(QWheelEvent* event) {
+  const double notches = event->angleDelta().y() / 120.0;
+  if (notches == 0) return;
+  TVec3 ray;
+  const double depth = depthAt(event->position(), &ray);
+  // A notch in comes a fifth of the way to what is under the cursor; a notch out goes back as far.
+  ZoomToward(camera_, ray, depth, notches > 0 ? 1 - std::pow(0.8, notches) : 1 - std::pow(1.25, -notches));
+  moved();
+  event->accept();
+}
+
+void TerrainView::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Home:
+      goHome();
+      return;
+    case Qt::Key_W: case Qt::Key_A: case Qt::Key_S: case Qt::Key_D: case Qt::Key_Q: case Qt::Key_E:
+    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right:
+      if (!event->isAutoRepeat()) {
+        keys_.insert(event->key());
+        if (!flyTimer_.isActive()) {
+          flyClock_.start();
+          flyTimer_.start();
+          fly();
+        }
+      }
+      event->accept();
+      return;
+    default:
+      QOpenGLWidget::keyPressEvent(event);
+  }
+}
+
+void TerrainView::keyReleaseEvent(QKeyEvent* event) {
+  if (event->isAutoRepeat()) return;
+  keys_.remove(event->key());
+  if (keys_.isEmpty()) flyTimer_.stop();
+}
+
+void TerrainView::focusOutEvent(QFocusEvent* event) {
+  keys_.clear();
+  flyTimer_.stop();
+  dragButton_ = Qt::NoButton;
+  QOpenGLWidget::focusOutEvent(event);
+}
+
+void TerrainView::fly() {
+  const double seconds = std::clamp(flyClock_.restart() / 1000.0, 1.0 / 120, 0.1);
+  // Faster high above the land, slower near it: world units a second.
+  const double speed = 8.0 + 1.5 * std::max(0.0, clearance().value_or(20.0));
+  const double step = speed * seconds;
+  double forward = 0, right = 0, up = 0;
+  if (keys_.contains(Qt::Key_W) || keys_.contains(Qt::Key_Up)) forward += step;
+  if (keys_.contains(Qt::Key_S) || keys_.contains(Qt::Key_Down)) forward -= step;
+  if (keys_.contains(Qt::Key_D) || keys_.contains(Qt::Key_Right)) right += step;
+  if (keys_.contains(Qt::Key_A) || keys_.contains(Qt::Key_Left)) right -= step;
+  if (keys_.contains(Qt::Key_E)) up += step;
+  if (keys_.contains(Qt::Key_Q)) up -= step;
+  Fly(camera_, forward, right, up);
+  moved();
+}
+
+}  // namespace orvane::ui

@@ -1,0 +1,158 @@
+// Drainage: every land cell drains off the map, levels never rise downstream, areas add up.
+#include "generate/drainage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "generate/new_map.h"
+#include "map_fixture.h"
+
+namespace orvane {
+namespace {
+
+std::vector<std::uint16_t> Heights(int side, const std::function<int(int x, int y)>& height) {
+  std::vector<std::uint16_t> heights(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+  for (int x = 0; x < side; ++x)
+    for (int y = 0; y < side; ++y)
+      heights[static_cast<std::size_t>(x) * static_cast<std::size_t>(side) + static_cast<std::size_t>(y)] =
+          static_cast<std::uint16_t>(std::clamp(height(x, y), 0, 65535));
+  return heights;
+}
+
+// Checks what every routing must give: each land cell's path of receivers ends on the edge or in the
+// sea within as many steps as there are cells, its level never rises on the way and is never below
+// its own height, every cell of the order comes after its receiver, and the areas count every cell
+// once where the flow leaves the map.
+void ExpectComplete(const std::vector<std::uint16_t>& heights, int side, int seaLevel, const std::string& what) {
+  TFlowRouting routing;
+  RouteFlow(side, heights.data(), seaLevel, true, routing);
+  const std::size_t cells = heights.size();
+  std::vector<std::size_t> position(cells, cells);
+  for (std::size_t k = 0; k < routing.Order.size(); ++k) position[static_cast<std::size_t>(routing.Order[k])] = k;
+  int problems = 0;
+  for (std::size_t i = 0; i < cells && problems < 5; ++i) {
+    const int x = static_cast<int>(i) / side, y = static_cast<int>(i) % side;
+    const bool sea = heights[i] < seaLevel;
+    const bool edge = x == 0 || y == 0 || x == side - 1 || y == side - 1;
+    if (sea || (edge && routing.Link[i] == DrainsOut)) {
+      if (!sea) {
+        EXPECT_LT(position[i], cells) << what << ": land on the edge is in the order";
+      }
+      continue;
+    }
+    if (routing.Link[i] >= DrainsOut) {
+      ADD_FAILURE() << what << ": an inland cell drains nowhere at " << x << "," << y;
+      ++problems;
+      continue;
+    }
+    EXPECT_GE(routing.Level[i], heights[i]) << what;
+    const std::size_t r = routing.Receiver(i);
+    if (heights[r] >= seaLevel) {
+      EXPECT_LT(position[r], position[i]) << what << ": receiver first";
+    }
+    EXPECT_GE(routing.Level[i], routing.Level[r]) << what << ": the level never rises downstream";
+    // Walk to the end.
+    std::size_t c = i, steps = 0;
+    while (heights[c] >= seaLevel && routing.Link[c] != DrainsOut && steps <= cells) {
+      c = routing.Receiver(c);
+      ++steps;
+    }
+    if (steps > cells) {
+      ADD_FAILURE() << what << ": a cycle from " << x << "," << y;
+      ++problems;
+    }
+  }
+  const auto area = DrainageArea(routing);
+  std::uint64_t leaving = 0;
+  for (std::size_t i = 0; i < cells; ++i)
+    if (routing.Link[i] == DrainsOut) leaving += area[i];
+  EXPECT_EQ(leaving, cells) << what << ": every cell's rain leaves the map once";
+}
+
+TEST(RouteFlow, EveryLandCellDrainsToTheSeaOrTheEdge) {
+  std::mt19937 random(5);
+  const int side = 97;
+  struct TCase {
+    std::string Name;
+    int SeaLevel;
+    std::function<int(int, int)> Height;
+  };
+  const std::vector<TCase> cases = {
+      {"flat", 0, [](int, int) { return 1000; }},
+      {"bowl (one depression filling the map)", 0,
+       [](int x, int y) { return 30000 - 6 * ((x - 48) * (x - 48) + (y - 48) * (y - 48)) / 10 + (x == 0 || y == 0 || x == 96 || y == 96 ? 35000 : 0); }},
+      {"rough noise, pits everywhere", 0, [&](int, int) { return static_cast<int>(random() % 4000); }},
+      {"rough noise with a sea", 2000, [&](int, int) { return static_cast<int>(random() % 4000); }},
+      {"ridges and basins", 10000,
+       [](int x, int y) { return static_cast<int>(20000 + 12000 * std::sin(x / 7.0) * std::cos(y / 5.0)); }},
+      {"all sea", 60000, [](int x, int y) { return x + y; }},
+  };
+  for (const TCase& c : cases) ExpectComplete(Heights(side, c.Height), side, c.SeaLevel, c.Name);
+}
+
+TEST(RouteFlow, EveryLandCellOfRealMapsDrains) {
+  // Real rock, with the sea at its level and without, at two sizes.
+  TTables tables = testing::DefaultTables();
+  for (int side : {257, 513})
+    for (int seed : {3, 44}) {
+      tables.CurrentSettings[RowSeed].Value = seed;
+      auto map = std::make_unique<TMap>();
+      TRandom rng;
+      TStatus status;
+      ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{side}, rng, status));
+      const std::vector<std::uint16_t> rock(map->Rock.Heights(), map->Rock.Heights() + map->Rock.Cells());
+      for (int sea : {0, tables.CurrentSettings[RowWaterLevel].Value})
+        ExpectComplete(rock, side, sea, "seed " + std::to_string(seed) + " side " + std::to_string(side));
+    }
+}
+
+TEST(RouteFlow, ADepressionFillsToItsSpillLevelAndLeavesOverItsLowestRim) {
+  // A square basin, floor 100, rim 500 with one notch at 300 on the side toward x = 0; outside the
+  // rim the land falls to the edge.
+  const int side = 21;
+  const auto heights = Heights(side, [](int x, int y) {
+    const int ring = std::max(std::abs(x - 10), std::abs(y - 10));
+    if (ring < 5) return 100;
+    if (ring == 5) return x == 5 && y == 10 ? 300 : 500;
+    return 200 - 10 * (ring - 5);
+  });
+  TFlowRouting routing;
+  RouteFlow(side, heights.data(), 0, false, routing);
+  for (int x = 6; x <= 14; ++x)
+    for (int y = 6; y <= 14; ++y)
+      EXPECT_EQ(routing.Level[static_cast<std::size_t>(x * side + y)], 300) << x << "," << y << ": level at the spill";
+  // The centre's water leaves through the notch.
+  std::size_t c = static_cast<std::size_t>(10 * side + 10);
+  bool throughNotch = false;
+  while (routing.Link[c] != DrainsOut) {
+    throughNotch = throughNotch || c == static_cast<std::size_t>(5 * side + 10);
+    c = routing.Receiver(c);
+  }
+  EXPECT_TRUE(throughNotch);
+  const auto area = DrainageArea(routing);
+  EXPECT_GE(area[static_cast<std::size_t>(5 * side + 10)], 82u) << "the basin's 81 cells and the notch";
+}
+
+TEST(RouteFlow, OnSlopesWaterTakesTheSteepestWay) {
+  // A plane falling toward x = 0 three times as fast as toward y = 0: every interior cell drains to
+  // x - 1 (a diagonal step falls 4 over sqrt 2, less steep than 3 over 1).
+  const int side = 15;
+  const auto heights = Heights(side, [](int x, int y) { return 1000 + 3 * x + y; });
+  TFlowRouting routing;
+  RouteFlow(side, heights.data(), 0, false, routing);
+  for (int x = 1; x < side - 1; ++x)
+    for (int y = 1; y < side - 1; ++y) {
+      const std::uint8_t link = routing.Link[static_cast<std::size_t>(x * side + y)];
+      EXPECT_EQ(NeighbourDx[link], -1) << x << "," << y;
+      EXPECT_EQ(NeighbourDy[link], 0) << x << "," << y;
+    }
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,171 @@
+// Rivers and lakes: lakes stand level at their spill point, rivers run downhill to a mouth.
+#include "generate/rivers.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "generate/drainage.h"
+#include "generate/map_dump.h"
+#include "generate/new_map.h"
+#include "map_fixture.h"
+#include "system/parallel.h"
+
+namespace orvane {
+namespace {
+
+// A 257 map whose rock is a bowl (floor 3000, rim 9000 with a notch at 6000 toward x = 0) in land
+// falling to the map's edge, and a shallow dimple (200 cut into a slope of 40 a cell) outside.
+std::unique_ptr<TMap> BowlMap() {
+  auto map = std::make_unique<TMap>(257);
+  testing::FillLayer(map->Rock, [](int x, int y) {
+    const int ring = std::max(std::abs(x - 128), std::abs(y - 128));
+    int h = ring < 40 ? 3000 : ring == 40 ? (x == 88 && y == 128 ? 6000 : 9000) : 5900 - 40 * (ring - 40);
+    if (std::abs(x - 128) <= 1 && std::abs(y - 200) <= 1) h -= 200;
+    return TCell{static_cast<std::uint16_t>(h), TRGB{100, 100, 100}};
+  });
+  return map;
+}
+
+TEST(AddRiversAndLakes, ADeepDepressionKeepsItsWaterLevelAtItsSpillPointAndAShallowOneFills) {
+  for (int lakes : {1, 50, 100}) {
+    auto map = BowlMap();
+    const TMap before = *map;
+    AddRiversAndLakes(*map, TMapOptions{257, 0, 50, 0, lakes}, 0);
+    const std::string what = "lakes " + std::to_string(lakes);
+    // The bowl is 3000 deep: a lake from 50 on. The dimple holds 80 to 160 below its rim: a
+    // lake only at 100 (LakeDepth(100) = 64, LakeDepth(50) = 2048).
+    const bool bowlLake = lakes >= 50, dimpleLake = lakes == 100;
+    for (int x = 89; x < 168; ++x)
+      for (int y = 89; y < 168; ++y) {
+        const std::size_t i = static_cast<std::size_t>(x) * 257 + static_cast<std::size_t>(y);
+        if (bowlLake) {
+          EXPECT_EQ(map->Lake[i], 255) << what;
+          EXPECT_EQ(map->WaterSurface[i], 6000) << what << ": level at the notch";
+          EXPECT_EQ(map->Rock.Height(x, y), before.Rock.Height(x, y)) << what << ": the lake's floor stays";
+        } else {
+          EXPECT_EQ(map->Rock.Height(x, y), 6000) << what << ": filled to the notch";
+          if (!map->Lake.empty()) {
+            EXPECT_EQ(map->Lake[i], 0) << what;
+          }
+        }
+      }
+    const std::size_t dimple = 128 * 257 + 200;
+    if (dimpleLake) {
+      EXPECT_EQ(map->Lake[dimple], 255);
+      EXPECT_GT(map->WaterSurface[dimple], map->Rock.Heights()[dimple]);
+    } else {
+      EXPECT_GE(map->Rock.Heights()[dimple], before.Rock.Heights()[dimple] + 1) << what << ": the dimple fills";
+    }
+    EXPECT_EQ(map->Final.Heights()[dimple], map->Rock.Heights()[dimple]);
+  }
+}
+
+// Every cell of a river's line reaches the sea or the map's edge through the line and lakes, the
+// surface never rising on the way: searched from the mouths upward over neighbours whose surface is
+// not lower. Every river cell, banks too, stands above its bed.
+void ExpectRiversRunDownToAMouth(const TMap& map, int seaLevel, const std::string& what) {
+  const int side = map.Side();
+  const std::size_t cells = map.Rock.Cells();
+  const auto water = [&](std::size_t i) { return map.River[i] == 255 || map.Lake[i] != 0; };
+  std::vector<bool> reached(cells, false);
+  std::deque<std::size_t> open;
+  for (std::size_t i = 0; i < cells; ++i) {
+    const int x = static_cast<int>(i) / side, y = static_cast<int>(i) % side;
+    const bool edge = x == 0 || y == 0 || x == side - 1 || y == side - 1;
+    if (map.Rock.Heights()[i] < seaLevel || (edge && water(i))) {
+      reached[i] = true;
+      open.push_back(i);
+    }
+  }
+  const auto surface = [&](std::size_t i) { return water(i) ? map.WaterSurface[i] : seaLevel; };
+  while (!open.empty()) {
+    const std::size_t c = open.front();
+    open.pop_front();
+    const int cx = static_cast<int>(c) / side, cy = static_cast<int>(c) % side;
+    for (int n = 0; n < 8; ++n) {
+      const int nx = cx + NeighbourDx[n], ny = cy + NeighbourDy[n];
+      if (nx < 0 || ny < 0 || nx >= side || ny >= side) continue;
+      const std::size_t i = static_cast<std::size_t>(nx) * static_cast<std::size_t>(side) + static_cast<std::size_t>(ny);
+      if (reached[i] || !water(i) || surface(i) < surface(c)) continue;
+      reached[i] = true;
+      open.push_back(i);
+    }
+  }
+  int rivers = 0, stranded = 0;
+  for (std::size_t i = 0; i < cells; ++i)
+    if (map.River[i] != 0) {
+      ++rivers;
+      stranded += map.River[i] == 255 && !reached[i];
+      if (map.Rock.Heights()[i] >= seaLevel) {
+        EXPECT_GT(map.WaterSurface[i], map.Rock.Heights()[i]) << what << ": a river stands above its bed";
+      }
+    }
+  EXPECT_GT(rivers, 100) << what;
+  EXPECT_EQ(stranded, 0) << what << " of " << rivers << " river cells";
+}
+
+TEST(AddRiversAndLakes, RiversRunDownhillToAMouthOnRealMaps) {
+  TTables tables = testing::DefaultTables();
+  struct TCase {
+    int Side, Seed, Erosion, Rivers, Lakes;
+  };
+  for (const TCase& c : {TCase{257, 5, 0, 60, 0}, TCase{513, 5, 50, 50, 50}, TCase{513, 17, 100, 100, 100},
+                         TCase{1025, 9, 50, 30, 70}}) {
+    tables.CurrentSettings[RowSeed].Value = c.Seed;
+    auto map = std::make_unique<TMap>();
+    TRandom rng;
+    TStatus status;
+    ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{c.Side, c.Erosion, 50, c.Rivers, c.Lakes}, rng, status));
+    ExpectRiversRunDownToAMouth(*map, tables.SnapshotSettings[RowWaterLevel].Value,
+                                "side " + std::to_string(c.Side) + " seed " + std::to_string(c.Seed));
+  }
+}
+
+TEST(AddRiversAndLakes, RiversAndLakesAreDrawnAsWaterWithNoCoverUnderThem) {
+  TTables tables = testing::DefaultTables();
+  tables.CurrentSettings[RowSeed].Value = 5;
+  auto map = std::make_unique<TMap>();
+  TRandom rng;
+  TStatus status;
+  ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{513, 50, 50, 60, 90}, rng, status));
+  int lakes = 0;
+  for (std::size_t i = 0; i < map->Rock.Cells(); ++i) {
+    if (map->River[i] == 0 && map->Lake[i] == 0) continue;
+    lakes += map->Lake[i] != 0;
+    EXPECT_EQ(map->Foliage.Heights()[i] + map->Sand.Heights()[i] + map->Snow.Heights()[i], 0);
+    EXPECT_GT(map->Water.Heights()[i], 0) << "water over a river or a lake";
+  }
+  EXPECT_GT(lakes, 0);
+}
+
+TEST(AddRiversAndLakes, TheSameMapOnOneThreadOrMany) {
+  TTables tables = testing::DefaultTables();
+  tables.CurrentSettings[RowSeed].Value = 8;
+  std::vector<std::uint64_t> checksums;
+  for (int workers : {1, 2, 3}) {
+    SetWorkerCount(workers);
+    auto map = std::make_unique<TMap>();
+    TRandom rng;
+    TStatus status;
+    ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{1025, 50, 45, 50, 50}, rng, status));
+    checksums.push_back(MapChecksum(*map));
+  }
+  SetWorkerCount(0);
+  EXPECT_EQ(checksums[1], checksums[0]);
+  EXPECT_EQ(checksums[2], checksums[0]);
+}
+
+TEST(DrainageFromArea, IsTheLogScaleItSays) {
+  EXPECT_EQ(DrainageFromArea(0), 0);
+  EXPECT_EQ(DrainageFromArea(1), 0);
+  EXPECT_EQ(DrainageFromArea(1u << 12), 32768);
+  EXPECT_EQ(DrainageFromArea(1u << 24), 65535);
+  EXPECT_EQ(DrainageFromArea(4097u * 4097u), 65535);
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,244 @@
+// The preview's 3D tab, drawn by Mesa's software OpenGL under Xvfb: it shows land; its first view
+// frames what the aerial picture frames; an orbit changes it and Home brings it back; a flight into
+// a hill stays above the ground; Save 3D View writes a whole PNG of the size asked for; a new map
+// while flying changes the land, not the camera.
+#include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+#include "generate/new_map.h"
+#include "model/random.h"
+#include "render/aerial.h"
+#include "ui/preview_window.h"
+#include "ui/terrain_tab.h"
+#include "ui/terrain_view.h"
+#include "ui_test_support.h"
+
+using namespace orvane;
+using namespace orvane::ui;
+using namespace orvane::ui::test;
+
+namespace {
+
+constexpr int WaitMs = 120000;
+
+// The program with its preview window shown on the 3D tab, with the given map.
+struct TView3DProgram : TTestProgram {
+  explicit TView3DProgram(int direction = -1) {
+    if (direction >= 0) Tables().CurrentSettings[RowDirection].Value = direction;
+    Window().findChild<QAction*>(QStringLiteral("miViewPreview"))->trigger();
+    if (!QTest::qWaitForWindowExposed(&Preview())) qFatal("the preview window did not appear");
+    Preview().resize(720, 600);
+    Preview().setSource(Tables().CurrentSettings, Tables().CurrentPalette, World->Options);
+    Preview().setView(PreviewView::Terrain);
+  }
+  PreviewWindow& Preview() { return Forms->previewWindow; }
+  TerrainView& View() { return *Preview().terrainTab().view(); }
+  bool WaitForLand() {
+    return QTest::qWaitFor([&] {
+      return Preview().shownRequest(PreviewView::Terrain) == Preview().latestRequest() &&
+             Preview().shownFinal(PreviewView::Terrain) && View().framesDrawn() > 0 && !View().landPending();
+    }, WaitMs);
+  }
+  QImage Frame() {
+    View().repaint();
+    return View().grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  }
+};
+
+qint64 DifferentPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  qint64 n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      if (a.pixel(x, y) != b.pixel(x, y)) ++n;
+  return n;
+}
+
+// The first row of each column that is not the sky's colour (the picture's height when none).
+std::vector<int> Silhouette(const QImage& image, TRGB sky) {
+  std::vector<int> rows;
+  for (int x = 0; x < image.width(); ++x) {
+    int y = 0;
+    for (; y < image.height(); ++y) {
+      const QRgb p = image.pixel(x, y);
+      if (std::abs(qRed(p) - sky.R) + std::abs(qGreen(p) - sky.G) + std::abs(qBlue(p) - sky.B) > 40) break;
+    }
+    rows.push_back(y);
+  }
+  return rows;
+}
+
+int Median(std::vector<int> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+}  // namespace
+
+class TestView3D : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void initTestCase() {
+    QString reason;
+    QVERIFY2(CanDrawTerrain(&reason), qPrintable(reason));  // these tests need OpenGL: run them under Xvfb
+  }
+
+  void showsLandInMoreThanOneColour() {
+    TView3DProgram program;
+    QVERIFY(program.WaitForLand());
+    QVERIFY(program.Preview().saveViewAction()->isEnabled());
+    const QImage frame = program.Frame();
+    QVERIFY(!frame.isNull());
+    QCOMPARE(frame.size(), program.View().size() * program.View().devicePixelRatio());
+    std::set<QRgb> colours;
+    for (int y = 0; y < frame.height(); y += 3)
+      for (int x = 0; x < frame.width(); x += 3) colours.insert(frame.pixel(x, y));
+    QVERIFY2(colours.size() > 500, qPrintable(QString::number(colours.size())));
+    QVERIFY(program.View().trianglesDrawn() > 0);
+    QVERIFY(program.View().trianglesDrawn() <= 100'000);
+  }
+
+  // The sun behind the camera, so the sky is one colour in both pictures.
+  void startViewFramesWhatTheAerialPictureShows() {
+    TView3DProgram program(4);
+    QVERIFY(program.WaitForLand());
+    const QImage view = program.View().renderImage(QSize(1024, 512));
+    QCOMPARE(view.size(), QSize(1024, 512));
+    // The aerial picture of the same map.
+    TMap map;
+    auto tables = std::make_unique<TTables>(program.Tables());
+    TRandom rng;
+    TStatus status;
+    QVERIFY(GenerateMap(map, *tables, program.World->Options, rng, status));
+    auto buffer = std::make_unique<TRenderBuffer>();
+    const TPictureSize size = PaintAerial(map, *tables, *buffer, status);
+    QImage aerial(size.Width, size.Height, QImage::Format_RGB32);
+    for (int y = 0; y < size.Height; ++y)
+      for (int x = 0; x < size.Width; ++x) {
+        const TRGB p = (*buffer)[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)];
+        aerial.setPixel(x, y, qRgb(p.R, p.G, p.B));
+      }
+    const TRGB sky = tables->SnapshotPalette[ColourSky].Rgb();
+    const std::vector<int> a = Silhouette(aerial, sky), b = Silhouette(view, sky);
+    const int height = 512;
+    // The horizon (where the land rises out of the haze, most columns) and the highest peak.
+    QVERIFY2(std::abs(Median(a) - Median(b)) <= 0.04 * height,
+             qPrintable(QStringLiteral("horizon: aerial %1, 3D %2").arg(Median(a)).arg(Median(b))));
+    const int peakA = *std::min_element(a.begin(), a.end()), peakB = *std::min_element(b.begin(), b.end());
+    qInfo("horizon: aerial row %d, 3D row %d; highest peak: aerial row %d, 3D row %d", Median(a), Median(b), peakA, peakB);
+    QVERIFY2(std::abs(peakA - peakB) <= 0.04 * height, qPrintable(QStringLiteral("peak: aerial %1, 3D %2").arg(peakA).arg(peakB)));
+  }
+
+  void orbitChangesTheViewAndHomeBringsItBack() {
+    TView3DProgram program;
+    QVERIFY(program.WaitForLand());
+    TerrainView& view = program.View();
+    const TTerrainCamera home = view.camera();
+    QCOMPARE(home, view.homeCamera());
+    const QImage before = program.Frame();
+    const QPoint from = view.rect().center();
+    QTest::mousePress(&view, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 10; ++step) QTest::mouseMove(&view, from + QPoint(12 * step, 4 * step));
+    QTest::mouseRelease(&view, Qt::LeftButton, {}, from + QPoint(120, 40));
+    QVERIFY(!(view.camera() == home));
+    const QImage orbited = program.Frame();
+    QVERIFY(DifferentPixels(before, orbited) > before.width() * before.height() / 4);
+    // A pan and a wheel notch, then Home.
+    QTest::mousePress(&view, Qt::RightButton, {}, from);
+    QTest::mouseMove(&view, from + QPoint(-30, 10));
+    QTest::mouseRelease(&view, Qt::RightButton, {}, from + QPoint(-30, 10));
+    QWheelEvent wheel(QPointF(from), view.mapToGlobal(QPointF(from)), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&view, &wheel);
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_Home);
+    QCOMPARE(view.camera(), home);
+    QCOMPARE(DifferentPixels(before, program.Frame()), 0);
+  }
+
+  // Straight at the highest peak, low, with W held: the camera climbs over it, never below the ground.
+  void flightIntoAHillStaysAboveTheGround() {
+    TView3DProgram program;
+    QVERIFY(program.WaitForLand());
+    TerrainView& view = program.View();
+    const TTerrainData& land = *view.terrain();
+    std::size_t highest = 0;
+    for (std::size_t i = 0; i < land.Heights.size(); ++i)
+      if (land.Heights[i] > land.Heights[highest]) highest = i;
+    const double k = land.CellsPerUnit();
+    const TVec3 peak{static_cast<double>(highest / land.Side) / k, land.Heights[highest] / 512.0,
+                     static_cast<double>(highest % land.Side) / k};
+    TTerrainCamera camera;
+    camera.Position = {peak.X, 0, peak.Z + 12};
+    camera.Position.Y = *land.GroundAt(camera.Position.X, camera.Position.Z, 1.0) + 1;
+    camera.Yaw = 0;  // toward -z: the peak
+    camera.Pitch = 0;
+    view.setCamera(camera);
+    double lowest = 1e9;
+    QObject::connect(&view, &TerrainView::cameraMoved, &view, [&] { lowest = std::min(lowest, view.clearance().value_or(1e9)); });
+    view.setFocus();
+    QTest::keyPress(&view, Qt::Key_W);
+    QTest::qWait(3000);
+    QTest::keyRelease(&view, Qt::Key_W);
+    QVERIFY2(lowest >= CameraClearance - 1e-6, qPrintable(QString::number(lowest)));
+    QVERIFY2(view.camera().Position.Z < peak.Z, "the flight did not pass the peak");  // it flew over
+  }
+
+  void saveWritesAWholePngOfTheAskedSize_data() {
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("small") << QSize(640, 360);
+    QTest::newRow("largest") << QSize(TerrainView::MaxImageWidth, TerrainView::MaxImageHeight);
+  }
+  void saveWritesAWholePngOfTheAskedSize() {
+    QFETCH(QSize, size);
+    TWorkingDirectory dir;
+    TView3DProgram program;
+    QVERIFY(program.WaitForLand());
+    const QString path = QDir(dir.Path()).filePath(QStringLiteral("flight.png"));
+    QVERIFY(WithModal([&] { program.Preview().saveViewAction()->trigger(); },
+                      [&](QWidget* dialog) {
+                        QCOMPARE(dialog->objectName(), QStringLiteral("dlgSaveView"));
+                        dialog->findChild<QLineEdit*>(QStringLiteral("edViewFile"))->setText(path);
+                        dialog->findChild<QSpinBox*>(QStringLiteral("seViewWidth"))->setValue(size.width());
+                        dialog->findChild<QSpinBox*>(QStringLiteral("seViewHeight"))->setValue(size.height());
+                        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+                      }));
+    QImage saved;
+    QVERIFY(saved.load(path, "PNG"));
+    QCOMPARE(saved.size(), size);
+    QCOMPARE(QDir(dir.Path()).entryList(QDir::Files), QStringList{QStringLiteral("flight.png")});  // nothing left beside it
+  }
+
+  void newMapWhileFlyingKeepsTheCamera() {
+    TView3DProgram program;
+    QVERIFY(program.WaitForLand());
+    TerrainView& view = program.View();
+    TTerrainCamera camera = view.camera();
+    Fly(camera, 60, 10, 5);
+    view.setCamera(camera);
+    camera = view.camera();
+    const QImage before = program.Frame();
+    const TTerrainData* first = view.terrain();
+    program.Tables().CurrentSettings[RowWaterLevel].Value += 6000;
+    program.Preview().setSource(program.Tables().CurrentSettings, program.Tables().CurrentPalette, program.World->Options);
+    QVERIFY(program.WaitForLand());
+    QVERIFY(view.terrain() != first);
+    QCOMPARE(view.camera(), camera);
+    QVERIFY(DifferentPixels(before, program.Frame()) > 1000);
+  }
+};
+
+QTEST_MAIN(TestView3D)
+#include "test_view3d.moc"
