@@ -77,7 +77,7 @@ struct TStudio {
     World->Tables.CurrentSettings[RowSeed].Value = Seed;
     Forms->mainWindow.setMapOptions(TMapOptions{side});
     Preview().setView(view);
-    Forms->mainWindow.findChild<QAction*>(QStringLiteral("miViewPreview"))->trigger();
+    Forms->mainWindow.findChild<QAction*>(QStringLiteral("previewAction"))->trigger();
     WaitForLatest();
   }
   PreviewWindow& Preview() { return Forms->previewWindow; }
@@ -97,11 +97,11 @@ struct TStudio {
   }
 
   void InEditor(const std::function<void(QScrollBar&)>& work) {
-    auto* list = Forms->mainWindow.findChild<QTreeWidget*>(QStringLiteral("wlvStg"));
+    auto* list = Forms->mainWindow.findChild<QTreeWidget*>(QStringLiteral("settingsList"));
     list->clearSelection();
     list->topLevelItem(RowWaterLevel)->setSelected(true);
     QTimer::singleShot(0, [&] {
-      work(*Forms->valueEditor.findChild<QScrollBar*>(QStringLiteral("ssbStg")));
+      work(*Forms->valueEditor.findChild<QScrollBar*>(QStringLiteral("valueBar")));
       Forms->valueEditor.reject();
     });
     Forms->mainWindow.editSelectedSetting();

@@ -82,7 +82,7 @@ BENCHMARK(BM_NewMap_Core)->Unit(benchmark::kMillisecond);
 
 void BM_NewMap_Window(benchmark::State& state) {
   TWindowProgram program;
-  for (auto _ : state) program.Trigger("miRenderNewMap");
+  for (auto _ : state) program.Trigger("newMapAction");
 }
 BENCHMARK(BM_NewMap_Window)->Unit(benchmark::kMillisecond);
 
@@ -97,8 +97,8 @@ BENCHMARK(BM_Satellite_Core)->Unit(benchmark::kMillisecond);
 
 void BM_Satellite_Window(benchmark::State& state) {
   TWindowProgram program;
-  program.Trigger("miRenderNewMap");
-  for (auto _ : state) program.Trigger("miRenderSatellite");
+  program.Trigger("newMapAction");
+  for (auto _ : state) program.Trigger("satelliteAction");
 }
 BENCHMARK(BM_Satellite_Window)->Unit(benchmark::kMillisecond);
 
@@ -113,8 +113,8 @@ BENCHMARK(BM_Aerial_Core)->Unit(benchmark::kMillisecond);
 
 void BM_Aerial_Window(benchmark::State& state) {
   TWindowProgram program;
-  program.Trigger("miRenderNewMap");
-  for (auto _ : state) program.Trigger("miRenderAerial");
+  program.Trigger("newMapAction");
+  for (auto _ : state) program.Trigger("aerialAction");
 }
 BENCHMARK(BM_Aerial_Window)->Unit(benchmark::kMillisecond);
 

@@ -18,7 +18,9 @@ int main(int argc, char** argv) {
   orvane::RemoveUnfinishedSavesOnSignals();
   try {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    return orvane::cli::RunCli(args, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    return orvane::cli::RunCli(args, std::cout, std::cerr,
+                               ::isatty(STDERR_FILENO) == 1 ? orvane::cli::TProgressStyle::Bar
+                                                            : orvane::cli::TProgressStyle::Lines);
   } catch (const std::bad_alloc&) {
     std::fputs("orvane2-cli: not enough memory\n", stderr);
     return orvane::cli::ExitFailed;

@@ -9,10 +9,12 @@
 
 namespace orvane::cli {
 
+// How progress is written: one line redrawn in place (the stream is a terminal), or plain lines.
+enum class TProgressStyle { Lines, Bar };
+
 class TProgressDisplay : public TStatusDisplay {
  public:
-  // `terminal`: the stream is a terminal, so one line is redrawn in place.
-  TProgressDisplay(std::ostream& out, bool terminal) : out_(out), terminal_(terminal) {}
+  TProgressDisplay(std::ostream& out, TProgressStyle style) : out_(out), terminal_(style == TProgressStyle::Bar) {}
 
   // On a terminal, shows each new text once, a counting step as a bar; otherwise one line per step
   // (its words, without percentages). "Ready" between steps is not shown.

@@ -87,9 +87,9 @@ void PrintList(const TTables& tables, std::ostream& out) {
 class TRun {
  public:
   TRun(std::unique_ptr<TTables> tables, const TRandom& rng, const TOptions& options, std::ostream& out,
-       std::ostream& err, bool errIsTerminal)
-      : tables_(std::move(tables)), rng_(rng), options_(options), out_(out), err_(err),
-        display_(err, errIsTerminal), status_(options.Quiet ? nullptr : &display_) {}
+       std::ostream& err, TProgressStyle progress)
+      : tables_(std::move(tables)), rng_(rng), options_(options), out_(out), err_(err), display_(err, progress),
+        status_(options.Quiet ? nullptr : &display_) {}
 
   ~TRun() { display_.Clear(); }
 
@@ -147,7 +147,7 @@ class TRun {
 };
 
 // Everything RunCli does; an allocation that fails on the way (std::bad_alloc) is left to it.
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, TProgressStyle progress) {
   // The options are read against the tables alone, before the world is allocated, so that help
   // and bad input need no more memory than that.
   auto tables = std::make_unique<TTables>();
@@ -190,7 +190,7 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   plans.clear();
 
-  TRun run(std::move(tables), rng, options, out, err, errIsTerminal);
+  TRun run(std::move(tables), rng, options, out, err, progress);
   try {
     run.Execute();
     CheckOutput(out);
@@ -214,9 +214,9 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, bool errIsTerminal) {
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, TProgressStyle progress) {
   try {
-    return Run(args, out, err, errIsTerminal);
+    return Run(args, out, err, progress);
   } catch (const TOutputError& error) {
     err << Program << ": cannot write standard output: " << FileErrorText(error.Error) << '\n';
   } catch (const std::bad_alloc&) {

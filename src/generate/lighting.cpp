@@ -59,7 +59,8 @@ const std::array<std::uint8_t, 131071>& LightAngles() {
 
 int LightOffset(int angle, int elevation) { return elevation / 2 - std::abs(elevation - angle); }
 
-void ApplyLighting(TMap& map, const TTables& tables, bool full) {
+void ApplyLighting(TMap& map, const TTables& tables, TLightingPass pass) {
+  const bool full = pass == TLightingPass::Full;
   const int direction = tables.SnapshotSettings[RowDirection].Value;
   const int elevation = tables.SnapshotSettings[RowElevation].Value;
   const int stepX = dX[direction], stepY = dY[direction];

@@ -19,7 +19,10 @@ const std::array<std::uint8_t, 131071>& LightAngles();
 // The amount added to each channel at the given angle and sun elevation.
 int LightOffset(int angle, int elevation);
 
-// full: every interior cell gets the whole offset; otherwise only cells under water, a quarter.
-void ApplyLighting(TMap& map, const TTables& tables, bool full);
+// The two passes of New Map's lighting: after the snow every interior cell gets the whole offset;
+// after the water only cells under water are lit again, by a quarter of it.
+enum class TLightingPass { Full, WaterOnly };
+
+void ApplyLighting(TMap& map, const TTables& tables, TLightingPass pass);
 
 }  // namespace orvane

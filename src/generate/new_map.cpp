@@ -56,10 +56,10 @@ bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom
     AddSnow(map, snapshot, rng);
     ClearCoverUnderWater(map);  // nothing grows under rivers and lakes
   });
-  stage("Lighting...", "light1", [&] { ApplyLighting(map, snapshot, true); });
+  stage("Lighting...", "light1", [&] { ApplyLighting(map, snapshot, TLightingPass::Full); });
   stage("Shadowing...", "shadow1", [&] { ApplyShadows(map, snapshot); });
   stage("Adding water...", "water", [&] { AddWater(map, snapshot); });
-  stage("Lighting...", "light2", [&] { ApplyLighting(map, snapshot, false); });
+  stage("Lighting...", "light2", [&] { ApplyLighting(map, snapshot, TLightingPass::WaterOnly); });
   stage("Shadowing...", "shadow2", [&] { ApplyShadows(map, snapshot); });
   status.SetStatus();
   return true;

@@ -22,6 +22,7 @@ class TFloatError : public std::runtime_error {
   explicit TFloatError(const std::string& what) : std::runtime_error(what) {}
 };
 
+// Named after the conversion it reproduces, TRUNC.
 // Rounds toward zero into a signed 32-bit integer; throws TFloatError outside that range.
 // Fast form of TruncDirect; proof: test_numeric Rounding.FastTruncEqualsTheDirectConversionOverTheWholeRange.
 inline std::int32_t Trunc(long double x);
@@ -29,9 +30,11 @@ inline std::int32_t Trunc(long double x);
 // The same by the compiler's own conversion; Trunc is a faster form of it.
 std::int32_t TruncDirect(long double x);
 
+// Named after the conversion it reproduces, ROUND.
 // Rounds to the nearest signed 32-bit integer, ties to even; throws TFloatError outside that range.
 std::int32_t Round(long double x);
 
+// Named after the store it reproduces: a 48-bit real.
 // The value that a 48-bit real store of x holds: the top 40 bits of the significand, the 41st
 // rounded half away from zero; magnitudes below 2^-128 become 0; overflow throws TFloatError.
 inline long double Store48(long double x);
@@ -43,6 +46,7 @@ std::array<std::uint8_t, 6> Real48Bytes(long double x);
 // The exact value of six stored bytes.
 long double Real48Value(const std::array<std::uint8_t, 6>& bytes);
 
+// Named after the 48-bit real type whose variables it reproduces.
 // A real variable in 48-bit storage: every assignment goes through Store48, and reading it
 // gives the stored value exactly.
 class TReal48 {

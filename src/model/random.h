@@ -7,6 +7,7 @@
 namespace orvane {
 
 struct TRandom {
+  // Named after the state word of the generator it reproduces.
   std::uint32_t RandSeed = 0;
 };
 
@@ -18,6 +19,7 @@ inline std::int32_t RandomValue(std::uint32_t state, std::int32_t n) {
   return static_cast<std::int32_t>((std::uint64_t{state} * static_cast<std::uint32_t>(n)) >> 32);
 }
 
+// Named after the draw it reproduces, Random(N).
 // Advances the sequence one step and returns floor(RandSeed x N / 2^32): 0..N-1 for N >= 1,
 // 0 for N = 0. Every call advances the sequence exactly once.
 inline std::int32_t Random(TRandom& rng, std::int32_t n) {
@@ -49,6 +51,7 @@ inline void SkipDraws(TRandom& rng, std::uint64_t steps) { rng.RandSeed = Random
 // Milliseconds since midnight UTC of the given moment, 0..86399999.
 std::uint32_t MillisecondsSinceMidnightUtc(std::chrono::system_clock::time_point now);
 
+// Named after the seeding it reproduces, Randomize.
 // Seeds the sequence from the time of day: milliseconds since midnight UTC.
 void Randomize(TRandom& rng, std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 

@@ -27,43 +27,43 @@ QLabel* Label(QWidget* page, const char* name, const QRect& geometry) {
 AboutBox::AboutBox(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint) {
-  setObjectName(QStringLiteral("fAA"));
+  setObjectName(QStringLiteral("aboutBox"));
   setFont(SansSerifFont(11));
   setFixedSize(288, 278);
   setModal(true);
 
   pages_ = new QTabWidget(this);
-  pages_->setObjectName(QStringLiteral("wpcAA"));
+  pages_->setObjectName(QStringLiteral("pages"));
   pages_->setGeometry(0, 0, 288, 278);
   aboutPage_ = new QWidget;
-  aboutPage_->setObjectName(QStringLiteral("wtsAbout"));
+  aboutPage_->setObjectName(QStringLiteral("aboutPage"));
   pages_->addTab(aboutPage_, QStringLiteral("About"));
 
-  iconLabel_ = Label(aboutPage_, "aiAAppIcon", QRect(16, 16, 33, 33));
-  titleLabel_ = Label(aboutPage_, "slAAppTitle", QRect(64, 16, 193, 25));
-  titleLabel_->setFont(TahomaFont(19, true));
-  versionLabel_ = Label(aboutPage_, "slAAppVers", QRect(64, 40, 193, 25));
+  iconLabel_ = Label(aboutPage_, "iconLabel", QRect(16, 16, 33, 33));
+  titleLabel_ = Label(aboutPage_, "titleLabel", QRect(64, 16, 193, 25));
+  titleLabel_->setFont(TahomaFont(19, QFont::Bold));
+  versionLabel_ = Label(aboutPage_, "versionLabel", QRect(64, 40, 193, 25));
   versionLabel_->setFont(SansSerifFont(13));
-  descriptionLabel_ = Label(aboutPage_, "slAAppInfo1", QRect(64, 72, 193, 13));
-  platformLabel_ = Label(aboutPage_, "slAAppInfo2", QRect(64, 88, 193, 13));
-  licenceLabel_ = Label(aboutPage_, "slAAppType", QRect(64, 120, 193, 17));
-  licenceLabel_->setFont(SansSerifFont(13, true));
+  descriptionLabel_ = Label(aboutPage_, "descriptionLabel", QRect(64, 72, 193, 13));
+  platformLabel_ = Label(aboutPage_, "platformLabel", QRect(64, 88, 193, 13));
+  licenceLabel_ = Label(aboutPage_, "licenceLabel", QRect(64, 120, 193, 17));
+  licenceLabel_->setFont(SansSerifFont(13, QFont::Bold));
 
   // A bevel showing only its top line.
   bevel_ = new QFrame(aboutPage_);
-  bevel_->setObjectName(QStringLiteral("abAAbout"));
+  bevel_->setObjectName(QStringLiteral("bevel"));
   bevel_->setGeometry(64, 160, 193, 9);
   bevel_->setFrameShape(QFrame::HLine);
   bevel_->setFrameShadow(QFrame::Sunken);
   bevel_->setFrameRect(QRect(0, 0, 193, 2));
 
-  systemLabel_ = Label(aboutPage_, "slAWinVer", QRect(64, 168, 193, 13));
-  memoryCaption_ = Label(aboutPage_, "slAC1", QRect(64, 184, 89, 13));
-  memoryLabel_ = Label(aboutPage_, "slAMemory", QRect(160, 184, 96, 13));
+  systemLabel_ = Label(aboutPage_, "systemLabel", QRect(64, 168, 193, 13));
+  memoryCaption_ = Label(aboutPage_, "memoryCaption", QRect(64, 184, 89, 13));
+  memoryLabel_ = Label(aboutPage_, "memoryLabel", QRect(160, 184, 96, 13));
   memoryLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
   okButton_ = new QPushButton(QStringLiteral("OK"), aboutPage_);
-  okButton_->setObjectName(QStringLiteral("sbAOK"));
+  okButton_->setObjectName(QStringLiteral("okButton"));
   okButton_->setGeometry(192, 208, 67, 25);
   okButton_->setDefault(true);
   connect(okButton_, &QPushButton::clicked, this, &QDialog::accept);

@@ -10,7 +10,8 @@ class QTabWidget;
 
 namespace orvane::ui {
 
-// Object name "fAA"; each control's object name stands beside its member below.
+// Object name "aboutBox"; each control's object name is its member's name without the
+// trailing underscore.
 class AboutBox : public QDialog {
   Q_OBJECT
 
@@ -26,20 +27,20 @@ class AboutBox : public QDialog {
   // Brings the About page to the front and refreshes the memory figure, at every showing.
   void refreshForShowing();
 
-  // The controls, with their object names.
-  QTabWidget* pages_;         // wpcAA
-  QWidget* aboutPage_;        // wtsAbout
-  QLabel* iconLabel_;         // aiAAppIcon
-  QLabel* titleLabel_;        // slAAppTitle
-  QLabel* versionLabel_;      // slAAppVers
-  QLabel* descriptionLabel_;  // slAAppInfo1
-  QLabel* platformLabel_;     // slAAppInfo2
-  QLabel* licenceLabel_;      // slAAppType
-  QFrame* bevel_;             // abAAbout
-  QLabel* systemLabel_;       // slAWinVer
-  QLabel* memoryCaption_;     // slAC1
-  QLabel* memoryLabel_;       // slAMemory
-  QPushButton* okButton_;     // sbAOK
+  // The controls.
+  QTabWidget* pages_;
+  QWidget* aboutPage_;
+  QLabel* iconLabel_;
+  QLabel* titleLabel_;
+  QLabel* versionLabel_;
+  QLabel* descriptionLabel_;
+  QLabel* platformLabel_;
+  QLabel* licenceLabel_;
+  QFrame* bevel_;
+  QLabel* systemLabel_;
+  QLabel* memoryCaption_;
+  QLabel* memoryLabel_;
+  QPushButton* okButton_;
 };
 
 }  // namespace orvane::ui

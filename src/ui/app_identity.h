@@ -21,9 +21,9 @@ QIcon AppIcon();
 
 // What the program remembers between runs (the preview's place and size, the recent settings
 // files), in the user's configuration folder: ~/.config/Orvane/Orvane 2.conf.
-class TAppSettings : public QSettings {
+class AppSettings : public QSettings {
  public:
-  TAppSettings()
+  AppSettings()
       : QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orvane"), QString::fromLatin1(AppTitle)) {}
 };
 

@@ -11,6 +11,6 @@ bool ShellOpen(const std::string& path) {
   return QDesktopServices::openUrl(QUrl::fromLocalFile(absolute));
 }
 
-void TDesktopViewer::Open(const std::string& path) { ShellOpen(path); }
+void DesktopViewer::Open(const std::string& path) { ShellOpen(path); }
 
 }  // namespace orvane::ui

@@ -12,7 +12,7 @@ namespace orvane::ui {
 bool ShellOpen(const std::string& path);
 
 // The window program's viewer: every picture goes to ShellOpen; a failure is ignored.
-class TDesktopViewer : public TViewer {
+class DesktopViewer : public TViewer {
  public:
   void Open(const std::string& path) override;
 };

@@ -74,93 +74,93 @@ QCheckBox* Check(const char* name, const QString& text, QWidget* parent) {
 
 // Every choice the dialog remembers between runs, with its key: the same keys read and written.
 template <typename TVisit>
-void EachRemembered(TExportChoices& c, TVisit&& visit) {
-  visit("pictures", c.Pictures);
-  visit("picturesAsBmp", c.PicturesAsBmp);
-  visit("heightmap", c.Heightmap);
-  visit("heightmapFormat", c.HeightmapFormat);
-  visit("sidecar", c.Sidecar);
-  visit("masks", c.Masks);
-  visit("normals", c.Normals);
-  visit("normalsDirectX", c.NormalsDirectX);
-  visit("mesh", c.Mesh);
-  visit("meshFormat", c.MeshFormat);
-  visit("meshStep", c.MeshStep);
-  visit("tiles", c.Tiles);
-  visit("cellSize", c.CellSize);
-  visit("heightScale", c.HeightScale);
+void EachRemembered(ExportChoices& c, TVisit&& visit) {
+  visit("pictures", c.pictures);
+  visit("picturesAsBmp", c.picturesAsBmp);
+  visit("heightmap", c.heightmap);
+  visit("heightmapFormat", c.heightmapFormat);
+  visit("sidecar", c.sidecar);
+  visit("masks", c.masks);
+  visit("normals", c.normals);
+  visit("normalsDirectX", c.normalsDirectX);
+  visit("mesh", c.mesh);
+  visit("meshFormat", c.meshFormat);
+  visit("meshStep", c.meshStep);
+  visit("tiles", c.tiles);
+  visit("cellSize", c.cellSize);
+  visit("heightScale", c.heightScale);
 }
 
 }  // namespace
 
 static QString Extension(const char* extension) { return QString::fromLatin1(extension); }
 
-QStringList TExportChoices::PictureFiles() const {
-  if (!Pictures) return {};
+QStringList ExportChoices::pictureFiles() const {
+  if (!pictures) return {};
   const QString suffix = Extension(
-      exports::RowOf(exports::PictureFormats, PicturesAsBmp ? TPictureFormat::Bmp : TPictureFormat::Png).Extension);
-  return {Base + QStringLiteral("-satellite") + suffix, Base + QStringLiteral("-aerial") + suffix};
+      exports::RowOf(exports::PictureFormats, picturesAsBmp ? TPictureFormat::Bmp : TPictureFormat::Png).Extension);
+  return {base + QStringLiteral("-satellite") + suffix, base + QStringLiteral("-aerial") + suffix};
 }
 
-session::TRequest TExportChoices::Request(int side) const {
+session::TRequest ExportChoices::exportRequest(int side) const {
   session::TRequest request;
-  if (Pictures) {
-    const TPictureFormat format = PicturesAsBmp ? TPictureFormat::Bmp : TPictureFormat::Png;
-    const QStringList pictures = PictureFiles();
-    request.Satellite = session::TView{FilePath(pictures[0]), format, {}};
-    request.Aerial = session::TView{FilePath(pictures[1]), format, {}};
+  if (pictures) {
+    const TPictureFormat format = picturesAsBmp ? TPictureFormat::Bmp : TPictureFormat::Png;
+    const QStringList names = pictureFiles();
+    request.Satellite = session::TView{FilePath(names[0]), format, {}};
+    request.Aerial = session::TView{FilePath(names[1]), format, {}};
   }
   exports::TExportRequest& exports = request.Exports;
-  if (Heightmap) {
-    exports.Heightmap = FilePath(Base + QStringLiteral("-height") +
-                                 Extension(exports::RowOf(exports::HeightmapFormats, HeightmapFormat).Extension));
-    exports.HeightmapFormat = HeightmapFormat;
-    exports.Sidecar = Sidecar;
+  if (heightmap) {
+    exports.Heightmap = FilePath(base + QStringLiteral("-height") +
+                                 Extension(exports::RowOf(exports::HeightmapFormats, heightmapFormat).Extension));
+    exports.HeightmapFormat = heightmapFormat;
+    exports.Sidecar = sidecar;
   }
-  if (Masks) exports.MasksPrefix = FilePath(Base);
-  if (Normals) exports.Normals = FilePath(Base + QStringLiteral("-normals") + Extension(exports::NormalsExtension));
-  exports.NormalConvention = NormalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
-  if (Mesh) {
-    exports.Mesh = FilePath(Base + QStringLiteral("-mesh") + Extension(exports::RowOf(exports::MeshFormats, MeshFormat).Extension));
-    exports.MeshFormat = MeshFormat;
-    exports.MeshStep = MeshStep;
+  if (masks) exports.MasksPrefix = FilePath(base);
+  if (normals) exports.Normals = FilePath(base + QStringLiteral("-normals") + Extension(exports::NormalsExtension));
+  exports.NormalConvention = normalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
+  if (mesh) {
+    exports.Mesh = FilePath(base + QStringLiteral("-mesh") + Extension(exports::RowOf(exports::MeshFormats, meshFormat).Extension));
+    exports.MeshFormat = meshFormat;
+    exports.MeshStep = meshStep;
   }
-  exports.Tiles = Tiles;
-  exports.Units = exports::TUnits{CellSize, HeightScale > 0 ? HeightScale : exports::DefaultHeightScale(side, CellSize)};
+  exports.Tiles = tiles;
+  exports.Units = exports::TUnits{cellSize, heightScale > 0 ? heightScale : exports::DefaultHeightScale(side, cellSize)};
   return request;
 }
 
 ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDialog(parent), side_(side) {
-  setObjectName(QStringLiteral("dlgExport"));
+  setObjectName(QStringLiteral("exportDialog"));
   setWindowTitle(QStringLiteral("Export"));
 
   name_ = new QLineEdit(base, this);
-  name_->setObjectName(QStringLiteral("edExportName"));
+  name_->setObjectName(QStringLiteral("nameEdit"));
   name_->setMinimumWidth(320);
   browseButton_ = new QPushButton(QStringLiteral("&Browse..."), this);
-  browseButton_->setObjectName(QStringLiteral("btExportBrowse"));
+  browseButton_->setObjectName(QStringLiteral("browseButton"));
   auto* nameRow = new QHBoxLayout;
   nameRow->addWidget(name_, 1);
   nameRow->addWidget(browseButton_);
 
-  pictures_ = Check("cbExportPictures", QStringLiteral("&Satellite and aerial pictures"), this);
-  pictureFormat_ = Combo("cmbExportPictureFormat", this);
+  pictures_ = Check("picturesCheck", QStringLiteral("&Satellite and aerial pictures"), this);
+  pictureFormat_ = Combo("pictureFormatBox", this);
   pictureFormat_->addItems({QStringLiteral("PNG"), QStringLiteral("BMP")});
-  heightmap_ = Check("cbExportHeightmap", QStringLiteral("&Heightmap"), this);
-  heightmapFormat_ = Combo("cmbExportHeightmapFormat", this);
+  heightmap_ = Check("heightmapCheck", QStringLiteral("&Heightmap"), this);
+  heightmapFormat_ = Combo("heightmapFormatBox", this);
   for (const auto& kind : HeightmapKinds) heightmapFormat_->addItem(QString::fromLatin1(kind.Text));
-  sidecar_ = Check("cbExportSidecar", QStringLiteral("with a sidecar (.&json)"), this);
-  masks_ = Check("cbExportMasks",
+  sidecar_ = Check("sidecarCheck", QStringLiteral("with a sidecar (.&json)"), this);
+  masks_ = Check("masksCheck",
                  QStringLiteral("Cover &masks (rock, grass, trees, sand, snow, water; river, lake and drainage when the map has them)"),
                  this);
-  normals_ = Check("cbExportNormals", QStringLiteral("N&ormal map"), this);
-  convention_ = Combo("cmbExportNormalsConvention", this);
+  normals_ = Check("normalsCheck", QStringLiteral("N&ormal map"), this);
+  convention_ = Combo("normalsConventionBox", this);
   convention_->addItems({QStringLiteral("OpenGL (green up)"), QStringLiteral("DirectX (green down)")});
-  mesh_ = Check("cbExportMesh", QStringLiteral("Mesh (&3D)"), this);
-  meshFormat_ = Combo("cmbExportMeshFormat", this);
+  mesh_ = Check("meshCheck", QStringLiteral("Mesh (&3D)"), this);
+  meshFormat_ = Combo("meshFormatBox", this);
   for (const auto& kind : MeshKinds) meshFormat_->addItem(QString::fromLatin1(kind.Text));
   meshStep_ = new QSpinBox(this);
-  meshStep_->setObjectName(QStringLiteral("spExportMeshStep"));
+  meshStep_->setObjectName(QStringLiteral("meshStepBox"));
   meshStep_->setRange(1, 64);
   meshStep_->setPrefix(QStringLiteral("every "));
   meshStep_->setSuffix(QStringLiteral(" cells"));
@@ -179,15 +179,15 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
   what->addWidget(meshFormat_, 4, 1);
   what->addWidget(meshStep_, 4, 2);
 
-  tiles_ = Combo("cmbExportTiles", this);
+  tiles_ = Combo("tilesBox", this);
   for (int count : TileCounts) tiles_->addItem(count == 1 ? QStringLiteral("no, whole") : QStringLiteral("%1 x %1 tiles").arg(count));
   cellSize_ = new QDoubleSpinBox(this);
-  cellSize_->setObjectName(QStringLiteral("spExportCellSize"));
+  cellSize_->setObjectName(QStringLiteral("cellSizeBox"));
   cellSize_->setRange(0.001, 100000);
   cellSize_->setDecimals(3);
   cellSize_->setSuffix(QStringLiteral(" m"));
   heightScale_ = new QDoubleSpinBox(this);
-  heightScale_->setObjectName(QStringLiteral("spExportHeightScale"));
+  heightScale_->setObjectName(QStringLiteral("heightScaleBox"));
   heightScale_->setRange(0, 1000000);
   heightScale_->setDecimals(3);
   heightScale_->setSuffix(QStringLiteral(" m"));
@@ -200,7 +200,7 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   okButton_ = buttons->button(QDialogButtonBox::Ok);
-  okButton_->setObjectName(QStringLiteral("btExportOK"));
+  okButton_->setObjectName(QStringLiteral("okButton"));
   okButton_->setText(QStringLiteral("&Export"));
   okButton_->setDefault(true);
 
@@ -220,9 +220,9 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
 
   // The last choices, the name aside.
   // The last choices, the name aside; the widgets hold what was remembered to their ranges.
-  TExportChoices last;
-  last.Base = base;
-  TAppSettings remembered;
+  ExportChoices last;
+  last.base = base;
+  AppSettings remembered;
   remembered.beginGroup(QString::fromLatin1(ChoicesGroup));
   EachRemembered(last, [&](const char* key, auto& field) {
     using T = std::decay_t<decltype(field)>;
@@ -236,63 +236,63 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
   setChoices(last);
 }
 
-TExportChoices ExportDialog::choices() const {
-  TExportChoices c;
-  c.Base = name_->text().trimmed();
-  c.Pictures = pictures_->isChecked();
-  c.PicturesAsBmp = pictureFormat_->currentIndex() == 1;
-  c.Heightmap = heightmap_->isChecked();
-  c.HeightmapFormat = HeightmapKinds[std::max(0, heightmapFormat_->currentIndex())].Format;
-  c.Sidecar = sidecar_->isChecked();
-  c.Masks = masks_->isChecked();
-  c.Normals = normals_->isChecked();
-  c.NormalsDirectX = convention_->currentIndex() == 1;
-  c.Mesh = mesh_->isChecked();
-  c.MeshFormat = MeshKinds[std::max(0, meshFormat_->currentIndex())].Format;
-  c.MeshStep = meshStep_->value();
-  c.Tiles = TileCounts[std::max(0, tiles_->currentIndex())];
-  c.CellSize = cellSize_->value();
-  c.HeightScale = heightScale_->value();
+ExportChoices ExportDialog::choices() const {
+  ExportChoices c;
+  c.base = name_->text().trimmed();
+  c.pictures = pictures_->isChecked();
+  c.picturesAsBmp = pictureFormat_->currentIndex() == 1;
+  c.heightmap = heightmap_->isChecked();
+  c.heightmapFormat = HeightmapKinds[std::max(0, heightmapFormat_->currentIndex())].Format;
+  c.sidecar = sidecar_->isChecked();
+  c.masks = masks_->isChecked();
+  c.normals = normals_->isChecked();
+  c.normalsDirectX = convention_->currentIndex() == 1;
+  c.mesh = mesh_->isChecked();
+  c.meshFormat = MeshKinds[std::max(0, meshFormat_->currentIndex())].Format;
+  c.meshStep = meshStep_->value();
+  c.tiles = TileCounts[std::max(0, tiles_->currentIndex())];
+  c.cellSize = cellSize_->value();
+  c.heightScale = heightScale_->value();
   return c;
 }
 
-void ExportDialog::setChoices(const TExportChoices& c) {
-  name_->setText(c.Base);
-  pictures_->setChecked(c.Pictures);
-  pictureFormat_->setCurrentIndex(c.PicturesAsBmp ? 1 : 0);
-  heightmap_->setChecked(c.Heightmap);
-  heightmapFormat_->setCurrentIndex(IndexOf(HeightmapKinds, c.HeightmapFormat));
-  sidecar_->setChecked(c.Sidecar);
-  masks_->setChecked(c.Masks);
-  normals_->setChecked(c.Normals);
-  convention_->setCurrentIndex(c.NormalsDirectX ? 1 : 0);
-  mesh_->setChecked(c.Mesh);
-  meshFormat_->setCurrentIndex(IndexOf(MeshKinds, c.MeshFormat));
-  meshStep_->setValue(c.MeshStep);
+void ExportDialog::setChoices(const ExportChoices& c) {
+  name_->setText(c.base);
+  pictures_->setChecked(c.pictures);
+  pictureFormat_->setCurrentIndex(c.picturesAsBmp ? 1 : 0);
+  heightmap_->setChecked(c.heightmap);
+  heightmapFormat_->setCurrentIndex(IndexOf(HeightmapKinds, c.heightmapFormat));
+  sidecar_->setChecked(c.sidecar);
+  masks_->setChecked(c.masks);
+  normals_->setChecked(c.normals);
+  convention_->setCurrentIndex(c.normalsDirectX ? 1 : 0);
+  mesh_->setChecked(c.mesh);
+  meshFormat_->setCurrentIndex(IndexOf(MeshKinds, c.meshFormat));
+  meshStep_->setValue(c.meshStep);
   int tiles = 0;
   for (int i = 0; i < static_cast<int>(TileCounts.size()); ++i)
-    if (TileCounts[i] == c.Tiles) tiles = i;
+    if (TileCounts[i] == c.tiles) tiles = i;
   tiles_->setCurrentIndex(tiles);
-  cellSize_->setValue(c.CellSize);
-  heightScale_->setValue(c.HeightScale);
+  cellSize_->setValue(c.cellSize);
+  heightScale_->setValue(c.heightScale);
   updateEnabled();
 }
 
 void ExportDialog::accept() {
-  const TExportChoices c = choices();
+  const ExportChoices c = choices();
   QString refusal;
-  if (c.Base.isEmpty() || QFileInfo(c.Base).fileName().isEmpty())
+  if (c.base.isEmpty() || QFileInfo(c.base).fileName().isEmpty())
     refusal = QStringLiteral("Please give the files a name.");
-  else if (!QFileInfo(QFileInfo(c.Base).absolutePath()).isDir())
-    refusal = QStringLiteral("There is no folder %1.").arg(QDir::toNativeSeparators(QFileInfo(c.Base).absolutePath()));
-  else if (c.Request(side_).Empty())
+  else if (!QFileInfo(QFileInfo(c.base).absolutePath()).isDir())
+    refusal = QStringLiteral("There is no folder %1.").arg(QDir::toNativeSeparators(QFileInfo(c.base).absolutePath()));
+  else if (c.exportRequest(side_).Empty())
     refusal = QStringLiteral("Please choose something to export.");
   if (!refusal.isEmpty()) {
     QMessageBox::warning(this, windowTitle(), refusal);
     return;
   }
-  TExportChoices remember = c;
-  TAppSettings remembered;
+  ExportChoices remember = c;
+  AppSettings remembered;
   remembered.beginGroup(QString::fromLatin1(ChoicesGroup));
   EachRemembered(remember, [&](const char* key, auto& field) {
     if constexpr (std::is_enum_v<std::decay_t<decltype(field)>>)
@@ -305,7 +305,7 @@ void ExportDialog::accept() {
 
 void ExportDialog::browse() {
   QFileDialog dialog(this, QStringLiteral("Export To"), QFileInfo(name_->text()).absolutePath());
-  dialog.setObjectName(QStringLiteral("dlgFile"));
+  dialog.setObjectName(QStringLiteral("fileDialog"));
   dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);

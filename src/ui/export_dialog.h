@@ -17,34 +17,34 @@ class QSpinBox;
 
 namespace orvane::ui {
 
-// Everything the dialog asks for. Every file is named from Base, a path without an extension:
+// Everything the dialog asks for. Every file is named from base, a path without an extension:
 // for "maps/island", maps/island-satellite.png, maps/island-height.exr, maps/island-rock.png,
 // maps/island-normals.png, maps/island-mesh.glb and so on.
-struct TExportChoices {
-  QString Base;
-  bool Pictures = true;
-  bool PicturesAsBmp = false;
-  bool Heightmap = false;
-  exports::THeightmapFormat HeightmapFormat = exports::THeightmapFormat::Png16;
-  bool Sidecar = true;
-  bool Masks = false;
-  bool Normals = false;
-  bool NormalsDirectX = false;
-  bool Mesh = false;
-  exports::TMeshFormat MeshFormat = exports::TMeshFormat::Glb;
-  int MeshStep = 1;
-  int Tiles = 1;
-  double CellSize = 1;
-  double HeightScale = 0;  // 0: the default for the map's side
+struct ExportChoices {
+  QString base;
+  bool pictures = true;
+  bool picturesAsBmp = false;
+  bool heightmap = false;
+  exports::THeightmapFormat heightmapFormat = exports::THeightmapFormat::Png16;
+  bool sidecar = true;
+  bool masks = false;
+  bool normals = false;
+  bool normalsDirectX = false;
+  bool mesh = false;
+  exports::TMeshFormat meshFormat = exports::TMeshFormat::Glb;
+  int meshStep = 1;
+  int tiles = 1;
+  double cellSize = 1;
+  double heightScale = 0;  // 0: the default for the map's side
 
-  // The two pictures' names, "-satellite" and "-aerial", when Pictures.
-  QStringList PictureFiles() const;
+  // The two pictures' names, "-satellite" and "-aerial", when pictures is set.
+  QStringList pictureFiles() const;
   // The request the choices make for the current map, of `side` cells: the two pictures and the
   // exports for other programs.
-  session::TRequest Request(int side) const;
+  session::TRequest exportRequest(int side) const;
 };
 
-// Object name "dlgExport"; each control's object name stands beside its member below. Remembers
+// Object name "exportDialog"; each control's object name stands beside its member below. Remembers
 // the last choices (but not the name) between runs.
 class ExportDialog : public QDialog {
   Q_OBJECT
@@ -53,8 +53,8 @@ class ExportDialog : public QDialog {
   // `base` is the name offered; `side` the current map's, for the default height scale shown.
   ExportDialog(const QString& base, int side, QWidget* parent = nullptr);
 
-  TExportChoices choices() const;
-  void setChoices(const TExportChoices& choices);
+  ExportChoices choices() const;
+  void setChoices(const ExportChoices& choices);
 
   void accept() override;
 
@@ -63,23 +63,23 @@ class ExportDialog : public QDialog {
   void updateEnabled();
 
   int side_;
-  QLineEdit* name_;             // edExportName
-  QPushButton* browseButton_;   // btExportBrowse
-  QCheckBox* pictures_;         // cbExportPictures
-  QComboBox* pictureFormat_;    // cmbExportPictureFormat
-  QCheckBox* heightmap_;        // cbExportHeightmap
-  QComboBox* heightmapFormat_;  // cmbExportHeightmapFormat
-  QCheckBox* sidecar_;          // cbExportSidecar
-  QCheckBox* masks_;            // cbExportMasks
-  QCheckBox* normals_;          // cbExportNormals
-  QComboBox* convention_;       // cmbExportNormalsConvention
-  QCheckBox* mesh_;             // cbExportMesh
-  QComboBox* meshFormat_;       // cmbExportMeshFormat
-  QSpinBox* meshStep_;          // spExportMeshStep
-  QComboBox* tiles_;            // cmbExportTiles
-  QDoubleSpinBox* cellSize_;    // spExportCellSize
-  QDoubleSpinBox* heightScale_;  // spExportHeightScale
-  QPushButton* okButton_;       // btExportOK
+  QLineEdit* name_;             // nameEdit
+  QPushButton* browseButton_;   // browseButton
+  QCheckBox* pictures_;         // picturesCheck
+  QComboBox* pictureFormat_;    // pictureFormatBox
+  QCheckBox* heightmap_;        // heightmapCheck
+  QComboBox* heightmapFormat_;  // heightmapFormatBox
+  QCheckBox* sidecar_;          // sidecarCheck
+  QCheckBox* masks_;            // masksCheck
+  QCheckBox* normals_;          // normalsCheck
+  QComboBox* convention_;       // normalsConventionBox
+  QCheckBox* mesh_;             // meshCheck
+  QComboBox* meshFormat_;       // meshFormatBox
+  QSpinBox* meshStep_;          // meshStepBox
+  QComboBox* tiles_;            // tilesBox
+  QDoubleSpinBox* cellSize_;    // cellSizeBox
+  QDoubleSpinBox* heightScale_;  // heightScaleBox
+  QPushButton* okButton_;       // okButton
 };
 
 }  // namespace orvane::ui

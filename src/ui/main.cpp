@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
 
   const auto world = worldReady.get();
   orvane::TStatus status;
-  orvane::ui::TDesktopViewer viewer;
+  orvane::ui::DesktopViewer viewer;
   orvane::ui::Forms forms(*world, status, viewer);
 
   orvane::ui::CentreOnScreen(forms.mainWindow);

@@ -106,7 +106,7 @@ MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget*
       world_(world),
       status_(status),
       viewer_(viewer) {
-  setObjectName(QStringLiteral("fOV2"));
+  setObjectName(QStringLiteral("mainWindow"));
   setWindowTitle(QString::fromLatin1(AppTitle));
   setWindowIcon(AppIcon());
   setFont(SansSerifFont(11));
@@ -119,7 +119,7 @@ MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget*
   setCentralWidget(client);
 
   settingsList_ = new QTreeWidget(client);
-  settingsList_->setObjectName(QStringLiteral("wlvStg"));
+  settingsList_->setObjectName(QStringLiteral("settingsList"));
   settingsList_->setGeometry(0, 0, SettingsListWidth, ListHeight);
   settingsList_->setFont(TahomaFont(11));
   settingsList_->setRootIsDecorated(false);
@@ -141,24 +141,24 @@ MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget*
   connect(settingsList_, &QTreeWidget::itemDoubleClicked, this, &MainWindow::editSelectedSetting);
 
   paletteList_ = new QListWidget(client);
-  paletteList_->setObjectName(QStringLiteral("slbPal"));
+  paletteList_->setObjectName(QStringLiteral("paletteList"));
   paletteList_->setGeometry(SettingsListWidth, 0, PaletteListWidth, ListHeight);
   paletteList_->setFont(TahomaFont(13));
   paletteList_->setUniformItemSizes(true);
   paletteList_->setSelectionMode(QAbstractItemView::SingleSelection);
   paletteList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  paletteList_->setItemDelegate(new TOwnerDrawDelegate(
+  paletteList_->setItemDelegate(new OwnerDrawDelegate(
       [this](QPainter& painter, int index, const QRect& rect) { drawPaletteItem(painter, index, rect); },
       PaletteItemHeight, paletteList_));
   connect(paletteList_, &QListWidget::itemDoubleClicked, this, &MainWindow::editSelectedColour);
 
   statusBar_ = new QStatusBar(this);
-  statusBar_->setObjectName(QStringLiteral("wsbOV2"));
+  statusBar_->setObjectName(QStringLiteral("statusBar"));
   statusBar_->setFont(TahomaFont(11));
   statusBar_->setSizeGripEnabled(false);
   statusBar_->setFixedHeight(StatusBarHeight);
   statusPanel_ = new QLabel(statusBar_);
-  statusPanel_->setObjectName(QStringLiteral("wsbOV2Panel"));
+  statusPanel_->setObjectName(QStringLiteral("statusPanel"));
   statusBar_->addWidget(statusPanel_, 1);
   setStatusBar(statusBar_);
 
@@ -176,41 +176,41 @@ MainWindow::~MainWindow() {
 
 void MainWindow::buildMenu() {
   menuBar_ = new QMenuBar(this);
-  menuBar_->setObjectName(QStringLiteral("smmOV2"));
+  menuBar_->setObjectName(QStringLiteral("menuBar"));
   setMenuBar(menuBar_);
 
   fileMenu_ = menuBar_->addMenu(QStringLiteral("&File"));
-  fileMenu_->setObjectName(QStringLiteral("miFile"));
-  openSettingsAction_ = MenuItem(fileMenu_, "miFileOpenSettings", QStringLiteral("&Open Settings..."));
-  saveSettingsAction_ = MenuItem(fileMenu_, "miFileSaveSettings", QStringLiteral("&Save Settings As..."));
+  fileMenu_->setObjectName(QStringLiteral("fileMenu"));
+  openSettingsAction_ = MenuItem(fileMenu_, "openSettingsAction", QStringLiteral("&Open Settings..."));
+  saveSettingsAction_ = MenuItem(fileMenu_, "saveSettingsAction", QStringLiteral("&Save Settings As..."));
   recentMenu_ = fileMenu_->addMenu(QStringLiteral("&Recent Settings"));
-  recentMenu_->setObjectName(QStringLiteral("miFileRecent"));
-  fileSeparator_ = MenuSeparator(fileMenu_, "miFileSep1");
-  exportAction_ = MenuItem(fileMenu_, "miFileExport", QStringLiteral("&Export..."));
-  exitSeparator_ = MenuSeparator(fileMenu_, "miFileSep2");
-  exitAction_ = MenuItem(fileMenu_, "miFileExit", QStringLiteral("E&xit"));
+  recentMenu_->setObjectName(QStringLiteral("recentMenu"));
+  fileSeparator_ = MenuSeparator(fileMenu_, "fileSeparator");
+  exportAction_ = MenuItem(fileMenu_, "exportAction", QStringLiteral("&Export..."));
+  exitSeparator_ = MenuSeparator(fileMenu_, "exitSeparator");
+  exitAction_ = MenuItem(fileMenu_, "exitAction", QStringLiteral("E&xit"));
 
   renderMenu_ = menuBar_->addMenu(QStringLiteral("&Render"));
-  renderMenu_->setObjectName(QStringLiteral("miRender"));
-  newMapAction_ = MenuItem(renderMenu_, "miRenderNewMap", QStringLiteral("&New Map"));
-  renderSeparator_ = MenuSeparator(renderMenu_, "miRenderSep1");
-  satelliteAction_ = MenuItem(renderMenu_, "miRenderSatellite", QStringLiteral("&Satellite"));
-  aerialAction_ = MenuItem(renderMenu_, "miRenderAerial", QStringLiteral("&Aerial"));
+  renderMenu_->setObjectName(QStringLiteral("renderMenu"));
+  newMapAction_ = MenuItem(renderMenu_, "newMapAction", QStringLiteral("&New Map"));
+  renderSeparator_ = MenuSeparator(renderMenu_, "renderSeparator");
+  satelliteAction_ = MenuItem(renderMenu_, "satelliteAction", QStringLiteral("&Satellite"));
+  aerialAction_ = MenuItem(renderMenu_, "aerialAction", QStringLiteral("&Aerial"));
 
   viewMenu_ = menuBar_->addMenu(QStringLiteral("&View"));
-  viewMenu_->setObjectName(QStringLiteral("miView"));
-  previewAction_ = MenuItem(viewMenu_, "miViewPreview", QStringLiteral("&Preview"));
+  viewMenu_->setObjectName(QStringLiteral("viewMenu"));
+  previewAction_ = MenuItem(viewMenu_, "previewAction", QStringLiteral("&Preview"));
   previewAction_->setCheckable(true);
 
   helpMenu_ = menuBar_->addMenu(QStringLiteral("&Help"));
-  helpMenu_->setObjectName(QStringLiteral("miHelp"));
-  helpAction_ = MenuItem(helpMenu_, "miHelpHelp", QStringLiteral("&Help"));
-  helpSeparator_ = MenuSeparator(helpMenu_, "miHelpSep1");
-  aboutAction_ = MenuItem(helpMenu_, "miHelpAbout", QStringLiteral("&About"));
+  helpMenu_->setObjectName(QStringLiteral("helpMenu"));
+  helpAction_ = MenuItem(helpMenu_, "helpAction", QStringLiteral("&Help"));
+  helpSeparator_ = MenuSeparator(helpMenu_, "helpSeparator");
+  aboutAction_ = MenuItem(helpMenu_, "aboutAction", QStringLiteral("&About"));
 
   connect(openSettingsAction_, &QAction::triggered, this, &MainWindow::openSettings);
   connect(saveSettingsAction_, &QAction::triggered, this, &MainWindow::saveSettingsAs);
-  connect(exportAction_, &QAction::triggered, this, &MainWindow::exportPictures);
+  connect(exportAction_, &QAction::triggered, this, &MainWindow::openExportDialog);
   connect(previewAction_, &QAction::toggled, this, &MainWindow::showPreview);
   connect(exitAction_, &QAction::triggered, this, &QWidget::close);
   rebuildRecentMenu();
@@ -295,13 +295,13 @@ void MainWindow::editSelectedColour() { editSelected(ValueEditor::Mode::Palette)
 template <typename Command>
 void MainWindow::runCommand(Command&& command) {
   if (operationInProgress_) return;
-  struct TOperation {
+  struct Operation {
     bool& inProgress;
-    explicit TOperation(bool& flag) : inProgress(flag) { inProgress = true; }
-    ~TOperation() { inProgress = false; }
+    explicit Operation(bool& flag) : inProgress(flag) { inProgress = true; }
+    ~Operation() { inProgress = false; }
   };
   {
-    TOperation operation(operationInProgress_);
+    Operation operation(operationInProgress_);
     if (previewWindow_ != nullptr) previewWindow_->setOptionsEnabled(false);
     // A command that fails has already put the status back to "Ready".
     try {
@@ -437,14 +437,15 @@ void MainWindow::showPreview(bool shown) {
   previewWindow_->raise();
 }
 
-QString MainWindow::chooseFile(bool save, const QString& caption, const QString& filter, const QString& suffix,
+QString MainWindow::chooseFile(FileAction action, const QString& caption, const QString& filter, const QString& suffix,
                                const QString& name) {
-  TAppSettings remembered;
+  AppSettings remembered;
   QFileDialog dialog(this, caption, remembered.value(QString::fromLatin1(FolderKey), QDir::currentPath()).toString(),
                      filter);
-  dialog.setObjectName(QStringLiteral("dlgFile"));
+  dialog.setObjectName(QStringLiteral("fileDialog"));
   // The same dialog on every desktop, and one the program can be driven through.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
+  const bool save = action == FileAction::Save;
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setDefaultSuffix(suffix);
@@ -457,14 +458,14 @@ QString MainWindow::chooseFile(bool save, const QString& caption, const QString&
 
 void MainWindow::openSettings() {
   if (operationInProgress_ || editing_) return;
-  const QString path = chooseFile(false, QStringLiteral("Open Settings"), QString::fromLatin1(SettingsFilter),
+  const QString path = chooseFile(FileAction::Open, QStringLiteral("Open Settings"), QString::fromLatin1(SettingsFilter),
                                   QStringLiteral("orvane"));
   if (!path.isEmpty()) openSettingsFile(path);
 }
 
 void MainWindow::saveSettingsAs() {
   if (operationInProgress_ || editing_) return;
-  const QString path = chooseFile(true, QStringLiteral("Save Settings As"), QString::fromLatin1(SettingsFilter),
+  const QString path = chooseFile(FileAction::Save, QStringLiteral("Save Settings As"), QString::fromLatin1(SettingsFilter),
                                   QStringLiteral("orvane"),
                                   QStringLiteral("seed-%1.orvane").arg(world_.Tables.CurrentSettings[RowSeed].Value));
   if (!path.isEmpty()) saveSettingsFile(path);
@@ -480,13 +481,13 @@ bool MainWindow::openSettingsFile(const QString& path) {
                           QStringLiteral("The settings were not opened from %1:\n\n%2")
                               .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.Detail)));
     // A file that is gone leaves the recent files; one that is merely refused stays.
-    rememberRecent(path, QFileInfo::exists(path));
+    rememberRecent(path, QFileInfo::exists(path) ? RecentChange::PutFirst : RecentChange::Remove);
     return false;
   }
   refreshSettingsList();
   refreshPaletteList();
   updatePreview();
-  rememberRecent(path, true);
+  rememberRecent(path, RecentChange::PutFirst);
   return true;
 }
 
@@ -500,20 +501,20 @@ bool MainWindow::saveSettingsFile(const QString& path) {
                   .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.Reason)));
     return false;
   }
-  rememberRecent(path, true);
+  rememberRecent(path, RecentChange::PutFirst);
   return true;
 }
 
 QStringList MainWindow::recentSettingsFiles() const {
-  return TAppSettings().value(QString::fromLatin1(RecentKey)).toStringList().mid(0, RecentFiles);
+  return AppSettings().value(QString::fromLatin1(RecentKey)).toStringList().mid(0, RecentFiles);
 }
 
-void MainWindow::rememberRecent(const QString& path, bool keep) {
+void MainWindow::rememberRecent(const QString& path, RecentChange change) {
   const QString file = QFileInfo(path).absoluteFilePath();
   QStringList files = recentSettingsFiles();
   files.removeAll(file);
-  if (keep) files.prepend(file);
-  TAppSettings().setValue(QString::fromLatin1(RecentKey), files.mid(0, RecentFiles));
+  if (change == RecentChange::PutFirst) files.prepend(file);
+  AppSettings().setValue(QString::fromLatin1(RecentKey), files.mid(0, RecentFiles));
   rebuildRecentMenu();
 }
 
@@ -529,7 +530,7 @@ void MainWindow::rebuildRecentMenu() {
   for (int i = 0; i < files.size(); ++i) {
     QString name = QFileInfo(files[i]).fileName();
     QAction* item = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name.replace('&', QStringLiteral("&&"))));
-    item->setObjectName(QStringLiteral("miFileRecent%1").arg(i + 1));
+    item->setObjectName(QStringLiteral("recentFile%1").arg(i + 1));
     item->setToolTip(QDir::toNativeSeparators(files[i]));
     item->setStatusTip(QDir::toNativeSeparators(files[i]));
     const QString file = files[i];
@@ -541,34 +542,34 @@ void MainWindow::rebuildRecentMenu() {
 namespace {
 
 // The two pictures alone, named from `path` without its extension, as BMP or PNG by the extension.
-TExportChoices PicturesBeside(const QString& path) {
+ExportChoices PicturesBeside(const QString& path) {
   const QFileInfo file(path);
-  TExportChoices choices;
-  choices.Base = QDir(file.path()).filePath(file.completeBaseName());
-  choices.PicturesAsBmp = file.suffix().toLower() == QStringLiteral("bmp");
+  ExportChoices choices;
+  choices.base = QDir(file.path()).filePath(file.completeBaseName());
+  choices.picturesAsBmp = file.suffix().toLower() == QStringLiteral("bmp");
   return choices;
 }
 
 }  // namespace
 
-QStringList MainWindow::exportNames(const QString& path) { return PicturesBeside(path).PictureFiles(); }
+QStringList MainWindow::pictureFilesBeside(const QString& path) { return PicturesBeside(path).pictureFiles(); }
 
-void MainWindow::exportPictures() {
+void MainWindow::openExportDialog() {
   if (operationInProgress_ || editing_) return;
-  TAppSettings remembered;
+  AppSettings remembered;
   const QString folder = remembered.value(QString::fromLatin1(FolderKey), QDir::currentPath()).toString();
   ExportDialog dialog(QDir(folder).filePath(QStringLiteral("map-%1").arg(world_.Tables.SnapshotSettings[RowSeed].Value)),
                       world_.Map.Side(), this);
   if (dialog.exec() != QDialog::Accepted) return;
-  const TExportChoices choices = dialog.choices();
-  remembered.setValue(QString::fromLatin1(FolderKey), QFileInfo(choices.Base).absolutePath());
+  const ExportChoices choices = dialog.choices();
+  remembered.setValue(QString::fromLatin1(FolderKey), QFileInfo(choices.base).absolutePath());
   if (confirmReplacing(choices)) exportTo(choices);
 }
 
-bool MainWindow::confirmReplacing(const TExportChoices& choices) {
+bool MainWindow::confirmReplacing(const ExportChoices& choices) {
   QStringList existing;
   try {
-    for (const std::string& file : session::ExistingFiles(session::PlanFiles(choices.Request(world_.Map.Side()), world_.Map)))
+    for (const std::string& file : session::ExistingFiles(session::PlanFiles(choices.exportRequest(world_.Map.Side()), world_.Map)))
       existing << QFileInfo(QFile::decodeName(QByteArray::fromStdString(file))).fileName();
   } catch (const std::exception& failure) {
     showError(QString::fromUtf8(failure.what()));
@@ -585,7 +586,7 @@ bool MainWindow::exportPicturesTo(const QString& path) { return exportTo(Picture
 namespace {
 
 // Thrown through the core when Cancel was pressed: the export stops before its next file.
-struct TExportStopped {};
+struct ExportStopped {};
 
 // Runs `work` on a thread of its own while this one keeps the window answering (or here, when no
 // thread can be had); returns when it is done and passes on what it threw.
@@ -610,7 +611,7 @@ void RunOnWorker(const std::function<void()>& work) {
 // The export's progress dialog, shown only when the export takes a while (large maps); Cancel sets
 // `stop`, and the export stops before its next file, every file written by then whole.
 void SetUpExportProgress(QProgressDialog& progress, std::atomic<bool>& stop) {
-  progress.setObjectName(QStringLiteral("dlgExportProgress"));
+  progress.setObjectName(QStringLiteral("exportProgress"));
   progress.setWindowTitle(QString::fromLatin1(AppTitle));
   progress.setWindowModality(Qt::NonModal);  // the command itself keeps other commands out
   progress.setMinimumDuration(400);
@@ -624,9 +625,9 @@ void SetUpExportProgress(QProgressDialog& progress, std::atomic<bool>& stop) {
 
 }  // namespace
 
-bool MainWindow::exportTo(const TExportChoices& choices) {
+bool MainWindow::exportTo(const ExportChoices& choices) {
   if (operationInProgress_ || editing_) return false;
-  const session::TRequest request = choices.Request(world_.Map.Side());
+  const session::TRequest request = choices.exportRequest(world_.Map.Side());
   bool written = false;
   runCommand([&] {
     QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 1000, this);
@@ -643,7 +644,7 @@ bool MainWindow::runExport(const session::TRequest& request, QProgressDialog& pr
   // in the progress dialog, on this thread.
   session::TRunHooks hooks;
   hooks.BeforeFile = [&](std::size_t file, std::size_t count, const session::TPlannedFile& planned) {
-    if (stop) throw TExportStopped{};
+    if (stop) throw ExportStopped{};
     const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(planned.Path))).fileName();
     const int value = static_cast<int>(1000 * file / std::max<std::size_t>(count, 1));
     QMetaObject::invokeMethod(&progress, [&progress, &stop, name, file, count, value] {
@@ -659,7 +660,7 @@ bool MainWindow::runExport(const session::TRequest& request, QProgressDialog& pr
   TStatus quiet;
   try {
     RunOnWorker([&] { session::RunRequest(world_, request, plan, quiet, hooks); });
-  } catch (const TExportStopped&) {
+  } catch (const ExportStopped&) {
     status_.SetStatus();
     return false;  // stopped as asked: the files written so far are whole
   }

@@ -33,7 +33,8 @@ namespace orvane::ui {
 class AboutBox;
 class PreviewWindow;
 
-// Object name "fOV2"; each control's object name stands beside its member below.
+// Object name "mainWindow"; each control's object name is its member's name without the
+// trailing underscore.
 class MainWindow : public QMainWindow, public TStatusDisplay {
   Q_OBJECT
 
@@ -85,13 +86,13 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   // every file of the request's plan on a worker thread while the window answers, with a progress
   // dialog ("Writing x (i of n)") whose Cancel stops before the next file. A long command like
   // the views; returns whether every file was written.
-  bool exportTo(const TExportChoices& choices);
+  bool exportTo(const ExportChoices& choices);
   // Writes the satellite and the aerial picture of the current map beside `path`: for
   // "maps/island.png", "maps/island-satellite.png" and "maps/island-aerial.png" (PNG or BMP by the
   // extension). Returns whether both were written.
   bool exportPicturesTo(const QString& path);
   // The two files exportPicturesTo(path) writes.
-  static QStringList exportNames(const QString& path);
+  static QStringList pictureFilesBeside(const QString& path);
 
   // New map options from the preview window, taken unless a command or the editor is under way.
   void setMapOptions(const TMapOptions& options);
@@ -110,7 +111,7 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   void openSettings();
   void saveSettingsAs();
   // File > Export...: the export dialog, a question before files are replaced, then exportTo.
-  void exportPictures();
+  void openExportDialog();
   // View > Preview.
   void showPreview(bool shown);
 
@@ -134,13 +135,15 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   // open, the current ones otherwise.
   void updatePreview();
   // Asks before the files of the choices' plan that exist already are replaced; true to go on.
-  bool confirmReplacing(const TExportChoices& choices);
+  bool confirmReplacing(const ExportChoices& choices);
   // Runs the request's plan on a worker, showing each file in `progress`; false when stopped.
   bool runExport(const session::TRequest& request, QProgressDialog& progress, const std::atomic<bool>& stop);
-  void rememberRecent(const QString& path, bool keep);
+  enum class RecentChange { PutFirst, Remove };
+  void rememberRecent(const QString& path, RecentChange change);
   void rebuildRecentMenu();
+  enum class FileAction { Open, Save };
   // Runs a file dialog of the program's own kind; returns the chosen file or an empty string.
-  QString chooseFile(bool save, const QString& caption, const QString& filter, const QString& suffix,
+  QString chooseFile(FileAction action, const QString& caption, const QString& filter, const QString& suffix,
                      const QString& name = {});
 
   TWorld& world_;
@@ -170,31 +173,31 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   bool processedCounting_ = false;
   QElapsedTimer sinceEvents_;
 
-  // The controls, with their object names.
-  QMenuBar* menuBar_;          // smmOV2
-  QMenu* fileMenu_;            // miFile
-  QAction* openSettingsAction_;  // miFileOpenSettings
-  QAction* saveSettingsAction_;  // miFileSaveSettings
-  QMenu* recentMenu_;            // miFileRecent, its items miFileRecent1..5
-  QAction* fileSeparator_;       // miFileSep1
-  QAction* exportAction_;        // miFileExport
-  QAction* exitSeparator_;       // miFileSep2
-  QAction* exitAction_;        // miFileExit
-  QMenu* renderMenu_;          // miRender
-  QAction* newMapAction_;      // miRenderNewMap
-  QAction* renderSeparator_;   // miRenderSep1
-  QAction* satelliteAction_;   // miRenderSatellite
-  QAction* aerialAction_;      // miRenderAerial
-  QMenu* viewMenu_;            // miView
-  QAction* previewAction_;     // miViewPreview
-  QMenu* helpMenu_;            // miHelp
-  QAction* helpAction_;        // miHelpHelp
-  QAction* helpSeparator_;     // miHelpSep1
-  QAction* aboutAction_;       // miHelpAbout
-  QTreeWidget* settingsList_;  // wlvStg
-  QListWidget* paletteList_;   // slbPal
-  QStatusBar* statusBar_;      // wsbOV2
-  QLabel* statusPanel_;        // wsbOV2Panel
+  // The controls.
+  QMenuBar* menuBar_;
+  QMenu* fileMenu_;
+  QAction* openSettingsAction_;
+  QAction* saveSettingsAction_;
+  QMenu* recentMenu_;            // its items recentFile1..5
+  QAction* fileSeparator_;
+  QAction* exportAction_;
+  QAction* exitSeparator_;
+  QAction* exitAction_;
+  QMenu* renderMenu_;
+  QAction* newMapAction_;
+  QAction* renderSeparator_;
+  QAction* satelliteAction_;
+  QAction* aerialAction_;
+  QMenu* viewMenu_;
+  QAction* previewAction_;
+  QMenu* helpMenu_;
+  QAction* helpAction_;
+  QAction* helpSeparator_;
+  QAction* aboutAction_;
+  QTreeWidget* settingsList_;
+  QListWidget* paletteList_;
+  QStatusBar* statusBar_;
+  QLabel* statusPanel_;
 };
 
 }  // namespace orvane::ui

@@ -4,17 +4,17 @@
 
 namespace orvane::ui {
 
-TOwnerDrawDelegate::TOwnerDrawDelegate(TDrawItem drawItem, int itemHeight, QObject* parent)
+OwnerDrawDelegate::OwnerDrawDelegate(DrawItem drawItem, int itemHeight, QObject* parent)
     : QStyledItemDelegate(parent), drawItem_(std::move(drawItem)), itemHeight_(itemHeight) {}
 
-void TOwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+void OwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                const QModelIndex& index) const {
   painter->save();
   drawItem_(*painter, index.row(), option.rect);
   painter->restore();
 }
 
-QSize TOwnerDrawDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+QSize OwnerDrawDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
   return {option.rect.width(), itemHeight_};
 }
 

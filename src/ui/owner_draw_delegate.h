@@ -8,17 +8,17 @@
 
 namespace orvane::ui {
 
-class TOwnerDrawDelegate : public QStyledItemDelegate {
+class OwnerDrawDelegate : public QStyledItemDelegate {
  public:
-  using TDrawItem = std::function<void(QPainter& painter, int index, const QRect& rect)>;
+  using DrawItem = std::function<void(QPainter& painter, int index, const QRect& rect)>;
 
-  TOwnerDrawDelegate(TDrawItem drawItem, int itemHeight, QObject* parent = nullptr);
+  OwnerDrawDelegate(DrawItem drawItem, int itemHeight, QObject* parent = nullptr);
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
  private:
-  TDrawItem drawItem_;
+  DrawItem drawItem_;
   int itemHeight_;
 };
 

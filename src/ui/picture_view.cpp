@@ -21,11 +21,11 @@ QList<QImage> ReducedCopies(const QImage& picture, int smallest) {
   return copies;
 }
 
-PictureView::PictureView(bool zoomable, QWidget* parent) : QWidget(parent), zoomable_(zoomable) {
-  setFocusPolicy(zoomable ? Qt::StrongFocus : Qt::NoFocus);
+PictureView::PictureView(Mode mode, QWidget* parent) : QWidget(parent), zoomable_(mode == Mode::Zoomable) {
+  setFocusPolicy(zoomable_ ? Qt::StrongFocus : Qt::NoFocus);
   setMinimumSize(128, 64);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  if (zoomable)
+  if (zoomable_)
     setToolTip(QStringLiteral("Wheel: zoom  -  drag: move  -  1: actual size  -  0 or double-click: fit"));
 }
 

@@ -19,7 +19,10 @@ class PictureView : public QWidget {
   Q_OBJECT
 
  public:
-  explicit PictureView(bool zoomable, QWidget* parent = nullptr);
+  // Zoomable: fitted, zoomed and dragged as above; FitWidth: always as wide as the widget.
+  enum class Mode { Zoomable, FitWidth };
+
+  explicit PictureView(Mode mode, QWidget* parent = nullptr);
 
   // Shows the picture. A zoomed or panned view keeps its place when the new one has the same size,
   // and keeps showing the same part of the land when it has the same shape at another size.

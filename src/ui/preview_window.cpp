@@ -39,18 +39,18 @@ QString DroppedFile(const QMimeData* data) {
 }  // namespace
 
 PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
-  setObjectName(QStringLiteral("fPreview"));
+  setObjectName(QStringLiteral("previewWindow"));
   setWindowTitle(QString::fromLatin1(Title));
   setWindowIcon(AppIcon());
   setAcceptDrops(true);
 
   tabs_ = new QTabWidget(this);
-  tabs_->setObjectName(QStringLiteral("tabPreview"));
+  tabs_->setObjectName(QStringLiteral("tabs"));
   tabs_->setDocumentMode(true);
-  satelliteView_ = new PictureView(true, tabs_);
-  satelliteView_->setObjectName(QStringLiteral("pvSatellite"));
-  aerialView_ = new PictureView(false, tabs_);
-  aerialView_->setObjectName(QStringLiteral("pvAerial"));
+  satelliteView_ = new PictureView(PictureView::Mode::Zoomable, tabs_);
+  satelliteView_->setObjectName(QStringLiteral("satelliteView"));
+  aerialView_ = new PictureView(PictureView::Mode::FitWidth, tabs_);
+  aerialView_->setObjectName(QStringLiteral("aerialView"));
   tabs_->addTab(satelliteView_, QStringLiteral("&Satellite"));
   tabs_->addTab(aerialView_, QStringLiteral("&Aerial"));
   terrainTab_ = new TerrainTab(tabs_);
@@ -58,7 +58,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
 
   auto* sizeLabel = new QLabel(QStringLiteral("Map si&ze:"), this);
   sizeBox_ = new QComboBox(this);
-  sizeBox_->setObjectName(QStringLiteral("cbMapSize"));
+  sizeBox_->setObjectName(QStringLiteral("sizeBox"));
   for (int side : MapSides)
     sizeBox_->addItem(QStringLiteral("%1 x %1%2").arg(side).arg(side == GridSize ? QStringLiteral(" (classic)") : QString()),
                       side);
@@ -66,40 +66,40 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   sizeLabel->setBuddy(sizeBox_);
   auto* erosionLabel = new QLabel(QStringLiteral("&Erosion:"), this);
   erosionBox_ = new QSpinBox(this);
-  erosionBox_->setObjectName(QStringLiteral("seErosion"));
+  erosionBox_->setObjectName(QStringLiteral("erosionBox"));
   erosionBox_->setRange(ErosionOff, ErosionMax);
   erosionBox_->setSpecialValueText(QStringLiteral("off"));
   erosionBox_->setToolTip(QStringLiteral("Rain and rockfall wear the land down: strength 0 (off) to 100"));
   erosionLabel->setBuddy(erosionBox_);
   auto* talusLabel = new QLabel(QStringLiteral("&Talus:"), this);
   talusBox_ = new QSpinBox(this);
-  talusBox_->setObjectName(QStringLiteral("seTalus"));
+  talusBox_->setObjectName(QStringLiteral("talusBox"));
   talusBox_->setRange(TalusMin, TalusMax);
   talusBox_->setSuffix(QStringLiteral("\u00b0"));
   talusBox_->setToolTip(QStringLiteral("The steepest slope rockfall leaves, in degrees"));
   talusLabel->setBuddy(talusBox_);
   auto* riversLabel = new QLabel(QStringLiteral("&Rivers:"), this);
   riversBox_ = new QSpinBox(this);
-  riversBox_->setObjectName(QStringLiteral("seRivers"));
+  riversBox_->setObjectName(QStringLiteral("riversBox"));
   riversBox_->setRange(RiversOff, RiversMax);
   riversBox_->setSpecialValueText(QStringLiteral("none"));
   riversBox_->setToolTip(QStringLiteral("Rivers where enough water gathers: 0 (none) to 100 (the smallest streams too)"));
   riversLabel->setBuddy(riversBox_);
   auto* lakesLabel = new QLabel(QStringLiteral("&Lakes:"), this);
   lakesBox_ = new QSpinBox(this);
-  lakesBox_->setObjectName(QStringLiteral("seLakes"));
+  lakesBox_->setObjectName(QStringLiteral("lakesBox"));
   lakesBox_->setRange(LakesOff, LakesMax);
   lakesBox_->setSpecialValueText(QStringLiteral("none"));
   lakesBox_->setToolTip(QStringLiteral("Lakes in the land's hollows: 0 (none, the hollows fill) to 100 (the shallowest too)"));
   lakesLabel->setBuddy(lakesBox_);
   for (QSpinBox* box : {erosionBox_, talusBox_, riversBox_, lakesBox_}) box->setKeyboardTracking(false);
   fitButton_ = new QPushButton(QStringLiteral("&Fit"), this);
-  fitButton_->setObjectName(QStringLiteral("sbFit"));
+  fitButton_->setObjectName(QStringLiteral("fitButton"));
   actualButton_ = new QPushButton(QStringLiteral("&1:1"), this);
-  actualButton_->setObjectName(QStringLiteral("sbActualSize"));
+  actualButton_->setObjectName(QStringLiteral("actualButton"));
   for (QPushButton* button : {fitButton_, actualButton_}) button->setAutoDefault(false);
   stateText_ = new QLabel(this);
-  stateText_->setObjectName(QStringLiteral("slPreview"));
+  stateText_->setObjectName(QStringLiteral("stateText"));
   stateText_->setTextFormat(Qt::PlainText);
 
   auto* optionRow = new QHBoxLayout;
@@ -127,7 +127,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* menus = new QMenuBar(this);
   QMenu* file = menus->addMenu(QStringLiteral("Fi&le"));
   saveView_ = file->addAction(QStringLiteral("Save 3D &View As..."), terrainTab_, &TerrainTab::saveViewAs);
-  saveView_->setObjectName(QStringLiteral("miSaveView"));
+  saveView_->setObjectName(QStringLiteral("saveView"));
   saveView_->setEnabled(false);
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menus);
@@ -153,7 +153,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   connect(&worker_, &PreviewWorker::pictureReady, this, &PreviewWindow::takePicture);
 
   resize(620, 680);
-  const QByteArray geometry = TAppSettings().value(QString::fromLatin1(GeometryKey)).toByteArray();
+  const QByteArray geometry = AppSettings().value(QString::fromLatin1(GeometryKey)).toByteArray();
   remembered_ = !geometry.isEmpty() && restoreGeometry(geometry);
   satelliteView_->setMessage(QStringLiteral("Making the preview..."));
   aerialView_->setMessage(QStringLiteral("Making the preview..."));
@@ -179,9 +179,9 @@ bool PreviewWindow::shownFinal(PreviewView view) const { return shownFinal_[View
 
 void PreviewWindow::setSource(const TSettingsTable& settings, const TPaletteTable& palette,
                               const TMapOptions& options) {
-  source_.Settings = settings;
-  source_.Palette = palette;
-  source_.Options = options;
+  source_.settings = settings;
+  source_.palette = palette;
+  source_.options = options;
   hasSource_ = true;
   showOptions();
   requestPicture();
@@ -189,71 +189,71 @@ void PreviewWindow::setSource(const TSettingsTable& settings, const TPaletteTabl
 
 void PreviewWindow::showOptions() {
   const QSignalBlocker sizes(sizeBox_), erosion(erosionBox_), talus(talusBox_), rivers(riversBox_), lakes(lakesBox_);
-  const int index = sizeBox_->findData(source_.Options.Side);
+  const int index = sizeBox_->findData(source_.options.Side);
   if (index >= 0) sizeBox_->setCurrentIndex(index);
-  erosionBox_->setValue(source_.Options.ErosionStrength);
-  talusBox_->setValue(source_.Options.TalusDegrees);
-  riversBox_->setValue(source_.Options.Rivers);
-  lakesBox_->setValue(source_.Options.Lakes);
+  erosionBox_->setValue(source_.options.ErosionStrength);
+  talusBox_->setValue(source_.options.TalusDegrees);
+  riversBox_->setValue(source_.options.Rivers);
+  lakesBox_->setValue(source_.options.Lakes);
 }
 
 void PreviewWindow::sizeChosen(int) { optionsChosen(); }
 
 void PreviewWindow::optionsChosen() {
-  TMapOptions options = source_.Options;
+  TMapOptions options = source_.options;
   options.Side = sizeBox_->currentData().toInt();
   options.ErosionStrength = erosionBox_->value();
   options.TalusDegrees = talusBox_->value();
   options.Rivers = riversBox_->value();
   options.Lakes = lakesBox_->value();
   // The owner decides; it answers with setSource, which shows what holds now.
-  if (options != source_.Options) emit mapOptionsChosen(options);
+  if (options != source_.options) emit mapOptionsChosen(options);
   showOptions();
 }
 
 void PreviewWindow::requestPicture() {
   if (!isVisible() || !hasSource_) return;
-  source_.View = view();
+  source_.view = view();
   if (requested_ && *requested_ == source_) return;
   requested_ = source_;
   latest_ = worker_.request(source_);
-  const bool large = source_.Options.Side >= PreviewQuickFrom;
+  const bool large = source_.options.Side >= PreviewQuickFrom;
   stateText_->setText(large ? QStringLiteral("Making the map, %1 x %1 first...").arg(PreviewQuickSide)
                             : QStringLiteral("Making the map..."));
 }
 
-void PreviewWindow::takePicture(const TPreviewPicture& picture) {
-  const int index = ViewIndex(picture.View);
+void PreviewWindow::takePicture(const PreviewPicture& picture) {
+  const int index = ViewIndex(picture.view);
   // Pictures come in the order they were made; only a newer answer, or the full size after the
   // quick one, replaces what a view shows.
-  if (picture.Request < shown_[index] || (picture.Request == shown_[index] && shownFinal_[index])) return;
-  PictureView* target = picture.View == PreviewView::Satellite ? satelliteView_ : aerialView_;
-  const bool terrain = picture.View == PreviewView::Terrain;
-  shown_[index] = picture.Request;
-  shownFinal_[index] = picture.Final;
-  if (!picture.Error.isEmpty()) {
+  if (picture.request < shown_[index] || (picture.request == shown_[index] && shownFinal_[index])) return;
+  PictureView* target = picture.view == PreviewView::Satellite ? satelliteView_ : aerialView_;
+  const bool terrain = picture.view == PreviewView::Terrain;
+  shown_[index] = picture.request;
+  shownFinal_[index] = picture.isFinal;
+  if (!picture.error.isEmpty()) {
     if (terrain)
-      terrainTab_->setMessage(picture.Error);
+      terrainTab_->setMessage(picture.error);
     else
-      target->setMessage(picture.Error);
-    stateText_->setText(picture.Error);
+      target->setMessage(picture.error);
+    stateText_->setText(picture.error);
     return;
   }
   if (terrain) {
-    terrainTab_->setTerrain(picture.Terrain);
+    terrainTab_->setTerrain(picture.terrain);
     saveView_->setEnabled(terrainTab_->hasLand());
   } else {
-    target->setPicture(picture.Image, picture.Reduced);
-    if (picture.View == view()) target->repaint();
+    target->setPicture(picture.image, picture.reduced);
+    if (picture.view == view()) target->repaint();
   }
-  const bool current = picture.Request == latest_;
+  const bool current = picture.request == latest_;
   if (!current)
-    stateText_->setText(QStringLiteral("%1 x %1, catching up...").arg(picture.Side));
-  else if (!picture.Final)
-    stateText_->setText(QStringLiteral("%1 x %1 shown, %2 x %2 on the way...").arg(picture.Side).arg(source_.Options.Side));
+    stateText_->setText(QStringLiteral("%1 x %1, catching up...").arg(picture.side));
+  else if (!picture.isFinal)
+    stateText_->setText(QStringLiteral("%1 x %1 shown, %2 x %2 on the way...").arg(picture.side).arg(source_.options.Side));
   else
-    stateText_->setText(QStringLiteral("%1 x %1").arg(picture.Side));
-  emit pictureShown(picture.View, picture.Request, picture.Final);
+    stateText_->setText(QStringLiteral("%1 x %1").arg(picture.side));
+  emit pictureShown(picture.view, picture.request, picture.isFinal);
 }
 
 void PreviewWindow::showEvent(QShowEvent* event) {
@@ -272,7 +272,7 @@ void PreviewWindow::hideEvent(QHideEvent* event) {
   emit shownChanged(false);
 }
 
-void PreviewWindow::rememberPlace() { TAppSettings().setValue(QString::fromLatin1(GeometryKey), saveGeometry()); }
+void PreviewWindow::rememberPlace() { AppSettings().setValue(QString::fromLatin1(GeometryKey), saveGeometry()); }
 
 void PreviewWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();

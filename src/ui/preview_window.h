@@ -26,7 +26,8 @@ namespace orvane::ui {
 class PictureView;
 class TerrainTab;
 
-// Object name "fPreview"; each control's object name stands beside its member below.
+// Object name "previewWindow"; each control's object name is its member's name without the
+// trailing underscore.
 class PreviewWindow : public QWidget {
   Q_OBJECT
 
@@ -76,7 +77,7 @@ class PreviewWindow : public QWidget {
 
  private:
   void requestPicture();
-  void takePicture(const TPreviewPicture& picture);
+  void takePicture(const PreviewPicture& picture);
   void rememberPlace();
   void sizeChosen(int index);
   // Puts the source's map options in the controls, without taking them as a choice.
@@ -85,28 +86,28 @@ class PreviewWindow : public QWidget {
   void optionsChosen();
 
   PreviewWorker worker_;
-  TPreviewRequest source_;
+  PreviewRequest source_;
   bool hasSource_ = false;  // nothing is asked for before the first source
-  std::optional<TPreviewRequest> requested_;  // the last request sent
+  std::optional<PreviewRequest> requested_;  // the last request sent
   std::uint64_t latest_ = 0;
   std::uint64_t shown_[3] = {0, 0, 0};
   bool shownFinal_[3] = {false, false, false};
   bool remembered_ = false;
 
-  // The controls, with their object names.
-  QTabWidget* tabs_;            // tabPreview
-  PictureView* satelliteView_;  // pvSatellite
-  PictureView* aerialView_;     // pvAerial
-  TerrainTab* terrainTab_;      // tab3D
-  QAction* saveView_;           // miSaveView: File > Save 3D View As...
-  QComboBox* sizeBox_;          // cbMapSize
-  QSpinBox* erosionBox_;        // seErosion
-  QSpinBox* talusBox_;          // seTalus
-  QSpinBox* riversBox_;         // seRivers
-  QSpinBox* lakesBox_;          // seLakes
-  QPushButton* fitButton_;      // sbFit
-  QPushButton* actualButton_;   // sbActualSize
-  QLabel* stateText_;           // slPreview
+  // The controls.
+  QTabWidget* tabs_;
+  PictureView* satelliteView_;
+  PictureView* aerialView_;
+  TerrainTab* terrainTab_;
+  QAction* saveView_;  // File > Save 3D View As...
+  QComboBox* sizeBox_;
+  QSpinBox* erosionBox_;
+  QSpinBox* talusBox_;
+  QSpinBox* riversBox_;
+  QSpinBox* lakesBox_;
+  QPushButton* fitButton_;
+  QPushButton* actualButton_;
+  QLabel* stateText_;
 };
 
 }  // namespace orvane::ui

@@ -26,15 +26,15 @@ namespace orvane::ui {
 namespace {
 
 // Thrown from the core's stage hook or a status report to leave work that is no longer wanted.
-struct TAbandoned {};
+struct Abandoned {};
 
 // A status line nobody sees: each report is only a point at which to ask whether to go on.
-class TCheckpoints : public TStatusDisplay {
+class Checkpoints : public TStatusDisplay {
  public:
-  explicit TCheckpoints(std::function<bool()> stale) : stale_(std::move(stale)) {}
+  explicit Checkpoints(std::function<bool()> stale) : stale_(std::move(stale)) {}
   void ShowStatus(const TStatusReport& report) override {
     // The report that ends an operation comes also while one is being left: never throw there.
-    if (report.Busy && stale_()) throw TAbandoned{};
+    if (report.Busy && stale_()) throw Abandoned{};
   }
 
  private:
@@ -82,7 +82,7 @@ class PreviewWorker::Thread {
     if (thread_.joinable()) thread_.join();
   }
 
-  void post(std::uint64_t serial, const TPreviewRequest& request) {
+  void post(std::uint64_t serial, const PreviewRequest& request) {
     if (!thread_.joinable()) {
       answer(request, serial);
       return;
@@ -102,12 +102,12 @@ class PreviewWorker::Thread {
 
  private:
   // One map of the preview's world, with the tables and the random source it was made with.
-  struct TPreviewMap {
-    TMap Map{GridSize};
-    TTables Tables{};
-    TRandom Rng{};
+  struct PreviewMap {
+    TMap map{GridSize};
+    TTables tables{};
+    TRandom rng{};
     // What the map shows, once it has been made whole.
-    std::optional<std::tuple<TSettingsTable, TPaletteTable, TMapOptions>> Made;
+    std::optional<std::tuple<TSettingsTable, TPaletteTable, TMapOptions>> made;
   };
 
   void loop() {
@@ -116,7 +116,7 @@ class PreviewWorker::Thread {
     // input is answered first while a map is made.
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), PreviewNice);
     for (;;) {
-      TPreviewRequest request;
+      PreviewRequest request;
       std::uint64_t serial = 0;
       {
         std::unique_lock lock(mutex_);
@@ -132,82 +132,102 @@ class PreviewWorker::Thread {
     }
   }
 
+  // What becomes of a map under way once a newer request waits: dropped at once, or, for a map
+  // that is quick to make, finished and shown first when the screen has fallen behind.
+  enum class WhenStale { Drop, CatchUp };
+  // Whether a picture is the last for its request or the quick one shown before a large map's own.
+  enum class PictureStage { Quick, Final };
+
   // A large map is shown first at the classic size, then whole. Maps of the classic size are made
   // in a map of their own, so that going back to a larger size finds its map still there.
-  void answer(const TPreviewRequest& request, std::uint64_t serial) {
-    const int side = request.Options.Side;
+  void answer(const PreviewRequest& request, std::uint64_t serial) {
+    const int side = request.options.Side;
     const bool large = side >= PreviewQuickFrom;
-    if (!quick_) quick_ = std::make_unique<TPreviewMap>();
-    if (large && !show(*quick_, request, PreviewQuickSide, serial, true, false)) return;
+    if (!quick_) quick_ = std::make_unique<PreviewMap>();
+    if (large && !makeAndShow(*quick_, request, PreviewQuickSide, serial, WhenStale::CatchUp, PictureStage::Quick))
+      return;
     if (side == PreviewQuickSide) {
-      show(*quick_, request, side, serial, true, true);
+      makeAndShow(*quick_, request, side, serial, WhenStale::CatchUp, PictureStage::Final);
       return;
     }
-    if (!full_) full_ = std::make_unique<TPreviewMap>();
-    show(*full_, request, side, serial, !large, true);
+    if (!full_) full_ = std::make_unique<PreviewMap>();
+    makeAndShow(*full_, request, side, serial, large ? WhenStale::Drop : WhenStale::CatchUp, PictureStage::Final);
   }
 
   // Whether the work for request `serial` is no longer wanted.
-  bool stale(std::uint64_t serial, bool small) const {
+  bool stale(std::uint64_t serial, WhenStale whenStale) const {
     if (owner_.latest_.load() == serial) return false;
     {
       std::lock_guard lock(mutex_);
       if (stopping_) return true;
     }
     const std::int64_t shown = lastPicture_.load();
-    return !small || (shown != 0 && NowNs() - shown < std::int64_t{PreviewKeepUpMs} * 1'000'000);
+    return whenStale == WhenStale::Drop ||
+           (shown != 0 && NowNs() - shown < std::int64_t{PreviewKeepUpMs} * 1'000'000);
   }
 
-  // Makes the map of `side` cells (unless `map` already shows it) and paints the view. Returns false
-  // when the work was dropped.
-  bool show(TPreviewMap& map, const TPreviewRequest& request, int side, std::uint64_t serial, bool small, bool final) {
-    TMapOptions options = request.Options;
-    options.Side = side;
-    auto what = std::make_tuple(request.Settings, request.Palette, options);
-    TCheckpoints checkpoints([this, serial, small] { return stale(serial, small); });
-    TStatus status(&checkpoints);
-    TPreviewPicture picture;
-    picture.View = request.View;
-    picture.Side = side;
-    picture.Final = final;
-    picture.Request = serial;
-    bool generating = false;
+  // Makes the map of `side` cells in `map` unless it already shows it. Throws Abandoned when the
+  // work is no longer wanted.
+  void makeMap(PreviewMap& map, const PreviewRequest& request, const TMapOptions& options, std::uint64_t serial,
+               WhenStale whenStale, TStatus& status) {
+    auto what = std::make_tuple(request.settings, request.palette, options);
+    if (map.made && *map.made == what) return;
+    map.made.reset();
+    map.tables.CurrentSettings = request.settings;
+    map.tables.CurrentPalette = request.palette;
+    owner_.started_.fetch_add(1);
     try {
-      if (!map.Made || *map.Made != what) {
-        map.Made.reset();
-        map.Tables.CurrentSettings = request.Settings;
-        map.Tables.CurrentPalette = request.Palette;
-        generating = true;
-        owner_.started_.fetch_add(1);
-        GenerateMap(map.Map, map.Tables, options, map.Rng, status, [&](std::string_view) {
-          if (stale(serial, small)) throw TAbandoned{};
-        });
-        generating = false;
-        owner_.finished_.fetch_add(1);
-        map.Made = std::move(what);
-      }
-      if (request.View == PreviewView::Terrain) {
-        picture.Terrain = std::make_shared<const TTerrainData>(MakeTerrainData(map.Map, map.Tables));
-      } else if (request.View == PreviewView::Satellite) {
-        const TPictureSize size = PaintSatellite(map.Map, *buffer_, status);
-        picture.Image = PictureOf(*buffer_, size.Width, size.Height);
+      GenerateMap(map.map, map.tables, options, map.rng, status, [&](std::string_view) {
+        if (stale(serial, whenStale)) throw Abandoned{};
+      });
+    } catch (const Abandoned&) {
+      owner_.dropped_.fetch_add(1);
+      throw;
+    }
+    owner_.finished_.fetch_add(1);
+    map.made = std::move(what);
+  }
+
+  // Paints the request's view of `map` into the buffer and returns it as a picture for the screen.
+  QImage paintView(const PreviewMap& map, const PreviewRequest& request, TStatus& status) {
+    const TPictureSize size = request.view == PreviewView::Satellite
+                                  ? PaintSatellite(map.map, *buffer_, status)
+                                  : PaintAerial(map.map, map.tables, *buffer_, status);
+    return PictureOf(*buffer_, size.Width, size.Height);
+  }
+
+  // Makes the map of `side` cells (unless `map` already shows it), paints the view and delivers the
+  // picture, or the reason there is none. Returns false when the work was dropped or failed.
+  bool makeAndShow(PreviewMap& map, const PreviewRequest& request, int side, std::uint64_t serial,
+                   WhenStale whenStale, PictureStage stage) {
+    TMapOptions options = request.options;
+    options.Side = side;
+    Checkpoints checkpoints([this, serial, whenStale] { return stale(serial, whenStale); });
+    TStatus status(&checkpoints);
+    PreviewPicture picture;
+    picture.view = request.view;
+    picture.side = side;
+    picture.isFinal = stage == PictureStage::Final;
+    picture.request = serial;
+    try {
+      makeMap(map, request, options, serial, whenStale, status);
+      if (request.view == PreviewView::Terrain) {
+        picture.terrain = std::make_shared<const TTerrainData>(MakeTerrainData(map.map, map.tables));
       } else {
-        const TPictureSize size = PaintAerial(map.Map, map.Tables, *buffer_, status);
-        picture.Image = PictureOf(*buffer_, size.Width, size.Height);
+        picture.image = paintView(map, request, status);
+        // A large picture is shown small: its reduced copies are made here, not on the window's thread.
+        picture.reduced = ReducedCopies(picture.image);
       }
-      // A large picture is shown small: its reduced copies are made here, not on the window's thread.
-      if (!picture.Image.isNull()) picture.Reduced = ReducedCopies(picture.Image);
-    } catch (const TAbandoned&) {
-      if (generating) owner_.dropped_.fetch_add(1);
+    } catch (const Abandoned&) {
       return false;
     } catch (const std::bad_alloc&) {
-      map.Made.reset();
-      picture.Error = QStringLiteral("Not enough memory for a map of %1 cells a side").arg(side);
+      map.made.reset();
+      picture.error = QStringLiteral("Not enough memory for a map of %1 cells a side").arg(side);
     } catch (const std::exception& error) {
-      map.Made.reset();
-      picture.Error = QString::fromUtf8(error.what());
+      map.made.reset();
+      picture.error = QString::fromUtf8(error.what());
     }
-    const bool shown = picture.Error.isEmpty();
+    const bool shown = picture.error.isEmpty();
     lastPicture_.store(NowNs());
     owner_.deliver(std::move(picture));
     return shown;
@@ -216,21 +236,21 @@ class PreviewWorker::Thread {
   PreviewWorker& owner_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
-  std::optional<TPreviewRequest> pending_;
+  std::optional<PreviewRequest> pending_;
   std::uint64_t pendingSerial_ = 0;
   bool stopping_ = false;
   bool working_ = false;
   std::atomic<std::int64_t> lastPicture_{0};
 
   // The preview's world, touched by its thread only.
-  std::unique_ptr<TPreviewMap> quick_;
-  std::unique_ptr<TPreviewMap> full_;
+  std::unique_ptr<PreviewMap> quick_;
+  std::unique_ptr<PreviewMap> full_;
   std::unique_ptr<TRenderBuffer> buffer_;
   std::thread thread_;
 };
 
 PreviewWorker::PreviewWorker(QObject* parent) : QObject(parent) {
-  qRegisterMetaType<TPreviewPicture>();
+  qRegisterMetaType<PreviewPicture>();
 }
 
 PreviewWorker::~PreviewWorker() {
@@ -238,7 +258,7 @@ PreviewWorker::~PreviewWorker() {
   thread_.reset();
 }
 
-std::uint64_t PreviewWorker::request(const TPreviewRequest& request) {
+std::uint64_t PreviewWorker::request(const PreviewRequest& request) {
   const std::uint64_t serial = latest_.fetch_add(1) + 1;
   if (!thread_) thread_ = std::make_unique<Thread>(*this);
   thread_->post(serial, request);
@@ -247,7 +267,7 @@ std::uint64_t PreviewWorker::request(const TPreviewRequest& request) {
 
 bool PreviewWorker::idle() const { return !thread_ || thread_->idle(); }
 
-void PreviewWorker::deliver(TPreviewPicture picture) {
+void PreviewWorker::deliver(PreviewPicture picture) {
   QMetaObject::invokeMethod(
       this, [this, picture = std::move(picture)] { emit pictureReady(picture); }, Qt::QueuedConnection);
 }

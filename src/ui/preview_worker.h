@@ -35,25 +35,25 @@ namespace orvane::ui {
 enum class PreviewView { Satellite, Aerial, Terrain };
 
 // What to show: the tables New Map would read, its map options and the view.
-struct TPreviewRequest {
-  TSettingsTable Settings{};
-  TPaletteTable Palette{};
-  TMapOptions Options{};
-  PreviewView View = PreviewView::Satellite;
+struct PreviewRequest {
+  TSettingsTable settings{};
+  TPaletteTable palette{};
+  TMapOptions options{};
+  PreviewView view = PreviewView::Satellite;
 
-  friend bool operator==(const TPreviewRequest&, const TPreviewRequest&) = default;
+  friend bool operator==(const PreviewRequest&, const PreviewRequest&) = default;
 };
 
 // One finished picture.
-struct TPreviewPicture {
-  QImage Image;
-  PreviewView View = PreviewView::Satellite;
-  int Side = 0;                // the side of the map it shows
-  bool Final = true;           // false for the quick classic-size picture of a larger map
-  std::uint64_t Request = 0;   // the number of the request it answers
-  QList<QImage> Reduced;       // the picture at half its size, a quarter... (ReducedCopies)
-  QString Error;               // why there is no picture (a map too large for the memory), if so
-  std::shared_ptr<const TTerrainData> Terrain;  // the 3D view's data, in place of the picture
+struct PreviewPicture {
+  QImage image;
+  PreviewView view = PreviewView::Satellite;
+  int side = 0;                // the side of the map it shows
+  bool isFinal = true;         // false for the quick classic-size picture of a larger map
+  std::uint64_t request = 0;   // the number of the request it answers
+  QList<QImage> reduced;       // the picture at half its size, a quarter... (ReducedCopies)
+  QString error;               // why there is no picture (a map too large for the memory), if so
+  std::shared_ptr<const TTerrainData> terrain;  // the 3D view's data, in place of the picture
 };
 
 // The side of the quick picture shown first for a large map, and the smallest map that gets one.
@@ -76,7 +76,7 @@ class PreviewWorker : public QObject {
 
   // Asks for the picture of `request`; returns at once with the request's number. The thread is
   // started at the first request.
-  std::uint64_t request(const TPreviewRequest& request);
+  std::uint64_t request(const PreviewRequest& request);
 
   // What the thread has done, for tests and measurements: New Map runs started, finished, dropped.
   int generationsStarted() const { return started_.load(); }
@@ -88,11 +88,11 @@ class PreviewWorker : public QObject {
 
  signals:
   // Delivered on the thread this object lives in, in the order the pictures were made.
-  void pictureReady(const orvane::ui::TPreviewPicture& picture);
+  void pictureReady(const orvane::ui::PreviewPicture& picture);
 
  private:
   class Thread;
-  void deliver(TPreviewPicture picture);
+  void deliver(PreviewPicture picture);
 
   std::unique_ptr<Thread> thread_;
   std::atomic<std::uint64_t> latest_{0};
@@ -103,4 +103,4 @@ class PreviewWorker : public QObject {
 
 }  // namespace orvane::ui
 
-Q_DECLARE_METATYPE(orvane::ui::TPreviewPicture)
+Q_DECLARE_METATYPE(orvane::ui::PreviewPicture)

@@ -25,13 +25,13 @@ constexpr const char* CameraKey = "preview/camera3d";  // x, y, z, yaw, pitch, e
 }  // namespace
 
 TerrainTab::TerrainTab(QWidget* parent) : QWidget(parent) {
-  setObjectName(QStringLiteral("tab3D"));
+  setObjectName(QStringLiteral("terrainTab"));
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   QString reason;
   if (!CanDrawTerrain(&reason)) {
     message_ = new QLabel(QStringLiteral("The 3D view needs OpenGL 3.3: %1. The other views work as before.").arg(reason), this);
-    message_->setObjectName(QStringLiteral("lb3DMessage"));
+    message_->setObjectName(QStringLiteral("message"));
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
     layout->addWidget(message_, 1);
@@ -42,18 +42,18 @@ TerrainTab::TerrainTab(QWidget* parent) : QWidget(parent) {
 
   auto* label = new QLabel(QStringLiteral("&Height x"), this);
   exaggeration_ = new QDoubleSpinBox(this);
-  exaggeration_->setObjectName(QStringLiteral("seExaggeration"));
+  exaggeration_->setObjectName(QStringLiteral("exaggeration"));
   exaggeration_->setRange(TerrainView::MinExaggeration, TerrainView::MaxExaggeration);
   exaggeration_->setSingleStep(0.25);
   exaggeration_->setDecimals(2);
   exaggeration_->setToolTip(QStringLiteral("How many times higher the land is drawn than it is"));
   label->setBuddy(exaggeration_);
   home_ = new QPushButton(QStringLiteral("Ho&me"), this);
-  home_->setObjectName(QStringLiteral("sbHome"));
+  home_->setObjectName(QStringLiteral("home"));
   home_->setAutoDefault(false);
   home_->setToolTip(QStringLiteral("Back to the aerial picture's camera (Home)"));
   info_ = new QLabel(QStringLiteral("Drag: orbit; right drag: pan; wheel: zoom; W A S D, Q E: fly"), this);
-  info_->setObjectName(QStringLiteral("lb3DInfo"));
+  info_->setObjectName(QStringLiteral("info"));
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 4, 0, 0);
   row->addWidget(label);
@@ -129,18 +129,18 @@ bool TerrainTab::saveViewAs() {
 }
 
 SaveViewDialog::SaveViewDialog(QSize windowSize, QWidget* parent) : QDialog(parent) {
-  setObjectName(QStringLiteral("dlgSaveView"));
+  setObjectName(QStringLiteral("saveViewDialog"));
   setWindowTitle(QStringLiteral("Save 3D View As"));
   name_ = new QLineEdit(QStringLiteral("view3d.png"), this);
-  name_->setObjectName(QStringLiteral("edViewFile"));
+  name_->setObjectName(QStringLiteral("fileName"));
   auto* browse = new QPushButton(QStringLiteral("&Browse..."), this);
   browse->setAutoDefault(false);
   width_ = new QSpinBox(this);
-  width_->setObjectName(QStringLiteral("seViewWidth"));
+  width_->setObjectName(QStringLiteral("viewWidth"));
   width_->setRange(16, TerrainView::MaxImageWidth);
   width_->setValue(std::clamp(windowSize.width(), 16, TerrainView::MaxImageWidth));
   height_ = new QSpinBox(this);
-  height_->setObjectName(QStringLiteral("seViewHeight"));
+  height_->setObjectName(QStringLiteral("viewHeight"));
   height_->setRange(16, TerrainView::MaxImageHeight);
   height_->setValue(std::clamp(windowSize.height(), 16, TerrainView::MaxImageHeight));
   for (QSpinBox* box : {width_, height_}) box->setSuffix(QStringLiteral(" px"));

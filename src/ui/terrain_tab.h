@@ -20,7 +20,7 @@ namespace orvane::ui {
 
 class TerrainView;
 
-// Object name "tab3D".
+// Object name "terrainTab".
 class TerrainTab : public QWidget {
   Q_OBJECT
 
@@ -45,13 +45,13 @@ class TerrainTab : public QWidget {
 
  private:
   TerrainView* view_ = nullptr;
-  QLabel* message_ = nullptr;          // lb3DMessage
-  QDoubleSpinBox* exaggeration_ = nullptr;  // seExaggeration
-  QPushButton* home_ = nullptr;        // sbHome
-  QLabel* info_ = nullptr;             // lb3DInfo
+  QLabel* message_ = nullptr;
+  QDoubleSpinBox* exaggeration_ = nullptr;
+  QPushButton* home_ = nullptr;
+  QLabel* info_ = nullptr;
 };
 
-// The size and file the view is saved as. Object name "dlgSaveView".
+// The size and file the view is saved as. Object name "saveViewDialog".
 class SaveViewDialog : public QDialog {
   Q_OBJECT
 
@@ -61,9 +61,9 @@ class SaveViewDialog : public QDialog {
   QSize pictureSize() const;
 
  private:
-  QLineEdit* name_;   // edViewFile
-  QSpinBox* width_;   // seViewWidth
-  QSpinBox* height_;  // seViewHeight
+  QLineEdit* name_;  // object name "fileName"
+  QSpinBox* width_;   // object name "viewWidth"
+  QSpinBox* height_;  // object name "viewHeight"
 };
 
 }  // namespace orvane::ui

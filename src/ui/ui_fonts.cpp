@@ -2,12 +2,12 @@
 
 namespace orvane::ui {
 
-QFont UiFont(const QStringList& families, int pixelSize, bool bold) {
+QFont UiFont(const QStringList& families, int pixelSize, QFont::Weight weight) {
   QFont font;
   font.setFamilies(families);
   font.setStyleHint(QFont::SansSerif);
   font.setPixelSize(pixelSize);
-  font.setBold(bold);
+  font.setWeight(weight);
   return font;
 }
 

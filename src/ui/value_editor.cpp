@@ -138,38 +138,38 @@ ValueEditor::ValueEditor(TTables& tables, TRandom& rng, QWidget* parent)
           tables.CurrentPalette, tables.EditPalette, tables.DefaultPalette, rng, [this] { loadColour(); },
           [this] { showColour(); })),
       operations_(settingsOperations_.get()) {
-  setObjectName(QStringLiteral("fOV2C"));
+  setObjectName(QStringLiteral("valueEditor"));
   setFont(TahomaFont(11));
   setFixedSize(289, 145);
   setModal(true);
 
   itemLabel_ = new QLabel(this);
-  itemLabel_->setObjectName(QStringLiteral("slItem"));
+  itemLabel_->setObjectName(QStringLiteral("itemLabel"));
   itemLabel_->setGeometry(8, 8, 273, 17);
   itemLabel_->setFont(TahomaFont(12));
 
-  settingPanel_ = Panel(this, "spStg");
-  valueBar_ = HorizontalBar(settingPanel_, "ssbStg", QRect(2, 25, 209, 16), 10);
-  valueText_ = SunkenText(settingPanel_, "astStg", QRect(213, 24, 58, 17));
+  settingPanel_ = Panel(this, "settingPanel");
+  valueBar_ = HorizontalBar(settingPanel_, "valueBar", QRect(2, 25, 209, 16), 10);
+  valueText_ = SunkenText(settingPanel_, "valueText", QRect(213, 24, 58, 17));
 
-  colourPanel_ = Panel(this, "spPal");
-  redBar_ = HorizontalBar(colourPanel_, "ssbPalR", QRect(2, 2, 183, 16), 16);
-  greenBar_ = HorizontalBar(colourPanel_, "ssbPalG", QRect(2, 24, 183, 16), 16);
-  blueBar_ = HorizontalBar(colourPanel_, "ssbPalB", QRect(2, 46, 183, 16), 16);
+  colourPanel_ = Panel(this, "colourPanel");
+  redBar_ = HorizontalBar(colourPanel_, "redBar", QRect(2, 2, 183, 16), 16);
+  greenBar_ = HorizontalBar(colourPanel_, "greenBar", QRect(2, 24, 183, 16), 16);
+  blueBar_ = HorizontalBar(colourPanel_, "blueBar", QRect(2, 46, 183, 16), 16);
   for (QScrollBar* bar : {redBar_, greenBar_, blueBar_}) bar->setRange(0, 255);
-  redText_ = SunkenText(colourPanel_, "astPalR", QRect(188, 2, 31, 17));
-  greenText_ = SunkenText(colourPanel_, "astPalG", QRect(188, 24, 31, 17));
-  blueText_ = SunkenText(colourPanel_, "astPalB", QRect(188, 46, 31, 17));
-  swatch_ = SunkenText(colourPanel_, "astPalRGB", QRect(220, 2, 51, 61));
+  redText_ = SunkenText(colourPanel_, "redText", QRect(188, 2, 31, 17));
+  greenText_ = SunkenText(colourPanel_, "greenText", QRect(188, 24, 31, 17));
+  blueText_ = SunkenText(colourPanel_, "blueText", QRect(188, 46, 31, 17));
+  swatch_ = SunkenText(colourPanel_, "swatch", QRect(220, 2, 51, 61));
   swatch_->setAutoFillBackground(true);
   colourPanel_->hide();
 
-  defaultButton_ = Button(this, "sbDef", QStringLiteral("&Default"), QRect(8, 104, 49, 17));
-  randomButton_ = Button(this, "sbRnd", QStringLiteral("&Random"), QRect(8, 120, 49, 17));
-  resetAllButton_ = Button(this, "sbRst", QStringLiteral("R&eset all"), QRect(64, 104, 81, 17));
-  randomizeAllButton_ = Button(this, "sbRdz", QStringLiteral("R&andomize all"), QRect(64, 120, 81, 17));
-  cancelButton_ = Button(this, "sbCancel", QStringLiteral("&Cancel"), QRect(160, 104, 57, 33));
-  okButton_ = Button(this, "sbOK", QStringLiteral("&OK"), QRect(224, 104, 57, 33));
+  defaultButton_ = Button(this, "defaultButton", QStringLiteral("&Default"), QRect(8, 104, 49, 17));
+  randomButton_ = Button(this, "randomButton", QStringLiteral("&Random"), QRect(8, 120, 49, 17));
+  resetAllButton_ = Button(this, "resetAllButton", QStringLiteral("R&eset all"), QRect(64, 104, 81, 17));
+  randomizeAllButton_ = Button(this, "randomizeAllButton", QStringLiteral("R&andomize all"), QRect(64, 120, 81, 17));
+  cancelButton_ = Button(this, "cancelButton", QStringLiteral("&Cancel"), QRect(160, 104, 57, 33));
+  okButton_ = Button(this, "okButton", QStringLiteral("&OK"), QRect(224, 104, 57, 33));
 
   connect(defaultButton_, &QPushButton::clicked, this, [this] {
     operations_->defaultOne(row_);

@@ -16,7 +16,8 @@ class QScrollBar;
 
 namespace orvane::ui {
 
-// Object name "fOV2C"; each control's object name stands beside its member below.
+// Object name "valueEditor"; each control's object name is its member's name without the
+// trailing underscore.
 class ValueEditor : public QDialog {
   Q_OBJECT
 
@@ -75,25 +76,25 @@ class ValueEditor : public QDialog {
   bool settingLive_ = false;
   bool colourLive_ = false;
 
-  // The controls, with their object names.
-  QLabel* itemLabel_;                // slItem
-  QFrame* settingPanel_;             // spStg
-  QScrollBar* valueBar_;             // ssbStg
-  QLabel* valueText_;                // astStg
-  QFrame* colourPanel_;              // spPal
-  QScrollBar* redBar_;               // ssbPalR
-  QScrollBar* greenBar_;             // ssbPalG
-  QScrollBar* blueBar_;              // ssbPalB
-  QLabel* redText_;                  // astPalR
-  QLabel* greenText_;                // astPalG
-  QLabel* blueText_;                 // astPalB
-  QLabel* swatch_;                   // astPalRGB
-  QPushButton* defaultButton_;       // sbDef
-  QPushButton* randomButton_;        // sbRnd
-  QPushButton* resetAllButton_;      // sbRst
-  QPushButton* randomizeAllButton_;  // sbRdz
-  QPushButton* cancelButton_;        // sbCancel
-  QPushButton* okButton_;            // sbOK
+  // The controls.
+  QLabel* itemLabel_;
+  QFrame* settingPanel_;
+  QScrollBar* valueBar_;
+  QLabel* valueText_;
+  QFrame* colourPanel_;
+  QScrollBar* redBar_;
+  QScrollBar* greenBar_;
+  QScrollBar* blueBar_;
+  QLabel* redText_;
+  QLabel* greenText_;
+  QLabel* blueText_;
+  QLabel* swatch_;
+  QPushButton* defaultButton_;
+  QPushButton* randomButton_;
+  QPushButton* resetAllButton_;
+  QPushButton* randomizeAllButton_;
+  QPushButton* cancelButton_;
+  QPushButton* okButton_;
 };
 
 }  // namespace orvane::ui

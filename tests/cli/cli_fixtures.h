@@ -25,7 +25,7 @@ struct TCliResult {
 inline TCliResult RunTool(const std::vector<std::string>& args) {
   std::ostringstream out, err;
   TCliResult result;
-  result.Status = RunCli(args, out, err, false);
+  result.Status = RunCli(args, out, err, TProgressStyle::Lines);
   result.Out = out.str();
   result.Err = err.str();
   return result;

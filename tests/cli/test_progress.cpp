@@ -20,7 +20,7 @@ void ReportLikeTheAerialView(TStatus& status) {
 
 TEST(Progress, PlainLinesShowEachTextOnceAndLeaveOutReady) {
   std::ostringstream err;
-  TProgressDisplay display(err, false);
+  TProgressDisplay display(err, TProgressStyle::Lines);
   TStatus status(&display);
 
   status.SetStatus("Lighting...");
@@ -37,7 +37,7 @@ TEST(Progress, PlainLinesShowEachTextOnceAndLeaveOutReady) {
 
 TEST(Progress, PlainLinesShowACountingStepOnceWithoutItsPercentages) {
   std::ostringstream err;
-  TProgressDisplay display(err, false);
+  TProgressDisplay display(err, TProgressStyle::Lines);
   TStatus status(&display);
   ReportLikeTheAerialView(status);
   // A counting step that begins without a text of its own, as erosion's does.
@@ -51,7 +51,7 @@ TEST(Progress, PlainLinesShowACountingStepOnceWithoutItsPercentages) {
 
 TEST(Progress, ATerminalRedrawsOneLineAndClearsIt) {
   std::ostringstream err;
-  TProgressDisplay display(err, true);
+  TProgressDisplay display(err, TProgressStyle::Bar);
   TStatus status(&display);
   ReportLikeTheAerialView(status);
   display.Clear();
@@ -65,7 +65,7 @@ TEST(Progress, ATerminalRedrawsOneLineAndClearsIt) {
 
 TEST(Progress, ClearingANonTerminalWritesNothing) {
   std::ostringstream err;
-  TProgressDisplay display(err, false);
+  TProgressDisplay display(err, TProgressStyle::Lines);
   TStatus status(&display);
   status.SetStatus("Adding rock...");
   display.Clear();

@@ -159,7 +159,7 @@ TEST_P(StandardOutputFails, TheRunStopsWithStatus1AndSaysSo) {
   TFullOutput full;
   std::ostream out(&full);
   std::ostringstream err;
-  const int status = RunCli(GetParam(), out, err, false);
+  const int status = RunCli(GetParam(), out, err, TProgressStyle::Lines);
   std::filesystem::current_path(previous);
 
   EXPECT_EQ(status, ExitFailed);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "generate/cover.h"
-#include "map_fixture.h"
+#include "generate_fixtures.h"
 #include "model/colour.h"
 
 namespace orvane {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "generate/new_map.h"
-#include "map_fixture.h"
+#include "generate_fixtures.h"
 
 namespace orvane {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "generate/filters.h"
-#include "map_fixture.h"
+#include "generate_fixtures.h"
 #include "plain_forms.h"
 #include "model/colour.h"
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <random>
 
-#include "map_fixture.h"
+#include "generate_fixtures.h"
 #include "plain_forms.h"
 
 namespace orvane {

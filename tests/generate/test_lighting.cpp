@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "generate/lighting.h"
-#include "map_fixture.h"
+#include "generate_fixtures.h"
 
 namespace orvane {
 namespace {
@@ -51,9 +51,10 @@ std::unique_ptr<TMap> LevelMap(TRGB colour) {
 
 TEST(ApplyLighting, LevelGroundDarkensInteriorOnlyAndWaterOnlyWhenNotFull) {
   const TRGB colour{100, 20, 250};
-  for (bool full : {true, false}) {
+  for (TLightingPass pass : {TLightingPass::Full, TLightingPass::WaterOnly}) {
+    const bool full = pass == TLightingPass::Full;
     auto map = LevelMap(colour);
-    ApplyLighting(*map, SnapshotTables(), full);
+    ApplyLighting(*map, SnapshotTables(), pass);
     for (int x = 0; x <= 512; ++x)
       for (int y = 0; y <= 512; ++y) {
         const bool interior = x >= 1 && x <= 511 && y >= 1 && y <= 511;
@@ -72,7 +73,7 @@ TEST(ApplyLighting, ComparesEachCellWithItsNeighbourAlongTheLight) {
   for (const TCase& c : cases) {
     auto map = LevelMap(TRGB{100, 100, 100});
     map->Final.Height(50, 50) = 1256;  // rises by 256 toward the light's travel: faces the sun
-    ApplyLighting(*map, SnapshotTables([&](TTables& t) { t.CurrentSettings[RowDirection].Value = c.direction; }), true);
+    ApplyLighting(*map, SnapshotTables([&](TTables& t) { t.CurrentSettings[RowDirection].Value = c.direction; }), TLightingPass::Full);
     EXPECT_EQ(map->Final.Colour(c.litX, c.litY), (TRGB{122, 122, 122})) << "direction " << c.direction;
     EXPECT_EQ(map->Final.Colour(c.litX + 5, c.litY + 5), (TRGB{77, 77, 77}));  // level ground elsewhere
   }
@@ -82,7 +83,7 @@ TEST(ApplyLighting, ChannelsClampAtBothEnds) {
   auto map = LevelMap(TRGB{250, 10, 128});
   map->Final.Height(50, 50) = 1256;  // direction 1 (default): [51, 49] faces the sun, offset 22
   map->Final.Height(60, 60) = 744;   // [61, 59] falls away by 256, offset -68
-  ApplyLighting(*map, SnapshotTables(), true);
+  ApplyLighting(*map, SnapshotTables(), TLightingPass::Full);
   EXPECT_EQ(map->Final.Colour(51, 49), (TRGB{255, 32, 150}));
   EXPECT_EQ(map->Final.Colour(61, 59), (TRGB{182, 0, 60}));
 }

@@ -6,7 +6,7 @@
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
 #include "system/parallel.h"
-#include "map_fixture.h"
+#include "generate_fixtures.h"
 
 namespace orvane {
 namespace {

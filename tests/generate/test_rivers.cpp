@@ -11,7 +11,7 @@
 #include "generate/drainage.h"
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
-#include "map_fixture.h"
+#include "generate_fixtures.h"
 #include "system/parallel.h"
 
 namespace orvane {

@@ -7,7 +7,7 @@
 #include "model/map_options.h"
 
 #include "generate/rock.h"
-#include "map_fixture.h"
+#include "generate_fixtures.h"
 
 namespace orvane {
 namespace {

@@ -9,7 +9,7 @@
 #include "generate/sun.h"
 #include "model/colour.h"
 #include "model/numeric.h"
-#include "map_fixture.h"
+#include "generate_fixtures.h"
 #include "plain_forms.h"
 
 namespace orvane {

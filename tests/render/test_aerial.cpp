@@ -8,7 +8,7 @@
 
 #include "model/colour.h"
 #include "render/aerial.h"
-#include "render_test_support.h"
+#include "render_fixtures.h"
 
 namespace orvane {
 namespace {

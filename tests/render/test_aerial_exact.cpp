@@ -15,7 +15,7 @@
 #include "render/aerial.h"
 #include "render/aerial_detail.h"
 #include "plain_forms.h"
-#include "render_test_support.h"
+#include "render_fixtures.h"
 
 namespace orvane {
 namespace {

@@ -7,7 +7,7 @@
 #include "model/tables.h"
 #include "render/aerial.h"
 #include "render/satellite.h"
-#include "render_test_support.h"
+#include "render_fixtures.h"
 
 namespace orvane {
 namespace {

@@ -12,7 +12,7 @@
 #include "picture/bmp.h"
 #include "render/save_render.h"
 #include "system/save_file.h"
-#include "render_test_support.h"
+#include "render_fixtures.h"
 
 namespace orvane {
 namespace {

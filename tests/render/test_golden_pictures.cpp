@@ -10,7 +10,7 @@
 #include "session/world.h"
 #include "render/aerial.h"
 #include "render/satellite.h"
-#include "render_test_support.h"
+#include "render_fixtures.h"
 #include "sha256.h"
 
 namespace orvane {

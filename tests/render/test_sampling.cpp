@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "render/sampling.h"
-#include "render_test_support.h"
+#include "render_fixtures.h"
 
 namespace orvane {
 namespace {

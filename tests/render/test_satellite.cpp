@@ -10,7 +10,7 @@
 #include "render/satellite.h"
 #include "system/save_file.h"
 #include "plain_forms.h"
-#include "render_test_support.h"
+#include "render_fixtures.h"
 
 namespace orvane {
 namespace {

@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "render/viewer.h"
-#include "render_test_support.h"
+#include "render_fixtures.h"
 
 namespace orvane {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "ui/app_identity.h"
 #include "ui/system_info.h"
-#include "ui_test_support.h"
+#include "ui_fixtures.h"
 
 using namespace orvane;
 using namespace orvane::ui;
@@ -100,16 +100,16 @@ void TestAboutBox::showsTitleSystemAndMemory() {
   int result = -1;
   QDialog& about = program.About();
   QObject::connect(&about, &QDialog::finished, [&](int code) { result = code; });
-  QVERIFY(WithModal([&] { program.Window().findChild<QAction*>(QStringLiteral("miHelpAbout"))->trigger(); },
+  QVERIFY(WithModal([&] { program.Window().findChild<QAction*>(QStringLiteral("aboutAction"))->trigger(); },
                     [&](QWidget* dialog) {
                       caption = dialog->windowTitle();
-                      for (const char* name : {"slAAppTitle", "slAAppVers", "slAAppType", "slAWinVer", "slAC1",
-                                               "slAMemory"})
+                      for (const char* name : {"titleLabel", "versionLabel", "licenceLabel", "systemLabel", "memoryCaption",
+                                               "memoryLabel"})
                         texts << LabelText(dialog, name);
-                      auto* pages = dialog->findChild<QTabWidget*>(QStringLiteral("wpcAA"));
-                      aboutPageCurrent = pages->currentWidget()->objectName() == QLatin1String("wtsAbout") &&
+                      auto* pages = dialog->findChild<QTabWidget*>(QStringLiteral("pages"));
+                      aboutPageCurrent = pages->currentWidget()->objectName() == QLatin1String("aboutPage") &&
                                          pages->tabText(0) == QLatin1String("About");
-                      auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("sbAOK"));
+                      auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("okButton"));
                       okIsDefault = ok->isDefault() && ok->text() == QLatin1String("OK");
                       QTest::mouseClick(ok, Qt::LeftButton);
                     }));
@@ -135,20 +135,20 @@ void TestAboutBox::showsTitleSystemAndMemory() {
 
 void TestAboutBox::systemLineIsFixedMemoryIsRefreshedAtEachShowing() {
   TTestProgram program;
-  SetLabelText(&program.About(), "slAWinVer", QStringLiteral("stale system"));
-  SetLabelText(&program.About(), "slAMemory", QStringLiteral("stale memory"));
+  SetLabelText(&program.About(), "systemLabel", QStringLiteral("stale system"));
+  SetLabelText(&program.About(), "memoryLabel", QStringLiteral("stale memory"));
   for (int showing = 0; showing < 2; ++showing) {
     QString system;
     QString memory;
-    QVERIFY(WithModal([&] { program.Window().findChild<QAction*>(QStringLiteral("miHelpAbout"))->trigger(); },
+    QVERIFY(WithModal([&] { program.Window().findChild<QAction*>(QStringLiteral("aboutAction"))->trigger(); },
                       [&](QWidget* dialog) {
-                        system = LabelText(dialog, "slAWinVer");
-                        memory = LabelText(dialog, "slAMemory");
+                        system = LabelText(dialog, "systemLabel");
+                        memory = LabelText(dialog, "memoryLabel");
                         dialog->close();
                       }));
     QCOMPARE(system, QStringLiteral("stale system"));
     QCOMPARE(memory, MemoryFigure());
-    SetLabelText(&program.About(), "slAMemory", QStringLiteral("stale memory"));
+    SetLabelText(&program.About(), "memoryLabel", QStringLiteral("stale memory"));
   }
 }
 
@@ -162,7 +162,7 @@ void TestAboutBox::iconHasBothSizesAndShowsInTheBox() {
   QVERIFY(AppIcon().cacheKey() == icon.cacheKey());
 
   TTestProgram program;
-  const QPixmap shown = program.About().findChild<QLabel*>(QStringLiteral("aiAAppIcon"))->pixmap();
+  const QPixmap shown = program.About().findChild<QLabel*>(QStringLiteral("iconLabel"))->pixmap();
   QCOMPARE(shown.size(), QSize(32, 32));
   QVERIFY(IsDrawn(shown.toImage()));
 }

@@ -17,7 +17,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "ui_test_support.h"
+#include "ui_fixtures.h"
 
 using namespace orvane;
 using namespace orvane::ui;
@@ -26,8 +26,8 @@ using namespace orvane::ui::test;
 namespace {
 
 QAction* Action(MainWindow& window, const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
-QTreeWidget* SettingsList(MainWindow& window) { return window.findChild<QTreeWidget*>(QStringLiteral("wlvStg")); }
-QListWidget* PaletteList(MainWindow& window) { return window.findChild<QListWidget*>(QStringLiteral("slbPal")); }
+QTreeWidget* SettingsList(MainWindow& window) { return window.findChild<QTreeWidget*>(QStringLiteral("settingsList")); }
+QListWidget* PaletteList(MainWindow& window) { return window.findChild<QListWidget*>(QStringLiteral("paletteList")); }
 
 // Whether `open` brought up a modal dialog (which is then closed at once).
 bool OpensModal(const std::function<void()>& open) {
@@ -127,13 +127,13 @@ void TestMainWindow::hasItsControlsAndCaptions_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("caption");
   const char* const items[][2] = {
-      {"miFileExit", "E&xit"},        {"miRenderNewMap", "&New Map"}, {"miRenderSatellite", "&Satellite"},
-      {"miRenderAerial", "&Aerial"},  {"miHelpHelp", "&Help"},        {"miHelpAbout", "&About"},
+      {"exitAction", "E&xit"},        {"newMapAction", "&New Map"}, {"satelliteAction", "&Satellite"},
+      {"aerialAction", "&Aerial"},  {"helpAction", "&Help"},        {"aboutAction", "&About"},
   };
   for (const auto& item : items) QTest::newRow(item[0]) << QString::fromLatin1(item[0]) << QString::fromLatin1(item[1]);
-  QTest::newRow("miFile") << "miFile" << "&File";
-  QTest::newRow("miRender") << "miRender" << "&Render";
-  QTest::newRow("miHelp") << "miHelp" << "&Help";
+  QTest::newRow("fileMenu") << "fileMenu" << "&File";
+  QTest::newRow("renderMenu") << "renderMenu" << "&Render";
+  QTest::newRow("helpMenu") << "helpMenu" << "&Help";
 }
 
 void TestMainWindow::hasItsControlsAndCaptions() {
@@ -246,7 +246,7 @@ void TestMainWindow::helpShowsTheMessage() {
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttons = 0;
-  const bool shown = WithModal([&] { Action(program.Window(), "miHelpHelp")->trigger(); },
+  const bool shown = WithModal([&] { Action(program.Window(), "helpAction")->trigger(); },
                                [&](QWidget* modal) {
                                  auto* box = qobject_cast<QMessageBox*>(modal);
                                  QVERIFY(box != nullptr);
@@ -274,7 +274,7 @@ void TestMainWindow::newMapRefusesEveryOtherCommandUntilItEnds() {
 
   bool tried = false;
   QStringList refusalFailures;
-  ProbeWhile([&] { Action(window, "miRenderNewMap")->trigger(); },
+  ProbeWhile([&] { Action(window, "newMapAction")->trigger(); },
              [&] {
                if (tried || !program.Status.Busy()) return;
                tried = true;
@@ -283,11 +283,11 @@ void TestMainWindow::newMapRefusesEveryOtherCommandUntilItEnds() {
                    QApplication::overrideCursor()->shape() != Qt::WaitCursor)
                  refusalFailures << "no busy cursor";
                // A second run started here would end with "Ready" before trigger() returned.
-               Action(window, "miRenderNewMap")->trigger();
+               Action(window, "newMapAction")->trigger();
                if (!program.Status.Busy() || program.StatusText() != during) refusalFailures << "New Map";
-               Action(window, "miRenderSatellite")->trigger();
+               Action(window, "satelliteAction")->trigger();
                if (program.StatusText() != during) refusalFailures << "Satellite";
-               Action(window, "miRenderAerial")->trigger();
+               Action(window, "aerialAction")->trigger();
                if (program.StatusText() != during) refusalFailures << "Aerial";
                if (OpensModal([&] { window.editSelectedSetting(); })) refusalFailures << "settings editor";
                if (OpensModal([&] { window.editSelectedColour(); })) refusalFailures << "palette editor";
@@ -332,8 +332,8 @@ void TestMainWindow::renderRefusesOtherCommandsEvenBetweenItsSteps() {
   MainWindow& window = program.Window();
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
-  const char* command = render == TRender::Satellite ? "miRenderSatellite" : "miRenderAerial";
-  const char* other = render == TRender::Satellite ? "miRenderAerial" : "miRenderSatellite";
+  const char* command = render == TRender::Satellite ? "satelliteAction" : "aerialAction";
+  const char* other = render == TRender::Satellite ? "aerialAction" : "satelliteAction";
 
   int busyProbes = 0;
   int idleProbes = 0;
@@ -356,7 +356,7 @@ void TestMainWindow::renderRefusesOtherCommandsEvenBetweenItsSteps() {
                }
                if (++idleProbes != 1) return;
                // Between the steps: "Ready" and not busy, yet the command has not ended.
-               Action(window, "miRenderNewMap")->trigger();
+               Action(window, "newMapAction")->trigger();
                if (program.Tables().SnapshotSettings[RowSeed].Name == "Seed") failures << "New Map between steps";
                if (OpensModal([&] { window.editSelectedSetting(); })) failures << "editor between steps";
                window.close();
@@ -379,8 +379,8 @@ void TestMainWindow::renderRefusesOtherCommandsEvenBetweenItsSteps() {
 
 void TestMainWindow::failedSaveShowsErrorAndLeavesReady_data() {
   QTest::addColumn<QString>("command");
-  QTest::newRow("Satellite") << "miRenderSatellite";
-  QTest::newRow("Aerial") << "miRenderAerial";
+  QTest::newRow("Satellite") << "satelliteAction";
+  QTest::newRow("Aerial") << "aerialAction";
 }
 
 void TestMainWindow::failedSaveShowsErrorAndLeavesReady() {
@@ -431,7 +431,7 @@ void TestMainWindow::otherFailureShowsItsMessageAndLeavesReady() {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QString text;
   bool busyDuringBox = true;
-  const bool shown = WithModal([&] { Action(program.Window(), "miRenderSatellite")->trigger(); },
+  const bool shown = WithModal([&] { Action(program.Window(), "satelliteAction")->trigger(); },
                                [&](QWidget* modal) {
                                  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
                                    icon = box->icon();

@@ -33,7 +33,7 @@
 #include "ui/terrain_view.h"
 #include "ui/preview_window.h"
 #include "ui/preview_worker.h"
-#include "ui_test_support.h"
+#include "ui_fixtures.h"
 
 using namespace orvane;
 using namespace orvane::ui;
@@ -92,7 +92,7 @@ qint64 DifferentPixels(const QImage& a, const QImage& b) {
 // The program with its preview window shown.
 struct TPreviewProgram : TTestProgram {
   TPreviewProgram() {
-    Action(Window(), "miViewPreview")->trigger();
+    Action(Window(), "previewAction")->trigger();
     if (!QTest::qWaitForWindowExposed(&Preview())) qFatal("the preview window did not appear");
   }
   PreviewWindow& Preview() { return Forms->previewWindow; }
@@ -152,8 +152,8 @@ void TestPreview::viewMenuShowsAndHidesTheWindow() {
   QCOMPARE(menus.size(), 4);
   QCOMPARE(menus[1]->text(), QStringLiteral("&Render"));
   QCOMPARE(menus[2]->text(), QStringLiteral("&View"));
-  QCOMPARE(menus[2]->menu()->objectName(), QStringLiteral("miView"));
-  QAction* preview = Action(window, "miViewPreview");
+  QCOMPARE(menus[2]->menu()->objectName(), QStringLiteral("viewMenu"));
+  QAction* preview = Action(window, "previewAction");
   QCOMPARE(preview->text(), QStringLiteral("&Preview"));
   QVERIFY(preview->isCheckable());
   QVERIFY(!preview->isChecked());
@@ -215,7 +215,7 @@ void TestPreview::pictureEqualsTheCoresRender() {
   const QImage shown = ViewOf(program.Preview(), view).picture();
   const QImage core = CoreRender(tables.CurrentSettings, tables.CurrentPalette, options, view);
   QCOMPARE(DifferentPixels(shown, core), qint64{0});
-  QCOMPARE(program.Preview().findChild<QLabel*>(QStringLiteral("slPreview"))->text(),
+  QCOMPARE(program.Preview().findChild<QLabel*>(QStringLiteral("stateText"))->text(),
            QStringLiteral("%1 x %1").arg(side));
 }
 
@@ -269,7 +269,7 @@ void TestPreview::previewsNeverTouchTheProgramsWorld() {
   TWorkingDirectory directory;
   QVERIFY(directory.IsValid());
   TPreviewProgram program;
-  Action(program.Window(), "miRenderNewMap")->trigger();
+  Action(program.Window(), "newMapAction")->trigger();
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
   const TProgramState before(program);
 
@@ -312,13 +312,13 @@ void TestPreview::followsTheEditTableWhileTheEditorIsOpen() {
   QVERIFY(WaitForLatest(preview, PreviewView::Satellite));
   TTables& tables = program.Tables();
   const TSettingsTable current = tables.CurrentSettings;
-  auto* list = program.Window().findChild<QTreeWidget*>(QStringLiteral("wlvStg"));
+  auto* list = program.Window().findChild<QTreeWidget*>(QStringLiteral("settingsList"));
   list->clearSelection();
   list->topLevelItem(RowWaterLevel)->setSelected(true);
 
   QStringList failures;
   const bool opened = WithModal([&] { program.Window().editSelectedSetting(); }, [&](QWidget* editor) {
-    auto* bar = editor->findChild<QScrollBar*>(QStringLiteral("ssbStg"));
+    auto* bar = editor->findChild<QScrollBar*>(QStringLiteral("valueBar"));
     for (int value : {30000, 31000, 32000}) bar->setValue(value);
     if (!WaitForLatest(preview, PreviewView::Satellite)) failures << "no picture of the moved bar";
     const TSettingsTable edited = tables.EditSettings;
@@ -328,18 +328,18 @@ void TestPreview::followsTheEditTableWhileTheEditorIsOpen() {
       failures << "the picture is not that of the edit table";
 
     const TRandom before = program.World->Rng;
-    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("sbRnd")), Qt::LeftButton);
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("randomButton")), Qt::LeftButton);
     TRandom once = before;
     Random(once, 1);
     if (program.World->Rng.RandSeed != once.RandSeed) failures << "Random drew other than once";
     const std::uint64_t afterRandom = preview.latestRequest();
-    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("sbRst")), Qt::LeftButton);
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("resetAllButton")), Qt::LeftButton);
     if (preview.latestRequest() == afterRandom) failures << "Reset all was not previewed";
     if (!WaitForLatest(preview, PreviewView::Satellite)) failures << "no picture after Reset all";
     if (DifferentPixels(preview.satelliteView().picture(),
                         CoreRender(tables.DefaultSettings, tables.CurrentPalette, TMapOptions{}, PreviewView::Satellite)) != 0)
       failures << "the picture is not that of the defaults";
-    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("sbCancel")), Qt::LeftButton);
+    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
   });
   QVERIFY(opened);
   QVERIFY2(failures.isEmpty(), qPrintable(failures.join(", ")));
@@ -353,14 +353,14 @@ void TestPreview::followsTheEditTableWhileTheEditorIsOpen() {
 // The map size chosen in the preview window is New Map's; while a command runs it cannot be changed.
 void TestPreview::mapSizeReachesNewMapButNotDuringACommand() {
   TPreviewProgram program;
-  auto* sizes = program.Preview().findChild<QComboBox*>(QStringLiteral("cbMapSize"));
+  auto* sizes = program.Preview().findChild<QComboBox*>(QStringLiteral("sizeBox"));
   QCOMPARE(sizes->count(), 5);
   QCOMPARE(sizes->currentData().toInt(), 513);
   sizes->setCurrentIndex(sizes->findData(257));
   emit sizes->activated(sizes->currentIndex());
   QCOMPARE(program.World->Options.Side, 257);
-  auto* erosion = program.Preview().findChild<QSpinBox*>(QStringLiteral("seErosion"));
-  auto* talus = program.Preview().findChild<QSpinBox*>(QStringLiteral("seTalus"));
+  auto* erosion = program.Preview().findChild<QSpinBox*>(QStringLiteral("erosionBox"));
+  auto* talus = program.Preview().findChild<QSpinBox*>(QStringLiteral("talusBox"));
   QCOMPARE(erosion->value(), 0);
   QCOMPARE(erosion->text(), QStringLiteral("off"));
   QCOMPARE(talus->value(), TalusDefault);
@@ -372,12 +372,12 @@ void TestPreview::mapSizeReachesNewMapButNotDuringACommand() {
   program.Window().setMapOptions(TMapOptions{257, 7, 11});
   QCOMPARE(erosion->value(), 7);
   QCOMPARE(talus->value(), 11);
-  Action(program.Window(), "miRenderNewMap")->trigger();
+  Action(program.Window(), "newMapAction")->trigger();
   QCOMPARE(program.World->Map.Side(), 257);
   // The views show a map of every size: Satellite writes the 257 map's 256 x 256 picture, no error.
   {
     TWorkingDirectory directory;
-    QVERIFY(!WithModal([&] { Action(program.Window(), "miRenderSatellite")->trigger(); },
+    QVERIFY(!WithModal([&] { Action(program.Window(), "satelliteAction")->trigger(); },
                        [&](QWidget* modal) { modal->close(); }));
     QCOMPARE(directory.FileSize(QStringLiteral("tmpsat.bmp")), qint64{54 + 256 * 256 * 3});
   }
@@ -385,7 +385,7 @@ void TestPreview::mapSizeReachesNewMapButNotDuringACommand() {
 
   bool enabledDuring = true;
   int refused = -1;
-  ProbeWhile([&] { Action(program.Window(), "miRenderNewMap")->trigger(); },
+  ProbeWhile([&] { Action(program.Window(), "newMapAction")->trigger(); },
              [&] {
                if (!program.Status.Busy() || refused >= 0) return;
                enabledDuring = sizes->isEnabled();
@@ -400,7 +400,7 @@ void TestPreview::mapSizeReachesNewMapButNotDuringACommand() {
 }
 
 void TestPreview::satelliteViewZoomsPansAndFits() {
-  PictureView view(true);
+  PictureView view(PictureView::Mode::Zoomable);
   view.resize(400, 300);
   view.show();
   QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -469,7 +469,7 @@ void TestPreview::satelliteViewZoomsPansAndFits() {
 }
 
 void TestPreview::aerialViewFitsTheWidth() {
-  PictureView view(false);
+  PictureView view(PictureView::Mode::FitWidth);
   view.resize(512, 400);
   view.show();
   QVERIFY(QTest::qWaitForWindowExposed(&view));
@@ -514,7 +514,7 @@ void TestPreview::threeDTabSaysSoWithoutOpenGL() {
   PreviewWindow& preview = program.Preview();
   preview.setView(PreviewView::Terrain);
   QVERIFY(QTest::qWaitFor([&] { return preview.shownRequest(PreviewView::Terrain) == preview.latestRequest(); }, WaitMs));
-  auto* message = preview.findChild<QLabel*>(QStringLiteral("lb3DMessage"));
+  auto* message = preview.findChild<QLabel*>(QStringLiteral("message"));
   if (CanDrawTerrain()) {
     QVERIFY(message == nullptr);
     QVERIFY(preview.terrainTab().view() != nullptr);

@@ -33,7 +33,7 @@
 #include "ui/export_dialog.h"
 #include "ui/preview_window.h"
 #include "ui/preview_worker.h"
-#include "ui_test_support.h"
+#include "ui_fixtures.h"
 
 using namespace orvane;
 using namespace orvane::ui;
@@ -65,7 +65,7 @@ QString MessageOf(const std::function<void()>& open) {
 
 // Exports through File > Export... with `choices`, answering a "Replace ...?" question with `answer`;
 // returns the question ("" if none was asked).
-QString ExportAnswering(MainWindow& window, const TExportChoices& choices, QMessageBox::StandardButton answer) {
+QString ExportAnswering(MainWindow& window, const ExportChoices& choices, QMessageBox::StandardButton answer) {
   QString question;
   bool chosen = false;
   QTimer watch;
@@ -82,7 +82,7 @@ QString ExportAnswering(MainWindow& window, const TExportChoices& choices, QMess
     }
   });
   watch.start();
-  Action(window, QStringLiteral("miFileExport"))->trigger();
+  Action(window, QStringLiteral("exportAction"))->trigger();
   watch.stop();
   return question;
 }
@@ -102,7 +102,7 @@ bool ChooseInDialog(const std::function<void()>& open, const QString& path) {
 
 // Runs `open`, which brings up the export dialog, sets the choices with `base` as the name, and
 // exports.
-bool ExportInDialog(const std::function<void()>& open, TExportChoices choices) {
+bool ExportInDialog(const std::function<void()>& open, ExportChoices choices) {
   return WithModal(open, [&](QWidget* modal) {
     auto* dialog = qobject_cast<ExportDialog*>(modal);
     if (dialog == nullptr) {
@@ -115,7 +115,7 @@ bool ExportInDialog(const std::function<void()>& open, TExportChoices choices) {
 }
 
 QString SettingsListValue(MainWindow& window, int row) {
-  return window.findChild<QTreeWidget*>(QStringLiteral("wlvStg"))->topLevelItem(row)->text(1);
+  return window.findChild<QTreeWidget*>(QStringLiteral("settingsList"))->topLevelItem(row)->text(1);
 }
 
 }  // namespace
@@ -144,14 +144,14 @@ class TestSettingsFiles : public QObject {
 
 void TestSettingsFiles::fileMenuHoldsTheNewItemsBeforeExit() {
   TTestProgram program;
-  auto* file = program.Window().findChild<QMenu*>(QStringLiteral("miFile"));
+  auto* file = program.Window().findChild<QMenu*>(QStringLiteral("fileMenu"));
   QStringList items;
   for (QAction* action : file->actions()) items << (action->isSeparator() ? QStringLiteral("-") : action->text());
   QCOMPARE(items, (QStringList{"&Open Settings...", "&Save Settings As...", "&Recent Settings", "-", "&Export...", "-",
                                "E&xit"}));
-  QCOMPARE(file->actions().last()->objectName(), QStringLiteral("miFileExit"));
+  QCOMPARE(file->actions().last()->objectName(), QStringLiteral("exitAction"));
   // Nothing opened yet: the recent files are empty and their menu is off.
-  QVERIFY(!program.Window().findChild<QMenu*>(QStringLiteral("miFileRecent"))->isEnabled());
+  QVERIFY(!program.Window().findChild<QMenu*>(QStringLiteral("recentMenu"))->isEnabled());
 }
 
 void TestSettingsFiles::openingAFileListsWhatItHolds() {
@@ -162,7 +162,7 @@ void TestSettingsFiles::openingAFileListsWhatItHolds() {
                       "colours": {"Sky": [10, 20, 30]}, "map": {"size": 1025, "erosion": 45}})");
   program.Tables().CurrentSettings[RowClarity].Value = 1;  // left out of the file: back to its default
 
-  QVERIFY(ChooseInDialog([&] { Action(program.Window(), QStringLiteral("miFileOpenSettings"))->trigger(); }, path));
+  QVERIFY(ChooseInDialog([&] { Action(program.Window(), QStringLiteral("openSettingsAction"))->trigger(); }, path));
   const TTables& tables = program.Tables();
   QCOMPARE(tables.CurrentSettings[RowSeed].Value, 77);
   QCOMPARE(tables.CurrentSettings[RowWaterLevel].Value, 25000);
@@ -215,7 +215,7 @@ void TestSettingsFiles::savedFileHoldsTheCurrentTablesAndOptions() {
   program.Window().setMapOptions(TMapOptions{257});
   const QString path = QDir(directory.Path()).filePath(QStringLiteral("mine"));  // the dialog adds .orvane
 
-  QVERIFY(ChooseInDialog([&] { Action(program.Window(), QStringLiteral("miFileSaveSettings"))->trigger(); }, path));
+  QVERIFY(ChooseInDialog([&] { Action(program.Window(), QStringLiteral("saveSettingsAction"))->trigger(); }, path));
   const QString saved = path + QStringLiteral(".orvane");
   const std::string expected =
       FormatSettings(program.Tables().CurrentSettings, program.Tables().CurrentPalette, TMapOptions{257});
@@ -252,7 +252,7 @@ void TestSettingsFiles::recentFilesKeepTheLastFiveLatestFirst() {
   QVERIFY(program.Window().openSettingsFile(paths[2]));  // again: it moves to the top
   const QStringList recent = program.Window().recentSettingsFiles();
   QCOMPARE(recent, (QStringList{paths[2], paths[5], paths[4], paths[3], paths[1]}));
-  auto* menu = program.Window().findChild<QMenu*>(QStringLiteral("miFileRecent"));
+  auto* menu = program.Window().findChild<QMenu*>(QStringLiteral("recentMenu"));
   QVERIFY(menu->isEnabled());
   QCOMPARE(menu->actions().size(), 5);
   QCOMPARE(menu->actions()[0]->text(), QStringLiteral("&1 seed3.orvane"));
@@ -271,7 +271,7 @@ void TestSettingsFiles::recentFilesKeepTheLastFiveLatestFirst() {
 
   // A recent file that has gone is refused and leaves the list.
   QVERIFY(QFile::remove(paths[5]));
-  const QString message = MessageOf([&] { Action(program.Window(), QStringLiteral("miFileRecent3"))->trigger(); });
+  const QString message = MessageOf([&] { Action(program.Window(), QStringLiteral("recentFile3"))->trigger(); });
   QVERIFY2(message.contains(QStringLiteral("No such file or directory")), qPrintable(message));
   QVERIFY(!program.Window().recentSettingsFiles().contains(paths[5]));
   QCOMPARE(program.Tables().CurrentSettings[RowSeed].Value, 4);
@@ -309,7 +309,7 @@ void TestSettingsFiles::windowAndToolMakeTheSameMapFromAFile() {
 
   TTestProgram other;  // a fresh start opens the file and runs New Map
   QVERIFY(other.Window().openSettingsFile(path));
-  other.Window().findChild<QAction*>(QStringLiteral("miRenderNewMap"))->trigger();
+  other.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
   QCOMPARE(other.World->Map.Side(), 257);
   const QString window = QString::fromStdString(HexDigest(MapChecksum(other.World->Map)));
 
@@ -327,25 +327,25 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   TTestProgram program;
   program.Tables().CurrentSettings[RowSeed].Value = 6;
   program.Window().setMapOptions(TMapOptions{257, 40, TalusDefault});
-  program.Window().findChild<QAction*>(QStringLiteral("miRenderNewMap"))->trigger();
-  TExportChoices choices;
-  choices.Base = QDir(directory.Path()).filePath(QStringLiteral("isle"));
-  choices.Heightmap = true;
-  choices.HeightmapFormat = exports::THeightmapFormat::Exr;
-  choices.Masks = true;
-  choices.Normals = true;
-  choices.Mesh = true;
-  choices.MeshFormat = exports::TMeshFormat::Obj;
-  choices.MeshStep = 8;
-  choices.Tiles = 2;
-  QVERIFY(ExportInDialog([&] { Action(program.Window(), QStringLiteral("miFileExport"))->trigger(); }, choices));
+  program.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
+  ExportChoices choices;
+  choices.base = QDir(directory.Path()).filePath(QStringLiteral("isle"));
+  choices.heightmap = true;
+  choices.heightmapFormat = exports::THeightmapFormat::Exr;
+  choices.masks = true;
+  choices.normals = true;
+  choices.mesh = true;
+  choices.meshFormat = exports::TMeshFormat::Obj;
+  choices.meshStep = 8;
+  choices.tiles = 2;
+  QVERIFY(ExportInDialog([&] { Action(program.Window(), QStringLiteral("exportAction"))->trigger(); }, choices));
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
 
   // The files are those the core plans for the request, the two pictures first, and no other.
   QStringList expected;
-  for (const session::TPlannedFile& file : session::PlanFiles(choices.Request(257), program.World->Map).Files)
+  for (const session::TPlannedFile& file : session::PlanFiles(choices.exportRequest(257), program.World->Map).Files)
     expected << QString::fromStdString(file.Path);
-  QCOMPARE(expected.mid(0, 2), choices.PictureFiles());
+  QCOMPARE(expected.mid(0, 2), choices.pictureFiles());
   // tiles of heights, sidecars, masks and traces (flow, sediment, drainage), normals
   QCOMPARE(expected.size(), 2 + 4 * (1 + 1 + 9 + 1) + 3);
   QStringList written;
@@ -358,24 +358,24 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   QVERIFY(ReadBytes(QDir(directory.Path()).filePath(QStringLiteral("isle-mesh.obj"))).startsWith("# Orvane 2 terrain: 33 x 33 vertices"));
 
   // The next export dialog offers the same choices under the name it is given.
-  const TExportChoices again = ExportDialog(QStringLiteral("next"), 257).choices();
-  QCOMPARE(again.Base, QStringLiteral("next"));
-  QVERIFY(again.Pictures && again.Heightmap && again.Sidecar && again.Masks && again.Normals && again.Mesh);
-  QVERIFY(again.HeightmapFormat == exports::THeightmapFormat::Exr);
-  QVERIFY(again.MeshFormat == exports::TMeshFormat::Obj);
-  QCOMPARE(again.MeshStep, 8);
-  QCOMPARE(again.Tiles, 2);
+  const ExportChoices again = ExportDialog(QStringLiteral("next"), 257).choices();
+  QCOMPARE(again.base, QStringLiteral("next"));
+  QVERIFY(again.pictures && again.heightmap && again.sidecar && again.masks && again.normals && again.mesh);
+  QVERIFY(again.heightmapFormat == exports::THeightmapFormat::Exr);
+  QVERIFY(again.meshFormat == exports::TMeshFormat::Obj);
+  QCOMPARE(again.meshStep, 8);
+  QCOMPARE(again.tiles, 2);
 }
 
 void TestSettingsFiles::theReplaceQuestionNamesThePlannedFilesThatExist() {
   TWorkingDirectory directory;
   TTestProgram program;
   program.Window().setMapOptions(TMapOptions{257, 40, TalusDefault});
-  program.Window().findChild<QAction*>(QStringLiteral("miRenderNewMap"))->trigger();
-  TExportChoices choices;
-  choices.Base = QDir(directory.Path()).filePath(QStringLiteral("isle"));
-  choices.Pictures = false;
-  choices.Masks = true;
+  program.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
+  ExportChoices choices;
+  choices.base = QDir(directory.Path()).filePath(QStringLiteral("isle"));
+  choices.pictures = false;
+  choices.masks = true;
   // The eroded map's flow trace is a file of the plan only: the masks' own names do not show it.
   const QString flow = QDir(directory.Path()).filePath(QStringLiteral("isle-flow.png"));
   WriteText(flow, "before");
@@ -396,17 +396,17 @@ void TestSettingsFiles::cancelStopsTheExportLeavingOnlyWholeFiles() {
   TWorkingDirectory directory;
   TTestProgram program;
   program.Window().setMapOptions(TMapOptions{1025});
-  program.Window().findChild<QAction*>(QStringLiteral("miRenderNewMap"))->trigger();
-  TExportChoices choices;
-  choices.Base = QDir(directory.Path()).filePath(QStringLiteral("stopped"));
-  choices.Pictures = false;
-  choices.Masks = true;
-  choices.Normals = true;
-  choices.Heightmap = true;
-  const std::size_t all = session::PlanFiles(choices.Request(1025), program.World->Map).Files.size();
+  program.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
+  ExportChoices choices;
+  choices.base = QDir(directory.Path()).filePath(QStringLiteral("stopped"));
+  choices.pictures = false;
+  choices.masks = true;
+  choices.normals = true;
+  choices.heightmap = true;
+  const std::size_t all = session::PlanFiles(choices.exportRequest(1025), program.World->Map).Files.size();
   // Cancel is pressed as soon as the window answers, while the core writes on its worker.
   QTimer::singleShot(0, &program.Window(), [&] {
-    if (auto* progress = program.Window().findChild<QProgressDialog*>(QStringLiteral("dlgExportProgress")))
+    if (auto* progress = program.Window().findChild<QProgressDialog*>(QStringLiteral("exportProgress")))
       if (auto* cancel = progress->findChild<QPushButton*>()) cancel->click();
   });
   QVERIFY(!program.Window().exportTo(choices));
@@ -433,17 +433,17 @@ void TestSettingsFiles::exportWritesBothPicturesOfTheCurrentMap() {
   TWorkingDirectory directory;
   TTestProgram program;
   program.Tables().CurrentSettings[RowSeed].Value = 5;
-  program.Window().findChild<QAction*>(QStringLiteral("miRenderNewMap"))->trigger();
+  program.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
   const QString path = QDir(directory.Path()).filePath(name);
-  const QStringList names = MainWindow::exportNames(path);
+  const QStringList names = MainWindow::pictureFilesBeside(path);
   QCOMPARE(QFileInfo(names[0]).fileName(), name.endsWith(QStringLiteral(".png")) ? "view-satellite.png" : "view-satellite.bmp");
   QCOMPARE(QFileInfo(names[1]).fileName(), name.endsWith(QStringLiteral(".png")) ? "view-aerial.png" : "view-aerial.bmp");
 
-  TExportChoices choices;
-  choices.Base = QDir(directory.Path()).filePath(QStringLiteral("view"));
-  choices.PicturesAsBmp = !name.endsWith(QStringLiteral(".png"));
-  QCOMPARE(choices.PictureFiles(), names);
-  QVERIFY(ExportInDialog([&] { Action(program.Window(), QStringLiteral("miFileExport"))->trigger(); }, choices));
+  ExportChoices choices;
+  choices.base = QDir(directory.Path()).filePath(QStringLiteral("view"));
+  choices.picturesAsBmp = !name.endsWith(QStringLiteral(".png"));
+  QCOMPARE(choices.pictureFiles(), names);
+  QVERIFY(ExportInDialog([&] { Action(program.Window(), QStringLiteral("exportAction"))->trigger(); }, choices));
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
   QVERIFY(program.Viewer.Opened.empty());
   QCOMPARE(QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden).size(), 2);

@@ -10,7 +10,7 @@
 #include <QTreeWidget>
 
 #include "model/random.h"
-#include "ui_test_support.h"
+#include "ui_fixtures.h"
 
 using namespace orvane;
 using namespace orvane::ui;
@@ -42,10 +42,10 @@ void Click(QWidget* dialog, const char* button) { QTest::mouseClick(Child<QPushB
 void CloseBy(QWidget* dialog, TClose close) {
   switch (close) {
     case TClose::OK:
-      Click(dialog, "sbOK");
+      Click(dialog, "okButton");
       break;
     case TClose::Cancel:
-      Click(dialog, "sbCancel");
+      Click(dialog, "cancelButton");
       break;
     case TClose::CloseButton:
       dialog->close();
@@ -54,12 +54,12 @@ void CloseBy(QWidget* dialog, TClose close) {
 }
 
 TSeen SeeSetting(QWidget* dialog) {
-  auto* bar = Child<QScrollBar>(dialog, "ssbStg");
-  return {dialog->windowTitle(),  Child<QLabel>(dialog, "slItem")->text(), Child<QLabel>(dialog, "astStg")->text(),
+  auto* bar = Child<QScrollBar>(dialog, "valueBar");
+  return {dialog->windowTitle(),  Child<QLabel>(dialog, "itemLabel")->text(), Child<QLabel>(dialog, "valueText")->text(),
           bar->minimum(),         bar->maximum(),                          bar->value()};
 }
 
-QColor Swatch(QWidget* dialog) { return Child<QLabel>(dialog, "astPalRGB")->palette().color(QPalette::Window); }
+QColor Swatch(QWidget* dialog) { return Child<QLabel>(dialog, "swatch")->palette().color(QPalette::Window); }
 
 // The number of draws that took the random source from `before` to `after`, up to a limit.
 int DrawsBetween(TRandom before, const TRandom& after) {
@@ -77,7 +77,7 @@ class TEditorSession {
   // Double-clicks settings row `row` and calls `act` inside the open editor. Returns whether the
   // editor opened.
   bool EditSetting(int row, const std::function<void(QWidget*)>& act) {
-    auto* list = Child<QTreeWidget>(&program_.Window(), "wlvStg");
+    auto* list = Child<QTreeWidget>(&program_.Window(), "settingsList");
     QTreeWidgetItem* item = list->topLevelItem(row);
     list->scrollToItem(item);
     const QPoint centre = list->visualItemRect(item).center();
@@ -86,7 +86,7 @@ class TEditorSession {
   }
 
   bool EditColour(int row, const std::function<void(QWidget*)>& act) {
-    auto* list = Child<QListWidget>(&program_.Window(), "slbPal");
+    auto* list = Child<QListWidget>(&program_.Window(), "paletteList");
     const QPoint centre = list->visualItemRect(list->item(row)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
     return WithModal([&] { QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre); }, act);
@@ -168,7 +168,7 @@ void TestValueEditor::settingEditEndsByItsButton() {
   TSeen moved;
   QVERIFY(TEditorSession(*program_).EditSetting(row, [&](QWidget* dialog) {
     opened = SeeSetting(dialog);
-    Child<QScrollBar>(dialog, "ssbStg")->triggerAction(static_cast<QAbstractSlider::SliderAction>(action));
+    Child<QScrollBar>(dialog, "valueBar")->triggerAction(static_cast<QAbstractSlider::SliderAction>(action));
     moved = SeeSetting(dialog);
     CloseBy(dialog, close);
   }));
@@ -184,7 +184,7 @@ void TestValueEditor::settingEditEndsByItsButton() {
 
   QCOMPARE(tables.CurrentSettings[row].Value, expected);
   QCOMPARE(tables.CurrentSettings[row].Name, before.Name);
-  auto* list = Child<QTreeWidget>(&program_->Window(), "wlvStg");
+  auto* list = Child<QTreeWidget>(&program_->Window(), "settingsList");
   QCOMPARE(list->selectedItems().size(), 1);
   QCOMPARE(list->indexOfTopLevelItem(list->selectedItems().first()), row);
   if (!IsHeaderRow(before)) QCOMPARE(list->topLevelItem(row)->text(1), QString::number(expected));
@@ -208,8 +208,8 @@ void TestValueEditor::barTakesEachRowsRangeWhateverCameBefore() {
   TTables& tables = program_->Tables();
   // Leave the previous row at a value away from the next row's range.
   QVERIFY(TEditorSession(*program_).EditSetting(previous, [](QWidget* dialog) {
-    Child<QScrollBar>(dialog, "ssbStg")->triggerAction(QAbstractSlider::SliderToMaximum);
-    Click(dialog, "sbOK");
+    Child<QScrollBar>(dialog, "valueBar")->triggerAction(QAbstractSlider::SliderToMaximum);
+    Click(dialog, "okButton");
   }));
   const TSettingsTable current = tables.CurrentSettings;
 
@@ -218,7 +218,7 @@ void TestValueEditor::barTakesEachRowsRangeWhateverCameBefore() {
   QVERIFY(TEditorSession(*program_).EditSetting(row, [&](QWidget* dialog) {
     seen = SeeSetting(dialog);
     editUntouched = tables.EditSettings == current;
-    Click(dialog, "sbCancel");
+    Click(dialog, "cancelButton");
   }));
   QCOMPARE(seen.item, QString::fromStdString(current[row].Name));
   QCOMPARE(seen.minimum, current[row].Min);
@@ -248,13 +248,13 @@ void TestValueEditor::randomStaysWithinTheRow() {
   QStringList outside;
   QVERIFY(TEditorSession(*program_).EditSetting(row, [&](QWidget* dialog) {
     for (int i = 0; i < presses; ++i) {
-      Click(dialog, "sbRnd");
+      Click(dialog, "randomButton");
       const int value = SeeSetting(dialog).value.toInt();
       if (value < setting.Min || value > setting.Max || SeeSetting(dialog).position != value)
         outside << QString::number(value);
       values.insert(value);
     }
-    Click(dialog, "sbCancel");
+    Click(dialog, "cancelButton");
   }));
   QVERIFY2(outside.isEmpty(), qPrintable(outside.join(' ')));
   QCOMPARE(DrawsBetween(start, program_->World->Rng), presses);
@@ -272,18 +272,18 @@ void TestValueEditor::resetAllThenCancelKeepsCurrent() {
 
   QString shown;
   QVERIFY(TEditorSession(*program_).EditSetting(RowElevation, [&](QWidget* dialog) {
-    Click(dialog, "sbRst");
+    Click(dialog, "resetAllButton");
     shown = SeeSetting(dialog).value;
-    Click(dialog, "sbCancel");
+    Click(dialog, "cancelButton");
   }));
   QCOMPARE(shown, QStringLiteral("45"));
   QVERIFY(tables.CurrentSettings == current);
-  QCOMPARE(Child<QTreeWidget>(&program_->Window(), "wlvStg")->topLevelItem(RowElevation)->text(1), QStringLiteral("10"));
+  QCOMPARE(Child<QTreeWidget>(&program_->Window(), "settingsList")->topLevelItem(RowElevation)->text(1), QStringLiteral("10"));
 
   // The same reset taken with OK brings back every default, rows not on show included.
   QVERIFY(TEditorSession(*program_).EditSetting(RowElevation, [&](QWidget* dialog) {
-    Click(dialog, "sbRst");
-    Click(dialog, "sbOK");
+    Click(dialog, "resetAllButton");
+    Click(dialog, "okButton");
   }));
   QVERIFY(tables.CurrentSettings == tables.DefaultSettings);
 }
@@ -295,13 +295,13 @@ void TestValueEditor::randomizeAllThenOkDrawsOncePerSlotWithinBounds() {
   const TSettingsTable before = tables.CurrentSettings;
   QString shown;
   QVERIFY(TEditorSession(*program_).EditSetting(RowGrowRate, [&](QWidget* dialog) {
-    Click(dialog, "sbRdz");
+    Click(dialog, "randomizeAllButton");
     shown = SeeSetting(dialog).value;
-    Click(dialog, "sbOK");
+    Click(dialog, "okButton");
   }));
   QCOMPARE(DrawsBetween(start, program_->World->Rng), SettingSlots);
   QCOMPARE(shown, QString::number(tables.CurrentSettings[RowGrowRate].Value));
-  auto* list = Child<QTreeWidget>(&program_->Window(), "wlvStg");
+  auto* list = Child<QTreeWidget>(&program_->Window(), "settingsList");
   for (int row = 0; row < SettingSlots; ++row) {
     const TSetting& setting = tables.CurrentSettings[row];
     QCOMPARE(setting.Name, before[row].Name);
@@ -320,17 +320,17 @@ void TestValueEditor::defaultOnSeedBringsBackTheStartUpSeed() {
   TTables& tables = program_->Tables();
   const std::int32_t startUpSeed = tables.DefaultSettings[RowSeed].Value;
   QVERIFY(TEditorSession(*program_).EditSetting(RowSeed, [](QWidget* dialog) {
-    Child<QScrollBar>(dialog, "ssbStg")->triggerAction(QAbstractSlider::SliderToMaximum);
-    Click(dialog, "sbOK");
+    Child<QScrollBar>(dialog, "valueBar")->triggerAction(QAbstractSlider::SliderToMaximum);
+    Click(dialog, "okButton");
   }));
   QCOMPARE(tables.CurrentSettings[RowSeed].Value, 65535);
 
   const TRandom before = program_->World->Rng;
   QString shown;
   QVERIFY(TEditorSession(*program_).EditSetting(RowSeed, [&](QWidget* dialog) {
-    Click(dialog, "sbDef");
+    Click(dialog, "defaultButton");
     shown = SeeSetting(dialog).value;
-    Click(dialog, "sbOK");
+    Click(dialog, "okButton");
   }));
   QCOMPARE(shown, QString::number(startUpSeed));
   QCOMPARE(tables.CurrentSettings[RowSeed].Value, startUpSeed);
@@ -341,10 +341,10 @@ void TestValueEditor::colourEditFollowsTheBarsAndEndsByItsButton_data() {
   QTest::addColumn<QString>("bar");
   QTest::addColumn<TClose>("close");
   QTest::addColumn<QColor>("moved");
-  QTest::newRow("red to 0, OK") << "ssbPalR" << TClose::OK << QColor(0, 252, 252);
-  QTest::newRow("green to 0, OK") << "ssbPalG" << TClose::OK << QColor(252, 0, 252);
-  QTest::newRow("blue to 0, Cancel") << "ssbPalB" << TClose::Cancel << QColor(252, 252, 0);
-  QTest::newRow("red to 0, close button") << "ssbPalR" << TClose::CloseButton << QColor(0, 252, 252);
+  QTest::newRow("red to 0, OK") << "redBar" << TClose::OK << QColor(0, 252, 252);
+  QTest::newRow("green to 0, OK") << "greenBar" << TClose::OK << QColor(252, 0, 252);
+  QTest::newRow("blue to 0, Cancel") << "blueBar" << TClose::Cancel << QColor(252, 252, 0);
+  QTest::newRow("red to 0, close button") << "redBar" << TClose::CloseButton << QColor(0, 252, 252);
 }
 
 void TestValueEditor::colourEditFollowsTheBarsAndEndsByItsButton() {
@@ -362,12 +362,12 @@ void TestValueEditor::colourEditFollowsTheBarsAndEndsByItsButton() {
   bool stgHidden = false;
   QVERIFY(TEditorSession(*program_).EditColour(ColourSnow1, [&](QWidget* dialog) {
     caption = dialog->windowTitle();
-    item = Child<QLabel>(dialog, "slItem")->text();
-    stgHidden = !Child<QWidget>(dialog, "spStg")->isVisible() && Child<QWidget>(dialog, "spPal")->isVisible();
+    item = Child<QLabel>(dialog, "itemLabel")->text();
+    stgHidden = !Child<QWidget>(dialog, "settingPanel")->isVisible() && Child<QWidget>(dialog, "colourPanel")->isVisible();
     openedSwatch = Swatch(dialog);
     dialog->findChild<QScrollBar*>(bar)->triggerAction(QAbstractSlider::SliderToMinimum);
     movedSwatch = Swatch(dialog);
-    for (const char* text : {"astPalR", "astPalG", "astPalB"}) movedTexts << Child<QLabel>(dialog, text)->text();
+    for (const char* text : {"redText", "greenText", "blueText"}) movedTexts << Child<QLabel>(dialog, text)->text();
     CloseBy(dialog, close);
   }));
   QCOMPARE(caption, QStringLiteral("Palette"));
@@ -385,7 +385,7 @@ void TestValueEditor::colourEditFollowsTheBarsAndEndsByItsButton() {
   } else {
     QVERIFY(tables.CurrentPalette == before);
   }
-  QVERIFY(Child<QListWidget>(&program_->Window(), "slbPal")->selectedItems().isEmpty());
+  QVERIFY(Child<QListWidget>(&program_->Window(), "paletteList")->selectedItems().isEmpty());
 }
 
 void TestValueEditor::colourTableOperations_data() {
@@ -393,11 +393,11 @@ void TestValueEditor::colourTableOperations_data() {
   QTest::addColumn<TClose>("close");
   QTest::addColumn<int>("draws");
   QTest::addColumn<int>("rowsChanged");  // of the current palette, -1 for "equals the defaults"
-  QTest::newRow("Random, OK") << "sbRnd" << TClose::OK << 1 << 1;
-  QTest::newRow("Randomize all, OK") << "sbRdz" << TClose::OK << PaletteSlots << PaletteSlots;
-  QTest::newRow("Randomize all, Cancel") << "sbRdz" << TClose::Cancel << PaletteSlots << 0;
-  QTest::newRow("Reset all, OK") << "sbRst" << TClose::OK << 0 << -1;
-  QTest::newRow("Default, Cancel") << "sbDef" << TClose::Cancel << 0 << 0;
+  QTest::newRow("Random, OK") << "randomButton" << TClose::OK << 1 << 1;
+  QTest::newRow("Randomize all, OK") << "randomizeAllButton" << TClose::OK << PaletteSlots << PaletteSlots;
+  QTest::newRow("Randomize all, Cancel") << "randomizeAllButton" << TClose::Cancel << PaletteSlots << 0;
+  QTest::newRow("Reset all, OK") << "resetAllButton" << TClose::OK << 0 << -1;
+  QTest::newRow("Default, Cancel") << "defaultButton" << TClose::Cancel << 0 << 0;
 }
 
 void TestValueEditor::colourTableOperations() {

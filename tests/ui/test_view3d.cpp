@@ -22,7 +22,7 @@
 #include "ui/preview_window.h"
 #include "ui/terrain_tab.h"
 #include "ui/terrain_view.h"
-#include "ui_test_support.h"
+#include "ui_fixtures.h"
 
 using namespace orvane;
 using namespace orvane::ui;
@@ -36,7 +36,7 @@ constexpr int WaitMs = 120000;
 struct TView3DProgram : TTestProgram {
   explicit TView3DProgram(int direction = -1) {
     if (direction >= 0) Tables().CurrentSettings[RowDirection].Value = direction;
-    Window().findChild<QAction*>(QStringLiteral("miViewPreview"))->trigger();
+    Window().findChild<QAction*>(QStringLiteral("previewAction"))->trigger();
     if (!QTest::qWaitForWindowExposed(&Preview())) qFatal("the preview window did not appear");
     Preview().resize(720, 600);
     Preview().setSource(Tables().CurrentSettings, Tables().CurrentPalette, World->Options);
@@ -209,10 +209,10 @@ class TestView3D : public QObject {
     const QString path = QDir(dir.Path()).filePath(QStringLiteral("flight.png"));
     QVERIFY(WithModal([&] { program.Preview().saveViewAction()->trigger(); },
                       [&](QWidget* dialog) {
-                        QCOMPARE(dialog->objectName(), QStringLiteral("dlgSaveView"));
-                        dialog->findChild<QLineEdit*>(QStringLiteral("edViewFile"))->setText(path);
-                        dialog->findChild<QSpinBox*>(QStringLiteral("seViewWidth"))->setValue(size.width());
-                        dialog->findChild<QSpinBox*>(QStringLiteral("seViewHeight"))->setValue(size.height());
+                        QCOMPARE(dialog->objectName(), QStringLiteral("saveViewDialog"));
+                        dialog->findChild<QLineEdit*>(QStringLiteral("fileName"))->setText(path);
+                        dialog->findChild<QSpinBox*>(QStringLiteral("viewWidth"))->setValue(size.width());
+                        dialog->findChild<QSpinBox*>(QStringLiteral("viewHeight"))->setValue(size.height());
                         dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
                       }));
     QImage saved;

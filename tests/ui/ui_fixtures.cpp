@@ -1,4 +1,4 @@
-#include "ui_test_support.h"
+#include "ui_fixtures.h"
 
 #include <stdlib.h>
 
@@ -38,14 +38,14 @@ const TPrivateConfiguration privateConfiguration;
 }  // namespace
 
 TTestProgram::TTestProgram() : World(std::make_unique<TWorld>()) {
-  TAppSettings().clear();  // each program starts as on a first run
+  AppSettings().clear();  // each program starts as on a first run
   Forms = std::make_unique<ui::Forms>(*World, Status, Viewer);
 }
 
 TTestProgram::~TTestProgram() = default;
 
 QString TTestProgram::StatusText() {
-  auto* panel = Window().findChild<QStatusBar*>(QStringLiteral("wsbOV2"))->findChild<QLabel*>();
+  auto* panel = Window().findChild<QStatusBar*>(QStringLiteral("statusBar"))->findChild<QLabel*>();
   return panel->text();
 }
 
