@@ -14,6 +14,7 @@
 #include "export/formats.h"
 #include "export/region.h"
 #include "model/map_options.h"
+#include "cli/suggest.h"
 #include "session/plan.h"
 
 namespace orvane::cli {
@@ -65,11 +66,21 @@ TSettingChange CheckSetting(const std::string& what, const TSetting& row, int in
   return TSettingChange{index, value};
 }
 
+// "; did you mean "NAME"?" for the known name closest to the one typed, or nothing.
+template <typename TRows>
+std::string DidYouMean(const std::string& typed, const TRows& rows) {
+  std::vector<std::string> names;
+  for (const auto& row : rows) names.push_back(row.Name);
+  const auto closest = ClosestName(typed, names);
+  return closest ? "; did you mean " + Quoted(*closest) + "?" : std::string();
+}
+
 TSettingChange ParseSet(const std::string& text, const TTables& tables) {
   const std::string what = "--set " + Quoted(text);
   const auto [name, valueText] = SplitAssignment("--set", text, "NAME=VALUE");
   const int row = FindSettingRow(tables.CurrentSettings, name);
-  if (row < 0) throw TUsageError(what + ": there is no settings row named " + Quoted(name) + " (see --list)");
+  if (row < 0) throw TUsageError(what + ": there is no settings row named " + Quoted(name) + " (see --list)" +
+                            DidYouMean(name, tables.CurrentSettings));
   return CheckSetting(what, tables.CurrentSettings[row], row, valueText);
 }
 
@@ -77,7 +88,8 @@ TColourChange ParseColour(const std::string& text, const TTables& tables) {
   const std::string what = "--colour " + Quoted(text);
   const auto [name, rgbText] = SplitAssignment("--colour", text, "NAME=R,G,B");
   const int row = FindColourRow(tables.CurrentPalette, name);
-  if (row < 0) throw TUsageError(what + ": there is no palette colour named " + Quoted(name) + " (see --list)");
+  if (row < 0) throw TUsageError(what + ": there is no palette colour named " + Quoted(name) + " (see --list)" +
+                            DidYouMean(name, tables.CurrentPalette));
 
   std::vector<std::string> parts;
   std::size_t start = 0;
@@ -179,13 +191,30 @@ const char* OptionOf(session::TFileKind kind) {
 // Two files of the run that are one would leave only the later one, and an output over the
 // settings file read would lose it: refuse both up front. Names do not tell (links, hard links,
 // "deep/../y.png", bind mounts); the plan compares the files themselves.
-void CheckPlan(const session::TRequest& request) {
-  const session::TPlan plan = session::PlanFiles(request, request.NewMap->Side, exports::TracesOf(*request.NewMap));
+void CheckPlan(const TOptions& options) {
+  const session::TRequest& request = options.Request;
+  const auto planned = [&](const session::TRequest& one) {
+    return session::PlanFiles(one, request.NewMap->Side, exports::TracesOf(*request.NewMap));
+  };
+  // A batch's files are checked together: "{seed}1.png" of seed 1 is "{seed}.png" of seed 11.
+  session::TPlan plan;
+  if (options.Seeds.empty()) plan = planned(request);
+  for (const int seed : options.Seeds) {
+    const session::TPlan one = planned(RequestForSeed(request, seed));
+    plan.Files.insert(plan.Files.end(), one.Files.begin(), one.Files.end());
+  }
+  std::optional<std::size_t> sheet;
+  if (options.ContactSheet) {
+    sheet = plan.Files.size();
+    plan.Files.push_back({*options.ContactSheet, session::TFileKind::Satellite, {}});
+  }
   const auto same = session::FindSameFile(plan, request.Inputs);
   if (!same) return;
-  const session::TPlannedFile& later = plan.Files[same->Later];
-  throw TUsageError(std::string(OptionOf(later.Kind)) + " " + Quoted(later.Path) + ": the same file as " +
-                    (same->EarlierIsInput ? "--settings" : OptionOf(plan.Files[same->Earlier].Kind)));
+  const auto option = [&](std::size_t at) {
+    return std::string(at == sheet ? "--contact-sheet" : OptionOf(plan.Files[at].Kind));
+  };
+  throw TUsageError(option(same->Later) + " " + Quoted(plan.Files[same->Later].Path) + ": the same file as " +
+                    (same->EarlierIsInput ? std::string("--settings") : option(same->Earlier)));
 }
 
 }  // namespace
@@ -195,7 +224,7 @@ namespace {
 // The command line as typed: each option of one value as its text, with whether it was given.
 struct TArguments {
   std::string Seed, Size, AerialSize, Erosion, Talus, Rivers, Lakes, RiversJson, Satellite, Aerial, Heightmap, Dump, Masks, Normals, Convention,
-      Mesh, MeshStep, CellSize, HeightScale, Tiles, Settings, SaveSettings;
+      Mesh, MeshStep, CellSize, HeightScale, Tiles, Settings, SaveSettings, Seeds, ContactSheet;
   std::vector<std::string> Sets, Colours;
   bool Sidecar = false;
   std::vector<std::string> Given;  // the options given, by their long names
@@ -218,6 +247,11 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options, std::vector
         app.add_option(name, value, help)->type_name(type)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
   };
   single("-s,--seed", a.Seed, "N", "map seed 0..65535; without it one is drawn from the clock and printed");
+  single("--seeds", a.Seeds, "A-B|A,B,...",
+         "make one map per seed, A to B or a list, at most " + std::to_string(MaxBatchSeeds) +
+             ", side by side on the cores; every output's name must hold {seed}, replaced by the seed");
+  single("--contact-sheet", a.ContactSheet, "FILE",
+         "with --seeds, write the batch's satellite views as one picture, the seed under each (.png)");
   single("--size", a.Size, "N",
          "the map's side in cells: 257, 513 (the default), 1025, 2049 or 4097; every size is the"
          " same land in finer or coarser detail");
@@ -402,7 +436,97 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
   }
 }
 
+// "A-B" or "A,B,...": seeds 0..65535, at most MaxBatchSeeds, none twice.
+std::vector<int> ParseSeeds(const std::string& text) {
+  const std::string what = "--seeds " + Quoted(text);
+  const auto seed = [&](const std::string& part) {
+    const auto value = ParseWhole(part);
+    if (!value || part.starts_with('+') || part.starts_with('-'))
+      throw TUsageError(what + ": expected A-B or a list A,B,... of seeds");
+    if (*value > 65535) throw TUsageError(what + ": " + part + " is outside 0..65535");
+    return static_cast<int>(*value);
+  };
+  std::vector<int> seeds;
+  if (const auto dash = text.find('-'); dash != std::string::npos) {
+    const int first = seed(text.substr(0, dash)), last = seed(text.substr(dash + 1));
+    if (last < first) throw TUsageError(what + ": the last seed is below the first");
+    if (last - first + 1 > MaxBatchSeeds)
+      throw TUsageError(what + ": at most " + std::to_string(MaxBatchSeeds) + " seeds in one run");
+    for (int s = first; s <= last; ++s) seeds.push_back(s);
+    return seeds;
+  }
+  std::size_t start = 0;
+  for (std::size_t comma; (comma = text.find(',', start)) != std::string::npos; start = comma + 1)
+    seeds.push_back(seed(text.substr(start, comma - start)));
+  seeds.push_back(seed(text.substr(start)));
+  if (seeds.size() > static_cast<std::size_t>(MaxBatchSeeds))
+    throw TUsageError(what + ": at most " + std::to_string(MaxBatchSeeds) + " seeds in one run");
+  std::vector<int> sorted = seeds;
+  std::sort(sorted.begin(), sorted.end());
+  if (const auto twice = std::adjacent_find(sorted.begin(), sorted.end()); twice != sorted.end())
+    throw TUsageError(what + ": seed " + std::to_string(*twice) + " given twice");
+  return seeds;
+}
+
+// A batch: the seeds, the contact sheet, and {seed} in every output's name.
+void ValidateBatch(const TArguments& a, TOptions& options) {
+  if (!a.Has("--seeds")) {
+    if (a.Has("--contact-sheet")) throw TUsageError("--contact-sheet needs --seeds");
+    return;
+  }
+  options.Seeds = ParseSeeds(a.Seeds);
+  if (a.Has("--seed")) throw TUsageError("--seeds and --seed both give the seed");
+  for (const TSettingChange& change : options.Settings)
+    if (change.Row == RowSeed) throw TUsageError("--seeds and --set \"Seed=...\" both give the seed");
+  if (options.TraceStages) throw TUsageError("--trace-stages traces one map; it does not go with --seeds");
+  const session::TRequest& request = options.Request;
+  const std::pair<const char*, std::optional<std::string>> outputs[] = {
+      {"--save-settings", request.SaveSettings},
+      {"--satellite", request.Satellite ? std::optional(request.Satellite->Path) : std::nullopt},
+      {"--aerial", request.Aerial ? std::optional(request.Aerial->Path) : std::nullopt},
+      {"--heightmap", request.Exports.Heightmap},
+      {"--dump", request.Dump},
+      {"--masks", request.Exports.MasksPrefix},
+      {"--normals", request.Exports.Normals},
+      {"--mesh", request.Exports.Mesh},
+      {"--rivers-json", request.Exports.RiversJson},
+  };
+  for (const auto& [option, path] : outputs)
+    if (path && path->find(SeedPlaceholder) == std::string::npos)
+      throw TUsageError(std::string(option) + " " + Quoted(*path) + ": with --seeds every output's name must hold " +
+                        SeedPlaceholder + ", which is replaced by the seed");
+  if (a.Has("--contact-sheet")) {
+    if (exports::LowerExtension(a.ContactSheet) != ".png") UnknownExtension("--contact-sheet", a.ContactSheet, ".png");
+    options.ContactSheet = a.ContactSheet;
+  }
+}
+
 }  // namespace
+
+std::string SeedPath(const std::string& path, int seed) {
+  std::string result = path;
+  const std::string number = std::to_string(seed);
+  for (std::size_t at = 0; (at = result.find(SeedPlaceholder, at)) != std::string::npos; at += number.size())
+    result.replace(at, std::string_view(SeedPlaceholder).size(), number);
+  return result;
+}
+
+session::TRequest RequestForSeed(const session::TRequest& request, int seed) {
+  session::TRequest one = request;
+  const auto name = [&](std::optional<std::string>& path) {
+    if (path) path = SeedPath(*path, seed);
+  };
+  name(one.SaveSettings);
+  if (one.Satellite) one.Satellite->Path = SeedPath(one.Satellite->Path, seed);
+  if (one.Aerial) one.Aerial->Path = SeedPath(one.Aerial->Path, seed);
+  name(one.Dump);
+  name(one.Exports.Heightmap);
+  name(one.Exports.MasksPrefix);
+  name(one.Exports.Normals);
+  name(one.Exports.Mesh);
+  name(one.Exports.RiversJson);
+  return one;
+}
 
 TOptions ParseOptions(const std::vector<std::string>& args, const TTables& tables) {
   TOptions options;
@@ -410,7 +534,8 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   if (!ParseArguments(args, arguments, options)) return options;
   ValidateMap(arguments, tables, options);
   ValidateOutputs(arguments, options);
-  CheckPlan(options.Request);
+  ValidateBatch(arguments, options);
+  CheckPlan(options);
   return options;
 }
 

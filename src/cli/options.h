@@ -56,10 +56,25 @@ struct TOptions {
   bool List = false;
   bool Quiet = false;
 
+  // --seeds: one map per seed, in this order; empty for one map. Every output's name then holds
+  // SeedPlaceholder. --contact-sheet: the batch's satellite views as one picture.
+  std::vector<int> Seeds;
+  std::optional<std::string> ContactSheet;
+
   // --settings, read while the options are checked and applied before every other change (--seed,
   // --set, --colour and the map options). --save-settings is Request.SaveSettings.
   std::optional<TSettingsValues> SettingsFile;
 };
+
+// The most seeds one run takes with --seeds.
+inline constexpr int MaxBatchSeeds = 1000;
+// What --seeds replaces in every output's name.
+inline constexpr const char* SeedPlaceholder = "{seed}";
+
+// `path` with every {seed} replaced by the seed.
+std::string SeedPath(const std::string& path, int seed);
+// The request of one seed of a batch: every output's name with its {seed} replaced.
+session::TRequest RequestForSeed(const session::TRequest& request, int seed);
 
 // Parses the arguments (without the program name), checks every name, value and file type against
 // the given tables, and plans the run's files: no two may be one file, and none the settings file

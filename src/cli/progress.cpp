@@ -26,13 +26,16 @@ void TProgressDisplay::ShowStatus(const TStatusReport& report) {
     last_.clear();
     return;
   }
-  if (report.Text == last_) return;
-  last_ = report.Text;
   if (terminal_) {
+    if (report.Text == last_) return;
+    last_ = report.Text;
     out_ << '\r' << ProgressLine(report) << ClearToEnd << std::flush;
     drawn_ = true;
   } else {
-    out_ << report.Text << '\n' << std::flush;
+    // A log reads one line per step: the step's words, without its percentages.
+    if (report.Stage == last_) return;
+    last_ = report.Stage;
+    out_ << report.Stage << '\n' << std::flush;
   }
 }
 

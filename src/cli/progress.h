@@ -1,5 +1,5 @@
 // What the tool shows while it works: the core's status reports on the error stream, as a redrawn
-// progress bar on a terminal or as plain lines otherwise.
+// progress bar on a terminal or as one plain line per step otherwise.
 #pragma once
 
 #include <ostream>
@@ -16,8 +16,8 @@ class TProgressDisplay : public TStatusDisplay {
  public:
   TProgressDisplay(std::ostream& out, TProgressStyle style) : out_(out), terminal_(style == TProgressStyle::Bar) {}
 
-  // Shows each new text once; "Ready" between steps is not shown. A counting step is drawn as a
-  // bar on a terminal.
+  // On a terminal, shows each new text once, a counting step as a bar; otherwise one line per step
+  // (its words, without percentages). "Ready" between steps is not shown.
   void ShowStatus(const TStatusReport& report) override;
 
   // Takes the progress line off the terminal, so that other output starts on a clean line.
@@ -27,7 +27,7 @@ class TProgressDisplay : public TStatusDisplay {
  private:
   std::ostream& out_;
   bool terminal_;
-  std::string last_;   // the text shown last, empty after "Ready"
+  std::string last_;   // the text (terminal) or step (lines) shown last, empty after "Ready"
   bool drawn_ = false;  // a progress line stands on the terminal
 };
 

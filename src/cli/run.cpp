@@ -10,8 +10,11 @@
 #include <optional>
 #include <string_view>
 
+#include "cli/batch.h"
+#include "cli/folders.h"
 #include "cli/options.h"
 #include "cli/progress.h"
+#include "cli/written_files.h"
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
 #include "model/numeric.h"
@@ -83,28 +86,50 @@ void PrintList(const TTables& tables, std::ostream& out) {
 // Everything after the options were accepted: the work itself, in the window's order.
 class TRun {
  public:
-  TRun(TWorld& world, const TOptions& options, std::ostream& out, std::ostream& err, TProgressStyle progress)
-      : world_(world), options_(options), out_(out), display_(err, progress),
+  TRun(std::unique_ptr<TTables> tables, const TRandom& rng, const TOptions& options, std::ostream& out,
+       std::ostream& err, TProgressStyle progress)
+      : tables_(std::move(tables)), rng_(rng), options_(options), out_(out), err_(err), display_(err, progress),
         status_(options.Quiet ? nullptr : &display_) {}
 
   ~TRun() { display_.Clear(); }
 
   void Execute() {
-    if (!options_.SeedGiven) Print("seed " + std::to_string(world_.Tables.CurrentSettings[RowSeed].Value));
-    session::TRunHooks hooks;
-    if (options_.TraceStages)
-      hooks.AfterStage = [this](std::string_view stage) {
-        Print("stage " + std::string(stage) + " fnv " + HexDigest(MapChecksum(world_.Map)) + " seed " +
-              std::to_string(world_.Rng.RandSeed));
-      };
-    const session::TPlan plan = session::PlanFiles(options_.Request, world_.Map);
-    session::RunRequest(world_, options_.Request, plan, status_, hooks);
+    session::TPlan written;
+    if (options_.Seeds.empty()) {
+      written = MakeOneMap();
+    } else {
+      RunBatch(options_, *tables_, rng_, status_);
+      for (const session::TPlan& plan : PlanBatch(options_))
+        written.Files.insert(written.Files.end(), plan.Files.begin(), plan.Files.end());
+    }
+    if (!options_.Quiet && !written.Files.empty()) {
+      display_.Clear();
+      PrintWrittenFiles(written, err_);
+    }
   }
 
   // Takes the progress line off the terminal before a message.
   void ClearProgress() { display_.Clear(); }
 
  private:
+  // One world for the whole run, as the window holds one for its whole life. Returns the plan run.
+  session::TPlan MakeOneMap() {
+    auto world = NewWorld();
+    world->Tables = std::move(*tables_);
+    world->Rng = rng_;
+    tables_.reset();
+    if (!options_.SeedGiven) Print("seed " + std::to_string(world->Tables.CurrentSettings[RowSeed].Value));
+    session::TRunHooks hooks;
+    if (options_.TraceStages)
+      hooks.AfterStage = [this, &world](std::string_view stage) {
+        Print("stage " + std::string(stage) + " fnv " + HexDigest(MapChecksum(world->Map)) + " seed " +
+              std::to_string(world->Rng.RandSeed));
+      };
+    session::TPlan plan = session::PlanFiles(options_.Request, world->Map);
+    session::RunRequest(*world, options_.Request, plan, status_, hooks);
+    return plan;
+  }
+
   void Print(const std::string& line) {
     display_.Clear();
     errno = 0;
@@ -112,9 +137,11 @@ class TRun {
     CheckOutput(out_);
   }
 
-  TWorld& world_;
+  std::unique_ptr<TTables> tables_;
+  TRandom rng_;
   const TOptions& options_;
   std::ostream& out_;
+  std::ostream& err_;
   TProgressDisplay display_;
   TStatus status_;
 };
@@ -148,13 +175,22 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return ExitDone;
   }
 
-  // One world for the whole run, as the window holds one for its whole life.
-  auto world = NewWorld();
-  world->Tables = std::move(*tables);
-  world->Rng = rng;
-  tables.reset();
+  // A missing or locked folder is found now, not after New Map.
+  const session::TRequest& request = options.Request;
+  std::vector<session::TPlan> plans;
+  if (options.Seeds.empty())
+    plans.push_back(session::PlanFiles(request, request.NewMap->Side, exports::TracesOf(*request.NewMap)));
+  else
+    plans = PlanBatch(options);
+  for (const session::TPlan& plan : plans) {
+    if (const auto folder = FindUnwritableFolder(plan)) {
+      err << Program << ": cannot write into " << OneLine(folder->Folder) << ": " << OneLine(folder->Reason) << '\n';
+      return ExitFailed;
+    }
+  }
+  plans.clear();
 
-  TRun run(*world, options, out, err, progress);
+  TRun run(std::move(tables), rng, options, out, err, progress);
   try {
     run.Execute();
     CheckOutput(out);

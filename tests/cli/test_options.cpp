@@ -133,6 +133,37 @@ std::string CaseName(const ::testing::TestParamInfo<TBadInput>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Options, BadInput, ::testing::ValuesIn(BadInputs), CaseName);
 
+// A name that is not known is named as before, and the closest known name is offered when one is
+// close: by edit distance, ignoring case.
+TEST(Options, AnUnknownNameOffersTheClosestKnownOne) {
+  const TTables tables = orvane::testing::DefaultTables();
+  const struct {
+    TArgs Args;
+    const char* Message;
+  } cases[] = {
+      {{"--set", "Water Levle=5"},
+       "--set \"Water Levle=5\": there is no settings row named \"Water Levle\" (see --list); did you mean "
+       "\"Water Level\"?"},
+      {{"--set", "water level=5"}, "did you mean \"Water Level\"?"},
+      {{"--set", "Waterlevel=5"}, "did you mean \"Water Level\"?"},
+      {{"--set", "Tree Density=50"}, "did you mean \"Tree Density (%)\"?"},
+      {{"--set", "Seeed=5"}, "did you mean \"Seed\"?"},
+      {{"--colour", "Skye=1,2,3"},
+       "--colour \"Skye=1,2,3\": there is no palette colour named \"Skye\" (see --list); did you mean \"Sky\"?"},
+      {{"--colour", "rock1=1,2,3"}, "did you mean \"Rock 1\"?"},
+      {{"--colour", "Seed=1,2,3"}, "there is no palette colour named \"Seed\" (see --list)"},
+      {{"--set", "Sharpness=5"}, "there is no settings row named \"Sharpness\" (see --list)"},
+  };
+  for (const auto& c : cases) {
+    try {
+      ParseOptions(c.Args, tables);
+      ADD_FAILURE() << c.Args[1] << " was taken";
+    } catch (const TUsageError& error) {
+      EXPECT_THAT(error.what(), ::testing::EndsWith(c.Message));
+    }
+  }
+}
+
 TEST(Options, ChangesApplyInCommandLineOrderWithTheSeedOptionLast) {
   TTables tables = orvane::testing::DefaultTables();
   const TOptions options =

@@ -35,17 +35,18 @@ TEST(Progress, PlainLinesShowEachTextOnceAndLeaveOutReady) {
   EXPECT_EQ(err.str(), "Lighting...\nShadowing...\nLighting...\nSaving render...\nSaving render...\n");
 }
 
-TEST(Progress, PlainLinesDoNotRepeatAPercentage) {
+TEST(Progress, PlainLinesShowACountingStepOnceWithoutItsPercentages) {
   std::ostringstream err;
   TProgressDisplay display(err, TProgressStyle::Lines);
   TStatus status(&display);
   ReportLikeTheAerialView(status);
+  // A counting step that begins without a text of its own, as erosion's does.
+  status.SetStatus("Eroding...");
+  status.SetProgress("Eroding...", 0.3L);
+  status.SetProgress("Eroding...", 0.9L);
+  status.SetProgress("Adding rock...", 0.5L);
 
-  const std::string text = err.str();
-  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1 + 101);
-  EXPECT_THAT(text, ::testing::StartsWith("Rendering Aerial view...\nRendering Aerial view... 0%\n"));
-  EXPECT_THAT(text, ::testing::EndsWith("Rendering Aerial view... 100%\n"));
-  EXPECT_EQ(text.find('\r'), std::string::npos);
+  EXPECT_EQ(err.str(), "Rendering Aerial view...\nEroding...\nAdding rock...\n");
 }
 
 TEST(Progress, ATerminalRedrawsOneLineAndClearsIt) {

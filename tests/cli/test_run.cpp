@@ -104,11 +104,13 @@ TEST(Run, AnUnwritableOutputStopsWithStatus1AndLeavesTheOthersWhole) {
   std::filesystem::create_directory(dir.Path() / "out");
   std::filesystem::create_directory(dir.Path() / "locked");
   ::chmod((dir.Path() / "out").c_str(), 0777);
+  ::chmod((dir.Path() / "locked").c_str(), 0777);
   {
     std::ofstream previous(dir.File("locked/map.dump"));
     previous << "the previous dump";
   }
-  ::chmod((dir.Path() / "locked").c_str(), 0555);
+  // The folder takes new files; the file itself may not be written.
+  ::chmod(dir.File("locked/map.dump").c_str(), 0444);
 
   testing::TCliResult result;
   {
@@ -209,8 +211,8 @@ TEST(Run, MessagesNameTheFileOnOneLine) {
   std::filesystem::create_directory(dir.Path() / "maps");
   const std::pair<std::string, std::string> cases[] = {
       {dir.File("maps/"), dir.File("maps/") + ": Is a directory"},
-      {dir.File("new\nline/map.dump"), dir.File("new\\nline/map.dump") + ": No such file or directory"},
-      {dir.File("tab\there/map.dump"), dir.File("tab\\there/map.dump") + ": No such file or directory"},
+      {dir.File("new\nline/map.dump"), "into " + dir.File("new\\nline") + ": No such file or directory"},
+      {dir.File("tab\there/map.dump"), "into " + dir.File("tab\\there") + ": No such file or directory"},
   };
   for (const auto& [path, message] : cases) {
     const testing::TCliResult result = testing::RunTool({"-q", "--seed", "1", "--dump", path});
