@@ -45,7 +45,8 @@ const TMadeMap& Made() {
 }
 
 enum TKind { Masks, Normals, Png16, Exr, Tiff, Glb, Obj, Stl, KindCount };
-constexpr const char* KindNames[KindCount] = {"masks", "normals", "png16", "exr", "tiff", "glb", "obj", "stl"};
+constexpr const char* KindNames[KindCount] = {"masks", "normals", "png16", "exr",
+                                              "tiff",  "glb",     "obj",   "stl"};
 
 std::size_t Export(TKind kind) {
   const TMap& map = *Made().Map;
@@ -59,7 +60,9 @@ std::size_t Export(TKind kind) {
       WriteMaskPngs(map, MergeScales(Made().Tables), WholeMap(map), sinks);
       break;
     }
-    case Normals: WriteNormalPng(map, units, TNormalConvention::OpenGl, WholeMap(map), count); break;
+    case Normals:
+      WriteNormalPng(map, units, TNormalConvention::OpenGl, WholeMap(map), count);
+      break;
     case Png16: WriteHeightmap(THeightmapFormat::Png16, map, units, WholeMap(map), count); break;
     case Exr: WriteHeightmap(THeightmapFormat::Exr, map, units, WholeMap(map), count); break;
     case Tiff: WriteHeightmap(THeightmapFormat::Tiff, map, units, WholeMap(map), count); break;
@@ -93,7 +96,11 @@ void BM_Export(benchmark::State& state) {
   for (auto _ : state) bytes = Export(kind);
   state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
-BENCHMARK(BM_Export)->DenseRange(0, KindCount - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Export)
+    ->DenseRange(0, KindCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 void BM_AllExports(benchmark::State& state) {
   Made();

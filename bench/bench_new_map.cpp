@@ -10,8 +10,8 @@
 #include "generate/drainage.h"
 #include "generate/erosion.h"
 #include "generate/new_map.h"
-#include "system/parallel.h"
 #include "model/tables.h"
+#include "system/parallel.h"
 
 namespace {
 
@@ -81,7 +81,8 @@ void BM_ErosionStage(benchmark::State& state) {
   bench.NewMap(options);
   TMap* map = bench.Map.get();
   options.ErosionStrength = ErosionDefault;
-  const std::vector<std::uint16_t> plain(map->Rock.Heights(), map->Rock.Heights() + map->Rock.Cells());
+  const std::vector<std::uint16_t> plain(map->Rock.Heights(),
+                                         map->Rock.Heights() + map->Rock.Cells());
   SetWorkerCount(static_cast<int>(state.range(1)));
   for (auto _ : state) {
     state.PauseTiming();
@@ -92,6 +93,10 @@ void BM_ErosionStage(benchmark::State& state) {
   }
   SetWorkerCount(0);
 }
-BENCHMARK(BM_ErosionStage)->Args({513, 1})->Args({513, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ErosionStage)
+    ->Args({513, 1})
+    ->Args({513, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

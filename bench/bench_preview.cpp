@@ -27,10 +27,10 @@
 
 #include "generate/new_map.h"
 #include "model/status.h"
-#include "session/world.h"
 #include "render/aerial.h"
 #include "render/satellite.h"
 #include "render/viewer.h"
+#include "session/world.h"
 #include "ui/forms.h"
 #include "ui/preview_window.h"
 #include "ui/window_placement.h"
@@ -43,8 +43,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int Seed = 12345;
 
-PreviewView ViewOf(std::int64_t arg) { return arg == 0 ? PreviewView::Satellite : PreviewView::Aerial; }
-const char* NameOf(PreviewView view) { return view == PreviewView::Satellite ? "satellite" : "aerial"; }
+PreviewView ViewOf(std::int64_t arg) {
+  return arg == 0 ? PreviewView::Satellite : PreviewView::Aerial;
+}
+const char* NameOf(PreviewView view) {
+  return view == PreviewView::Satellite ? "satellite" : "aerial";
+}
 
 void BM_Core(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
@@ -71,7 +75,8 @@ BENCHMARK(BM_Core)->Args({2049, 0})->Args({4097, 0})->Iterations(2)->Unit(benchm
 // open on "Water Level"; `work` runs inside the open editor, which is then closed.
 struct TStudio {
   TStudio(int side, PreviewView view)
-      : World(std::make_unique<TWorld>()), Forms(std::make_unique<ui::Forms>(*World, Status, Viewer)) {
+      : World(std::make_unique<TWorld>()),
+        Forms(std::make_unique<ui::Forms>(*World, Status, Viewer)) {
     CentreOnScreen(Forms->mainWindow);
     Forms->mainWindow.show();
     World->Tables.CurrentSettings[RowSeed].Value = Seed;
@@ -86,7 +91,8 @@ struct TStudio {
   void WaitForLatest() {
     PreviewWindow& preview = Preview();
     const auto done = [&] {
-      return preview.shownRequest(preview.view()) == preview.latestRequest() && preview.shownFinal(preview.view());
+      return preview.shownRequest(preview.view()) == preview.latestRequest() &&
+             preview.shownFinal(preview.view());
     };
     if (done()) return;
     QEventLoop loop;
@@ -126,7 +132,11 @@ void BM_ScrollToPicture(benchmark::State& state) {
   });
   state.SetLabel(NameOf(ViewOf(state.range(1))));
 }
-BENCHMARK(BM_ScrollToPicture)->Args({513, 0})->Args({513, 1})->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollToPicture)
+    ->Args({513, 0})
+    ->Args({513, 1})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DragToPicture(benchmark::State& state) {
   TStudio studio(GridSize, ViewOf(state.range(0)));
@@ -151,7 +161,12 @@ void BM_DragToPicture(benchmark::State& state) {
       benchmark::Counter(generations / static_cast<double>(state.iterations()));
   state.SetLabel(NameOf(ViewOf(state.range(0))));
 }
-BENCHMARK(BM_DragToPicture)->Arg(0)->Arg(1)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DragToPicture)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_LargeMapResponse(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
@@ -173,10 +188,11 @@ void BM_LargeMapResponse(benchmark::State& state) {
       gap.start();
     });
     bool measuring = true;
-    QObject::connect(&preview, &PreviewWindow::pictureShown, &tick, [&](PreviewView, std::uint64_t request, bool final) {
-      if (!measuring || request != preview.latestRequest()) return;
-      (final ? fullMs : quickMs) = since.nsecsElapsed() / 1e6;
-    });
+    QObject::connect(&preview, &PreviewWindow::pictureShown, &tick,
+                     [&](PreviewView, std::uint64_t request, bool final) {
+                       if (!measuring || request != preview.latestRequest()) return;
+                       (final ? fullMs : quickMs) = since.nsecsElapsed() / 1e6;
+                     });
     studio.World->Tables.CurrentSettings[RowWaterLevel].Value = ++water;
     since.start();
     gap.start();
@@ -187,21 +203,28 @@ void BM_LargeMapResponse(benchmark::State& state) {
     measuring = false;
     worstGapMs = std::max(worstGapMs, worst);
     state.SetIterationTime(since.nsecsElapsed() / 1e9);
-    studio.Forms->mainWindow.setMapOptions(TMapOptions{GridSize});  // back, so the next one starts afresh
+    studio.Forms->mainWindow.setMapOptions(
+        TMapOptions{GridSize});  // back, so the next one starts afresh
     studio.WaitForLatest();
   }
   state.counters["worst_event_gap_ms"] = worstGapMs;
   state.counters["quick_picture_ms"] = quickMs;
   state.counters["full_picture_ms"] = fullMs;
 }
-BENCHMARK(BM_LargeMapResponse)->Arg(2049)->Arg(4097)->UseManualTime()->Iterations(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LargeMapResponse)
+    ->Arg(2049)
+    ->Arg(4097)
+    ->UseManualTime()
+    ->Iterations(2)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (std::getenv("QT_QPA_PLATFORM") == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // The preview's place is remembered in the configuration: keep the user's own out of it.
-  if (std::getenv("XDG_CONFIG_HOME") == nullptr) setenv("XDG_CONFIG_HOME", "/tmp/orvane-bench-config", 1);
+  if (std::getenv("XDG_CONFIG_HOME") == nullptr)
+    setenv("XDG_CONFIG_HOME", "/tmp/orvane-bench-config", 1);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   benchmark::Initialize(&argc, argv);

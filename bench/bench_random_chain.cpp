@@ -4,8 +4,8 @@
 #include <chrono>
 
 #include "generate/new_map.h"
-#include "session/world.h"
 #include "random_chain.h"
+#include "session/world.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <unistd.h>
 
 #include "generate/new_map.h"
-#include "session/world.h"
 #include "render/aerial.h"
-#include "render/save_render.h"
 #include "render/satellite.h"
+#include "render/save_render.h"
+#include "session/world.h"
 
 namespace {
 
@@ -61,7 +61,12 @@ void BM_PaintAerial(benchmark::State& state) {
     benchmark::DoNotOptimize((*buffer)[512][256]);
   }
 }
-BENCHMARK(BM_PaintAerial)->Arg(513)->Arg(1025)->Arg(4097)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaintAerial)
+    ->Arg(513)
+    ->Arg(1025)
+    ->Arg(4097)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Both views of the largest map one after the other in one buffer, as the tool paints them.
 void BM_BothViews(benchmark::State& state) {

@@ -15,10 +15,10 @@
 
 #include "generate/new_map.h"
 #include "model/status.h"
-#include "session/world.h"
 #include "render/aerial.h"
 #include "render/satellite.h"
 #include "render/viewer.h"
+#include "session/world.h"
 #include "ui/forms.h"
 #include "ui/main_window.h"
 #include "ui/window_placement.h"
@@ -51,13 +51,17 @@ class TRecordingDisplay : public TStatusDisplay {
 
 // The program's forms over their own world, shown as the program shows them, with a generated map.
 struct TWindowProgram {
-  TWindowProgram() : World(std::make_unique<TWorld>()), Forms(std::make_unique<ui::Forms>(*World, Status, Viewer)) {
+  TWindowProgram()
+      : World(std::make_unique<TWorld>()),
+        Forms(std::make_unique<ui::Forms>(*World, Status, Viewer)) {
     CentreOnScreen(Forms->mainWindow);
     Forms->mainWindow.show();
     QCoreApplication::processEvents();
     World->Tables.CurrentSettings[RowSeed].Value = Seed;
   }
-  void Trigger(const char* action) { Forms->mainWindow.findChild<QAction*>(QString::fromLatin1(action))->trigger(); }
+  void Trigger(const char* action) {
+    Forms->mainWindow.findChild<QAction*>(QString::fromLatin1(action))->trigger();
+  }
 
   std::unique_ptr<TWorld> World;
   TStatus Status;
@@ -91,7 +95,8 @@ void BM_Satellite_Core(benchmark::State& state) {
   TStatus status;
   TNoViewer viewer;
   GenerateMap(world->Map, world->Tables, TMapOptions{}, world->Rng, status);
-  for (auto _ : state) RenderSatellite(world->Map, world->Buffer, status, viewer, MainWindow::SatellitePictureFile);
+  for (auto _ : state)
+    RenderSatellite(world->Map, world->Buffer, status, viewer, MainWindow::SatellitePictureFile);
 }
 BENCHMARK(BM_Satellite_Core)->Unit(benchmark::kMillisecond);
 
@@ -107,7 +112,9 @@ void BM_Aerial_Core(benchmark::State& state) {
   TStatus status;
   TNoViewer viewer;
   GenerateMap(world->Map, world->Tables, TMapOptions{}, world->Rng, status);
-  for (auto _ : state) RenderAerial(world->Map, world->Tables, world->Buffer, status, viewer, MainWindow::AerialPictureFile);
+  for (auto _ : state)
+    RenderAerial(world->Map, world->Tables, world->Buffer, status, viewer,
+                 MainWindow::AerialPictureFile);
 }
 BENCHMARK(BM_Aerial_Core)->Unit(benchmark::kMillisecond);
 
@@ -126,14 +133,13 @@ std::vector<TStatusReport> CommandStatusReports(int command) {
   TStatus status(&recorder);
   TNoViewer viewer;
   switch (command) {
-    case 0:
-      GenerateMap(world->Map, world->Tables, TMapOptions{}, world->Rng, status);
-      break;
+    case 0: GenerateMap(world->Map, world->Tables, TMapOptions{}, world->Rng, status); break;
     case 1:
       RenderSatellite(world->Map, world->Buffer, status, viewer, MainWindow::SatellitePictureFile);
       break;
     default:
-      RenderAerial(world->Map, world->Tables, world->Buffer, status, viewer, MainWindow::AerialPictureFile);
+      RenderAerial(world->Map, world->Tables, world->Buffer, status, viewer,
+                   MainWindow::AerialPictureFile);
       break;
   }
   return recorder.Calls;
@@ -147,7 +153,9 @@ void Replay(TStatus& status, const TStatusReport& report) {
     status.SetStatus(report.Busy ? report.Text : std::string());
 }
 
-const char* CommandName(int command) { return command == 0 ? "New Map" : command == 1 ? "Satellite" : "Aerial"; }
+const char* CommandName(int command) {
+  return command == 0 ? "New Map" : command == 1 ? "Satellite" : "Aerial";
+}
 
 // Those status updates replayed through the window's status line: what the window adds to a
 // command however fast its core work becomes. The same replay through a status line without a

@@ -7,7 +7,8 @@
 #include "random_chain.h"
 
 int main(int argc, char** argv) {
-  const std::uint64_t steps = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : orvane::bench::DefaultSeed1Draws;
+  const std::uint64_t steps =
+      argc > 1 ? std::strtoull(argv[1], nullptr, 10) : orvane::bench::DefaultSeed1Draws;
   std::printf("%u\n", orvane::bench::StepChain(1, steps));
   return 0;
 }

@@ -86,13 +86,15 @@ int main(int argc, char** argv) {
   QElapsedTimer wait;
   wait.start();
   while (wait.elapsed() < 500) app.processEvents();
-  std::printf("%s, %d x %d\n", reinterpret_cast<const char*>(view.context()->functions()->glGetString(GL_RENDERER)),
+  std::printf("%s, %d x %d\n",
+              reinterpret_cast<const char*>(view.context()->functions()->glGetString(GL_RENDERER)),
               size.width(), size.height());
   // The bare window's frame, for scale: the machine may be busy with other work.
   {
     std::vector<double> times;
     for (int f = 0; f < 30; ++f) times.push_back(Frame(app, view));
-    std::printf("empty view (clear only): median %.1f ms (%.1f fps)\n", Median(times), 1000 / Median(times));
+    std::printf("empty view (clear only): median %.1f ms (%.1f fps)\n", Median(times),
+                1000 / Median(times));
   }
   for (int side : sides) {
     auto world = NewWorld();
@@ -113,7 +115,8 @@ int main(int argc, char** argv) {
     while (view.landPending()) longest = std::max(longest, Frame(app, view));
     const double first = clock.nsecsElapsed() / 1e6;
     if (!shots.isEmpty()) {
-      view.grabFramebuffer().save(QDir(shots).filePath(QStringLiteral("view3d-%1-start.png").arg(side)));
+      view.grabFramebuffer().save(
+          QDir(shots).filePath(QStringLiteral("view3d-%1-start.png").arg(side)));
     }
     // Orbit the middle of the map, one step a frame.
     const TVec3 pivot{256, *data->GroundAt(256, 256, 1.0), 256};
@@ -128,15 +131,19 @@ int main(int argc, char** argv) {
       app.processEvents();
     }
     const double median = Median(times);
-    std::printf("%5d: data %.0f ms on the preview's thread; shown whole %.0f ms after it (longest frame %.0f ms); "
-                "orbit median %.1f ms (%.1f fps), %.0f triangles (median), tolerance %.1f px\n",
-                side, prepare, first, longest, median, 1000 / median, Median(triangles), view.toleranceUsed());
+    std::printf(
+        "%5d: data %.0f ms on the preview's thread; shown whole %.0f ms after it (longest frame "
+        "%.0f ms); "
+        "orbit median %.1f ms (%.1f fps), %.0f triangles (median), tolerance %.1f px\n",
+        side, prepare, first, longest, median, 1000 / median, Median(triangles),
+        view.toleranceUsed());
     if (!shots.isEmpty()) {
       // Low over the land, looking across it from the side.
       const double ground = *data->GroundAt(80, 300, 1.0);
       view.setCamera(TTerrainCamera{{80, ground + 20, 300}, 1.2, -0.12});
       Frame(app, view);
-      view.grabFramebuffer().save(QDir(shots).filePath(QStringLiteral("view3d-%1-low.png").arg(side)));
+      view.grabFramebuffer().save(
+          QDir(shots).filePath(QStringLiteral("view3d-%1-low.png").arg(side)));
     }
     std::fflush(stdout);
   }

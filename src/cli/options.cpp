@@ -11,10 +11,10 @@
 #include <string_view>
 #include <utility>
 
+#include "cli/suggest.h"
 #include "export/formats.h"
 #include "export/region.h"
 #include "model/map_options.h"
-#include "cli/suggest.h"
 #include "session/plan.h"
 
 namespace orvane::cli {
@@ -43,7 +43,8 @@ std::optional<long long> ParseWhole(std::string_view text) {
 // The one way a whole number is read from the command line: checked against [low, high] while it is
 // still wide, and only then narrowed, so that no value wraps around into the range. Throws
 // TUsageError with `notWhole` when the text is no whole number and `outside` when it lies outside.
-int WholeInRange(std::string_view text, int low, int high, const std::string& notWhole, const std::string& outside) {
+int WholeInRange(std::string_view text, int low, int high, const std::string& notWhole,
+                 const std::string& outside) {
   const auto value = ParseWhole(text);
   if (!value) throw TUsageError(notWhole);
   if (*value < low || *value > high) throw TUsageError(outside);
@@ -51,18 +52,20 @@ int WholeInRange(std::string_view text, int low, int high, const std::string& no
 }
 
 // Splits "NAME=VALUE" at the first '='.
-std::pair<std::string, std::string> SplitAssignment(const std::string& option, const std::string& text,
-                                                    const char* shape) {
+std::pair<std::string, std::string> SplitAssignment(const std::string& option,
+                                                    const std::string& text, const char* shape) {
   const auto eq = text.find('=');
   if (eq == std::string::npos)
     throw TUsageError(option + " " + Quoted(text) + ": expected " + shape);
   return {text.substr(0, eq), text.substr(eq + 1)};
 }
 
-TSettingChange CheckSetting(const std::string& what, const TSetting& row, int index, const std::string& valueText) {
-  const int value = WholeInRange(valueText, row.Min, row.Max, what + ": " + Quoted(valueText) + " is not a whole number",
-                                 what + ": " + valueText + " is outside " + std::to_string(row.Min) + ".." +
-                                     std::to_string(row.Max) + " for " + Quoted(row.Name));
+TSettingChange CheckSetting(const std::string& what, const TSetting& row, int index,
+                            const std::string& valueText) {
+  const int value = WholeInRange(
+      valueText, row.Min, row.Max, what + ": " + Quoted(valueText) + " is not a whole number",
+      what + ": " + valueText + " is outside " + std::to_string(row.Min) + ".." +
+          std::to_string(row.Max) + " for " + Quoted(row.Name));
   return TSettingChange{index, value};
 }
 
@@ -79,8 +82,9 @@ TSettingChange ParseSet(const std::string& text, const TTables& tables) {
   const std::string what = "--set " + Quoted(text);
   const auto [name, valueText] = SplitAssignment("--set", text, "NAME=VALUE");
   const int row = FindSettingRow(tables.CurrentSettings, name);
-  if (row < 0) throw TUsageError(what + ": there is no settings row named " + Quoted(name) + " (see --list)" +
-                            DidYouMean(name, tables.CurrentSettings));
+  if (row < 0)
+    throw TUsageError(what + ": there is no settings row named " + Quoted(name) + " (see --list)" +
+                      DidYouMean(name, tables.CurrentSettings));
   return CheckSetting(what, tables.CurrentSettings[row], row, valueText);
 }
 
@@ -88,12 +92,14 @@ TColourChange ParseColour(const std::string& text, const TTables& tables) {
   const std::string what = "--colour " + Quoted(text);
   const auto [name, rgbText] = SplitAssignment("--colour", text, "NAME=R,G,B");
   const int row = FindColourRow(tables.CurrentPalette, name);
-  if (row < 0) throw TUsageError(what + ": there is no palette colour named " + Quoted(name) + " (see --list)" +
-                            DidYouMean(name, tables.CurrentPalette));
+  if (row < 0)
+    throw TUsageError(what + ": there is no palette colour named " + Quoted(name) +
+                      " (see --list)" + DidYouMean(name, tables.CurrentPalette));
 
   std::vector<std::string> parts;
   std::size_t start = 0;
-  for (std::size_t comma; (comma = rgbText.find(',', start)) != std::string::npos; start = comma + 1)
+  for (std::size_t comma; (comma = rgbText.find(',', start)) != std::string::npos;
+       start = comma + 1)
     parts.push_back(rgbText.substr(start, comma - start));
   parts.push_back(rgbText.substr(start));
   if (parts.size() != 3) throw TUsageError(what + ": expected NAME=R,G,B");
@@ -102,8 +108,9 @@ TColourChange ParseColour(const std::string& text, const TTables& tables) {
   std::uint8_t rgb[3] = {};
   for (int i = 0; i < 3; ++i) {
     const std::string channel = what + ": " + channels[i] + " ";
-    rgb[i] = static_cast<std::uint8_t>(WholeInRange(parts[i], 0, 255, channel + Quoted(parts[i]) + " is not a whole number",
-                                                    channel + parts[i] + " is outside 0..255"));
+    rgb[i] = static_cast<std::uint8_t>(
+        WholeInRange(parts[i], 0, 255, channel + Quoted(parts[i]) + " is not a whole number",
+                     channel + parts[i] + " is outside 0..255"));
   }
   return TColourChange{row, TRGB{rgb[0], rgb[1], rgb[2]}};
 }
@@ -115,32 +122,36 @@ int ParseInRange(const char* option, const std::string& text, int low, int high)
 }
 
 // A whole number that must also be one of a few values.
-int ParseOneOf(const std::string& text, int low, int high, bool (*allowed)(int), const std::string& message) {
+int ParseOneOf(const std::string& text, int low, int high, bool (*allowed)(int),
+               const std::string& message) {
   const int value = WholeInRange(text, low, high, message, message);
   if (!allowed(value)) throw TUsageError(message);
   return value;
 }
 
 int ParseSize(const std::string& text) {
-  return ParseOneOf(text, MapSides.front(), MapSides.back(), IsMapSide,
-                    "--size " + Quoted(text) + ": the map's side must be 257, 513, 1025, 2049 or 4097");
+  return ParseOneOf(
+      text, MapSides.front(), MapSides.back(), IsMapSide,
+      "--size " + Quoted(text) + ": the map's side must be 257, 513, 1025, 2049 or 4097");
 }
 
 std::pair<int, int> ParseAerialSize(const std::string& text) {
   const std::string what = "--aerial-size " + Quoted(text);
   const std::string shape = what + ": expected WxH, e.g. 2048x1024";
   const auto x = text.find_first_of("xX");
-  if (x == std::string::npos || text[0] == '+' || text[0] == '-' || text[x + 1] == '+' || text[x + 1] == '-' ||
-      !ParseWhole(text.substr(0, x)) || !ParseWhole(text.substr(x + 1)))
+  if (x == std::string::npos || text[0] == '+' || text[0] == '-' || text[x + 1] == '+' ||
+      text[x + 1] == '-' || !ParseWhole(text.substr(0, x)) || !ParseWhole(text.substr(x + 1)))
     throw TUsageError(shape);
   const std::string widthRule = what + ": the width must be a multiple of 4 from 4 to 8192";
   const int width = WholeInRange(text.substr(0, x), 4, 8192, shape, widthRule);
   if (width % 4 != 0) throw TUsageError(widthRule);
-  const int height = WholeInRange(text.substr(x + 1), 2, 4096, shape, what + ": the height must be from 2 to 4096");
+  const int height = WholeInRange(text.substr(x + 1), 2, 4096, shape,
+                                  what + ": the height must be from 2 to 4096");
   return {width, height};
 }
 
-[[noreturn]] void UnknownExtension(const std::string& option, const std::string& path, const std::string& allowed) {
+[[noreturn]] void UnknownExtension(const std::string& option, const std::string& path,
+                                   const std::string& allowed) {
   const std::string extension = std::filesystem::path(path).extension().string();
   throw TUsageError(option + " " + Quoted(path) + ": " +
                     (extension.empty() ? std::string("the file name has no extension")
@@ -150,7 +161,8 @@ std::pair<int, int> ParseAerialSize(const std::string& text) {
 
 // The format of an output file, from its extension by the format table.
 template <typename TFormat, std::size_t N>
-TFormat FormatFor(const char* option, const std::string& path, const exports::TFormatRow<TFormat> (&rows)[N]) {
+TFormat FormatFor(const char* option, const std::string& path,
+                  const exports::TFormatRow<TFormat> (&rows)[N]) {
   const auto row = exports::FormatOf(rows, path);
   if (!row) UnknownExtension(option, path, exports::ExtensionList(rows));
   return row->Format;
@@ -163,7 +175,8 @@ double ParseMetres(const std::string& option, const std::string& text) {
   const auto [ptr, error] = std::from_chars(text.data(), end, value, std::chars_format::fixed);
   if (text.empty() || error != std::errc() || ptr != end || !std::isfinite(value))
     throw TUsageError(option + " " + Quoted(text) + ": not a number of metres");
-  if (value <= 0 || value > 1e6) throw TUsageError(option + " " + text + ": must be above 0 and at most 1000000");
+  if (value <= 0 || value > 1e6)
+    throw TUsageError(option + " " + text + ": must be above 0 and at most 1000000");
   return value;
 }
 
@@ -213,7 +226,8 @@ void CheckPlan(const TOptions& options) {
   const auto option = [&](std::size_t at) {
     return std::string(at == sheet ? "--contact-sheet" : OptionOf(plan.Files[at].Kind));
   };
-  throw TUsageError(option(same->Later) + " " + Quoted(plan.Files[same->Later].Path) + ": the same file as " +
+  throw TUsageError(option(same->Later) + " " + Quoted(plan.Files[same->Later].Path) +
+                    ": the same file as " +
                     (same->EarlierIsInput ? std::string("--settings") : option(same->Earlier)));
 }
 
@@ -223,13 +237,16 @@ namespace {
 
 // The command line as typed: each option of one value as its text, with whether it was given.
 struct TArguments {
-  std::string Seed, Size, AerialSize, Erosion, Talus, Rivers, Lakes, RiversJson, Satellite, Aerial, Heightmap, Dump, Masks, Normals, Convention,
-      Mesh, MeshStep, CellSize, HeightScale, Tiles, Settings, SaveSettings, Seeds, ContactSheet;
+  std::string Seed, Size, AerialSize, Erosion, Talus, Rivers, Lakes, RiversJson, Satellite, Aerial,
+      Heightmap, Dump, Masks, Normals, Convention, Mesh, MeshStep, CellSize, HeightScale, Tiles,
+      Settings, SaveSettings, Seeds, ContactSheet;
   std::vector<std::string> Sets, Colours;
   bool Sidecar = false;
   std::vector<std::string> Given;  // the options given, by their long names
 
-  bool Has(const char* option) const { return std::find(Given.begin(), Given.end(), option) != Given.end(); }
+  bool Has(const char* option) const {
+    return std::find(Given.begin(), Given.end(), option) != Given.end();
+  }
 };
 
 // An option that only changes another must come with it.
@@ -240,25 +257,31 @@ void RequireWith(const TArguments& arguments, const char* option, bool given, co
 // Declares every option on `app`, its value going into `arguments` or `options`. Options of one
 // value accept repeats (taking the last) so that a repeat is reported in the tool's own words;
 // they are listed in `singles`.
-void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options, std::vector<CLI::Option*>& singles) {
+void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
+                    std::vector<CLI::Option*>& singles) {
   const auto single = [&](const std::string& name, std::string& value, const std::string& type,
                           const std::string& help) {
-    singles.push_back(
-        app.add_option(name, value, help)->type_name(type)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+    singles.push_back(app.add_option(name, value, help)
+                          ->type_name(type)
+                          ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
   };
-  single("-s,--seed", a.Seed, "N", "map seed 0..65535; without it one is drawn from the clock and printed");
+  single("-s,--seed", a.Seed, "N",
+         "map seed 0..65535; without it one is drawn from the clock and printed");
   single("--seeds", a.Seeds, "A-B|A,B,...",
          "make one map per seed, A to B or a list, at most " + std::to_string(MaxBatchSeeds) +
-             ", side by side on the cores; every output's name must hold {seed}, replaced by the seed");
-  single("--contact-sheet", a.ContactSheet, "FILE",
-         "with --seeds, write the batch's satellite views as one picture, the seed under each (.png)");
+             ", side by side on the cores; every output's name must hold {seed}, replaced by the "
+             "seed");
+  single(
+      "--contact-sheet", a.ContactSheet, "FILE",
+      "with --seeds, write the batch's satellite views as one picture, the seed under each (.png)");
   single("--size", a.Size, "N",
          "the map's side in cells: 257, 513 (the default), 1025, 2049 or 4097; every size is the"
          " same land in finer or coarser detail");
   single("--erosion", a.Erosion, "N",
          "let rivers carve valleys, slopes creep and rock fall, strength 0..100 (0, the default, is"
          " off; 50 suits most maps, at every size)");
-  single("--talus", a.Talus, "DEG", "the steepest slope rockfall leaves, in degrees 10..80 (default 50)");
+  single("--talus", a.Talus, "DEG",
+         "the steepest slope rockfall leaves, in degrees 10..80 (default 50)");
   single("--rivers", a.Rivers, "N",
          "draw rivers where enough water gathers, 0..100 (0, the default, is none; the more, the"
          " smaller the streams drawn; try 50)");
@@ -280,42 +303,52 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options, std::vector
          "write the Final heights, side x side (.png 16-bit greyscale, .r16 or .raw 16-bit "
          "little-endian, .exr or .tif 32-bit float metres)");
   single("--dump", a.Dump, "FILE", "write all six layers in the map dump format");
-  app.add_flag("--sidecar", a.Sidecar,
-               "beside each heightmap write FILE.json: its samples in metres and all that made the map");
+  app.add_flag(
+      "--sidecar", a.Sidecar,
+      "beside each heightmap write FILE.json: its samples in metres and all that made the map");
   single("--masks", a.Masks, "PREFIX",
          "write one 8-bit greyscale mask per cover: PREFIX-rock.png, -grass, -trees, -sand, "
          "-snow, -water; a map with erosion, rivers or lakes adds -flow, -sediment, -river, -lake "
          "and -drainage (16-bit, log2 of the area)");
-  single("--rivers-json", a.RiversJson, "FILE",
-         "write the rivers as GeoJSON LineStrings (source to mouth, joined at confluences; metres and "
-         "cells, width and discharge per vertex); needs --rivers");
+  single(
+      "--rivers-json", a.RiversJson, "FILE",
+      "write the rivers as GeoJSON LineStrings (source to mouth, joined at confluences; metres and "
+      "cells, width and discharge per vertex); needs --rivers");
   single("--normals", a.Normals, "FILE", "write the normal map of the Final heights (.png)");
-  single("--normals-convention", a.Convention, "NAME", "opengl (green up, the default) or directx (green down)");
-  single("--mesh", a.Mesh, "FILE", "write a mesh of the Final heights (.glb, .obj with .mtl and .png, .stl)");
-  single("--mesh-step", a.MeshStep, "N", "sample every N-th cell for the mesh, and the last (default 1)");
+  single("--normals-convention", a.Convention, "NAME",
+         "opengl (green up, the default) or directx (green down)");
+  single("--mesh", a.Mesh, "FILE",
+         "write a mesh of the Final heights (.glb, .obj with .mtl and .png, .stl)");
+  single("--mesh-step", a.MeshStep, "N",
+         "sample every N-th cell for the mesh, and the last (default 1)");
   single("--cell-size", a.CellSize, "METRES", "metres from one cell to the next (default 1)");
   single("--height-scale", a.HeightScale, "METRES",
          "metres that height 65535 stands for (default: the aerial view's proportions, 128 m for"
          " 513 cells of 1 m)");
-  single("--tiles", a.Tiles, "K", "cut heightmaps, masks and normal maps into K x K tiles (2, 4 or 8)");
+  single("--tiles", a.Tiles, "K",
+         "cut heightmaps, masks and normal maps into K x K tiles (2, 4 or 8)");
   single("--settings", a.Settings, "FILE",
          "read a settings file (.orvane) first; --seed, --set, --colour, --size, --erosion, "
          "--talus, --rivers and --lakes change what it gives");
   single("--save-settings", a.SaveSettings, "FILE",
          "write the settings this run uses (the drawn seed included) as a settings file");
-  app.add_flag("--trace-stages", options.TraceStages, "after each generation stage print: stage NAME fnv HEX seed N");
+  app.add_flag("--trace-stages", options.TraceStages,
+               "after each generation stage print: stage NAME fnv HEX seed N");
   app.add_flag("--list", options.List, "print the settings rows and palette colours, then exit");
   app.add_flag("-q,--quiet", options.Quiet, "no progress output");
 }
 
 // Reads the command line into `arguments` and the flags of `options`; false when help was asked
 // for (options.HelpText holds it).
-bool ParseArguments(const std::vector<std::string>& args, TArguments& arguments, TOptions& options) {
-  CLI::App app{"Generates an Orvane 2 terrain map without a window and writes its pictures and data.",
-               "orvane2-cli"};
+bool ParseArguments(const std::vector<std::string>& args, TArguments& arguments,
+                    TOptions& options) {
+  CLI::App app{
+      "Generates an Orvane 2 terrain map without a window and writes its pictures and data.",
+      "orvane2-cli"};
   app.footer(
       "Exit status: 0 done, 1 an output could not be written or the run failed, 2 bad input.\n"
-      "Names are the exact names that --list shows, e.g. --set \"Water Level=25000\" --colour \"Sky=120,200,255\".");
+      "Names are the exact names that --list shows, e.g. --set \"Water Level=25000\" --colour "
+      "\"Sky=120,200,255\".");
   std::vector<CLI::Option*> singles;
   DeclareOptions(app, arguments, options, singles);
   std::vector<const char*> argv{"orvane2-cli"};
@@ -329,15 +362,16 @@ bool ParseArguments(const std::vector<std::string>& args, TArguments& arguments,
   } catch (const CLI::ExtrasError&) {
     // Name the first thing that was not understood, as it was typed.
     const std::string first = app.remaining().empty() ? std::string() : app.remaining().front();
-    throw TUsageError((first.starts_with('-') ? "unknown option " : "unexpected argument ") + Quoted(first) +
-                      " (see --help)");
+    throw TUsageError((first.starts_with('-') ? "unknown option " : "unexpected argument ") +
+                      Quoted(first) + " (see --help)");
   } catch (const CLI::ParseError& error) {
     throw TUsageError(error.what());
   }
   for (const CLI::Option* once : singles)
     if (once->count() > 1) throw TUsageError(once->get_name() + " given twice");
   for (const CLI::Option* option : app.get_options())
-    if (option->count() > 0 && !option->get_lnames().empty()) arguments.Given.push_back("--" + option->get_lnames().front());
+    if (option->count() > 0 && !option->get_lnames().empty())
+      arguments.Given.push_back("--" + option->get_lnames().front());
   return true;
 }
 
@@ -366,7 +400,8 @@ void ValidateMap(const TArguments& a, const TTables& tables, TOptions& options) 
   }
   for (const std::string& text : a.Colours) options.Colours.push_back(ParseColour(text, tables));
   if (a.Has("--size")) map.Side = ParseSize(a.Size);
-  if (a.Has("--erosion")) map.ErosionStrength = ParseInRange("--erosion", a.Erosion, ErosionOff, ErosionMax);
+  if (a.Has("--erosion"))
+    map.ErosionStrength = ParseInRange("--erosion", a.Erosion, ErosionOff, ErosionMax);
   if (a.Has("--talus")) map.TalusDegrees = ParseInRange("--talus", a.Talus, TalusMin, TalusMax);
   if (a.Has("--rivers")) map.Rivers = ParseInRange("--rivers", a.Rivers, RiversOff, RiversMax);
   if (a.Has("--lakes")) map.Lakes = ParseInRange("--lakes", a.Lakes, LakesOff, LakesMax);
@@ -377,8 +412,11 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
   session::TRequest& request = options.Request;
   exports::TExportRequest& exports = request.Exports;
   if (a.Has("--satellite"))
-    request.Satellite = session::TView{a.Satellite, FormatFor("--satellite", a.Satellite, exports::PictureFormats), {}};
-  if (a.Has("--aerial")) request.Aerial = session::TView{a.Aerial, FormatFor("--aerial", a.Aerial, exports::PictureFormats), {}};
+    request.Satellite = session::TView{
+        a.Satellite, FormatFor("--satellite", a.Satellite, exports::PictureFormats), {}};
+  if (a.Has("--aerial"))
+    request.Aerial =
+        session::TView{a.Aerial, FormatFor("--aerial", a.Aerial, exports::PictureFormats), {}};
   if (a.Has("--aerial-size")) {
     const auto [width, height] = ParseAerialSize(a.AerialSize);
     if (request.Aerial) request.Aerial->Size = TPictureSize{width, height};
@@ -393,7 +431,8 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
   }
   exports.Sidecar = a.Sidecar;
   if (a.Has("--masks")) {
-    if (a.Masks.empty() || a.Masks.back() == '/') throw TUsageError("--masks " + Quoted(a.Masks) + ": the prefix names no file");
+    if (a.Masks.empty() || a.Masks.back() == '/')
+      throw TUsageError("--masks " + Quoted(a.Masks) + ": the prefix names no file");
     exports.MasksPrefix = a.Masks;
   }
   if (a.Has("--normals")) {
@@ -403,7 +442,8 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
   }
   if (a.Has("--normals-convention")) {
     if (a.Convention != "opengl" && a.Convention != "directx")
-      throw TUsageError("--normals-convention " + Quoted(a.Convention) + ": must be opengl or directx");
+      throw TUsageError("--normals-convention " + Quoted(a.Convention) +
+                        ": must be opengl or directx");
     if (a.Convention == "directx") exports.NormalConvention = exports::TNormalConvention::DirectX;
   }
   if (a.Has("--mesh")) {
@@ -415,11 +455,13 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
     exports.MeshStep = WholeInRange(a.MeshStep, 1, 4096, rule, rule);
   }
   if (a.Has("--tiles"))
-    exports.Tiles = ParseOneOf(a.Tiles, 2, 8, exports::IsTileCount, "--tiles " + Quoted(a.Tiles) + ": must be 2, 4 or 8");
+    exports.Tiles = ParseOneOf(a.Tiles, 2, 8, exports::IsTileCount,
+                               "--tiles " + Quoted(a.Tiles) + ": must be 2, 4 or 8");
   const double cellSize = a.Has("--cell-size") ? ParseMetres("--cell-size", a.CellSize) : 1.0;
-  exports.Units = exports::TUnits{cellSize, a.Has("--height-scale")
-                                                ? ParseMetres("--height-scale", a.HeightScale)
-                                                : exports::DefaultHeightScale(request.NewMap->Side, cellSize)};
+  exports.Units =
+      exports::TUnits{cellSize, a.Has("--height-scale")
+                                    ? ParseMetres("--height-scale", a.HeightScale)
+                                    : exports::DefaultHeightScale(request.NewMap->Side, cellSize)};
   if (a.Has("--rivers-json")) {
     if (a.RiversJson.empty()) throw TUsageError("--rivers-json: the file name is empty");
     exports.RiversJson = a.RiversJson;
@@ -477,8 +519,10 @@ void ValidateBatch(const TArguments& a, TOptions& options) {
   options.Seeds = ParseSeeds(a.Seeds);
   if (a.Has("--seed")) throw TUsageError("--seeds and --seed both give the seed");
   for (const TSettingChange& change : options.Settings)
-    if (change.Row == RowSeed) throw TUsageError("--seeds and --set \"Seed=...\" both give the seed");
-  if (options.TraceStages) throw TUsageError("--trace-stages traces one map; it does not go with --seeds");
+    if (change.Row == RowSeed)
+      throw TUsageError("--seeds and --set \"Seed=...\" both give the seed");
+  if (options.TraceStages)
+    throw TUsageError("--trace-stages traces one map; it does not go with --seeds");
   const session::TRequest& request = options.Request;
   const std::pair<const char*, std::optional<std::string>> outputs[] = {
       {"--save-settings", request.SaveSettings},
@@ -493,10 +537,12 @@ void ValidateBatch(const TArguments& a, TOptions& options) {
   };
   for (const auto& [option, path] : outputs)
     if (path && path->find(SeedPlaceholder) == std::string::npos)
-      throw TUsageError(std::string(option) + " " + Quoted(*path) + ": with --seeds every output's name must hold " +
-                        SeedPlaceholder + ", which is replaced by the seed");
+      throw TUsageError(std::string(option) + " " + Quoted(*path) +
+                        ": with --seeds every output's name must hold " + SeedPlaceholder +
+                        ", which is replaced by the seed");
   if (a.Has("--contact-sheet")) {
-    if (exports::LowerExtension(a.ContactSheet) != ".png") UnknownExtension("--contact-sheet", a.ContactSheet, ".png");
+    if (exports::LowerExtension(a.ContactSheet) != ".png")
+      UnknownExtension("--contact-sheet", a.ContactSheet, ".png");
     options.ContactSheet = a.ContactSheet;
   }
 }
@@ -506,7 +552,8 @@ void ValidateBatch(const TArguments& a, TOptions& options) {
 std::string SeedPath(const std::string& path, int seed) {
   std::string result = path;
   const std::string number = std::to_string(seed);
-  for (std::size_t at = 0; (at = result.find(SeedPlaceholder, at)) != std::string::npos; at += number.size())
+  for (std::size_t at = 0; (at = result.find(SeedPlaceholder, at)) != std::string::npos;
+       at += number.size())
     result.replace(at, std::string_view(SeedPlaceholder).size(), number);
   return result;
 }
@@ -544,7 +591,8 @@ void ApplyOptions(const TOptions& options, TTables& tables) {
     tables.CurrentSettings = options.SettingsFile->Settings;
     tables.CurrentPalette = options.SettingsFile->Palette;
   }
-  for (const TSettingChange& change : options.Settings) tables.CurrentSettings[change.Row].Value = change.Value;
+  for (const TSettingChange& change : options.Settings)
+    tables.CurrentSettings[change.Row].Value = change.Value;
   for (const TColourChange& change : options.Colours) {
     TColour& colour = tables.CurrentPalette[change.Row];
     colour.R = change.Colour.R;

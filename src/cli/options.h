@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "export/export_set.h"
-#include "session/request.h"
 #include "model/colour.h"
 #include "model/map_options.h"
 #include "model/map_store.h"
-#include "picture/picture_file.h"
-#include "settings/settings_file.h"
 #include "model/tables.h"
+#include "picture/picture_file.h"
+#include "session/request.h"
+#include "settings/settings_file.h"
 
 namespace orvane::cli {
 

@@ -15,7 +15,8 @@ std::string ProgressLine(const TStatusReport& report) {
   if (!report.Percent) return report.Text;
   const int percent = std::clamp(*report.Percent, 0, 100);
   const int filled = percent * BarWidth / 100;
-  std::string line = report.Stage + " [" + std::string(filled, '#') + std::string(BarWidth - filled, ' ') + "] ";
+  std::string line =
+      report.Stage + " [" + std::string(filled, '#') + std::string(BarWidth - filled, ' ') + "] ";
   const std::string number = std::to_string(percent);
   line += std::string(3 - number.size(), ' ') + number + "%";
   return line;

@@ -14,7 +14,8 @@ enum class TProgressStyle { Lines, Bar };
 
 class TProgressDisplay : public TStatusDisplay {
  public:
-  TProgressDisplay(std::ostream& out, TProgressStyle style) : out_(out), terminal_(style == TProgressStyle::Bar) {}
+  TProgressDisplay(std::ostream& out, TProgressStyle style)
+      : out_(out), terminal_(style == TProgressStyle::Bar) {}
 
   // On a terminal, shows each new text once, a counting step as a bar; otherwise one line per step
   // (its words, without percentages). "Ready" between steps is not shown.
@@ -27,7 +28,7 @@ class TProgressDisplay : public TStatusDisplay {
  private:
   std::ostream& out_;
   bool terminal_;
-  std::string last_;   // the text (terminal) or step (lines) shown last, empty after "Ready"
+  std::string last_;    // the text (terminal) or step (lines) shown last, empty after "Ready"
   bool drawn_ = false;  // a progress line stands on the terminal
 };
 

@@ -25,7 +25,6 @@
 
 namespace orvane::cli {
 
-
 namespace {
 
 constexpr const char* Program = "orvane2-cli";
@@ -67,28 +66,34 @@ std::string OneLine(std::string_view text) {
 }
 
 void PrintList(const TTables& tables, std::ostream& out) {
-  out << std::left << std::setw(18) << "setting" << std::right << std::setw(7) << "value" << std::setw(7) << "min"
-      << std::setw(7) << "max" << '\n';
+  out << std::left << std::setw(18) << "setting" << std::right << std::setw(7) << "value"
+      << std::setw(7) << "min" << std::setw(7) << "max" << '\n';
   for (int row = 0; row < SettingRows; ++row) {
     const TSetting& s = tables.CurrentSettings[row];
-    out << std::left << std::setw(18) << s.Name << std::right << std::setw(7) << s.Value << std::setw(7) << s.Min
-        << std::setw(7) << s.Max << '\n';
+    out << std::left << std::setw(18) << s.Name << std::right << std::setw(7) << s.Value
+        << std::setw(7) << s.Min << std::setw(7) << s.Max << '\n';
   }
-  out << '\n' << std::left << std::setw(18) << "colour" << std::right << std::setw(5) << "R" << std::setw(5) << "G"
-      << std::setw(5) << "B" << '\n';
+  out << '\n'
+      << std::left << std::setw(18) << "colour" << std::right << std::setw(5) << "R" << std::setw(5)
+      << "G" << std::setw(5) << "B" << '\n';
   for (int row = 0; row < PaletteRows; ++row) {
     const TColour& c = tables.CurrentPalette[row];
-    out << std::left << std::setw(18) << c.Name << std::right << std::setw(5) << int{c.R} << std::setw(5) << int{c.G}
-        << std::setw(5) << int{c.B} << '\n';
+    out << std::left << std::setw(18) << c.Name << std::right << std::setw(5) << int{c.R}
+        << std::setw(5) << int{c.G} << std::setw(5) << int{c.B} << '\n';
   }
 }
 
 // Everything after the options were accepted: the work itself, in the window's order.
 class TRun {
  public:
-  TRun(std::unique_ptr<TTables> tables, const TRandom& rng, const TOptions& options, std::ostream& out,
-       std::ostream& err, TProgressStyle progress)
-      : tables_(std::move(tables)), rng_(rng), options_(options), out_(out), err_(err), display_(err, progress),
+  TRun(std::unique_ptr<TTables> tables, const TRandom& rng, const TOptions& options,
+       std::ostream& out, std::ostream& err, TProgressStyle progress)
+      : tables_(std::move(tables)),
+        rng_(rng),
+        options_(options),
+        out_(out),
+        err_(err),
+        display_(err, progress),
         status_(options.Quiet ? nullptr : &display_) {}
 
   ~TRun() { display_.Clear(); }
@@ -118,12 +123,13 @@ class TRun {
     world->Tables = std::move(*tables_);
     world->Rng = rng_;
     tables_.reset();
-    if (!options_.SeedGiven) Print("seed " + std::to_string(world->Tables.CurrentSettings[RowSeed].Value));
+    if (!options_.SeedGiven)
+      Print("seed " + std::to_string(world->Tables.CurrentSettings[RowSeed].Value));
     session::TRunHooks hooks;
     if (options_.TraceStages)
       hooks.AfterStage = [this, &world](std::string_view stage) {
-        Print("stage " + std::string(stage) + " fnv " + HexDigest(MapChecksum(world->Map)) + " seed " +
-              std::to_string(world->Rng.RandSeed));
+        Print("stage " + std::string(stage) + " fnv " + HexDigest(MapChecksum(world->Map)) +
+              " seed " + std::to_string(world->Rng.RandSeed));
       };
     session::TPlan plan = session::PlanFiles(options_.Request, world->Map);
     session::RunRequest(*world, options_.Request, plan, status_, hooks);
@@ -147,7 +153,8 @@ class TRun {
 };
 
 // Everything RunCli does; an allocation that fails on the way (std::bad_alloc) is left to it.
-int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, TProgressStyle progress) {
+int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        TProgressStyle progress) {
   // The options are read against the tables alone, before the world is allocated, so that help
   // and bad input need no more memory than that.
   auto tables = std::make_unique<TTables>();
@@ -179,12 +186,14 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   const session::TRequest& request = options.Request;
   std::vector<session::TPlan> plans;
   if (options.Seeds.empty())
-    plans.push_back(session::PlanFiles(request, request.NewMap->Side, exports::TracesOf(*request.NewMap)));
+    plans.push_back(
+        session::PlanFiles(request, request.NewMap->Side, exports::TracesOf(*request.NewMap)));
   else
     plans = PlanBatch(options);
   for (const session::TPlan& plan : plans) {
     if (const auto folder = FindUnwritableFolder(plan)) {
-      err << Program << ": cannot write into " << OneLine(folder->Folder) << ": " << OneLine(folder->Reason) << '\n';
+      err << Program << ": cannot write into " << OneLine(folder->Folder) << ": "
+          << OneLine(folder->Reason) << '\n';
       return ExitFailed;
     }
   }
@@ -196,11 +205,13 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     CheckOutput(out);
   } catch (const TFileError& error) {
     run.ClearProgress();
-    err << Program << ": cannot write " << OneLine(error.Path) << ": " << OneLine(error.Reason) << '\n';
+    err << Program << ": cannot write " << OneLine(error.Path) << ": " << OneLine(error.Reason)
+        << '\n';
     return ExitFailed;
   } catch (const TFloatError& error) {
     run.ClearProgress();
-    err << Program << ": the run stopped on a floating-point error: " << OneLine(error.what()) << '\n';
+    err << Program << ": the run stopped on a floating-point error: " << OneLine(error.what())
+        << '\n';
     return ExitFailed;
   } catch (const std::bad_alloc&) {
     throw;  // for RunCli, once the progress line is gone with `run`
@@ -214,7 +225,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
 
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, TProgressStyle progress) {
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           TProgressStyle progress) {
   try {
     return Run(args, out, err, progress);
   } catch (const TOutputError& error) {

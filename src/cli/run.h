@@ -17,6 +17,7 @@ inline constexpr int ExitBadInput = 2;  // nothing was generated or written
 // Runs the tool with the given arguments (without the program name). Results (the drawn seed,
 // stage traces, --list, --help) go to `out`; progress and messages to `err`, progress drawn in
 // `progress` style (a bar when `err` is a terminal). Returns the exit status.
-int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, TProgressStyle progress);
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+           TProgressStyle progress);
 
 }  // namespace orvane::cli

@@ -8,8 +8,8 @@
 
 #include "export/masks.h"
 #include "export/mesh.h"
-#include "export/rivers_json.h"
 #include "export/region.h"
+#include "export/rivers_json.h"
 #include "export/sidecar.h"
 #include "picture/picture_file.h"
 #include "system/save_file.h"
@@ -31,9 +31,12 @@ std::string PiecePath(const std::string& path, const std::optional<TTile>& tile)
   return tile ? TilePath(path, tile->I, tile->J) : path;
 }
 
-std::string FileName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+std::string FileName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
+}
 
-std::string MaskPath(const std::string& prefix, const std::string& name, const std::optional<TTile>& tile) {
+std::string MaskPath(const std::string& prefix, const std::string& name,
+                     const std::optional<TTile>& tile) {
   return PiecePath(prefix + "-" + name + MaskExtension, tile);
 }
 
@@ -49,18 +52,22 @@ const std::vector<std::uint8_t>& Trace(const TMap& map, TTrace trace) {
 }
 
 void Check(const TExportRequest& request) {
-  if (request.Tiles != 1 && !IsTileCount(request.Tiles)) throw std::invalid_argument("the tile count must be 1, 2, 4 or 8");
-  if (request.Sidecar && !request.Heightmap) throw std::invalid_argument("a sidecar needs a heightmap");
+  if (request.Tiles != 1 && !IsTileCount(request.Tiles))
+    throw std::invalid_argument("the tile count must be 1, 2, 4 or 8");
+  if (request.Sidecar && !request.Heightmap)
+    throw std::invalid_argument("a sidecar needs a heightmap");
   if (request.MeshStep < 1) throw std::invalid_argument("the mesh step must be 1 or more");
 }
 
 // The six masks of a piece, made in one pass, so their six files are open together.
-void WriteMasks(const TMap& map, const TTables& tables, const TRegion& region, std::span<const TExportFile> masks) {
+void WriteMasks(const TMap& map, const TTables& tables, const TRegion& region,
+                std::span<const TExportFile> masks) {
   std::vector<std::unique_ptr<TSaveFile>> files;
   std::array<TByteSink, CoverCount> sinks;
   for (int cover = 0; cover < CoverCount; ++cover) {
     files.push_back(std::make_unique<TSaveFile>(masks[static_cast<std::size_t>(cover)].Path));
-    sinks[static_cast<std::size_t>(cover)] = [file = files.back().get()](const void* data, std::size_t size) {
+    sinks[static_cast<std::size_t>(cover)] = [file = files.back().get()](const void* data,
+                                                                         std::size_t size) {
       file->Write(data, size);
     };
   }
@@ -69,13 +76,16 @@ void WriteMasks(const TMap& map, const TTables& tables, const TRegion& region, s
 }
 
 // The file a mesh's companion names: its texture for the material, its material for the OBJ.
-std::string Companion(const std::string& mesh, const char* extension) { return FileName(WithExtension(mesh, extension)); }
+std::string Companion(const std::string& mesh, const char* extension) {
+  return FileName(WithExtension(mesh, extension));
+}
 
 void WriteMesh(const TMap& map, const TExportRequest& request, const TByteSink& sink) {
   switch (request.MeshFormat) {
     case TMeshFormat::Glb: WriteGlb(map, request.Units, request.MeshStep, sink); break;
     case TMeshFormat::Obj:
-      WriteObj(map, request.Units, request.MeshStep, Companion(*request.Mesh, ObjCompanions[1]), sink);
+      WriteObj(map, request.Units, request.MeshStep, Companion(*request.Mesh, ObjCompanions[1]),
+               sink);
       break;
     case TMeshFormat::Stl: WriteStl(map, request.Units, request.MeshStep, sink); break;
   }
@@ -104,18 +114,21 @@ std::vector<TTrace> TracesOf(const TMap& map) {
   return traces;
 }
 
-std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces, const TExportRequest& request) {
+std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces,
+                                     const TExportRequest& request) {
   Check(request);
   std::vector<TExportFile> files;
   const auto pieces = Pieces(side, request.Tiles);
   const auto each = [&](TExportKind kind, auto&& path) {
     for (int piece = 0; piece < static_cast<int>(pieces.size()); ++piece)
-      files.push_back({PiecePath(path(), pieces[static_cast<std::size_t>(piece)].second), kind, piece, 0});
+      files.push_back(
+          {PiecePath(path(), pieces[static_cast<std::size_t>(piece)].second), kind, piece, 0});
   };
   if (request.Heightmap) each(TExportKind::Heightmap, [&] { return *request.Heightmap; });
   if (request.Sidecar) {
     for (int piece = 0; piece < static_cast<int>(pieces.size()); ++piece)
-      files.push_back({WithExtension(PiecePath(*request.Heightmap, pieces[static_cast<std::size_t>(piece)].second),
+      files.push_back({WithExtension(PiecePath(*request.Heightmap,
+                                               pieces[static_cast<std::size_t>(piece)].second),
                                      SidecarExtension),
                        TExportKind::Sidecar, piece, 0});
   }
@@ -123,15 +136,16 @@ std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces
     for (int piece = 0; piece < static_cast<int>(pieces.size()); ++piece) {
       const auto& tile = pieces[static_cast<std::size_t>(piece)].second;
       for (TCover cover : Covers)
-        files.push_back({MaskPath(*request.MasksPrefix, CoverName(cover), tile), TExportKind::Mask, piece,
-                         static_cast<int>(cover)});
+        files.push_back({MaskPath(*request.MasksPrefix, CoverName(cover), tile), TExportKind::Mask,
+                         piece, static_cast<int>(cover)});
       for (TTrace trace : traces)
-        files.push_back({MaskPath(*request.MasksPrefix, TraceNames[static_cast<int>(trace)], tile), TExportKind::Trace,
-                         piece, static_cast<int>(trace)});
+        files.push_back({MaskPath(*request.MasksPrefix, TraceNames[static_cast<int>(trace)], tile),
+                         TExportKind::Trace, piece, static_cast<int>(trace)});
     }
   if (request.Normals) each(TExportKind::Normals, [&] { return *request.Normals; });
   if (request.Mesh) {
-    static constexpr TExportKind companionKinds[] = {TExportKind::MeshTexture, TExportKind::MeshMaterial};
+    static constexpr TExportKind companionKinds[] = {TExportKind::MeshTexture,
+                                                     TExportKind::MeshMaterial};
     const auto& companions = RowOf(MeshFormats, request.MeshFormat).Companions;
     for (std::size_t i = 0; i < companions.size(); ++i)
       files.push_back({WithExtension(*request.Mesh, companions[i]), companionKinds[i], 0, 0});
@@ -146,18 +160,22 @@ std::vector<TExportFile> ExportFiles(const TMap& map, const TExportRequest& requ
 }
 
 std::size_t WriteExportFile(const TMap& map, const TTables& tables, const TMapOptions& options,
-                            const TExportRequest& request, std::span<const TExportFile> files, std::size_t at) {
+                            const TExportRequest& request, std::span<const TExportFile> files,
+                            std::size_t at) {
   const TExportFile& file = files[at];
-  const auto [region, tile] = Pieces(map.Side(), request.Tiles)[static_cast<std::size_t>(file.Piece)];
+  const auto [region, tile] =
+      Pieces(map.Side(), request.Tiles)[static_cast<std::size_t>(file.Piece)];
   const TUnits& units = request.Units;
   const auto write = [&](auto&& encode) { WriteFile(file.Path, encode); };
   switch (file.Kind) {
     case TExportKind::Heightmap:
-      write([&](const TByteSink& sink) { WriteHeightmap(request.HeightmapFormat, map, units, region, sink); });
+      write([&](const TByteSink& sink) {
+        WriteHeightmap(request.HeightmapFormat, map, units, region, sink);
+      });
       break;
     case TExportKind::Sidecar: {
-      const THeightmapFile heightmap{FileName(PiecePath(*request.Heightmap, tile)), request.HeightmapFormat, region,
-                                     tile, request.Tiles};
+      const THeightmapFile heightmap{FileName(PiecePath(*request.Heightmap, tile)),
+                                     request.HeightmapFormat, region, tile, request.Tiles};
       const std::string text = SidecarJson(map, tables, options, units, heightmap);
       WriteWholeFile(file.Path, text.data(), text.size());
       break;
@@ -167,20 +185,26 @@ std::size_t WriteExportFile(const TMap& map, const TTables& tables, const TMapOp
       return CoverCount;
     case TExportKind::Trace:
       if (static_cast<TTrace>(file.Layer) == TTrace::Drainage)
-        write([&](const TByteSink& sink) { WriteDrainagePng(map.Drainage, map.Side(), region, sink); });
+        write([&](const TByteSink& sink) {
+          WriteDrainagePng(map.Drainage, map.Side(), region, sink);
+        });
       else
         write([&](const TByteSink& sink) {
           WriteTracePng(Trace(map, static_cast<TTrace>(file.Layer)), map.Side(), region, sink);
         });
       break;
     case TExportKind::Normals:
-      write([&](const TByteSink& sink) { WriteNormalPng(map, units, request.NormalConvention, region, sink); });
+      write([&](const TByteSink& sink) {
+        WriteNormalPng(map, units, request.NormalConvention, region, sink);
+      });
       break;
     case TExportKind::MeshTexture:
       write([&](const TByteSink& sink) { WriteColourPng(map, WholeMap(map), sink); });
       break;
     case TExportKind::MeshMaterial:
-      write([&](const TByteSink& sink) { WriteMtl(Companion(*request.Mesh, ObjCompanions[0]), sink); });
+      write([&](const TByteSink& sink) {
+        WriteMtl(Companion(*request.Mesh, ObjCompanions[0]), sink);
+      });
       break;
     case TExportKind::Mesh:
       write([&](const TByteSink& sink) { WriteMesh(map, request, sink); });
@@ -209,8 +233,8 @@ const char* SavingText(TExportKind kind) {
   return "Saving...";
 }
 
-void WriteExports(const TMap& map, const TTables& tables, const TMapOptions& options, const TExportRequest& request,
-                  TStatus& status, const TExportProgress& progress) {
+void WriteExports(const TMap& map, const TTables& tables, const TMapOptions& options,
+                  const TExportRequest& request, TStatus& status, const TExportProgress& progress) {
   const std::vector<TExportFile> files = ExportFiles(map, request);
   TReadyOnFailure readyOnFailure(status);
   for (std::size_t at = 0; at < files.size();) {

@@ -26,11 +26,13 @@ namespace orvane::exports {
 struct TExportRequest {
   std::optional<std::string> Heightmap;  // its path; the format is HeightmapFormat
   THeightmapFormat HeightmapFormat = THeightmapFormat::Png16;
-  bool Sidecar = false;                  // FILE.json beside each heightmap
-  std::optional<std::string> MasksPrefix;  // PREFIX-rock.png ... PREFIX-water.png (and the traces the map keeps)
-  std::optional<std::string> Normals;      // a .png
+  bool Sidecar = false;  // FILE.json beside each heightmap
+  std::optional<std::string>
+      MasksPrefix;  // PREFIX-rock.png ... PREFIX-water.png (and the traces the map keeps)
+  std::optional<std::string> Normals;  // a .png
   TNormalConvention NormalConvention = TNormalConvention::OpenGl;
-  std::optional<std::string> Mesh;  // its path; the format is MeshFormat (.obj: a .png and a .mtl beside it)
+  std::optional<std::string>
+      Mesh;  // its path; the format is MeshFormat (.obj: a .png and a .mtl beside it)
   TMeshFormat MeshFormat = TMeshFormat::Glb;
   int MeshStep = 1;
   std::optional<std::string> RiversJson;  // the rivers as GeoJSON lines (export/rivers_json.h)
@@ -41,7 +43,17 @@ struct TExportRequest {
   bool Empty() const { return !Heightmap && !MasksPrefix && !Normals && !Mesh && !RiversJson; }
 };
 
-enum class TExportKind { Heightmap, Sidecar, Mask, Trace, Normals, MeshTexture, MeshMaterial, Mesh, Rivers };
+enum class TExportKind {
+  Heightmap,
+  Sidecar,
+  Mask,
+  Trace,
+  Normals,
+  MeshTexture,
+  MeshMaterial,
+  Mesh,
+  Rivers
+};
 
 // One file of an export request.
 struct TExportFile {
@@ -66,7 +78,8 @@ std::vector<TTrace> TracesOf(const TMap& map);
 // Every file the request writes for a map of `side` cells that keeps `traces`, in the order they
 // are written. Throws std::invalid_argument for a request that cannot be met (a sidecar without a
 // heightmap, a tile count other than 1, 2, 4 or 8, a mesh step below 1).
-std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces, const TExportRequest& request);
+std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces,
+                                     const TExportRequest& request);
 std::vector<TExportFile> ExportFiles(const TMap& map, const TExportRequest& request);
 
 // Writes files[at] of ExportFiles for the finished map through the save path (beside its final
@@ -74,7 +87,8 @@ std::vector<TExportFile> ExportFiles(const TMap& map, const TExportRequest& requ
 // made in the same pass. Returns the number of files written. Throws TFileError naming the file and
 // the reason.
 std::size_t WriteExportFile(const TMap& map, const TTables& tables, const TMapOptions& options,
-                            const TExportRequest& request, std::span<const TExportFile> files, std::size_t at);
+                            const TExportRequest& request, std::span<const TExportFile> files,
+                            std::size_t at);
 
 // Told as each file begins: its place among ExportFiles (from 0) and their number.
 using TExportProgress = std::function<void(std::size_t file, std::size_t files)>;
@@ -82,8 +96,9 @@ using TExportProgress = std::function<void(std::size_t file, std::size_t files)>
 // Writes every file of the request in order, telling each as it begins; a failure leaves the files
 // before it written and no partial file. The status shows each kind of file as it is saved
 // ("Saving masks..."). Throws as ExportFiles before anything is written, and as WriteExportFile.
-void WriteExports(const TMap& map, const TTables& tables, const TMapOptions& options, const TExportRequest& request,
-                  TStatus& status, const TExportProgress& progress = {});
+void WriteExports(const TMap& map, const TTables& tables, const TMapOptions& options,
+                  const TExportRequest& request, TStatus& status,
+                  const TExportProgress& progress = {});
 
 // What the status shows while files of the kind are saved ("Saving masks...").
 const char* SavingText(TExportKind kind);

@@ -21,8 +21,9 @@ template <typename TFormat>
 struct TFormatRow {
   const char* Extension;  // lower case, with its dot
   TFormat Format;
-  const char* Text;                   // as a list offers it; nullptr: not offered
-  std::span<const char* const> Companions = {};  // extensions of the files written beside it, in order
+  const char* Text;  // as a list offers it; nullptr: not offered
+  std::span<const char* const> Companions =
+      {};  // extensions of the files written beside it, in order
 };
 
 inline constexpr const char* ObjCompanions[] = {".png", ".mtl"};  // the texture, then the material
@@ -56,7 +57,8 @@ std::string LowerExtension(const std::string& path);
 
 // The row whose extension the path has, in any case; none for an extension no row names.
 template <typename TFormat, std::size_t N>
-std::optional<TFormatRow<TFormat>> FormatOf(const TFormatRow<TFormat> (&rows)[N], const std::string& path) {
+std::optional<TFormatRow<TFormat>> FormatOf(const TFormatRow<TFormat> (&rows)[N],
+                                            const std::string& path) {
   const std::string extension = LowerExtension(path);
   for (const auto& row : rows)
     if (extension == row.Extension) return row;
@@ -66,14 +68,16 @@ std::optional<TFormatRow<TFormat>> FormatOf(const TFormatRow<TFormat> (&rows)[N]
 // The first row of a format: its usual extension and its companions.
 template <typename TFormat, std::size_t N>
 const TFormatRow<TFormat>& RowOf(const TFormatRow<TFormat> (&rows)[N], TFormat format) {
-  return *std::find_if(std::begin(rows), std::end(rows), [&](const auto& row) { return row.Format == format; });
+  return *std::find_if(std::begin(rows), std::end(rows),
+                       [&](const auto& row) { return row.Format == format; });
 }
 
 // The extensions the rows accept, for a message: ".glb, .obj or .stl".
 template <typename TFormat, std::size_t N>
 std::string ExtensionList(const TFormatRow<TFormat> (&rows)[N]) {
   std::string list;
-  for (std::size_t i = 0; i < N; ++i) list += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(rows[i].Extension);
+  for (std::size_t i = 0; i < N; ++i)
+    list += (i == 0 ? "" : i + 1 == N ? " or " : ", ") + std::string(rows[i].Extension);
   return list;
 }
 

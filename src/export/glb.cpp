@@ -33,7 +33,8 @@ struct TGlbLayout {
 std::string GltfDocument(const TGlbLayout& layout, float across, float low, float high) {
   const std::uint64_t vertices = layout.Vertices, indices = layout.Indices;
   const std::uint64_t positionsAt = 0, normalsAt = layout.NormalsAt(), uvsAt = layout.UvsAt(),
-                      indicesAt = layout.IndicesAt(), imageAt = layout.ImageAt(), binLength = layout.BinLength;
+                      indicesAt = layout.IndicesAt(), imageAt = layout.ImageAt(),
+                      binLength = layout.BinLength;
   const auto textureBytes = layout.TextureBytes;
   using nlohmann::json;
   constexpr int ArrayBuffer = 34962, ElementArrayBuffer = 34963, Float = 5126, UnsignedInt = 5125;
@@ -57,9 +58,12 @@ std::string GltfDocument(const TGlbLayout& layout, float across, float low, floa
       {"materials",
        {{{"name", "Terrain"},
          {"pbrMetallicRoughness",
-          {{"baseColorTexture", {{"index", 0}}}, {"metallicFactor", 0.0}, {"roughnessFactor", 1.0}}}}}},
+          {{"baseColorTexture", {{"index", 0}}},
+           {"metallicFactor", 0.0},
+           {"roughnessFactor", 1.0}}}}}},
       {"textures", {{{"sampler", 0}, {"source", 0}}}},
-      {"samplers", {{{"magFilter", 9729}, {"minFilter", 9987}, {"wrapS", 33071}, {"wrapT", 33071}}}},
+      {"samplers",
+       {{{"magFilter", 9729}, {"minFilter", 9987}, {"wrapS", 33071}, {"wrapT", 33071}}}},
       {"images", {{{"bufferView", 4}, {"mimeType", "image/png"}}}},
       {"buffers", {{{"byteLength", binLength}}}},
       {"bufferViews",
@@ -75,7 +79,10 @@ std::string GltfDocument(const TGlbLayout& layout, float across, float low, floa
          {"max", {across, high, across}}},
         {{"bufferView", 1}, {"componentType", Float}, {"count", vertices}, {"type", "VEC3"}},
         {{"bufferView", 2}, {"componentType", Float}, {"count", vertices}, {"type", "VEC2"}},
-        {{"bufferView", 3}, {"componentType", UnsignedInt}, {"count", indices}, {"type", "SCALAR"}}}},
+        {{"bufferView", 3},
+         {"componentType", UnsignedInt},
+         {"count", indices},
+         {"type", "SCALAR"}}}},
   };
   return gltf.dump();
 }
@@ -102,7 +109,8 @@ void WriteVertexData(TSinkBuffer& out, const TMeshGrid& grid) {
   // The triangles of each row of cells, as ForEachTriangle orders them.
   WriteRowsOf<std::uint32_t>(out, n - 1, 6 * (n - 1), [&](int j, std::uint32_t* row) {
     for (int i = 0; i + 1 < n; ++i) {
-      const std::uint32_t a = static_cast<std::uint32_t>(j) * n + i, b = a + 1, c = a + n, d = c + 1;
+      const std::uint32_t a = static_cast<std::uint32_t>(j) * n + i, b = a + 1, c = a + n,
+                          d = c + 1;
       ForEachTriangle(a, b, c, d, [&](std::uint32_t p, std::uint32_t q, std::uint32_t r) {
         row[0] = p, row[1] = q, row[2] = r;
         row += 3;
@@ -131,7 +139,8 @@ void WriteGlb(const TMap& map, const TUnits& units, int step, const TByteSink& s
   std::string text = GltfDocument(layout, grid.Across(n - 1), low, high);
   text.resize(pad4(text.size()), ' ');
   const std::uint64_t total = 12 + 8 + text.size() + 8 + binLength;
-  if (total > std::numeric_limits<std::uint32_t>::max() || vertices > std::numeric_limits<std::uint32_t>::max())
+  if (total > std::numeric_limits<std::uint32_t>::max() ||
+      vertices > std::numeric_limits<std::uint32_t>::max())
     throw std::runtime_error("The mesh is too large for a .glb file; use a larger mesh step");
 
   TSinkBuffer out(sink);

@@ -27,11 +27,13 @@ namespace {
 // Rows of the region as values, a band at a time: fill(band, top, rows) gets `rows` rows starting at
 // region row `top`, row after row, `side` values each. The map is read down its columns.
 template <typename TValue, typename TConvert>
-void FillBand(const TMap& map, const TRegion& region, int top, int rows, TValue* band, TConvert convert) {
+void FillBand(const TMap& map, const TRegion& region, int top, int rows, TValue* band,
+              TConvert convert) {
   const int side = region.Side;
   for (int column = 0; column < side; ++column) {
     const std::uint16_t* heights = map.Final.HeightColumn(region.X0 + column) + region.Y0 + top;
-    for (int r = 0; r < rows; ++r) band[static_cast<std::size_t>(r) * side + column] = convert(heights[r]);
+    for (int r = 0; r < rows; ++r)
+      band[static_cast<std::size_t>(r) * side + column] = convert(heights[r]);
   }
 }
 
@@ -40,8 +42,12 @@ constexpr int Band = 32;
 // A 16-bit sample as the file stores it: two bytes in its byte order.
 using TSample16 = std::array<std::uint8_t, 2>;
 static_assert(sizeof(TSample16) == 2, "samples lie back to back");
-TSample16 BigEndian(std::uint16_t h) { return {static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h)}; }
-TSample16 LittleEndian(std::uint16_t h) { return {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8)}; }
+TSample16 BigEndian(std::uint16_t h) {
+  return {static_cast<std::uint8_t>(h >> 8), static_cast<std::uint8_t>(h)};
+}
+TSample16 LittleEndian(std::uint16_t h) {
+  return {static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8)};
+}
 const std::uint8_t* Bytes(const TSample16* samples) { return samples->data(); }
 
 }  // namespace
@@ -64,7 +70,8 @@ void WriteHeightPng16(const TMap& map, const TRegion& region, const TByteSink& s
   for (int top = 0; top < side; top += Band) {
     const int rows = std::min(Band, side - top);
     FillBand(map, region, top, rows, band.data(), BigEndian);  // PNG stores 16 bits big-endian
-    for (int r = 0; r < rows; ++r) png.WriteRow(Bytes(band.data() + static_cast<std::size_t>(r) * side));
+    for (int r = 0; r < rows; ++r)
+      png.WriteRow(Bytes(band.data() + static_cast<std::size_t>(r) * side));
   }
   png.Finish();
 }
@@ -103,7 +110,8 @@ class TExrMemory : public Imf::OStream {
 
 }  // namespace
 
-void WriteHeightExr(const TMap& map, const TUnits& units, const TRegion& region, const TByteSink& sink) {
+void WriteHeightExr(const TMap& map, const TUnits& units, const TRegion& region,
+                    const TByteSink& sink) {
   const int side = region.Side;
   TExrMemory memory;
   try {
@@ -126,16 +134,20 @@ void WriteHeightExr(const TMap& map, const TUnits& units, const TRegion& region,
     std::vector<float> band(static_cast<std::size_t>(ExrBand) * side);
     for (int top = 0; top < side; top += ExrBand) {
       const int rows = std::min(ExrBand, side - top);
-      FillBand(map, region, top, rows, band.data(), [&](std::uint16_t h) { return units.Metres(h); });
+      FillBand(map, region, top, rows, band.data(),
+               [&](std::uint16_t h) { return units.Metres(h); });
       // A slice's base is where pixel (0, 0) would be; this band starts at row `top`.
       Imf::FrameBuffer frame;
-      char* base = reinterpret_cast<char*>(band.data()) - static_cast<std::ptrdiff_t>(top) * side * sizeof(float);
-      frame.insert("Y", Imf::Slice(Imf::FLOAT, base, sizeof(float), static_cast<std::size_t>(side) * sizeof(float)));
+      char* base = reinterpret_cast<char*>(band.data()) -
+                   static_cast<std::ptrdiff_t>(top) * side * sizeof(float);
+      frame.insert("Y", Imf::Slice(Imf::FLOAT, base, sizeof(float),
+                                   static_cast<std::size_t>(side) * sizeof(float)));
       file.setFrameBuffer(frame);
       file.writePixels(rows);
     }
   } catch (const std::exception& error) {
-    throw std::runtime_error(std::string("The EXR heightmap could not be encoded: ") + error.what());
+    throw std::runtime_error(std::string("The EXR heightmap could not be encoded: ") +
+                             error.what());
   }
   sink(memory.Bytes().data(), memory.Bytes().size());
 }
@@ -151,7 +163,8 @@ struct TTiffMemory {
 
 tmsize_t TiffRead(thandle_t handle, void* data, tmsize_t size) {
   auto* m = static_cast<TTiffMemory*>(handle);
-  const std::size_t n = std::min(static_cast<std::size_t>(size), m->Bytes.size() - std::min(m->Position, m->Bytes.size()));
+  const std::size_t n = std::min(static_cast<std::size_t>(size),
+                                 m->Bytes.size() - std::min(m->Position, m->Bytes.size()));
   if (n > 0) std::memcpy(data, m->Bytes.data() + m->Position, n);
   m->Position += n;
   return static_cast<tmsize_t>(n);
@@ -170,7 +183,9 @@ tmsize_t TiffWrite(thandle_t handle, void* data, tmsize_t size) {
 }
 toff_t TiffSeek(thandle_t handle, toff_t offset, int whence) {
   auto* m = static_cast<TTiffMemory*>(handle);
-  const std::size_t from = whence == SEEK_CUR ? m->Position : whence == SEEK_END ? m->Bytes.size() : 0;
+  const std::size_t from = whence == SEEK_CUR   ? m->Position
+                           : whence == SEEK_END ? m->Bytes.size()
+                                                : 0;
   m->Position = from + static_cast<std::size_t>(offset);
   return m->Position;
 }
@@ -188,27 +203,31 @@ int TiffError(TIFF*, void* user, const char*, const char* format, va_list args) 
 
 }  // namespace
 
-void WriteHeightTiff(const TMap& map, const TUnits& units, const TRegion& region, const TByteSink& sink) {
+void WriteHeightTiff(const TMap& map, const TUnits& units, const TRegion& region,
+                     const TByteSink& sink) {
   const int side = region.Side;
   TTiffMemory memory;
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   TIFFOpenOptionsSetErrorHandlerExtR(options, TiffError, &memory);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; },
-                                       nullptr);
-  TIFF* tiff = TIFFClientOpenExt("memory", "wl", &memory, TiffRead, TiffWrite, TiffSeek, TiffClose, TiffSize,
-                                 TiffMap, TiffUnmap, options);
+  TIFFOpenOptionsSetWarningHandlerExtR(
+      options, [](TIFF*, void*, const char*, const char*, va_list) { return 1; }, nullptr);
+  TIFF* tiff = TIFFClientOpenExt("memory", "wl", &memory, TiffRead, TiffWrite, TiffSeek, TiffClose,
+                                 TiffSize, TiffMap, TiffUnmap, options);
   TIFFOpenOptionsFree(options);
-  if (tiff == nullptr) throw std::runtime_error("The TIFF heightmap could not be encoded: " + memory.Error);
+  if (tiff == nullptr)
+    throw std::runtime_error("The TIFF heightmap could not be encoded: " + memory.Error);
   bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(side)) &&
             TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(side)) &&
-            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1) && TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 32) &&
+            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1) &&
+            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 32) &&
             TIFFSetField(tiff, TIFFTAG_SAMPLEFORMAT, SAMPLEFORMAT_IEEEFP) &&
             TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK) &&
             TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
             TIFFSetField(tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
             TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE) &&
             TIFFSetField(tiff, TIFFTAG_PREDICTOR, PREDICTOR_FLOATINGPOINT) &&
-            TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, 1) && TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, Band) &&
+            TIFFSetField(tiff, TIFFTAG_ZIPQUALITY, 1) &&
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, Band) &&
             TIFFSetField(tiff, TIFFTAG_SOFTWARE, "Orvane 2");
   std::vector<float> band(static_cast<std::size_t>(Band) * side);
   for (int top = 0; ok && top < side; top += Band) {
@@ -223,8 +242,8 @@ void WriteHeightTiff(const TMap& map, const TUnits& units, const TRegion& region
   sink(memory.Bytes.data(), memory.Bytes.size());
 }
 
-void WriteHeightmap(THeightmapFormat format, const TMap& map, const TUnits& units, const TRegion& region,
-                    const TByteSink& sink) {
+void WriteHeightmap(THeightmapFormat format, const TMap& map, const TUnits& units,
+                    const TRegion& region, const TByteSink& sink) {
   switch (format) {
     case THeightmapFormat::Png16: return WriteHeightPng16(map, region, sink);
     case THeightmapFormat::Raw16: return WriteHeightRaw16(map, region, sink);

@@ -5,17 +5,17 @@
 #include <cstdint>
 
 #include "export/region.h"
-#include "system/sink.h"
 #include "export/units.h"
 #include "model/map_store.h"
+#include "system/sink.h"
 
 namespace orvane::exports {
 
 enum class THeightmapFormat { Png16, Raw16, Exr, Tiff };
 
 // Writes the region's heights in the given format (units matter to the float formats only).
-void WriteHeightmap(THeightmapFormat format, const TMap& map, const TUnits& units, const TRegion& region,
-                    const TByteSink& sink);
+void WriteHeightmap(THeightmapFormat format, const TMap& map, const TUnits& units,
+                    const TRegion& region, const TByteSink& sink);
 
 // The lowest and highest Final height within the region.
 struct THeightRange {
@@ -32,10 +32,12 @@ void WriteHeightRaw16(const TMap& map, const TRegion& region, const TByteSink& s
 
 // OpenEXR, one 32-bit float channel "Y" (the name readers take for a grey picture), heights in
 // metres (units.Metres), PIZ compression (lossless). The file is put together in memory, then passed on.
-void WriteHeightExr(const TMap& map, const TUnits& units, const TRegion& region, const TByteSink& sink);
+void WriteHeightExr(const TMap& map, const TUnits& units, const TRegion& region,
+                    const TByteSink& sink);
 
 // TIFF, one 32-bit IEEE float sample per pixel, heights in metres, little-endian, Deflate with the
 // floating-point predictor, in strips. Put together in memory, then passed on.
-void WriteHeightTiff(const TMap& map, const TUnits& units, const TRegion& region, const TByteSink& sink);
+void WriteHeightTiff(const TMap& map, const TUnits& units, const TRegion& region,
+                     const TByteSink& sink);
 
 }  // namespace orvane::exports

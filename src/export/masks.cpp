@@ -10,7 +10,8 @@
 namespace orvane::exports {
 
 const char* CoverName(TCover cover) {
-  static constexpr const char* names[CoverCount] = {"rock", "grass", "trees", "sand", "snow", "water"};
+  static constexpr const char* names[CoverCount] = {"rock", "grass", "trees",
+                                                    "sand", "snow",  "water"};
   return names[static_cast<int>(cover)];
 }
 
@@ -41,7 +42,8 @@ int AloneCover(const TMergeScales& scales, int foliage, int sand, int snow, int 
   if (snow > 0) return -1;
   if (sand >= scales.Sand) return static_cast<int>(TCover::Sand);
   if (sand > 0) return -1;
-  if (foliage >= scales.Foliage) return static_cast<int>(foliage >= TreeHeightMin ? TCover::Trees : TCover::Grass);
+  if (foliage >= scales.Foliage)
+    return static_cast<int>(foliage >= TreeHeightMin ? TCover::Trees : TCover::Grass);
   if (foliage > 0) return -1;
   return static_cast<int>(TCover::Rock);
 }
@@ -49,9 +51,10 @@ int AloneCover(const TMergeScales& scales, int foliage, int sand, int snow, int 
 }  // namespace
 
 TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, int snow, int water) {
-  const TShare f = Share(foliage, scales.Foliage), d = Share(sand, scales.Sand), n = Share(snow, scales.Snow),
-               w = Share(water, scales.Water);
-  const int foliageCover = static_cast<int>(foliage >= TreeHeightMin ? TCover::Trees : TCover::Grass);
+  const TShare f = Share(foliage, scales.Foliage), d = Share(sand, scales.Sand),
+               n = Share(snow, scales.Snow), w = Share(water, scales.Water);
+  const int foliageCover =
+      static_cast<int>(foliage >= TreeHeightMin ? TCover::Trees : TCover::Grass);
   TCoverWeights out{};
   if (const int alone = AloneCover(scales, foliage, sand, snow, water); alone >= 0) {
     out[alone] = 255;
@@ -63,11 +66,8 @@ TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, in
   constexpr int order[5] = {static_cast<int>(TCover::Water), static_cast<int>(TCover::Snow),
                             static_cast<int>(TCover::Sand), -1, static_cast<int>(TCover::Rock)};
   std::int64_t weights[5] = {
-      w.A * f.S * d.S * n.S,
-      n.A * openW * f.S * d.S,
-      d.A * openN * openW * f.S,
-      f.A * openD * openN * openW,
-      openF * openD * openN * openW,
+      w.A * f.S * d.S * n.S,       n.A * openW * f.S * d.S,       d.A * openN * openW * f.S,
+      f.A * openD * openN * openW, openF * openD * openN * openW,
   };
   int given = 0;
   std::int64_t remainders[5];
@@ -85,7 +85,8 @@ TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, in
     ++whole[best];
     remainders[best] = -1;
   }
-  for (int i = 0; i < 5; ++i) out[order[i] < 0 ? foliageCover : order[i]] = static_cast<std::uint8_t>(whole[i]);
+  for (int i = 0; i < 5; ++i)
+    out[order[i] < 0 ? foliageCover : order[i]] = static_cast<std::uint8_t>(whole[i]);
   return out;
 }
 
@@ -96,7 +97,8 @@ void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& r
   // every run into zeros and is several times quicker than the default search.
   std::vector<std::unique_ptr<TPngStream>> pngs;
   for (int c = 0; c < CoverCount; ++c)
-    pngs.push_back(std::make_unique<TPngStream>(sinks[c], side, side, 8, 0, TPngCompression{1, TPngCompression::Sub, 3}));
+    pngs.push_back(std::make_unique<TPngStream>(sinks[c], side, side, 8, 0,
+                                                TPngCompression{1, TPngCompression::Sub, 3}));
 
   // The map is stored column by column and the pictures go row by row: a band of rows at a time,
   // read down each column.
@@ -121,7 +123,8 @@ void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& r
             for (int c = 0; c < CoverCount; ++c) at(c, r, column) = c == alone ? 255 : 0;
             continue;
           }
-          const TCoverWeights weights = CoverWeights(scales, foliage[r], sand[r], snow[r], water[r]);
+          const TCoverWeights weights =
+              CoverWeights(scales, foliage[r], sand[r], snow[r], water[r]);
           for (int c = 0; c < CoverCount; ++c) at(c, r, column) = weights[c];
         }
       }
@@ -132,27 +135,33 @@ void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& r
   for (auto& png : pngs) png->Finish();
 }
 
-void WriteTracePng(const std::vector<std::uint8_t>& trace, int side, const TRegion& region, const TByteSink& sink) {
+void WriteTracePng(const std::vector<std::uint8_t>& trace, int side, const TRegion& region,
+                   const TByteSink& sink) {
   constexpr int kGrey = 0;  // PNG's colour type for greyscale
   TPngStream png(sink, region.Side, region.Side, 8, kGrey);
   std::vector<std::uint8_t> row(static_cast<std::size_t>(region.Side));
   for (int y = region.Y0; y < region.Y0 + region.Side; ++y) {
     for (int x = region.X0; x < region.X0 + region.Side; ++x)
       row[static_cast<std::size_t>(x - region.X0)] =
-          trace[static_cast<std::size_t>(x) * static_cast<std::size_t>(side) + static_cast<std::size_t>(y)];
+          trace[static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
+                static_cast<std::size_t>(y)];
     png.WriteRow(row.data());
   }
   png.Finish();
 }
 
-void WriteDrainagePng(const std::vector<std::uint16_t>& drainage, int side, const TRegion& region, const TByteSink& sink) {
+void WriteDrainagePng(const std::vector<std::uint16_t>& drainage, int side, const TRegion& region,
+                      const TByteSink& sink) {
   constexpr int kGrey = 0;
   TPngStream png(sink, region.Side, region.Side, 16, kGrey);
   std::vector<std::uint8_t> row(2 * static_cast<std::size_t>(region.Side));
   for (int y = region.Y0; y < region.Y0 + region.Side; ++y) {
     for (int x = region.X0; x < region.X0 + region.Side; ++x) {
-      const std::uint16_t v = drainage[static_cast<std::size_t>(x) * static_cast<std::size_t>(side) + static_cast<std::size_t>(y)];
-      row[2 * static_cast<std::size_t>(x - region.X0)] = static_cast<std::uint8_t>(v >> 8);  // big-endian
+      const std::uint16_t v =
+          drainage[static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
+                   static_cast<std::size_t>(y)];
+      row[2 * static_cast<std::size_t>(x - region.X0)] =
+          static_cast<std::uint8_t>(v >> 8);  // big-endian
       row[2 * static_cast<std::size_t>(x - region.X0) + 1] = static_cast<std::uint8_t>(v & 0xFF);
     }
     png.WriteRow(row.data());

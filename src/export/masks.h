@@ -22,16 +22,16 @@
 #include <vector>
 
 #include "export/region.h"
-#include "system/sink.h"
 #include "model/map_store.h"
 #include "model/tables.h"
+#include "system/sink.h"
 
 namespace orvane::exports {
 
 enum class TCover : int { Rock, Grass, Trees, Sand, Snow, Water };
 inline constexpr int CoverCount = 6;
-inline constexpr std::array<TCover, CoverCount> Covers = {TCover::Rock, TCover::Grass, TCover::Trees,
-                                                         TCover::Sand, TCover::Snow,  TCover::Water};
+inline constexpr std::array<TCover, CoverCount> Covers = {
+    TCover::Rock, TCover::Grass, TCover::Trees, TCover::Sand, TCover::Snow, TCover::Water};
 
 // "rock", "grass", "trees", "sand", "snow", "water": the suffix of each mask's file name.
 const char* CoverName(TCover cover);
@@ -61,10 +61,12 @@ void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& r
 // A trace of the erosion or the water (TMap::Flow, Sediment, River or Lake, 0..255 a cell, index
 // x x side + y) as an
 // 8-bit greyscale PNG of the region, laid out like the masks.
-void WriteTracePng(const std::vector<std::uint8_t>& trace, int side, const TRegion& region, const TByteSink& sink);
+void WriteTracePng(const std::vector<std::uint8_t>& trace, int side, const TRegion& region,
+                   const TByteSink& sink);
 
 // The drainage area (TMap::Drainage, index x x side + y) as a 16-bit greyscale PNG of the region:
 // v = round(65535 x log2(A) / 24) for A cells draining through the cell, so A = 2^(24 v / 65535).
-void WriteDrainagePng(const std::vector<std::uint16_t>& drainage, int side, const TRegion& region, const TByteSink& sink);
+void WriteDrainagePng(const std::vector<std::uint16_t>& drainage, int side, const TRegion& region,
+                      const TByteSink& sink);
 
 }  // namespace orvane::exports

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "export/region.h"
-#include "system/sink.h"
 #include "export/units.h"
 #include "model/map_store.h"
+#include "system/sink.h"
 
 namespace orvane::exports {
 
@@ -45,7 +45,8 @@ void WriteGlb(const TMap& map, const TUnits& units, int step, const TByteSink& s
 
 // Wavefront OBJ with v, vt, vn and f lines that names its material library `mtlFile` and material
 // "terrain" (file names relative to the .obj).
-void WriteObj(const TMap& map, const TUnits& units, int step, const std::string& mtlFile, const TByteSink& sink);
+void WriteObj(const TMap& map, const TUnits& units, int step, const std::string& mtlFile,
+              const TByteSink& sink);
 // The material library: material "terrain", lit diffuse white under the texture `textureFile`.
 void WriteMtl(const std::string& textureFile, const TByteSink& sink);
 

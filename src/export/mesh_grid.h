@@ -23,7 +23,10 @@ struct TVec3 {
 class TMeshGrid {
  public:
   TMeshGrid(const TMap& map, const TUnits& units, int step)
-      : map_(map), units_(units), lines_(MeshLines(map.Side(), step)), n_(static_cast<int>(lines_.size())) {}
+      : map_(map),
+        units_(units),
+        lines_(MeshLines(map.Side(), step)),
+        n_(static_cast<int>(lines_.size())) {}
 
   int N() const { return n_; }
   int Line(int i) const { return lines_[static_cast<std::size_t>(i)]; }
@@ -49,8 +52,10 @@ class TMeshGrid {
     const int l = std::max(i - 1, 0), r = std::min(i + 1, n_ - 1);
     const int u = std::max(j - 1, 0), d = std::min(j + 1, n_ - 1);
     const double perUnit = units_.MetresPerUnit() / units_.CellSize;
-    const double east = r == l ? 0.0 : (HeightAt(r, j) - HeightAt(l, j)) * perUnit / (Line(r) - Line(l));
-    const double south = d == u ? 0.0 : (HeightAt(i, d) - HeightAt(i, u)) * perUnit / (Line(d) - Line(u));
+    const double east =
+        r == l ? 0.0 : (HeightAt(r, j) - HeightAt(l, j)) * perUnit / (Line(r) - Line(l));
+    const double south =
+        d == u ? 0.0 : (HeightAt(i, d) - HeightAt(i, u)) * perUnit / (Line(d) - Line(u));
     const double length = std::sqrt(east * east + 1 + south * south);
     return TVec3{static_cast<float>(-east / length), static_cast<float>(1 / length),
                  static_cast<float>(-south / length)};
@@ -90,7 +95,8 @@ void WriteRowsOf(TSinkBuffer& out, int rows, int perRow, TFill fill) {
   std::vector<T> batch(static_cast<std::size_t>(std::min(Batch, rows)) * width);
   for (int first = 0; first < rows; first += Batch) {
     const int count = std::min(Batch, rows - first);
-    ForEachItem(count, [&](int r) { fill(first + r, batch.data() + static_cast<std::size_t>(r) * width); });
+    ForEachItem(
+        count, [&](int r) { fill(first + r, batch.data() + static_cast<std::size_t>(r) * width); });
     out.Write(batch.data(), static_cast<std::size_t>(count) * width * sizeof(T));
   }
 }

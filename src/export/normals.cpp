@@ -11,7 +11,9 @@ namespace orvane::exports {
 
 namespace {
 
-std::uint8_t Channel(double n) { return static_cast<std::uint8_t>(std::floor((n + 1) * 127.5 + 0.5)); }
+std::uint8_t Channel(double n) {
+  return static_cast<std::uint8_t>(std::floor((n + 1) * 127.5 + 0.5));
+}
 
 // The slope of the heights along one axis at index i of 0..high: central inside, one-sided at the ends.
 // `at(j)` is the height at index j. In height units per cell.
@@ -33,17 +35,19 @@ TNormalPixel Encode(double east, double south, TNormalConvention convention) {
 
 }  // namespace
 
-TNormalPixel NormalPixel(const TMap& map, int x, int y, const TUnits& units, TNormalConvention convention) {
+TNormalPixel NormalPixel(const TMap& map, int x, int y, const TUnits& units,
+                         TNormalConvention convention) {
   const TMapLayer& f = map.Final;
   const int high = map.High();
-  const double k = units.MetresPerUnit() / units.CellSize;  // metres of rise per metre for one unit per cell
+  const double k =
+      units.MetresPerUnit() / units.CellSize;  // metres of rise per metre for one unit per cell
   const double east = Slope(x, high, [&](int i) { return int{f.Height(i, y)}; }) * k;
   const double south = Slope(y, high, [&](int j) { return int{f.Height(x, j)}; }) * k;
   return Encode(east, south, convention);
 }
 
-void WriteNormalPng(const TMap& map, const TUnits& units, TNormalConvention convention, const TRegion& region,
-                    const TByteSink& sink) {
+void WriteNormalPng(const TMap& map, const TUnits& units, TNormalConvention convention,
+                    const TRegion& region, const TByteSink& sink) {
   const int side = region.Side, high = map.High();
   const double k = units.MetresPerUnit() / units.CellSize;
   TPngStream png(sink, side, side, 8, 2, TPngCompression{1, TPngCompression::Sub, 3});

@@ -10,9 +10,9 @@
 #pragma once
 
 #include "export/region.h"
-#include "system/sink.h"
 #include "export/units.h"
 #include "model/map_store.h"
+#include "system/sink.h"
 
 namespace orvane::exports {
 
@@ -24,11 +24,12 @@ struct TNormalPixel {
 };
 
 // The normal of the Final surface at cell (x, y) of the map, encoded.
-TNormalPixel NormalPixel(const TMap& map, int x, int y, const TUnits& units, TNormalConvention convention);
+TNormalPixel NormalPixel(const TMap& map, int x, int y, const TUnits& units,
+                         TNormalConvention convention);
 
 // The region's normal map as an 8-bit RGB PNG into the sink. Tiles take their slopes from the
 // whole map, so the edges that neighbouring tiles share are equal.
-void WriteNormalPng(const TMap& map, const TUnits& units, TNormalConvention convention, const TRegion& region,
-                    const TByteSink& sink);
+void WriteNormalPng(const TMap& map, const TUnits& units, TNormalConvention convention,
+                    const TRegion& region, const TByteSink& sink);
 
 }  // namespace orvane::exports

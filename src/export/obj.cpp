@@ -71,13 +71,16 @@ void WriteRows(TSinkBuffer& out, int rows, TFormat format) {
       TText to(text);
       format(first + r, to);
     });
-    for (int r = 0; r < count; ++r) out.Write(texts[static_cast<std::size_t>(r)].data(), texts[static_cast<std::size_t>(r)].size());
+    for (int r = 0; r < count; ++r)
+      out.Write(texts[static_cast<std::size_t>(r)].data(),
+                texts[static_cast<std::size_t>(r)].size());
   }
 }
 
 }  // namespace
 
-void WriteObj(const TMap& map, const TUnits& units, int step, const std::string& mtlFile, const TByteSink& sink) {
+void WriteObj(const TMap& map, const TUnits& units, int step, const std::string& mtlFile,
+              const TByteSink& sink) {
   const TMeshGrid grid(map, units, step);
   const int n = grid.N();
   TSinkBuffer out(sink);
@@ -88,11 +91,14 @@ void WriteObj(const TMap& map, const TUnits& units, int step, const std::string&
               << "o Terrain\n";
   out.Write(head.data(), head.size());
   WriteRows(out, n, [&](int j, TText& to) {
-    for (int i = 0; i < n; ++i) to << "v " << grid.Across(i) << ' ' << grid.Metres(i, j) << ' ' << grid.Across(j) << '\n';
+    for (int i = 0; i < n; ++i)
+      to << "v " << grid.Across(i) << ' ' << grid.Metres(i, j) << ' ' << grid.Across(j) << '\n';
   });
   // OBJ's v runs up the picture.
   WriteRows(out, n, [&](int j, TText& to) {
-    for (int i = 0; i < n; ++i) to << "vt " << grid.U(i) << ' ' << static_cast<float>(1 - static_cast<double>(grid.V(j))) << '\n';
+    for (int i = 0; i < n; ++i)
+      to << "vt " << grid.U(i) << ' ' << static_cast<float>(1 - static_cast<double>(grid.V(j)))
+         << '\n';
   });
   WriteRows(out, n, [&](int j, TText& to) {
     for (int i = 0; i < n; ++i) {
@@ -107,7 +113,8 @@ void WriteObj(const TMap& map, const TUnits& units, int step, const std::string&
     for (int i = 0; i + 1 < n; ++i) {
       const std::uint64_t a = std::uint64_t(j) * n + i + 1, b = a + 1, c = a + n, d = c + 1;
       ForEachTriangle(a, b, c, d, [&](std::uint64_t p, std::uint64_t q, std::uint64_t r) {
-        to << "f " << p << '/' << p << '/' << p << ' ' << q << '/' << q << '/' << q << ' ' << r << '/' << r << '/' << r << '\n';
+        to << "f " << p << '/' << p << '/' << p << ' ' << q << '/' << q << '/' << q << ' ' << r
+           << '/' << r << '/' << r << '\n';
       });
     }
   });

@@ -18,7 +18,8 @@ std::vector<TTile> Tiles(int side, int tiles) {
   const int step = (side - 1) / tiles;
   std::vector<TTile> result;
   for (int j = 0; j < tiles; ++j)
-    for (int i = 0; i < tiles; ++i) result.push_back(TTile{i, j, TRegion{i * step, j * step, step + 1}});
+    for (int i = 0; i < tiles; ++i)
+      result.push_back(TTile{i, j, TRegion{i * step, j * step, step + 1}});
   return result;
 }
 

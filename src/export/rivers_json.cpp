@@ -23,19 +23,23 @@ std::string RiversJson(const TMap& map, const TUnits& units) {
     fed[next->second] = true;
     std::int64_t& main = mainDonor[next->second];
     if (main < 0 || cells[i].Area > cells[static_cast<std::size_t>(main)].Area ||
-        (cells[i].Area == cells[static_cast<std::size_t>(main)].Area && static_cast<std::int64_t>(i) < main))
+        (cells[i].Area == cells[static_cast<std::size_t>(main)].Area &&
+         static_cast<std::int64_t>(i) < main))
       main = static_cast<std::int64_t>(i);
   }
   const double cellArea = units.CellSize * units.CellSize;
   json features = json::array();
   for (std::size_t source = 0; source < cells.size(); ++source) {
     if (fed[source]) continue;
-    json coordinates = json::array(), vertexCells = json::array(), widths = json::array(), discharges = json::array();
+    json coordinates = json::array(), vertexCells = json::array(), widths = json::array(),
+         discharges = json::array();
     std::string mouth;
     const auto vertex = [&](std::size_t cell, double width, double area) {
       const std::size_t x = cell / side, y = cell % side;
-      const double surface = map.WaterSurface.empty() ? map.Final.Heights()[cell] : map.WaterSurface[cell];
-      coordinates.push_back({static_cast<double>(x) * units.CellSize, static_cast<double>(y) * units.CellSize,
+      const double surface =
+          map.WaterSurface.empty() ? map.Final.Heights()[cell] : map.WaterSurface[cell];
+      coordinates.push_back({static_cast<double>(x) * units.CellSize,
+                             static_cast<double>(y) * units.CellSize,
                              surface * units.MetresPerUnit()});
       vertexCells.push_back({x, y});
       widths.push_back(width * units.CellSize);
@@ -60,20 +64,26 @@ std::string RiversJson(const TMap& map, const TUnits& units) {
       if (mainDonor[next->second] != static_cast<std::int64_t>(c)) {
         // Joins a larger river: the confluence is the last vertex of this line and lies on that one.
         mouth = "confluence";
-        vertex(static_cast<std::size_t>(cells[next->second].Cell), cells[next->second].Width, cells[next->second].Area);
+        vertex(static_cast<std::size_t>(cells[next->second].Cell), cells[next->second].Width,
+               cells[next->second].Area);
         break;
       }
       c = next->second;
     }
     features.push_back({{"type", "Feature"},
                         {"geometry", {{"type", "LineString"}, {"coordinates", coordinates}}},
-                        {"properties", {{"cells", vertexCells}, {"width_m", widths}, {"discharge", discharges}, {"mouth", mouth}}}});
+                        {"properties",
+                         {{"cells", vertexCells},
+                          {"width_m", widths},
+                          {"discharge", discharges},
+                          {"mouth", mouth}}}});
   }
   json document = {{"type", "FeatureCollection"},
                    {"properties",
                     {{"cell_size_m", units.CellSize},
                      {"height_scale_m", units.HeightScale},
-                     {"coordinates", "metres: x east (map X), y the picture's row (map Y), the water's surface"}}},
+                     {"coordinates",
+                      "metres: x east (map X), y the picture's row (map Y), the water's surface"}}},
                    {"features", features}};
   return document.dump() + "\n";
 }

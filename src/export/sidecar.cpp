@@ -4,8 +4,8 @@
 
 namespace orvane::exports {
 
-std::string SidecarJson(const TMap& map, const TTables& tables, const TMapOptions& options, const TUnits& units,
-                        const THeightmapFile& file) {
+std::string SidecarJson(const TMap& map, const TTables& tables, const TMapOptions& options,
+                        const TUnits& units, const THeightmapFile& file) {
   using json = nlohmann::ordered_json;
   const bool floats = file.Format == THeightmapFormat::Exr || file.Format == THeightmapFormat::Tiff;
   const THeightRange range = HeightRange(map, file.Region);

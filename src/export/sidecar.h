@@ -23,7 +23,7 @@ struct THeightmapFile {
 };
 
 // The sidecar's text. The settings and colours are the snapshot tables, which New Map read.
-std::string SidecarJson(const TMap& map, const TTables& tables, const TMapOptions& options, const TUnits& units,
-                        const THeightmapFile& file);
+std::string SidecarJson(const TMap& map, const TTables& tables, const TMapOptions& options,
+                        const TUnits& units, const THeightmapFile& file);
 
 }  // namespace orvane::exports

@@ -30,7 +30,8 @@ struct TStlRecord {
     double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
     const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
     if (length > 0) nx /= length, ny /= length, nz /= length;
-    const float record[12] = {float(nx), float(ny), float(nz), a.X, a.Y, a.Z, b.X, b.Y, b.Z, c.X, c.Y, c.Z};
+    const float record[12] = {float(nx), float(ny), float(nz), a.X, a.Y, a.Z,
+                              b.X,       b.Y,       b.Z,       c.X, c.Y, c.Z};
     std::memcpy(Bytes.data(), record, sizeof record);
     Bytes[48] = Bytes[49] = 0;
   }
@@ -58,20 +59,24 @@ void WriteStl(const TMap& map, const TUnits& units, int step, const TByteSink& s
   const float across = grid.Across(n - 1);
   const float base = static_cast<float>(double(grid.MetresRange().first) - units.CellSize);
   // Z up; north (row 0) at +y.
-  auto top = [&](int i, int j) { return TVec3{grid.Across(i), across - grid.Across(j), grid.Metres(i, j)}; };
+  auto top = [&](int i, int j) {
+    return TVec3{grid.Across(i), across - grid.Across(j), grid.Metres(i, j)};
+  };
   auto bottom = [&](int i, int j) { return TVec3{grid.Across(i), across - grid.Across(j), base}; };
 
   TStlWriter stl(sink);
   char header[80] = {};
-  std::strncpy(header, "Orvane 2 terrain: binary STL, closed solid, metres, Z up, x east, y north", sizeof header);
+  std::strncpy(header, "Orvane 2 terrain: binary STL, closed solid, metres, Z up, x east, y north",
+               sizeof header);
   stl.Out.Write(header, sizeof header);
   Put(stl.Out, static_cast<std::uint32_t>(triangles));
 
   // The surface, each row of cells as ForEachTriangle orders its triangles.
   WriteRowsOf<TStlRecord>(stl.Out, n - 1, 2 * (n - 1), [&](int j, TStlRecord* row) {
     for (int i = 0; i + 1 < n; ++i)
-      ForEachTriangle(top(i, j), top(i + 1, j), top(i, j + 1), top(i + 1, j + 1),
-                      [&](const TVec3& p, const TVec3& q, const TVec3& r) { *row++ = TStlRecord(p, q, r); });
+      ForEachTriangle(
+          top(i, j), top(i + 1, j), top(i, j + 1), top(i + 1, j + 1),
+          [&](const TVec3& p, const TVec3& q, const TVec3& r) { *row++ = TStlRecord(p, q, r); });
   });
 
   // The outline counter-clockwise seen from above: the south edge west to east, the east edge

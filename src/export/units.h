@@ -20,6 +20,8 @@ struct TUnits {
 // height 65535, which is 128 m (127.998 m) for the classic map and one-metre cells.
 double DefaultHeightScale(int side, double cellSize);
 
-inline TUnits DefaultUnits(int side, double cellSize = 1) { return TUnits{cellSize, DefaultHeightScale(side, cellSize)}; }
+inline TUnits DefaultUnits(int side, double cellSize = 1) {
+  return TUnits{cellSize, DefaultHeightScale(side, cellSize)};
+}
 
 }  // namespace orvane::exports

@@ -7,7 +7,8 @@ namespace orvane::exports {
 std::vector<TRGB> UnlitColours(const TMap& map, const TTables& tables) {
   const TMergeScales scales = MergeScales(tables);
   // Rock is merged onto empty, black ground with a scale of 1: its colour wherever there is rock.
-  const TFixedStepsBlend rock(1), foliage(scales.Foliage), sand(scales.Sand), snow(scales.Snow), water(scales.Water);
+  const TFixedStepsBlend rock(1), foliage(scales.Foliage), sand(scales.Sand), snow(scales.Snow),
+      water(scales.Water);
   const std::size_t cells = map.Final.Cells();
   std::vector<TRGB> out(cells);
   const TMapLayer* layers[] = {&map.Rock, &map.Foliage, &map.Sand, &map.Snow, &map.Water};

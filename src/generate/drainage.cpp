@@ -13,11 +13,13 @@ constexpr double kDiagonalStep = 0.70710678118654752440;  // 1 / sqrt 2
 
 // The neighbour that is `link` seen from the other side.
 constexpr std::uint8_t Opposite(int link) { return static_cast<std::uint8_t>(7 - link); }
-static_assert(NeighbourDx[Opposite(0)] == -NeighbourDx[0] && NeighbourDy[Opposite(3)] == -NeighbourDy[3]);
+static_assert(NeighbourDx[Opposite(0)] == -NeighbourDx[0] &&
+              NeighbourDy[Opposite(3)] == -NeighbourDy[3]);
 
 }  // namespace
 
-void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOrder, TFlowRouting& routing) {
+void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOrder,
+               TFlowRouting& routing) {
   const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
   routing.Side = side;
   routing.Order.clear();
@@ -50,7 +52,8 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
   // sea neighbour.
   for (int x = 0; x < side; ++x)
     for (int y = 0; y < side; ++y) {
-      const std::size_t i = static_cast<std::size_t>(x) * static_cast<std::size_t>(side) + static_cast<std::size_t>(y);
+      const std::size_t i = static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
+                            static_cast<std::size_t>(y);
       if (isSea(i)) {
         cell[i] = {-1, heights[i], DrainsOut};
         continue;
@@ -66,9 +69,11 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
         }
     }
   std::ptrdiff_t offset[8];
-  for (int n = 0; n < 8; ++n) offset[n] = static_cast<std::ptrdiff_t>(NeighbourDx[n]) * side + NeighbourDy[n];
+  for (int n = 0; n < 8; ++n)
+    offset[n] = static_cast<std::ptrdiff_t>(NeighbourDx[n]) * side + NeighbourDy[n];
   for (int at = 0; at < kLevels; ++at) {
-    for (std::int32_t queued = head[static_cast<std::size_t>(at)]; queued >= 0; queued = cell[static_cast<std::size_t>(queued)].Next) {
+    for (std::int32_t queued = head[static_cast<std::size_t>(at)]; queued >= 0;
+         queued = cell[static_cast<std::size_t>(queued)].Next) {
       const std::size_t c = static_cast<std::size_t>(queued);
       if (keepOrder) routing.Order.push_back(queued);
       // Only the edge's own cells, which drain out, have neighbours off the map.
@@ -88,7 +93,8 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
           // Reached from c: it drains to c, and a cell lower than c's level is filled up to it.
           open(i, Opposite(n), std::max<int>(heights[i], at));
         } else if (inside && cell[i].Level < at) {
-          const double slope = (at - cell[i].Level) * (NeighbourDx[n] != 0 && NeighbourDy[n] != 0 ? kDiagonalStep : 1.0);
+          const double slope = (at - cell[i].Level) *
+                               (NeighbourDx[n] != 0 && NeighbourDy[n] != 0 ? kDiagonalStep : 1.0);
           if (slope > steepest) {
             steepest = slope;
             cell[c].Link = static_cast<std::uint8_t>(n);

@@ -53,7 +53,8 @@ struct TFlowRouting {
 
 // Routes the flow over `heights` (side x side). Cells below `seaLevel` are sea and drain out, as
 // every cell on the map's edge does. With `keepOrder` the routing keeps the flood's order.
-void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOrder, TFlowRouting& routing);
+void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOrder,
+               TFlowRouting& routing);
 
 // The cells draining through each cell, itself included (sea cells count what reaches them).
 TCellPlane<std::uint32_t> DrainageArea(const TFlowRouting& routing);

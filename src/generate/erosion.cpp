@@ -18,7 +18,8 @@ void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, TFl
   const float* z = field.Z.data();
   // The routing reads the heights rounded down to whole units (held to 0..65535).
   std::vector<std::uint16_t> keys(cells);
-  for (std::size_t i = 0; i < cells; ++i) keys[i] = static_cast<std::uint16_t>(std::clamp(std::floor(z[i]), 0.0f, 65535.0f));
+  for (std::size_t i = 0; i < cells; ++i)
+    keys[i] = static_cast<std::uint16_t>(std::clamp(std::floor(z[i]), 0.0f, 65535.0f));
   RouteFlow(field.Side, keys.data(), seaLevel, true, routing);
   // Drainage area in classic cells: each cell's own, passed down from the last reached to the first.
   area.assign(cells, static_cast<float>(cellWidth * cellWidth));
@@ -28,8 +29,8 @@ void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, TFl
   }
 }
 
-void FluvialStep(THeightField& field, const TFlowRouting& routing, const std::vector<float>& area, double cellWidth,
-                 double kdt) {
+void FluvialStep(THeightField& field, const TFlowRouting& routing, const std::vector<float>& area,
+                 double cellWidth, double kdt) {
   float* z = field.Z.data();
   // Receivers first: each cell is solved against its receiver's new height.
   const double straight = kdt / cellWidth, diagonal = kdt / (cellWidth * std::sqrt(2.0));
@@ -40,7 +41,8 @@ void FluvialStep(THeightField& field, const TFlowRouting& routing, const std::ve
     const double below = z[routing.Receiver(i)];
     const double here = z[i];
     if (here <= below) continue;  // in a filled depression: no stream to cut
-    const double f = (NeighbourDx[link] != 0 && NeighbourDy[link] != 0 ? diagonal : straight) * std::sqrt(static_cast<double>(area[i]));
+    const double f = (NeighbourDx[link] != 0 && NeighbourDy[link] != 0 ? diagonal : straight) *
+                     std::sqrt(static_cast<double>(area[i]));
     z[i] = static_cast<float>((here + f * below) / (1 + f));
   }
 }
@@ -56,13 +58,15 @@ void DiffusionStep(THeightField& field, double ddt, TFloatPlane& next) {
     for (int x = first + 1; x < end + 1; ++x) {
       const float *c = z + static_cast<std::size_t>(x) * stride, *w = c - stride, *e = c + stride;
       float* out = next.data() + static_cast<std::size_t>(x) * stride;
-      for (int y = 1; y < side - 1; ++y) out[y] = c[y] + d * (w[y] + e[y] + c[y - 1] + c[y + 1] - 4 * c[y]);
+      for (int y = 1; y < side - 1; ++y)
+        out[y] = c[y] + d * (w[y] + e[y] + c[y - 1] + c[y + 1] - 4 * c[y]);
     }
   });
   field.Z.swap(next);
 }
 
-void ThermalErosion(THeightField& field, float talus, int iterations, const TErosionProgress& progress) {
+void ThermalErosion(THeightField& field, float talus, int iterations,
+                    const TErosionProgress& progress) {
   const int side = field.Side;
   const std::size_t stride = static_cast<std::size_t>(side);
   TFloatPlane next(field.Z.size());
@@ -71,7 +75,9 @@ void ThermalErosion(THeightField& field, float talus, int iterations, const TEro
     // A cell with no neighbour on a side stands in for it: its excess over itself is -talus, taken
     // as 0, and adding 0 leaves every sum as it is. So every cell takes the same branch-free steps,
     // and the columns' interiors run in vector registers.
-    const auto column = [&](int x) { return z + static_cast<std::size_t>(std::clamp(x, 0, side - 1)) * stride; };
+    const auto column = [&](int x) {
+      return z + static_cast<std::size_t>(std::clamp(x, 0, side - 1)) * stride;
+    };
     // Each cell's excess over its lower neighbours: the share of it that goes per unit of excess.
     const auto shareColumn = [&](int x, float* share) {
       const float *c = column(x), *w = column(x - 1), *e = column(x + 1);
@@ -106,9 +112,12 @@ void ThermalErosion(THeightField& field, float talus, int iterations, const TEro
         const auto cell = [&](int y, int up, int down) {
           const float h = c[y];
           const float given = std::max(h - w[y] - talus, 0.0f) + std::max(h - e[y] - talus, 0.0f) +
-                              std::max(h - c[up] - talus, 0.0f) + std::max(h - c[down] - talus, 0.0f);
-          const float taken = shareW[y] * std::max(w[y] - h - talus, 0.0f) + shareE[y] * std::max(e[y] - h - talus, 0.0f) +
-                              here[up] * std::max(c[up] - h - talus, 0.0f) + here[down] * std::max(c[down] - h - talus, 0.0f);
+                              std::max(h - c[up] - talus, 0.0f) +
+                              std::max(h - c[down] - talus, 0.0f);
+          const float taken = shareW[y] * std::max(w[y] - h - talus, 0.0f) +
+                              shareE[y] * std::max(e[y] - h - talus, 0.0f) +
+                              here[up] * std::max(c[up] - h - talus, 0.0f) +
+                              here[down] * std::max(c[down] - h - talus, 0.0f);
           out[y] = h - here[y] * given + taken;
         };
         cell(0, 0, std::min(1, side - 1));
@@ -123,16 +132,18 @@ void ThermalErosion(THeightField& field, float talus, int iterations, const TEro
   }
 }
 
-void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int strength, int talusDegrees,
-                  const TErosionRules& rules, const TErosionProgress& progress) {
+void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int strength,
+                  int talusDegrees, const TErosionRules& rules, const TErosionProgress& progress) {
   const double kdt = rules.StreamPower * strength / rules.Steps;
-  const double ddt = std::min(0.25, rules.Diffusion * strength / rules.Steps / (cellWidth * cellWidth));
+  const double ddt =
+      std::min(0.25, rules.Diffusion * strength / rules.Steps / (cellWidth * cellWidth));
   const int parts = rules.Steps + 1;
   TFlowRouting routing;
   std::vector<float> area;
   TFloatPlane scratch;
   for (int step = 0; step < rules.Steps; ++step) {
-    if (step * rules.Routings % rules.Steps < rules.Routings) RouteLattice(lattice, cellWidth, seaLevel, routing, area);
+    if (step * rules.Routings % rules.Steps < rules.Routings)
+      RouteLattice(lattice, cellWidth, seaLevel, routing, area);
     FluvialStep(lattice, routing, area, cellWidth, kdt);
     DiffusionStep(lattice, ddt, scratch);
     if (progress) progress(static_cast<double>(step + 1) / parts);
@@ -142,8 +153,8 @@ void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int str
   if (progress) progress(1.0);
 }
 
-void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel, const std::uint16_t* classicRock,
-               const TErosionProgress& progress) {
+void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel,
+               const std::uint16_t* classicRock, const TErosionProgress& progress) {
   if (options.ErosionStrength <= ErosionOff) return;
   const int side = map.Side();
   const TMapScale scale = ScaleOf(side);
@@ -156,17 +167,21 @@ void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel, const std::u
   std::uint16_t* rock = map.Rock.Heights();
   if (step == 1) classicRock = rock;
 
-  THeightField lattice{nodes, TFloatPlane(static_cast<std::size_t>(nodes) * static_cast<std::size_t>(nodes))};
+  THeightField lattice{
+      nodes, TFloatPlane(static_cast<std::size_t>(nodes) * static_cast<std::size_t>(nodes))};
   for (std::size_t i = 0; i < lattice.Z.size(); ++i) lattice.Z[i] = classicRock[i];
-  ErodeLattice(lattice, cellWidth, seaLevel, options.ErosionStrength, options.TalusDegrees, {}, progress);
+  ErodeLattice(lattice, cellWidth, seaLevel, options.ErosionStrength, options.TalusDegrees, {},
+               progress);
   // The fine rock's detail: its own height less the bilinear surface through its lattice nodes.
   // The lattice nodes of the fine map hold the eroded lattice exactly.
   THeightField nodesOfRock{nodes, TFloatPlane(lattice.Z.size())};
   for (int x = 0; x < nodes; ++x)
     for (int y = 0; y < nodes; ++y)
-      nodesOfRock.At(x, y) = rock[static_cast<std::size_t>(x * step) * stride + static_cast<std::size_t>(y * step)];
+      nodesOfRock.At(x, y) =
+          rock[static_cast<std::size_t>(x * step) * stride + static_cast<std::size_t>(y * step)];
   float largestGain = 0;
-  for (std::size_t i = 0; i < lattice.Z.size(); ++i) largestGain = std::max(largestGain, lattice.Z[i] - classicRock[i]);
+  for (std::size_t i = 0; i < lattice.Z.size(); ++i)
+    largestGain = std::max(largestGain, lattice.Z[i] - classicRock[i]);
 
   // Each fine cell (the bound in erosion.h): the eroded lattice and the rock's nodes, bilinear
   // between the four nodes around it, and its own rock. Where the lattice gained height, material
@@ -177,9 +192,13 @@ void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel, const std::u
   TRGB* finalColours = map.Final.Colours();
   const float inverse = 1.0f / static_cast<float>(step);
   const auto bilinear = [](const THeightField& f, int nx, int ny, float u, float v) {
-    return (1 - u) * ((1 - v) * f.At(nx, ny) + v * f.At(nx, ny + 1)) + u * ((1 - v) * f.At(nx + 1, ny) + v * f.At(nx + 1, ny + 1));
+    return (1 - u) * ((1 - v) * f.At(nx, ny) + v * f.At(nx, ny + 1)) +
+           u * ((1 - v) * f.At(nx + 1, ny) + v * f.At(nx + 1, ny + 1));
   };
-  const auto node = [&](int x, int y) { return classicRock[static_cast<std::size_t>(x) * static_cast<std::size_t>(nodes) + static_cast<std::size_t>(y)]; };
+  const auto node = [&](int x, int y) {
+    return classicRock[static_cast<std::size_t>(x) * static_cast<std::size_t>(nodes) +
+                       static_cast<std::size_t>(y)];
+  };
   ForEachPart(side, 257, [&](int first, int end) {
     for (int x = first; x < end; ++x) {
       const int nx = std::min(x / step, nodes - 2);
@@ -190,14 +209,17 @@ void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel, const std::u
         const std::size_t i = static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(y);
         const float eroded = bilinear(lattice, nx, ny, u, v);
         const float detail = static_cast<float>(rock[i]) - bilinear(nodesOfRock, nx, ny, u, v);
-        const float gain = (1 - u) * ((1 - v) * (lattice.At(nx, ny) - node(nx, ny)) + v * (lattice.At(nx, ny + 1) - node(nx, ny + 1))) +
-                           u * ((1 - v) * (lattice.At(nx + 1, ny) - node(nx + 1, ny)) + v * (lattice.At(nx + 1, ny + 1) - node(nx + 1, ny + 1)));
+        const float gain = (1 - u) * ((1 - v) * (lattice.At(nx, ny) - node(nx, ny)) +
+                                      v * (lattice.At(nx, ny + 1) - node(nx, ny + 1))) +
+                           u * ((1 - v) * (lattice.At(nx + 1, ny) - node(nx + 1, ny)) +
+                                v * (lattice.At(nx + 1, ny + 1) - node(nx + 1, ny + 1)));
         const long h = std::lround(static_cast<double>(eroded) + static_cast<double>(detail));
         rock[i] = static_cast<std::uint16_t>(std::clamp(h, 0L, 65535L));
         finalHeights[i] = rock[i];
         finalColours[i] = rock[i] >= 1 ? colours[i] : TRGB{};
         if (gain > 0 && largestGain > 0)
-          map.Sediment[i] = static_cast<std::uint8_t>(255.0f * std::sqrt(std::min(1.0f, gain / largestGain)) + 0.5f);
+          map.Sediment[i] = static_cast<std::uint8_t>(
+              255.0f * std::sqrt(std::min(1.0f, gain / largestGain)) + 0.5f);
       }
     }
   });

@@ -37,9 +37,9 @@
 #include <vector>
 
 #include "generate/drainage.h"
-#include "system/huge_memory.h"
 #include "model/map_options.h"
 #include "model/map_store.h"
+#include "system/huge_memory.h"
 
 namespace orvane {
 
@@ -50,19 +50,26 @@ using TFloatPlane = std::vector<float, THugeAllocator<float>>;
 struct THeightField {
   int Side = 0;
   TFloatPlane Z;
-  float& At(int x, int y) { return Z[static_cast<std::size_t>(x) * static_cast<std::size_t>(Side) + static_cast<std::size_t>(y)]; }
-  float At(int x, int y) const { return Z[static_cast<std::size_t>(x) * static_cast<std::size_t>(Side) + static_cast<std::size_t>(y)]; }
+  float& At(int x, int y) {
+    return Z[static_cast<std::size_t>(x) * static_cast<std::size_t>(Side) +
+             static_cast<std::size_t>(y)];
+  }
+  float At(int x, int y) const {
+    return Z[static_cast<std::size_t>(x) * static_cast<std::size_t>(Side) +
+             static_cast<std::size_t>(y)];
+  }
 };
 
 // The physics of the erosion on the lattice, per unit of strength.
 struct TErosionRules {
-  int Steps = 6;                  // implicit steps the whole erosion is cut into
-  int Routings = 2;               // of them, the steps that route the flow afresh (the first of each
-                                  // equal share); the others keep the last routing, as the network
-                                  // of valleys changes far more slowly than the heights
-  double StreamPower = 0.012;     // K t per unit of strength (t the erosion's whole time), A in classic cells
-  double Diffusion = 0.01;        // D t per unit of strength, in classic cells squared
-  int RockfallRounds = 6;         // rounds of rockfall at the end
+  int Steps = 6;     // implicit steps the whole erosion is cut into
+  int Routings = 2;  // of them, the steps that route the flow afresh (the first of each
+                     // equal share); the others keep the last routing, as the network
+                     // of valleys changes far more slowly than the heights
+  double StreamPower =
+      0.012;  // K t per unit of strength (t the erosion's whole time), A in classic cells
+  double Diffusion = 0.01;  // D t per unit of strength, in classic cells squared
+  int RockfallRounds = 6;   // rounds of rockfall at the end
 };
 
 // How far a long step has come, 0..1, told on the thread that called it.
@@ -75,8 +82,8 @@ void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, TFl
                   std::vector<float>& area);
 
 // One implicit step of stream power erosion along `routing` with `kdt` = K dt.
-void FluvialStep(THeightField& field, const TFlowRouting& routing, const std::vector<float>& area, double cellWidth,
-                 double kdt);
+void FluvialStep(THeightField& field, const TFlowRouting& routing, const std::vector<float>& area,
+                 double cellWidth, double kdt);
 
 // One explicit step of hillslope diffusion with `ddt` = D dt / cellWidth^2 (at most 1/4); `scratch`
 // is working space.
@@ -86,19 +93,21 @@ void DiffusionStep(THeightField& field, double ddt, TFloatPlane& scratch);
 // `talus` (height over one cell) gives half of its largest excess to its lower neighbours, in
 // proportion to their excess; every cell's change is worked out from the field as it was before
 // the round.
-void ThermalErosion(THeightField& field, float talus, int iterations, const TErosionProgress& progress = {});
+void ThermalErosion(THeightField& field, float talus, int iterations,
+                    const TErosionProgress& progress = {});
 
 // Erodes a lattice field (the classic lattice, cells `cellWidth` classic cells wide) at `strength`
 // 1..100 with the talus angle in degrees.
-void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int strength, int talusDegrees,
-                  const TErosionRules& rules = {}, const TErosionProgress& progress = {});
+void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int strength,
+                  int talusDegrees, const TErosionRules& rules = {},
+                  const TErosionProgress& progress = {});
 
 // The stage: erodes the Rock layer as `options` ask (nothing when ErosionStrength is 0), the sea
 // standing at `seaLevel`, lays the eroded rock onto Final as the rock's merge does, and keeps where
 // material settled in map.Sediment. A map finer than the classic one needs `classicRock`: the
 // heights of the classic map's rock from the same settings (513 x 513), its lattice; for the
 // classic map and the 257 map it may be null. `progress` hears how far it has come.
-void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel, const std::uint16_t* classicRock,
-               const TErosionProgress& progress = {});
+void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel,
+               const std::uint16_t* classicRock, const TErosionProgress& progress = {});
 
 }  // namespace orvane

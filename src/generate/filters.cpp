@@ -18,7 +18,8 @@ namespace {
 // write, which the vector forms keep.
 
 // One height pass over the interior cells of a column, given the next column.
-ORVANE_VECTOR_CLONES void SmoothColumnHeights(std::uint16_t* column, const std::uint16_t* next, int side) {
+ORVANE_VECTOR_CLONES void SmoothColumnHeights(std::uint16_t* column, const std::uint16_t* next,
+                                              int side) {
   for (int y = 1; y < side - 1; ++y)
     column[y] = static_cast<std::uint16_t>(
         (std::uint32_t{column[y]} + next[y] + column[y + 1] + next[y + 1]) >> 2);
@@ -27,16 +28,19 @@ ORVANE_VECTOR_CLONES void SmoothColumnHeights(std::uint16_t* column, const std::
 // One colour pass over the interior cells of a column, given the next column: every channel byte
 // is averaged with the same channel of the three cells after it. The average of four channel
 // values is itself a channel value: nothing to clamp.
-ORVANE_VECTOR_CLONES void SmoothColumnColours(std::uint8_t* column, const std::uint8_t* next, int side) {
+ORVANE_VECTOR_CLONES void SmoothColumnColours(std::uint8_t* column, const std::uint8_t* next,
+                                              int side) {
   constexpr int kCell = 3;
   for (int j = kCell; j < kCell * (side - 1); ++j)
-    column[j] = static_cast<std::uint8_t>((column[j] + next[j] + column[j + kCell] + next[j + kCell]) >> 2);
+    column[j] =
+        static_cast<std::uint8_t>((column[j] + next[j] + column[j + kCell] + next[j + kCell]) >> 2);
 }
 
 // Column x of ClearSteepCover, given columns x and x + 1 of the layer and of Final.
 ORVANE_VECTOR_CLONES void ClearSteepColumn(std::uint16_t* column, const std::uint16_t* next,
-                                           const std::uint16_t* finalColumn, const std::uint16_t* finalNext,
-                                           int side, int fine, int limit) {
+                                           const std::uint16_t* finalColumn,
+                                           const std::uint16_t* finalNext, int side, int fine,
+                                           int limit) {
   for (int y = 1; y < side - 1; ++y) {
     const int here = column[y] + finalColumn[y];
     const int ahead = (next[y] + finalNext[y] + column[y + 1] + finalColumn[y + 1]) / 2;
@@ -52,10 +56,12 @@ void SmoothLayer(TMap& map, int layer, int heightPasses, int colourPasses) {
   TMapLayer& l = map.Layer(layer);
   const int side = l.Side();
   for (int pass = 0; pass < heightPasses; ++pass)
-    for (int x = 1; x < side - 1; ++x) SmoothColumnHeights(l.HeightColumn(x), l.HeightColumn(x + 1), side);
+    for (int x = 1; x < side - 1; ++x)
+      SmoothColumnHeights(l.HeightColumn(x), l.HeightColumn(x + 1), side);
   const int colourPassCount = colourPasses >= 1 ? colourPasses + 1 : 0;
   for (int pass = 0; pass < colourPassCount; ++pass)
-    for (int x = 1; x < side - 1; ++x) SmoothColumnColours(Bytes(l.ColourColumn(x)), Bytes(l.ColourColumn(x + 1)), side);
+    for (int x = 1; x < side - 1; ++x)
+      SmoothColumnColours(Bytes(l.ColourColumn(x)), Bytes(l.ColourColumn(x + 1)), side);
 }
 
 // The neighbours read lie after the cell in X and Y and only the cell itself is written, so every
@@ -66,8 +72,8 @@ void ClearSteepCover(TMap& map, int layer, int maxStep) {
   const int side = l.Side();
   const TMapScale scale = ScaleOf(side);
   for (int x = 1; x < side - 1; ++x)
-    ClearSteepColumn(l.HeightColumn(x), l.HeightColumn(x + 1), f.HeightColumn(x), f.HeightColumn(x + 1), side,
-                     scale.Fine, maxStep * scale.Coarse);
+    ClearSteepColumn(l.HeightColumn(x), l.HeightColumn(x + 1), f.HeightColumn(x),
+                     f.HeightColumn(x + 1), side, scale.Fine, maxStep * scale.Coarse);
 }
 
 // Each cell is independent of the others, so the cells are visited in storage order.

@@ -26,7 +26,8 @@ void AddFoliage(TMap& map, const TTables& tables, TRandom& rng) {
 
   ClearSteepCover(map, LayerFoliage, kFoliageSteepLimit);
 
-  DrawColours(foliage, TBlendRamp(100, palette[ColourGrass1].Rgb(), palette[ColourGrass2].Rgb()), rng);
+  DrawColours(foliage, TBlendRamp(100, palette[ColourGrass1].Rgb(), palette[ColourGrass2].Rgb()),
+              rng);
 
   const int lowestTrees = settings[RowLowestTrees].Value;
   const int treeDensity = settings[RowTreeDensity].Value;
@@ -39,8 +40,8 @@ void AddFoliage(TMap& map, const TTables& tables, TRandom& rng) {
     const std::uint16_t* finalHeights = final.HeightColumn(x);
     const std::uint16_t* heights = foliage.HeightColumn(x);
     for (int y = 0; y < side; ++y)
-      mayHoldTree[static_cast<std::size_t>(y) * static_cast<std::size_t>(side) + static_cast<std::size_t>(x)] =
-          finalHeights[y] > lowestTrees && heights[y] > 2;
+      mayHoldTree[static_cast<std::size_t>(y) * static_cast<std::size_t>(side) +
+                  static_cast<std::size_t>(x)] = finalHeights[y] > lowestTrees && heights[y] > 2;
   }
   const std::uint8_t* cell = mayHoldTree.data();
   for (int y = 0; y < side; ++y) {

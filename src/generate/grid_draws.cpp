@@ -18,12 +18,14 @@ using TLanes = std::array<std::uint32_t, kLanes>;
 
 struct TColumnJumps {
   explicit TColumnJumps(int side)
-      : Next(RandomJump(1)), Block(RandomJump(std::uint64_t{kLanes} * static_cast<std::uint64_t>(side))) {
+      : Next(RandomJump(1)),
+        Block(RandomJump(std::uint64_t{kLanes} * static_cast<std::uint64_t>(side))) {
     for (int i = 0; i < kLanes; ++i)
-      Lane[static_cast<std::size_t>(i)] = RandomJump(std::uint64_t(i) * static_cast<std::uint64_t>(side));
+      Lane[static_cast<std::size_t>(i)] =
+          RandomJump(std::uint64_t(i) * static_cast<std::uint64_t>(side));
   }
-  TRandomJump Next;                     // to the next column's first cell
-  TRandomJump Block;                    // to the next block of rows
+  TRandomJump Next;                        // to the next column's first cell
+  TRandomJump Block;                       // to the next block of rows
   std::array<TRandomJump, kLanes> Lane{};  // from row y0 to row y0 + i
 };
 
@@ -46,8 +48,8 @@ int CountRows(int side) { return (side + kRowsTogether - 1) / kRowsTogether * kR
 // All passes over one column: for each row y, the number of passes whose state for [x, y]
 // exceeds limits[y]. columnState is the state the first pass's draw at [x, 0] reads.
 ORVANE_VECTOR_CLONES void CountColumn(const TColumnJumps& jumps, std::uint32_t columnState,
-                                      const std::uint32_t* limits, int rows, int passes, TRandomJump nextPass,
-                                      std::uint32_t* counts) {
+                                      const std::uint32_t* limits, int rows, int passes,
+                                      TRandomJump nextPass, std::uint32_t* counts) {
   TVector laneMultiplier, laneIncrement;
   for (int i = 0; i < kLanes; ++i) {
     laneMultiplier[i] = jumps.Lane[static_cast<std::size_t>(i)].Multiplier;
@@ -64,11 +66,13 @@ ORVANE_VECTOR_CLONES void CountColumn(const TColumnJumps& jumps, std::uint32_t c
     }
     for (int p = 0; p < passes; ++p) {
       for (int v = 0; v < kVectorsTogether; ++v) {
-        sums[v] -= reinterpret_cast<TVector>(states[v] > cellLimits[v]);  // a true lane is all ones, -1
+        sums[v] -=
+            reinterpret_cast<TVector>(states[v] > cellLimits[v]);  // a true lane is all ones, -1
         states[v] = states[v] * nextPass.Multiplier + nextPass.Increment;
       }
     }
-    for (int v = 0; v < kVectorsTogether; ++v) std::memcpy(counts + y0 + v * kLanes, &sums[v], sizeof(TVector));
+    for (int v = 0; v < kVectorsTogether; ++v)
+      std::memcpy(counts + y0 + v * kLanes, &sums[v], sizeof(TVector));
   }
 }
 
@@ -76,7 +80,9 @@ ORVANE_VECTOR_CLONES void CountColumn(const TColumnJumps& jumps, std::uint32_t c
 // their columns over the cores; the classic grid is done on one.
 constexpr int kColumnsWorthSplitting = GridSize + 1;
 
-std::uint64_t CellsOf(int side) { return static_cast<std::uint64_t>(side) * static_cast<std::uint64_t>(side); }
+std::uint64_t CellsOf(int side) {
+  return static_cast<std::uint64_t>(side) * static_cast<std::uint64_t>(side);
+}
 
 }  // namespace
 
@@ -103,7 +109,8 @@ std::vector<std::uint32_t> DrawLimits(int bound) {
   return limits;
 }
 
-void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int bound, TRandom& rng) {
+void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int bound,
+                     TRandom& rng) {
   const int side = layer.Side();
   const std::uint32_t start = rng.RandSeed;
   rng.RandSeed = RandomJump(static_cast<std::uint64_t>(passes) * CellsOf(side)).Apply(start);
@@ -114,13 +121,15 @@ void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int b
   const TRandomJump nextPass = RandomJump(CellsOf(side));
   const int rows = CountRows(side);
   ForEachPart(side, kColumnsWorthSplitting, [&](int firstColumn, int endColumn) {
-    std::vector<std::uint32_t> cellLimits(static_cast<std::size_t>(rows), 0xFFFFFFFFU), counts(cellLimits.size());
+    std::vector<std::uint32_t> cellLimits(static_cast<std::size_t>(rows), 0xFFFFFFFFU),
+        counts(cellLimits.size());
     // The state the draw at [x, 0] reads: x + 1 draws after the start.
     std::uint32_t columnState = RandomJump(static_cast<std::uint64_t>(firstColumn)).Apply(start);
     for (int x = firstColumn; x < endColumn; ++x) {
       columnState = jumps.Next.Apply(columnState);
       const std::uint16_t* finalHeights = final.HeightColumn(x);
-      for (int y = 0; y < side; ++y) cellLimits[static_cast<std::size_t>(y)] = limits[finalHeights[y]];
+      for (int y = 0; y < side; ++y)
+        cellLimits[static_cast<std::size_t>(y)] = limits[finalHeights[y]];
       CountColumn(jumps, columnState, cellLimits.data(), rows, passes, nextPass, counts.data());
       std::uint16_t* heights = layer.HeightColumn(x);
       for (int y = 0; y < side; ++y)
@@ -143,7 +152,8 @@ void DrawColours(TMapLayer& layer, const TBlendRamp& ramp, TRandom& rng) {
       TLanes lanes = FirstBlock(jumps, columnState);
       TRGB* colours = layer.ColourColumn(x);
       for (int y0 = 0; y0 < side; y0 += kLanes) {
-        for (int i = 0; i < kLanes && y0 + i < side; ++i) colours[y0 + i] = ramp[RandomValue(lanes[i], steps)];
+        for (int i = 0; i < kLanes && y0 + i < side; ++i)
+          colours[y0 + i] = ramp[RandomValue(lanes[i], steps)];
         for (int i = 0; i < kLanes; ++i) lanes[i] = jumps.Block.Apply(lanes[i]);
       }
     }

@@ -29,14 +29,19 @@ constexpr int kLargestDifference = 65535;
 // The angle falls as the difference grows (a steeper rise toward the sun tilts the surface away
 // from it), so each span whose two ends share an angle shares it throughout: the spans are split
 // until their ends agree, a few thousand evaluations in place of 131071.
-void FillAngles(std::array<std::uint8_t, 131071>& angles, int low, int lowAngle, int high, int highAngle) {
+void FillAngles(std::array<std::uint8_t, 131071>& angles, int low, int lowAngle, int high,
+                int highAngle) {
   if (lowAngle == highAngle) {
-    for (int d = low; d <= high; ++d) angles[static_cast<std::size_t>(d + kLargestDifference)] = static_cast<std::uint8_t>(lowAngle);
+    for (int d = low; d <= high; ++d)
+      angles[static_cast<std::size_t>(d + kLargestDifference)] =
+          static_cast<std::uint8_t>(lowAngle);
     return;
   }
   if (high - low == 1) {
-    angles[static_cast<std::size_t>(low + kLargestDifference)] = static_cast<std::uint8_t>(lowAngle);
-    angles[static_cast<std::size_t>(high + kLargestDifference)] = static_cast<std::uint8_t>(highAngle);
+    angles[static_cast<std::size_t>(low + kLargestDifference)] =
+        static_cast<std::uint8_t>(lowAngle);
+    angles[static_cast<std::size_t>(high + kLargestDifference)] =
+        static_cast<std::uint8_t>(highAngle);
     return;
   }
   const int middle = low + (high - low) / 2;
@@ -94,7 +99,8 @@ void ApplyLighting(TMap& map, const TTables& tables, TLightingPass pass) {
     for (int y = 1; y < high; ++y) {
       if (!full && waterDepths[y] == 0) continue;
       const int difference = (neighbours[held(y + stepY * reach)] - heights[y]) * factor;
-      const int offset = offsets[angles[std::clamp(difference, -kLargestDifference, kLargestDifference)]];
+      const int offset =
+          offsets[angles[std::clamp(difference, -kLargestDifference, kLargestDifference)]];
       const TRGB c = colours[y];
       colours[y] = ClampRGB(c.R + offset, c.G + offset, c.B + offset);
     }

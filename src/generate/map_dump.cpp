@@ -5,7 +5,8 @@
 
 namespace orvane {
 
-void ForEachDumpPiece(const TMap& map, const std::function<void(const void* data, std::size_t size)>& write) {
+void ForEachDumpPiece(const TMap& map,
+                      const std::function<void(const void* data, std::size_t size)>& write) {
   std::vector<unsigned char> piece;
   constexpr std::size_t kPieceCells = 64 * 1024;
   piece.reserve(kPieceCells * MapDumpCellBytes);
@@ -20,7 +21,8 @@ void ForEachDumpPiece(const TMap& map, const std::function<void(const void* data
       for (std::size_t i = first; i < end; ++i) {
         const std::uint16_t h = heights[i];
         const TRGB c = colours[i];
-        piece.insert(piece.end(), {static_cast<unsigned char>(h & 0xFF), static_cast<unsigned char>(h >> 8), c.R, c.G, c.B});
+        piece.insert(piece.end(), {static_cast<unsigned char>(h & 0xFF),
+                                   static_cast<unsigned char>(h >> 8), c.R, c.G, c.B});
       }
       write(piece.data(), piece.size());
     }
@@ -30,7 +32,9 @@ void ForEachDumpPiece(const TMap& map, const std::function<void(const void* data
 std::string MapDump(const TMap& map) {
   std::string dump;
   dump.reserve(MapDumpSize(map.Side()));
-  ForEachDumpPiece(map, [&](const void* data, std::size_t size) { dump.append(static_cast<const char*>(data), size); });
+  ForEachDumpPiece(map, [&](const void* data, std::size_t size) {
+    dump.append(static_cast<const char*>(data), size);
+  });
   return dump;
 }
 
@@ -42,7 +46,8 @@ std::uint64_t Fnv1a64(const void* data, std::size_t size, std::uint64_t hash) {
 
 std::uint64_t MapChecksum(const TMap& map) {
   std::uint64_t hash = 0xcbf29ce484222325ULL;
-  ForEachDumpPiece(map, [&](const void* data, std::size_t size) { hash = Fnv1a64(data, size, hash); });
+  ForEachDumpPiece(map,
+                   [&](const void* data, std::size_t size) { hash = Fnv1a64(data, size, hash); });
   return hash;
 }
 

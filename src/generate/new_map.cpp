@@ -19,8 +19,8 @@ void InitialiseMap(TMap& map, TTables& tables, const TMapOptions& options, TRand
   rng.RandSeed = static_cast<std::uint32_t>(tables.SnapshotSettings[RowSeed].Value);
 }
 
-bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng, TStatus& status,
-                 const TStageHook& afterStage) {
+bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng,
+                 TStatus& status, const TStageHook& afterStage) {
   if (status.Busy()) return false;
   TReadyOnFailure readyOnFailure(status);
   auto stage = [&](std::string_view text, std::string_view name, auto&& run) {
@@ -46,9 +46,11 @@ bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom
                 [&](double done) { status.SetProgress("Eroding...", done); });
     });
   }
-  if (options.Rivers > RiversOff || options.Lakes > LakesOff || options.ErosionStrength > ErosionOff) {
+  if (options.Rivers > RiversOff || options.Lakes > LakesOff ||
+      options.ErosionStrength > ErosionOff) {
     const int seaLevel = tables.SnapshotSettings[RowWaterLevel].Value;
-    stage("Finding rivers and lakes...", "drain", [&] { AddRiversAndLakes(map, options, seaLevel); });
+    stage("Finding rivers and lakes...", "drain",
+          [&] { AddRiversAndLakes(map, options, seaLevel); });
   }
   stage("Adding foliage...", "foliage", [&] { AddFoliage(map, snapshot, rng); });
   stage("Adding sand...", "sand", [&] { AddSand(map, snapshot, rng); });

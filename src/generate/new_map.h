@@ -23,7 +23,7 @@ void InitialiseMap(TMap& map, TTables& tables, const TMapOptions& options, TRand
 // Runs New Map with the given map options. Returns false, changing nothing, if an operation
 // already holds the busy state. A floating-point error aborts the run (the status returns to
 // "Ready") and propagates; so does std::bad_alloc when a map of that size cannot be had.
-bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng, TStatus& status,
-                 const TStageHook& afterStage = {});
+bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng,
+                 TStatus& status, const TStageHook& afterStage = {});
 
 }  // namespace orvane

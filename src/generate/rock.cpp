@@ -11,8 +11,8 @@
 
 namespace orvane {
 
-int DisplacedMidpoint(const TMapLayer& rock, TRandom& rng, int xa, int ya, int xb, int yb, int xc, int yc, int xd,
-                      int yd) {
+int DisplacedMidpoint(const TMapLayer& rock, TRandom& rng, int xa, int ya, int xb, int yb, int xc,
+                      int yc, int xd, int yd) {
   const int hA = rock.Height(xa, ya), hB = rock.Height(xb, yb);
   const int hC = rock.Height(xc, yc), hD = rock.Height(xd, yd);
 
@@ -56,7 +56,9 @@ constexpr int kCallsWorthSplitting = 100000;
 template <typename Call>
 void SubPass(int outer, int inner, TRandom& rng, Call&& call) {
   const std::uint32_t start = rng.RandSeed;
-  const auto callsBefore = [inner](int i) { return static_cast<std::uint64_t>(i) * static_cast<std::uint64_t>(inner); };
+  const auto callsBefore = [inner](int i) {
+    return static_cast<std::uint64_t>(i) * static_cast<std::uint64_t>(inner);
+  };
   const int worth = inner > 0 ? (kCallsWorthSplitting + inner - 1) / inner : outer + 1;
   ForEachPart(outer, worth, [&](int first, int end) {
     TRandom part{RandomJump(kDrawsPerMidpoint * callsBefore(first)).Apply(start)};
@@ -68,8 +70,10 @@ void SubPass(int outer, int inner, TRandom& rng, Call&& call) {
 
 void Subdivide(TMapLayer& rock, int spacing, TRandom& rng) {
   const int high = rock.High();
-  auto set = [&](TRandom& r, int x, int y, int xa, int ya, int xb, int yb, int xc, int yc, int xd, int yd) {
-    rock.Height(x, y) = static_cast<std::uint16_t>(DisplacedMidpoint(rock, r, xa, ya, xb, yb, xc, yc, xd, yd));
+  auto set = [&](TRandom& r, int x, int y, int xa, int ya, int xb, int yb, int xc, int yc, int xd,
+                 int yd) {
+    rock.Height(x, y) =
+        static_cast<std::uint16_t>(DisplacedMidpoint(rock, r, xa, ya, xb, yb, xc, yc, xd, yd));
   };
   for (int s = spacing, m = spacing / 2; s != 1; s /= 2, m /= 2) {
     const int n = high / s;  // lattice squares along a side

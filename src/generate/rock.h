@@ -24,7 +24,7 @@ void AddRock(TMap& map, const TTables& tables, TRandom& rng);
 void RaiseRockRelief(TMapLayer& rock, const TSettingsTable& settings, TRandom& rng);
 
 // The new height for the cell between A, B, C and D, read from the Rock layer; four draws always.
-int DisplacedMidpoint(const TMapLayer& rock, TRandom& rng, int xa, int ya, int xb, int yb, int xc, int yc, int xd,
-                      int yd);
+int DisplacedMidpoint(const TMapLayer& rock, TRandom& rng, int xa, int ya, int xb, int yb, int xc,
+                      int yc, int xd, int yd);
 
 }  // namespace orvane

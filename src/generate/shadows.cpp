@@ -23,7 +23,8 @@ constexpr long double kRadiansPerDegree = 0.017453292519943295769L;
 // started earlier, so it shadows nothing the earliest ray does not. Each line therefore needs only
 // the ray from its first interior cell, and one sweep over the interior casts all of them: every
 // cell is visited once, columns in the order the light travels, with one ray height per line.
-constexpr std::int64_t kNoRay = -(std::int64_t{1} << 40);  // below any cell: a line's first cell raises its ray to itself
+constexpr std::int64_t kNoRay =
+    -(std::int64_t{1} << 40);  // below any cell: a line's first cell raises its ray to itself
 
 }  // namespace
 

@@ -22,7 +22,8 @@ void AddSnow(TMap& map, const TTables& tables, TRandom& rng) {
   const std::uint16_t* finalHeights = final.Heights();
   std::uint16_t* depths = snow.Heights();
   for (std::size_t i = 0; i < cells; ++i)
-    depths[i] = static_cast<std::uint16_t>(ClampHeight(finalHeights[i] - kSnowLine) / kSnowDepthDivisor);
+    depths[i] =
+        static_cast<std::uint16_t>(ClampHeight(finalHeights[i] - kSnowLine) / kSnowDepthDivisor);
   DrawColours(snow, TBlendRamp(100, palette[ColourSnow1].Rgb(), palette[ColourSnow2].Rgb()), rng);
 
   SmoothLayer(map, LayerSnow, 0, 3);

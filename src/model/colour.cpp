@@ -42,15 +42,16 @@ TRGB BlendColour(int step, int steps, TRGB from, TRGB to) {
 
 // The ramp walks each channel's quotient and remainder along the steps instead of dividing: adding
 // `to - from` to the numerator per step and carrying whole multiples of Steps into the quotient.
-TBlendRamp::TBlendRamp(int steps, TRGB from, TRGB to) : colours_(static_cast<std::size_t>(steps) + 1) {
+TBlendRamp::TBlendRamp(int steps, TRGB from, TRGB to)
+    : colours_(static_cast<std::size_t>(steps) + 1) {
   const int f[3] = {from.R, from.G, from.B};
   const int d[3] = {to.R - from.R, to.G - from.G, to.B - from.B};
   int quotient[3] = {f[0], f[1], f[2]};
   int remainder[3] = {0, 0, 0};
   for (int step = 0; step <= steps; ++step) {
-    colours_[static_cast<std::size_t>(step)] = TRGB{static_cast<std::uint8_t>(quotient[0]),
-                                                    static_cast<std::uint8_t>(quotient[1]),
-                                                    static_cast<std::uint8_t>(quotient[2])};
+    colours_[static_cast<std::size_t>(step)] =
+        TRGB{static_cast<std::uint8_t>(quotient[0]), static_cast<std::uint8_t>(quotient[1]),
+             static_cast<std::uint8_t>(quotient[2])};
     for (int c = 0; c < 3; ++c) {
       remainder[c] += d[c];
       while (remainder[c] >= steps) {

@@ -56,12 +56,14 @@ class TFixedStepsBlend {
     if (full_) return to;  // Steps <= 0 counts as 1 of 1
     if (step <= 0) return from;
     if (step >= steps_) return to;
-    return TRGB{Channel(step, from.R, to.R), Channel(step, from.G, to.G), Channel(step, from.B, to.B)};
+    return TRGB{Channel(step, from.R, to.R), Channel(step, from.G, to.G),
+                Channel(step, from.B, to.B)};
   }
 
  private:
   std::uint8_t Channel(int step, int from, int to) const {
-    return static_cast<std::uint8_t>(divide_.Divide(static_cast<std::uint32_t>(from * (steps_ - step) + to * step)));
+    return static_cast<std::uint8_t>(
+        divide_.Divide(static_cast<std::uint32_t>(from * (steps_ - step) + to * step)));
   }
 
   bool full_;

@@ -11,7 +11,8 @@ void TMapLayer::Clear() {
 }
 
 bool TMapLayer::operator==(const TMapLayer& other) const {
-  return side_ == other.side_ && std::memcmp(heights_, other.heights_, Cells() * sizeof(std::uint16_t)) == 0 &&
+  return side_ == other.side_ &&
+         std::memcmp(heights_, other.heights_, Cells() * sizeof(std::uint16_t)) == 0 &&
          std::memcmp(colours_, other.colours_, Cells() * sizeof(TRGB)) == 0;
 }
 

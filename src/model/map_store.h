@@ -38,7 +38,9 @@ class TMapLayer {
 
   int Side() const { return side_; }
   int High() const { return side_ - 1; }  // the last index
-  std::size_t Cells() const { return static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_); }
+  std::size_t Cells() const {
+    return static_cast<std::size_t>(side_) * static_cast<std::size_t>(side_);
+  }
 
   std::uint16_t& Height(int x, int y) { return heights_[Index(x, y)]; }
   std::uint16_t Height(int x, int y) const { return heights_[Index(x, y)]; }
@@ -70,7 +72,8 @@ class TMapLayer {
  private:
   friend class TMap;
   std::size_t Index(int x, int y) const {
-    return static_cast<std::size_t>(x) * static_cast<std::size_t>(side_) + static_cast<std::size_t>(y);
+    return static_cast<std::size_t>(x) * static_cast<std::size_t>(side_) +
+           static_cast<std::size_t>(y);
   }
 
   int side_ = 0;
@@ -130,10 +133,11 @@ class TMap {
   std::vector<std::uint8_t> Lake;
   // The cells of the rivers' lines, in storage order, each with the cell it runs to.
   struct TRiverCell {
-    std::int32_t Cell;         // index x x side + y
-    std::int32_t Receiver;     // the next cell downstream: a river cell, a lake, the sea; -1 across the edge
-    std::uint32_t Area;        // cells draining through it, itself included
-    float Width;               // in cells of this map
+    std::int32_t Cell;  // index x x side + y
+    std::int32_t
+        Receiver;  // the next cell downstream: a river cell, a lake, the sea; -1 across the edge
+    std::uint32_t Area;  // cells draining through it, itself included
+    float Width;         // in cells of this map
   };
   std::vector<TRiverCell> RiverCells;
 
@@ -143,8 +147,9 @@ class TMap {
  private:
   using TLayerOf = TMapLayer* (*)(TMap&);
   static constexpr TLayerOf kLayers[LayerCount] = {
-      [](TMap& m) { return &m.Rock; },  [](TMap& m) { return &m.Foliage; }, [](TMap& m) { return &m.Sand; },
-      [](TMap& m) { return &m.Snow; },  [](TMap& m) { return &m.Water; },   [](TMap& m) { return &m.Final; }};
+      [](TMap& m) { return &m.Rock; },  [](TMap& m) { return &m.Foliage; },
+      [](TMap& m) { return &m.Sand; },  [](TMap& m) { return &m.Snow; },
+      [](TMap& m) { return &m.Water; }, [](TMap& m) { return &m.Final; }};
   void Allocate(int side);
   void Release();
 

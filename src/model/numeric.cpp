@@ -14,13 +14,15 @@ void ThrowOverflow() { throw TFloatError("Floating point overflow"); }
 }  // namespace numeric_detail
 
 std::int32_t TruncDirect(long double x) {
-  if (!(x > -2147483649.0L && x < 2147483648.0L)) throw TFloatError("Invalid floating point operation");
+  if (!(x > -2147483649.0L && x < 2147483648.0L))
+    throw TFloatError("Invalid floating point operation");
   return static_cast<std::int32_t>(x);
 }
 
 std::int32_t Round(long double x) {
   const long double r = std::nearbyintl(x);
-  if (!(r >= -2147483648.0L && r <= 2147483647.0L)) throw TFloatError("Invalid floating point operation");
+  if (!(r >= -2147483648.0L && r <= 2147483647.0L))
+    throw TFloatError("Invalid floating point operation");
   return static_cast<std::int32_t>(r);
 }
 
@@ -41,8 +43,8 @@ long double Real48Value(const std::array<std::uint8_t, 6>& bytes) {
   std::uint64_t fraction = 0;
   for (int i = 4; i >= 0; --i) fraction = (fraction << 8) | bytes[1 + i];
   fraction &= (std::uint64_t{1} << 39) - 1;
-  const long double magnitude =
-      std::ldexp(static_cast<long double>(fraction | (std::uint64_t{1} << 39)), bytes[0] - kReal48Bias - 39);
+  const long double magnitude = std::ldexp(
+      static_cast<long double>(fraction | (std::uint64_t{1} << 39)), bytes[0] - kReal48Bias - 39);
   return (bytes[5] & 0x80) ? -magnitude : magnitude;
 }
 

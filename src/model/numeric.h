@@ -52,7 +52,7 @@ long double Real48Value(const std::array<std::uint8_t, 6>& bytes);
 class TReal48 {
  public:
   constexpr TReal48() = default;
-  TReal48(long double x) : value_(Store48(x)) {}  // NOLINT(google-explicit-constructor)
+  TReal48(long double x) : value_(Store48(x)) {}   // NOLINT(google-explicit-constructor)
   operator long double() const { return value_; }  // NOLINT(google-explicit-constructor)
 
  private:
@@ -66,7 +66,8 @@ class TReal48 {
 // below d and the floor is q. n x m stays below 2^64 for every d.
 class TSmallDivider {
  public:
-  explicit TSmallDivider(std::uint32_t divisor) : multiplier_(((std::uint64_t{1} << 40) + divisor - 1) / divisor) {}
+  explicit TSmallDivider(std::uint32_t divisor)
+      : multiplier_(((std::uint64_t{1} << 40) + divisor - 1) / divisor) {}
   std::uint32_t Divide(std::uint32_t numerator) const {
     return static_cast<std::uint32_t>((numerator * multiplier_) >> 40);
   }
@@ -131,7 +132,8 @@ inline long double Store48(long double x) {
   if (exponent == 0 || (bits.significand >> 63) == 0) return 0.0L;
   // Keep the top 40 bits after adding half a unit of the 40th: the 41st bit rounds the magnitude
   // up, so a tie goes away from zero. A carry out of the significand raises the exponent.
-  std::uint64_t kept = (bits.significand + (std::uint64_t{1} << 23)) & ~((std::uint64_t{1} << 24) - 1);
+  std::uint64_t kept =
+      (bits.significand + (std::uint64_t{1} << 23)) & ~((std::uint64_t{1} << 24) - 1);
   if (kept == 0) {
     kept = std::uint64_t{1} << 63;
     ++exponent;

@@ -15,7 +15,8 @@ TRandomJump RandomJump(std::uint64_t steps) {
 std::uint32_t MillisecondsSinceMidnightUtc(std::chrono::system_clock::time_point now) {
   using namespace std::chrono;
   const auto sinceEpoch = duration_cast<milliseconds>(now.time_since_epoch());
-  const auto sinceMidnight = sinceEpoch - duration_cast<milliseconds>(floor<days>(now).time_since_epoch());
+  const auto sinceMidnight =
+      sinceEpoch - duration_cast<milliseconds>(floor<days>(now).time_since_epoch());
   return static_cast<std::uint32_t>(sinceMidnight.count());
 }
 

@@ -46,13 +46,16 @@ struct TRandomJump {
 TRandomJump RandomJump(std::uint64_t steps);
 
 // Advances the sequence as `steps` draws would.
-inline void SkipDraws(TRandom& rng, std::uint64_t steps) { rng.RandSeed = RandomJump(steps).Apply(rng.RandSeed); }
+inline void SkipDraws(TRandom& rng, std::uint64_t steps) {
+  rng.RandSeed = RandomJump(steps).Apply(rng.RandSeed);
+}
 
 // Milliseconds since midnight UTC of the given moment, 0..86399999.
 std::uint32_t MillisecondsSinceMidnightUtc(std::chrono::system_clock::time_point now);
 
 // Named after the seeding it reproduces, Randomize.
 // Seeds the sequence from the time of day: milliseconds since midnight UTC.
-void Randomize(TRandom& rng, std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+void Randomize(TRandom& rng,
+               std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 }  // namespace orvane

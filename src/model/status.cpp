@@ -31,7 +31,8 @@ void TStatus::Show() {
   display_->ProcessWaitingEvents();
 }
 
-TReadyOnFailure::TReadyOnFailure(TStatus& status) : status_(status), exceptions_(std::uncaught_exceptions()) {}
+TReadyOnFailure::TReadyOnFailure(TStatus& status)
+    : status_(status), exceptions_(std::uncaught_exceptions()) {}
 
 TReadyOnFailure::~TReadyOnFailure() {
   if (std::uncaught_exceptions() > exceptions_) {

@@ -2,10 +2,12 @@
 
 namespace orvane {
 
-bool IsHeaderRow(const TSetting& setting) { return !setting.Name.empty() && setting.Name.back() == ':'; }
+bool IsHeaderRow(const TSetting& setting) {
+  return !setting.Name.empty() && setting.Name.back() == ':';
+}
 
-void SetSetting(TTables& tables, int index, const std::string& name, std::int32_t value, std::int32_t min,
-                std::int32_t max) {
+void SetSetting(TTables& tables, int index, const std::string& name, std::int32_t value,
+                std::int32_t min, std::int32_t max) {
   tables.DefaultSettings[index] = TSetting{name, value, min, max};
 }
 

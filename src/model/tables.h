@@ -92,8 +92,8 @@ struct TTables {
 bool IsHeaderRow(const TSetting& setting);
 
 // Writes row `index` of DefaultSettings, all four fields.
-void SetSetting(TTables& tables, int index, const std::string& name, std::int32_t value, std::int32_t min,
-                std::int32_t max);
+void SetSetting(TTables& tables, int index, const std::string& name, std::int32_t value,
+                std::int32_t min, std::int32_t max);
 
 // Writes row `index` of DefaultPalette; the colour passes through ClampRGB.
 void SetColour(TTables& tables, int index, const std::string& name, int r, int g, int b);

@@ -37,7 +37,8 @@ std::array<std::uint8_t, 54> BmpHeader(int width, int height) {
   PutU16(header, 26, 1);   // planes
   PutU16(header, 28, 24);  // bits per pixel; compression, resolutions and colour counts stay 0
 
-  const std::uint32_t imageSize = static_cast<std::uint32_t>(height) * static_cast<std::uint32_t>(width) * 3;
+  const std::uint32_t imageSize =
+      static_cast<std::uint32_t>(height) * static_cast<std::uint32_t>(width) * 3;
   PutU32(header, 18, static_cast<std::uint32_t>(width));
   PutU32(header, 22, static_cast<std::uint32_t>(height));  // positive: rows bottom-up
   PutU32(header, 34, imageSize);
@@ -47,8 +48,8 @@ std::array<std::uint8_t, 54> BmpHeader(int width, int height) {
 
 void WriteBmp(const TRenderBuffer& picture, int width, int height, const TByteSink& sink) {
   if (!IsBmpSize(picture, width, height))
-    throw std::invalid_argument("picture size outside the render buffer: " + std::to_string(width) + " x " +
-                                std::to_string(height));
+    throw std::invalid_argument("picture size outside the render buffer: " + std::to_string(width) +
+                                " x " + std::to_string(height));
 
   // The file holds rows, bottom row first, and the picture holds columns, so the pixels are moved
   // in bands of rows, in the file's order: each column's stretch of a band is read in one piece

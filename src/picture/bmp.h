@@ -12,7 +12,8 @@ namespace orvane {
 // The largest picture written: the header's sizes stay far inside their 32 bits.
 inline constexpr int MaxPictureWidth = 8192;
 inline constexpr int MaxPictureHeight = 4096;
-static_assert(54 + std::uint64_t{MaxPictureWidth} * MaxPictureHeight * 3 < (std::uint64_t{1} << 32));
+static_assert(54 + std::uint64_t{MaxPictureWidth} * MaxPictureHeight * 3 <
+              (std::uint64_t{1} << 32));
 
 // True when the picture's top-left width x height can be written as a BMP: within the picture and
 // the largest size, and a width whose rows fill whole 4-byte words (rows carry no padding).

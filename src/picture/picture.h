@@ -13,8 +13,8 @@ namespace orvane {
 
 // The classic render buffer, which a new buffer has: the classic pictures (512 x 512 and
 // 1024 x 512) and one column and one row more.
-inline constexpr int RenderWidth = 1025;   // columns 0..1024
-inline constexpr int RenderHeight = 513;   // rows 0..512
+inline constexpr int RenderWidth = 1025;  // columns 0..1024
+inline constexpr int RenderHeight = 513;  // rows 0..512
 
 // One column of a picture: its pixels from row 0 (the top) down, one after another.
 template <typename Pixel>
@@ -65,7 +65,9 @@ class TRenderBuffer {
   void Resize(int width, int height);
 
   TPixelColumn<TRGB> operator[](std::size_t x) { return {pixels_ + x * Rows(), Rows()}; }
-  TPixelColumn<const TRGB> operator[](std::size_t x) const { return {pixels_ + x * Rows(), Rows()}; }
+  TPixelColumn<const TRGB> operator[](std::size_t x) const {
+    return {pixels_ + x * Rows(), Rows()};
+  }
 
   // The columns from X = 0 on.
   template <typename Pixel>

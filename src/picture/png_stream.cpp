@@ -23,13 +23,14 @@ void PutBigEndian(std::uint8_t* at, std::uint32_t value) {
 
 // One band as raw deflate blocks: the last band ends the stream, every other ends on a byte
 // boundary with an empty stored block (a sync flush), so the bands can simply follow each other.
-TPngStream::TBand Compress(std::vector<std::uint8_t> raw, std::vector<std::uint8_t> deflated, int level,
-                           int strategy, bool last) {
+TPngStream::TBand Compress(std::vector<std::uint8_t> raw, std::vector<std::uint8_t> deflated,
+                           int level, int strategy, bool last) {
   TPngStream::TBand band;
   band.Raw = std::move(raw);
   band.Deflated = std::move(deflated);
   const std::vector<std::uint8_t>& in = band.Raw;
-  band.Adler = static_cast<std::uint32_t>(adler32(adler32(0, nullptr, 0), in.data(), static_cast<uInt>(in.size())));
+  band.Adler = static_cast<std::uint32_t>(
+      adler32(adler32(0, nullptr, 0), in.data(), static_cast<uInt>(in.size())));
   z_stream z{};
   if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
     throw std::runtime_error("The PNG picture could not be compressed");
@@ -90,15 +91,14 @@ void TPngStream::WriteRow(const std::uint8_t* row) {
   std::uint8_t* out = band_.data() + at;
   *out++ = compression_.Filter;
   switch (compression_.Filter) {
-    case TPngCompression::None:
-      std::copy(row, row + rowBytes_, out);
-      break;
+    case TPngCompression::None: std::copy(row, row + rowBytes_, out); break;
     case TPngCompression::Sub:
       for (std::size_t i = 0; i < rowBytes_; ++i)
         out[i] = static_cast<std::uint8_t>(row[i] - (i >= pixelBytes_ ? row[i - pixelBytes_] : 0));
       break;
     case TPngCompression::Up:
-      for (std::size_t i = 0; i < rowBytes_; ++i) out[i] = static_cast<std::uint8_t>(row[i] - previous_[i]);
+      for (std::size_t i = 0; i < rowBytes_; ++i)
+        out[i] = static_cast<std::uint8_t>(row[i] - previous_[i]);
       std::copy(row, row + rowBytes_, previous_.begin());
       break;
   }
@@ -131,22 +131,28 @@ void TPngStream::Launch(bool last) {
   next.clear();
   next.reserve(bandLimit_ + rowBytes_ + 1);
   next.swap(band_);
-  pending_.push_back(StartTask([next = std::move(next), deflated = std::move(deflated), level = compression_.Level,
-                                 strategy = compression_.Strategy, last]() mutable {
-    return Compress(std::move(next), std::move(deflated), level, strategy, last);
-  }));
+  pending_.push_back(
+      StartTask([next = std::move(next), deflated = std::move(deflated), level = compression_.Level,
+                 strategy = compression_.Strategy, last]() mutable {
+        return Compress(std::move(next), std::move(deflated), level, strategy, last);
+      }));
 }
 
 void TPngStream::WriteOldest() {
   TBand band = pending_.front().get();
   pending_.pop_front();
-  adler_ = static_cast<std::uint32_t>(adler32_combine(adler_, band.Adler, static_cast<z_off_t>(band.Raw.size())));
+  adler_ = static_cast<std::uint32_t>(
+      adler32_combine(adler_, band.Adler, static_cast<z_off_t>(band.Raw.size())));
   if (!headerWritten_) {
     // The zlib stream's header: deflate with a 32 KB window, check bits making it a multiple of 31.
-    const int level = compression_.Level <= 1 ? 0 : compression_.Level <= 5 ? 1 : compression_.Level == 6 ? 2 : 3;
+    const int level = compression_.Level <= 1   ? 0
+                      : compression_.Level <= 5 ? 1
+                      : compression_.Level == 6 ? 2
+                                                : 3;
     const unsigned cmf = 0x78, flg0 = static_cast<unsigned>(level) << 6;
-    const std::uint8_t zlib[2] = {static_cast<std::uint8_t>(cmf),
-                                  static_cast<std::uint8_t>(flg0 + (31 - (cmf * 256 + flg0) % 31) % 31)};
+    const std::uint8_t zlib[2] = {
+        static_cast<std::uint8_t>(cmf),
+        static_cast<std::uint8_t>(flg0 + (31 - (cmf * 256 + flg0) % 31) % 31)};
     Chunk("IDAT", zlib, sizeof zlib);
     headerWritten_ = true;
   }

@@ -21,9 +21,9 @@ namespace orvane {
 // two to three times as fast; on colours it is within 6 % of level 1.
 struct TPngCompression {
   enum TFilter : std::uint8_t { None = 0, Sub = 1, Up = 2 };
-  int Level = 1;             // zlib 0..9
-  TFilter Filter = Sub;      // one PNG filter for every row
-  int Strategy = 3;          // zlib strategy: 0 default, 3 runs only (Z_RLE)
+  int Level = 1;         // zlib 0..9
+  TFilter Filter = Sub;  // one PNG filter for every row
+  int Strategy = 3;      // zlib strategy: 0 default, 3 runs only (Z_RLE)
 };
 
 class TPngStream {

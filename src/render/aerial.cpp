@@ -28,7 +28,8 @@ std::string SizeText(TPictureSize picture) {
 }
 
 void CheckAerialSize(TPictureSize picture) {
-  if (!IsAerialSize(picture)) throw std::invalid_argument("not an aerial picture size: " + SizeText(picture));
+  if (!IsAerialSize(picture))
+    throw std::invalid_argument("not an aerial picture size: " + SizeText(picture));
 }
 
 }  // namespace
@@ -42,7 +43,8 @@ TPictureSize DefaultAerialSize(int side) {
 TCamera MakeCamera(const TMap& map) { return MakeCamera(map, DefaultAerialSize(map.Side())); }
 
 TCamera MakeCamera(const TMap& map, TPictureSize picture) {
-  if (!IsMapSide(map.Side())) throw std::invalid_argument("not a map side: " + std::to_string(map.Side()));
+  if (!IsMapSide(map.Side()))
+    throw std::invalid_argument("not a map side: " + std::to_string(map.Side()));
   CheckAerialSize(picture);
   const TMapScale scale = ScaleOf(map.Side());
   TCamera camera;
@@ -65,7 +67,8 @@ TProjected ProjectPoint(const TCamera& camera, TReal48 x, TReal48 y, TReal48 z) 
   TProjected q;
   q.ScreenX = Trunc(dx / dz * camera.FocalLength * camera.PictureScale) + camera.CentreColumn;
   q.ScreenY = Trunc(dh / dz * camera.FocalLength * camera.PictureScale) + camera.HorizonRow;
-  q.Visible = q.ScreenX >= 0 && q.ScreenX <= camera.LastColumn && q.ScreenY >= 0 && q.ScreenY <= camera.LastRow;
+  q.Visible = q.ScreenX >= 0 && q.ScreenX <= camera.LastColumn && q.ScreenY >= 0 &&
+              q.ScreenY <= camera.LastRow;
   return q;
 }
 
@@ -80,7 +83,9 @@ std::int64_t IntegerRoot(std::int64_t n) {
 }
 
 // floor(a / b) for b > 0.
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
 
 }  // namespace
 
@@ -96,15 +101,17 @@ void DrawSun(TRenderBuffer& buffer, const TTables& tables) {
   int sunX = 0;
   switch (direction) {
     case 0: sunX = width * CentreColumn / AerialWidth; break;  // straight ahead
-    case 1: sunX = width; break;                               // ahead and to the right: the right edge
+    case 1: sunX = width; break;  // ahead and to the right: the right edge
     case 7: sunX = 0; break;
     default: return;
   }
   // (SunRow - SunRowsPerDegree x Elevation) x H / 512, rounded (halves down the picture).
-  const std::int64_t sunY = FloorDiv(
-      static_cast<std::int64_t>(SunRow - SunRowsPerDegree * tables.SnapshotSettings[RowElevation].Value) * height +
-          AerialHeight / 2,
-      AerialHeight);
+  const std::int64_t sunY =
+      FloorDiv(static_cast<std::int64_t>(SunRow - SunRowsPerDegree *
+                                                      tables.SnapshotSettings[RowElevation].Value) *
+                       height +
+                   AerialHeight / 2,
+               AerialHeight);
   const TRGB sunlight = tables.SnapshotPalette[ColourSunlight].Rgb();
   const TRGB disc = BlendColour(1, 2, ClampRGB(255, 255, 255), sunlight);
 
@@ -116,7 +123,8 @@ void DrawSun(TRenderBuffer& buffer, const TTables& tables) {
   const int steps = GlowReach * width / AerialWidth;
   const std::int64_t glowLast = static_cast<std::int64_t>(steps - 1) * (steps - 1) + (steps - 1);
   const std::int64_t discLast =
-      (static_cast<std::int64_t>(DiscRadius) * DiscRadius * height * height - 1) / (std::int64_t{AerialHeight} * AerialHeight);
+      (static_cast<std::int64_t>(DiscRadius) * DiscRadius * height * height - 1) /
+      (std::int64_t{AerialHeight} * AerialHeight);
   const std::int64_t changedLast = std::max(glowLast, discLast);
   const bool shift = IsPowerOfTwo(steps);
   const int bits = Log2(steps);
@@ -169,7 +177,8 @@ class TRowBand {
   static constexpr int kRows = 64;  // a band holds kRows + 1 map rows
 
   explicit TRowBand(const TMapLayer& final)
-      : final_(final), side_(final.Side()),
+      : final_(final),
+        side_(final.Side()),
         heights_(static_cast<std::size_t>(kRows + 1) * static_cast<std::size_t>(side_)),
         colours_(static_cast<std::size_t>(kRows + 1) * static_cast<std::size_t>(side_)) {}
 
@@ -200,7 +209,9 @@ class TRowBand {
   const TRGB* Colours(int j) const { return colours_.data() + Row(j); }
 
  private:
-  std::size_t Row(int j) const { return static_cast<std::size_t>(j - top_) * static_cast<std::size_t>(side_); }
+  std::size_t Row(int j) const {
+    return static_cast<std::size_t>(j - top_) * static_cast<std::size_t>(side_);
+  }
 
   void Fill(int first, int last) {
     constexpr int kBlock = 16;  // columns read together, so that every read line is used whole
@@ -252,15 +263,24 @@ class TReversePainter {
  public:
   // Paints the picture columns firstColumn..lastColumn only; painters of disjoint columns can run
   // side by side, as no sample writes outside its own column.
-  TReversePainter(const TAerialGeometry& view, const TMapLayer& final, std::int32_t cameraHeight, TRGB sky,
-                  TRenderBuffer& buffer, int firstColumn, int lastColumn)
-      : view_(view), band_(final), sky_(sky), pixels_(buffer.data()), rows_(static_cast<std::size_t>(buffer.Height())),
-        cameraHeight_(cameraHeight), hazeBits_(view.HazeBits),
-        firstColumn_(firstColumn), lastColumn_(lastColumn), lastRow_(view.Height), runLength_(view.RunLength),
+  TReversePainter(const TAerialGeometry& view, const TMapLayer& final, std::int32_t cameraHeight,
+                  TRGB sky, TRenderBuffer& buffer, int firstColumn, int lastColumn)
+      : view_(view),
+        band_(final),
+        sky_(sky),
+        pixels_(buffer.data()),
+        rows_(static_cast<std::size_t>(buffer.Height())),
+        cameraHeight_(cameraHeight),
+        hazeBits_(view.HazeBits),
+        firstColumn_(firstColumn),
+        lastColumn_(lastColumn),
+        lastRow_(view.Height),
+        runLength_(view.RunLength),
         words_((view.Height + 1 + 63) / 64),
         covered_(static_cast<std::size_t>(view.Width + 1) * static_cast<std::size_t>(words_), 0),
         finalFrom_(static_cast<std::size_t>(view.Width + 1), view.Height + 1),
-        openColumns_(static_cast<std::size_t>(view.Height + 2), 0), cellTop_(static_cast<std::size_t>(view.Side)),
+        openColumns_(static_cast<std::size_t>(view.Height + 2), 0),
+        cellTop_(static_cast<std::size_t>(view.Side)),
         mostOpen_(view.Height + 1) {
     openColumns_[static_cast<std::size_t>(view.Height + 1)] = lastColumn - firstColumn + 1;
   }
@@ -275,8 +295,10 @@ class TReversePainter {
 
     // Heights that reach the picture: ScreenY <= H from `lowest` up, ScreenY >= 0 up to
     // `highest`. ScreenY falls as the height rises.
-    const std::int32_t lowest = FirstHeight([&](std::int32_t h) { return Row(h, divider) <= lastRow_; });
-    const std::int32_t highest = FirstHeight([&](std::int32_t h) { return Row(h, divider) < 0; }) - 1;
+    const std::int32_t lowest =
+        FirstHeight([&](std::int32_t h) { return Row(h, divider) <= lastRow_; });
+    const std::int32_t highest =
+        FirstHeight([&](std::int32_t h) { return Row(h, divider) < 0; }) - 1;
     if (lowest > highest) return;
     // Every column final from `topRow` down leaves the row nothing to paint.
     while (openColumns_[static_cast<std::size_t>(mostOpen_)] == 0) --mostOpen_;
@@ -284,7 +306,8 @@ class TReversePainter {
 
     // The row's width on the picture sets the step: about one picture column per sample.
     const int rowWidth =
-        view_.ScreenColumn(static_cast<std::int64_t>(view_.High) * kOneCell, across) - view_.ScreenColumn(0, across);
+        view_.ScreenColumn(static_cast<std::int64_t>(view_.High) * kOneCell, across) -
+        view_.ScreenColumn(0, across);
     if (rowWidth < kNarrowestRow) throw std::logic_error("a depth row narrower than any foreseen");
     const TReal48 lateralStep = static_cast<long double>(view_.High) / rowWidth;
     const long double stepUnits = std::ldexp(static_cast<long double>(lateralStep), kPositionBits);
@@ -295,10 +318,13 @@ class TReversePainter {
     // ScreenX does not depend on the height and never falls as L rises: the samples that land
     // in the painter's columns (all within 0..W) are one run of indices.
     const int count = positions.Count();
-    const int firstIn = FirstIndex(positions, 0, count,
-                                   [&](std::int64_t l) { return view_.ScreenColumn(l, across) >= firstColumn_; });
-    const int lastIn = FirstIndex(positions, firstIn, count,
-                                  [&](std::int64_t l) { return view_.ScreenColumn(l, across) > lastColumn_; }) - 1;
+    const int firstIn = FirstIndex(positions, 0, count, [&](std::int64_t l) {
+      return view_.ScreenColumn(l, across) >= firstColumn_;
+    });
+    const int lastIn =
+        FirstIndex(positions, firstIn, count,
+                   [&](std::int64_t l) { return view_.ScreenColumn(l, across) > lastColumn_; }) -
+        1;
     if (firstIn > lastIn) return;
 
     // The highest picture row that each cell's samples can reach: a bilinear sample stays within
@@ -312,8 +338,10 @@ class TReversePainter {
     farColour_ = band_.Colours(j + 1);
     bool anyCell = false;
     for (int i = firstCell; i <= lastCell; ++i) {
-      const std::int32_t cellHighest = std::max(std::max(near_[i], near_[i + 1]), std::max(far_[i], far_[i + 1]));
-      const int top = cellHighest < lowest ? lastRow_ + 1 : Row(std::min(cellHighest, highest), divider);
+      const std::int32_t cellHighest =
+          std::max(std::max(near_[i], near_[i + 1]), std::max(far_[i], far_[i + 1]));
+      const int top =
+          cellHighest < lowest ? lastRow_ + 1 : Row(std::min(cellHighest, highest), divider);
       cellTop_[static_cast<std::size_t>(i)] = top;
       anyCell = anyCell || top < mostOpen_;
     }
@@ -374,7 +402,10 @@ class TReversePainter {
     std::int32_t low = 0, high = 65536;
     while (low < high) {
       const std::int32_t mid = (low + high) / 2;
-      if (reached(mid)) high = mid; else low = mid + 1;
+      if (reached(mid))
+        high = mid;
+      else
+        low = mid + 1;
     }
     return low;
   }
@@ -385,7 +416,10 @@ class TReversePainter {
   static int FirstIndex(const TRowPositions& positions, int low, int high, Reached reached) {
     while (low < high) {
       const int mid = low + (high - low) / 2;
-      if (reached(positions.At(mid))) high = mid; else low = mid + 1;
+      if (reached(positions.At(mid)))
+        high = mid;
+      else
+        low = mid + 1;
     }
     return low;
   }
@@ -395,11 +429,14 @@ class TReversePainter {
     const TRGB c00 = nearColour_[i], c10 = nearColour_[i + 1];
     const TRGB c01 = farColour_[i], c11 = farColour_[i + 1];
     const int bits = hazeBits_;
-    const auto channel = [&](std::uint8_t sky, std::uint8_t v00, std::uint8_t v10, std::uint8_t v01, std::uint8_t v11) {
-      const std::int32_t land = AlongY(quarters_, AlongX(fraction, v00, v10), AlongX(fraction, v01, v11));
+    const auto channel = [&](std::uint8_t sky, std::uint8_t v00, std::uint8_t v10, std::uint8_t v01,
+                             std::uint8_t v11) {
+      const std::int32_t land =
+          AlongY(quarters_, AlongX(fraction, v00, v10), AlongX(fraction, v01, v11));
       return static_cast<std::uint8_t>(BlendShift(haze_, sky, land, bits));
     };
-    return TRGB{channel(sky_.R, c00.R, c10.R, c01.R, c11.R), channel(sky_.G, c00.G, c10.G, c01.G, c11.G),
+    return TRGB{channel(sky_.R, c00.R, c10.R, c01.R, c11.R),
+                channel(sky_.G, c00.G, c10.G, c01.G, c11.G),
                 channel(sky_.B, c00.B, c10.B, c01.B, c11.B)};
   }
 
@@ -418,14 +455,16 @@ class TReversePainter {
   static std::uint64_t Span(int w, int y0, int y1) {
     const int from = std::max(y0 - w * 64, 0);
     const int to = std::min(y1 - w * 64, 63);
-    return (~std::uint64_t{0} << from) & (to == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << to) - 1);
+    return (~std::uint64_t{0} << from) &
+           (to == 63 ? ~std::uint64_t{0} : (std::uint64_t{2} << to) - 1);
   }
 
   // The sample of cell i at `fraction` paints its run from row y0 in column x: the rows of the
   // run that are not final yet take the hazed land colour and become final.
   [[gnu::noinline]] void Paint(int x, int y0, int i, std::int64_t fraction) {
     const int y1 = std::min(y0 + runLength_ - 1, lastRow_);
-    std::uint64_t* const words = covered_.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(words_);
+    std::uint64_t* const words =
+        covered_.data() + static_cast<std::size_t>(x) * static_cast<std::size_t>(words_);
     TRGB* const column = pixels_ + static_cast<std::size_t>(x) * rows_;
     const int w0 = y0 >> 6;
     const int w1 = y1 >> 6;
@@ -466,7 +505,7 @@ class TReversePainter {
   const TAerialGeometry& view_;
   TRowBand band_;
   const TRGB sky_;
-  TRGB* const pixels_;       // the buffer's columns, rows_ pixels each
+  TRGB* const pixels_;  // the buffer's columns, rows_ pixels each
   const std::size_t rows_;
   const std::int32_t cameraHeight_;
   const int hazeBits_;
@@ -502,13 +541,14 @@ namespace {
 // painted side by side, the right one on a second thread; each column's pixels depend only on
 // the samples that land in it, so the picture is the same whichever thread paints a column.
 template <bool kEvenWidth>
-void PaintDepthRows(const TAerialGeometry& view, const TMapLayer& final, TRGB sky, TRenderBuffer& buffer,
-                    TStatus& status) {
+void PaintDepthRows(const TAerialGeometry& view, const TMapLayer& final, TRGB sky,
+                    TRenderBuffer& buffer, TStatus& status) {
   const std::int32_t cameraHeight = final.Height(view.CameraCell, view.High) + CameraLift;
   const int split = view.CentreColumn;
   using TPainter = TReversePainter<kEvenWidth>;
   auto left = std::make_unique<TPainter>(view, final, cameraHeight, sky, buffer, 0, split - 1);
-  auto right = std::make_unique<TPainter>(view, final, cameraHeight, sky, buffer, split, view.Width);
+  auto right =
+      std::make_unique<TPainter>(view, final, cameraHeight, sky, buffer, split, view.Width);
   std::exception_ptr helperFailure;
   std::jthread helper;
   try {
@@ -540,17 +580,17 @@ void PaintDepthRows(const TAerialGeometry& view, const TMapLayer& final, TRGB sk
   if (helper.joinable()) helper.join();
   if (helperFailure) std::rethrow_exception(helperFailure);
   if (reported != view.DepthRows) throw std::logic_error("the depth rows miscounted");
-
 }
 
 }  // namespace
 
-TPictureSize PaintAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TStatus& status) {
+TPictureSize PaintAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer,
+                         TStatus& status) {
   return PaintAerial(map, tables, buffer, status, DefaultAerialSize(map.Side()));
 }
 
-TPictureSize PaintAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TStatus& status,
-                         TPictureSize picture) {
+TPictureSize PaintAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer,
+                         TStatus& status, TPictureSize picture) {
   const TAerialGeometry view(map.Side(), picture);  // checks the map and the picture first
   TReadyOnFailure ready(status);
   status.SetStatus("Rendering Aerial view...");
@@ -569,13 +609,13 @@ TPictureSize PaintAerial(const TMap& map, const TTables& tables, TRenderBuffer& 
   return picture;
 }
 
-void RenderAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TStatus& status, TViewer& viewer,
-                  const std::string& path) {
+void RenderAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TStatus& status,
+                  TViewer& viewer, const std::string& path) {
   RenderAerial(map, tables, buffer, status, viewer, path, DefaultAerialSize(map.Side()));
 }
 
-void RenderAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TStatus& status, TViewer& viewer,
-                  const std::string& path, TPictureSize picture) {
+void RenderAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TStatus& status,
+                  TViewer& viewer, const std::string& path, TPictureSize picture) {
   PaintAerial(map, tables, buffer, status, picture);
   SaveRender(buffer, path, picture.Width, picture.Height, status);
   ViewRender(path, status, viewer);

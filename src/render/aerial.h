@@ -4,10 +4,10 @@
 #include <string>
 
 #include "model/map_store.h"
-#include "picture/picture.h"
 #include "model/numeric.h"
 #include "model/status.h"
 #include "model/tables.h"
+#include "picture/picture.h"
 #include "render/picture_size.h"
 #include "render/viewer.h"
 
@@ -26,8 +26,9 @@ inline constexpr int MaxAerialHeight = 4096;
 inline constexpr int MaxDefaultAerialWidth = 4096;
 
 constexpr bool IsAerialSize(TPictureSize picture) {
-  return picture.Width % 4 == 0 && picture.Width >= MinAerialWidth && picture.Width <= MaxAerialWidth &&
-         picture.Height >= MinAerialHeight && picture.Height <= MaxAerialHeight;
+  return picture.Width % 4 == 0 && picture.Width >= MinAerialWidth &&
+         picture.Width <= MaxAerialWidth && picture.Height >= MinAerialHeight &&
+         picture.Height <= MaxAerialHeight;
 }
 
 // The default picture of a map of `side` cells: 1024 k x 512 k (512 x 256 for 257 cells, 1024 x 512
@@ -42,23 +43,24 @@ TPictureSize DefaultAerialSize(int side);
 // A map position (X, Y) in cells with height H is the world point (X x CellWidth / k,
 // Y x CellWidth / k, H): heights keep the map's own units.
 namespace aerial_camera {
-inline constexpr int CellWidth = 512;        // world units across one cell of the classic map
-inline constexpr int CameraCellX = 256;      // the camera stands above the middle of the map's width,
-inline constexpr int CameraCellY = 530;      // 18 cells beyond the last row, looking toward row 0,
-inline constexpr int CameraLift = 12000;     // this high above the ground at [CameraCellX, last row]
+inline constexpr int CellWidth = 512;     // world units across one cell of the classic map
+inline constexpr int CameraCellX = 256;   // the camera stands above the middle of the map's width,
+inline constexpr int CameraCellY = 530;   // 18 cells beyond the last row, looking toward row 0,
+inline constexpr int CameraLift = 12000;  // this high above the ground at [CameraCellX, last row]
 inline constexpr long double FocalLength = CellWidth * CellWidth * 0.25L;
 inline constexpr long double PictureScale = 0.015625L;  // 1/64 for a picture AerialWidth wide
-inline constexpr int CentreColumn = AerialWidth / 2;   // the column that looks along map X = 256
-inline constexpr int HorizonRow = AerialHeight / 4;    // the row of points at the camera's height: 128
-inline constexpr long double FirstDepth = 2.0L;        // the depth rows D run far to near,
-inline constexpr long double LastDepth = 510.0L;       // from 2.0 to 510.0
-inline constexpr long double DepthStep = 0.25L;        // in steps of a quarter cell (of the map drawn)
-inline constexpr int RunLength = 51;                   // pixels painted downward from a visible sample
-inline constexpr int HazeSteps = 512;                  // the haze blend's steps; D of them is sky
-inline constexpr int SunRow = 256;                     // the sun's row at Elevation 0,
-inline constexpr int SunRowsPerDegree = 8;             // and its rise per degree
-inline constexpr int DiscRadius = 15;                  // pixels closer to the sun than this are its disc
-inline constexpr int GlowReach = 512;                  // pixels this far from the sun keep their colour
+inline constexpr int CentreColumn = AerialWidth / 2;    // the column that looks along map X = 256
+inline constexpr int HorizonRow =
+    AerialHeight / 4;                             // the row of points at the camera's height: 128
+inline constexpr long double FirstDepth = 2.0L;   // the depth rows D run far to near,
+inline constexpr long double LastDepth = 510.0L;  // from 2.0 to 510.0
+inline constexpr long double DepthStep = 0.25L;   // in steps of a quarter cell (of the map drawn)
+inline constexpr int RunLength = 51;              // pixels painted downward from a visible sample
+inline constexpr int HazeSteps = 512;             // the haze blend's steps; D of them is sky
+inline constexpr int SunRow = 256;                // the sun's row at Elevation 0,
+inline constexpr int SunRowsPerDegree = 8;        // and its rise per degree
+inline constexpr int DiscRadius = 15;             // pixels closer to the sun than this are its disc
+inline constexpr int GlowReach = 512;             // pixels this far from the sun keep their colour
 }  // namespace aerial_camera
 
 // The camera over a map, and the picture it projects onto.
@@ -68,10 +70,10 @@ struct TCamera {
   TReal48 CameraHeight;
   TReal48 FocalLength;
   long double PictureScale = aerial_camera::PictureScale;  // W / 65536
-  int CentreColumn = aerial_camera::CentreColumn;         // W / 2
-  int HorizonRow = aerial_camera::HorizonRow;             // H / 4, rounded down
-  int LastColumn = AerialWidth;                           // points project onto columns 0..W
-  int LastRow = AerialHeight;                             // and rows 0..H
+  int CentreColumn = aerial_camera::CentreColumn;          // W / 2
+  int HorizonRow = aerial_camera::HorizonRow;              // H / 4, rounded down
+  int LastColumn = AerialWidth;                            // points project onto columns 0..W
+  int LastRow = AerialHeight;                              // and rows 0..H
 };
 
 struct TProjected {
@@ -97,14 +99,15 @@ void DrawSun(TRenderBuffer& buffer, const TTables& tables);
 // is not IsAerialSize) into a buffer made (W + 1) x (H + 1), one column and one row more than the
 // picture, as the classic 1025 x 513 is; reports each depth row; returns the picture's size.
 // Fast form of plain::PaintAerialLand and plain::DrawSun; proof: test_aerial_exact PaintAerial*.EqualsThePlainPainting*.
-TPictureSize PaintAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TStatus& status);
-TPictureSize PaintAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TStatus& status,
-                         TPictureSize picture);
+TPictureSize PaintAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer,
+                         TStatus& status);
+TPictureSize PaintAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer,
+                         TStatus& status, TPictureSize picture);
 
 // Paints, saves to `path` and opens it with the viewer. Throws TFileError if the save fails.
-void RenderAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TStatus& status, TViewer& viewer,
-                  const std::string& path);
-void RenderAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TStatus& status, TViewer& viewer,
-                  const std::string& path, TPictureSize picture);
+void RenderAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TStatus& status,
+                  TViewer& viewer, const std::string& path);
+void RenderAerial(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TStatus& status,
+                  TViewer& viewer, const std::string& path, TPictureSize picture);
 
 }  // namespace orvane

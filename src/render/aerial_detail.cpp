@@ -10,14 +10,15 @@ namespace orvane::aerial_detail {
 TAerialGeometry::TAerialGeometry(int side, TPictureSize picture) {
   if (!IsMapSide(side)) throw std::invalid_argument("not a map side: " + std::to_string(side));
   if (!IsAerialSize(picture))
-    throw std::invalid_argument("not an aerial picture size: " + std::to_string(picture.Width) + " x " +
-                                std::to_string(picture.Height));
+    throw std::invalid_argument("not an aerial picture size: " + std::to_string(picture.Width) +
+                                " x " + std::to_string(picture.Height));
   Side = side;
   High = side - 1;
   Scale = ScaleOf(side);
   const auto cells = [this](long long classicCells) {
     // Every classic distance used is even, so k times it is whole for k = 1/2 too.
-    if (classicCells * Scale.Fine % Scale.Coarse != 0) throw std::logic_error("a distance of no whole cells");
+    if (classicCells * Scale.Fine % Scale.Coarse != 0)
+      throw std::logic_error("a distance of no whole cells");
     return classicCells * Scale.Fine / Scale.Coarse;
   };
   if (cells(GridHigh) != High) throw std::logic_error("the side is not 512 k + 1");
@@ -53,15 +54,18 @@ TAerialGeometry::TAerialGeometry(int side, TPictureSize picture) {
   const std::int64_t largestNumerator = RowFactor * kHighestAbove;
   const std::int64_t largestDivisor = RowDivisor * FarthestDistance;
   const std::int64_t smallestDivisor = RowDivisor * DepthDistance(DepthRows - 1);
-  const unsigned __int128 product = static_cast<unsigned __int128>(largestNumerator) * largestDivisor;
+  const unsigned __int128 product =
+      static_cast<unsigned __int128>(largestNumerator) * largestDivisor;
   RowShift = 0;
   while ((static_cast<unsigned __int128>(1) << RowShift) <= product) ++RowShift;
   const unsigned __int128 largestMultiplier =
       ((static_cast<unsigned __int128>(1) << RowShift) + smallestDivisor - 1) / smallestDivisor;
-  if (RowShift > 62 || largestMultiplier * largestNumerator >= static_cast<unsigned __int128>(1) << 63)
+  if (RowShift > 62 || largestMultiplier * largestNumerator >= static_cast<unsigned __int128>(1)
+                                                                   << 63)
     throw std::logic_error("the row division's reciprocal is not exact for this picture");
   // The column units: across x 2^(47 - WidthBits) for the farthest row stays below 2^62.
-  if (static_cast<unsigned __int128>(FarthestDistance) << (kColumnShift - WidthBits) >= static_cast<unsigned __int128>(1) << 62)
+  if (static_cast<unsigned __int128>(FarthestDistance) << (kColumnShift - WidthBits) >=
+      static_cast<unsigned __int128>(1) << 62)
     throw std::logic_error("the column unit overflows");
 }
 
@@ -77,14 +81,17 @@ TRowPositions::TRowPositions(std::int64_t step, std::int64_t first, std::int64_t
     // Position m > 0 of the piece is start + m x pieceStep if the step into it rounded at this
     // binade's grain (the exact sum below `end`) and it is itself still below `end`.
     const std::int64_t byPosition = (end - 1 - start) / pieceStep;
-    const std::int64_t bySum = end - 1 - start - step >= 0 ? (end - 1 - start - step) / pieceStep + 1 : 0;
+    const std::int64_t bySum =
+        end - 1 - start - step >= 0 ? (end - 1 - start - step) / pieceStep + 1 : 0;
     std::int64_t lastIndex = std::min(byPosition, bySum);
     const std::int64_t byLimit = (last - start) / pieceStep;  // start <= last here
     const bool final = byLimit < lastIndex;
     if (final) lastIndex = byLimit;
 
-    if (pieces_ == static_cast<int>(piece_.size())) throw std::logic_error("more binades than a row can cross");
-    piece_[static_cast<std::size_t>(pieces_++)] = TPiece{firstIndex, static_cast<int>(lastIndex + 1), start, pieceStep};
+    if (pieces_ == static_cast<int>(piece_.size()))
+      throw std::logic_error("more binades than a row can cross");
+    piece_[static_cast<std::size_t>(pieces_++)] =
+        TPiece{firstIndex, static_cast<int>(lastIndex + 1), start, pieceStep};
     firstIndex += static_cast<int>(lastIndex + 1);
     if (final) break;
     const std::int64_t next = Next(start + lastIndex * pieceStep, step);

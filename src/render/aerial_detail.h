@@ -45,17 +45,22 @@ inline constexpr int kQuarterBits = Log2(kQuartersPerCell);  // 2
 
 // World units from the camera to the nearest and to the farthest depth row, the same at every
 // size, and half the map's width.
-inline constexpr long long kNearestDz = static_cast<long long>(camera::CameraCellY - kLastCell) * camera::CellWidth;
-inline constexpr long long kFarthestDz = static_cast<long long>(camera::CameraCellY - kFirstCell) * camera::CellWidth;
-inline constexpr long long kHalfWidth = static_cast<long long>(camera::CameraCellX) * camera::CellWidth;  // 131072
+inline constexpr long long kNearestDz =
+    static_cast<long long>(camera::CameraCellY - kLastCell) * camera::CellWidth;
+inline constexpr long long kFarthestDz =
+    static_cast<long long>(camera::CameraCellY - kFirstCell) * camera::CellWidth;
+inline constexpr long long kHalfWidth =
+    static_cast<long long>(camera::CameraCellX) * camera::CellWidth;  // 131072
 
 // A row's width in pixels is 2 TRUNC(W x kHalfWidth / dz) or up to 2 less (see ScreenColumn): at
 // most 209714 (W = 8192 on the nearest row) and at least 2 (W = 4 on the farthest row).
 inline constexpr long long kWidestRow = 2 * (MaxAerialWidth * kHalfWidth / kNearestDz);
 inline constexpr long long kNarrowestRow = 2 * (MinAerialWidth * kHalfWidth / kFarthestDz);
-static_assert(IsPowerOfTwo(MinAerialWidth) && kNarrowestRow >= 2);  // the narrowest width drops nothing
+static_assert(IsPowerOfTwo(MinAerialWidth) &&
+              kNarrowestRow >= 2);  // the narrowest width drops nothing
 // The map's width in cells, 2 CameraCellX k: 256 for the coarsest map, 4096 for the finest.
-inline constexpr long long kNarrowestMap = 2LL * camera::CameraCellX * kCoarsest.Fine / kCoarsest.Coarse;
+inline constexpr long long kNarrowestMap =
+    2LL * camera::CameraCellX * kCoarsest.Fine / kCoarsest.Coarse;
 inline constexpr long long kWidestMap = 2LL * camera::CameraCellX * kFinest.Fine / kFinest.Coarse;
 
 // Lateral positions L (cells of the map drawn) as whole numbers of 2^-49 cells. The lateral step
@@ -68,23 +73,25 @@ constexpr int LeastPowerReaching(long long cells, long long width) {
   return m;  // cells x 2^m >= width: cells / width >= 2^-m
 }
 inline constexpr int kSignificantBits = 40;
-inline constexpr int kStepBits = LeastPowerReaching(kNarrowestMap, kWidestRow);      // 10
-inline constexpr int kPositionBits = kStepBits + kSignificantBits - 1;               // 49
-inline constexpr int kFractionBits = kSignificantBits - 1;                           // 39
+inline constexpr int kStepBits = LeastPowerReaching(kNarrowestMap, kWidestRow);  // 10
+inline constexpr int kPositionBits = kStepBits + kSignificantBits - 1;           // 49
+inline constexpr int kFractionBits = kSignificantBits - 1;                       // 39
 static_assert(kFirstCell * kCoarsest.Fine >= kCoarsest.Coarse, "every position is 1 cell or more");
 inline constexpr std::int64_t kOneCell = std::int64_t{1} << kPositionBits;
 // The largest sum met: 510 k cells and the largest step, 4096 / 2 cells; below 2^62 it leaves room
 // for every difference and sum of positions.
 inline constexpr long long kLargestStep = kWidestMap / kNarrowestRow;  // 2048
-static_assert((static_cast<long long>(kLastCell) * kFinest.Fine / kFinest.Coarse + kLargestStep + 1) <
-              (1LL << (62 - kPositionBits)));
+static_assert((static_cast<long long>(kLastCell) * kFinest.Fine / kFinest.Coarse + kLargestStep +
+               1) < (1LL << (62 - kPositionBits)));
 
 // dx / dz for dx in 2^-49 cells and dz = across quarter cells is offset / (across x 2^47).
 inline constexpr int kColumnShift = kPositionBits - kQuarterBits;  // 47
-static_assert(kColumnShift - Log2(MinAerialWidth) + 15 < 63, "across < 2^15, shifted, stays in 63 bits");
+static_assert(kColumnShift - Log2(MinAerialWidth) + 15 < 63,
+              "across < 2^15, shifted, stays in 63 bits");
 
 // dz moves by CellWidth / 4 classic world units (CellWidth / 4k on a map of scale k) a row.
-inline constexpr long long kDepthUnit = static_cast<long long>(camera::CellWidth * camera::DepthStep);  // 128
+inline constexpr long long kDepthUnit =
+    static_cast<long long>(camera::CellWidth * camera::DepthStep);  // 128
 static_assert(kDepthUnit == camera::CellWidth * camera::DepthStep && IsPowerOfTwo(kDepthUnit));
 
 // The height differences met: the camera 0..65535 + CameraLift above heights 0..65535.
@@ -97,7 +104,8 @@ inline constexpr int kHighestAbove = 65535 + camera::CameraLift;
 // exponent limits, which the render's values do.
 // Fast form of Store48; proof: test_aerial_exact Store40.RoundsLikeTheStoreOfTheRealItCounts.
 inline std::int64_t Store40(std::int64_t units) {
-  const std::uint64_t magnitude = units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
+  const std::uint64_t magnitude =
+      units < 0 ? 0 - static_cast<std::uint64_t>(units) : static_cast<std::uint64_t>(units);
   const int width = std::bit_width(magnitude);
   if (width <= kSignificantBits) return units;
   const int dropped = width - kSignificantBits;
@@ -115,29 +123,29 @@ struct TAerialGeometry {
 
   // The map.
   int Side = 0;
-  int High = 0;                 // the last index, 512 k
+  int High = 0;  // the last index, 512 k
   TMapScale Scale;
-  int CameraCell = 0;           // 256 k: the camera's column, above the last row
-  int DepthRows = 0;            // 2032 k + 1 rows, D = 2k + q / 4 for q = 0.., far to near
-  int FirstQuarter = 0;         // 4 D of row 0: 8 k
-  int FarthestDistance = 0;     // dz of row 0 in quarter cells: 4 (530 - 2) k = 2112 k
-  int HazeBits = 0;             // the haze blend's steps, 512 k, are 2^HazeBits
+  int CameraCell = 0;              // 256 k: the camera's column, above the last row
+  int DepthRows = 0;               // 2032 k + 1 rows, D = 2k + q / 4 for q = 0.., far to near
+  int FirstQuarter = 0;            // 4 D of row 0: 8 k
+  int FarthestDistance = 0;        // dz of row 0 in quarter cells: 4 (530 - 2) k = 2112 k
+  int HazeBits = 0;                // the haze blend's steps, 512 k, are 2^HazeBits
   std::int64_t FirstPosition = 0;  // 2k cells: L starts here
   std::int64_t LastPosition = 0;   // 510k cells: L runs while L <= this
   std::int64_t CameraOffset = 0;   // 256k cells
 
   // The picture.
-  int Width = 0;                // W
-  int Height = 0;               // H
-  int CentreColumn = 0;         // W / 2
-  int HorizonRow = 0;           // H / 4, rounded down
-  int RunLength = 0;            // 51 H / 512, rounded (halves up), at least 1
-  int WidthBits = 0;            // W = 2^WidthBits x OddWidth
+  int Width = 0;         // W
+  int Height = 0;        // H
+  int CentreColumn = 0;  // W / 2
+  int HorizonRow = 0;    // H / 4, rounded down
+  int RunLength = 0;     // 51 H / 512, rounded (halves up), at least 1
+  int WidthBits = 0;     // W = 2^WidthBits x OddWidth
   int OddWidth = 1;
   // W dh / dz = RowFactor dh / (RowDivisor across), the fraction W Fine / (128 Coarse) reduced.
   std::int64_t RowFactor = 0;
   std::int64_t RowDivisor = 0;
-  int RowShift = 0;             // TRowDivider's reciprocals are 2^RowShift / divisor
+  int RowShift = 0;  // TRowDivider's reciprocals are 2^RowShift / divisor
 
   // dz / (CellWidth / 4k) for depth row q: a whole number FarthestDistance - q, 80 k..2112 k.
   int DepthDistance(int q) const { return FarthestDistance - q; }
@@ -153,7 +161,9 @@ struct TAerialGeometry {
   }
 
   // dx = Store48(x - CameraCellX x CellWidth) in 2^-49 cells for a position in the same units.
-  std::int64_t LateralOffset(std::int64_t position) const { return Store40(position - CameraOffset); }
+  std::int64_t LateralOffset(std::int64_t position) const {
+    return Store40(position - CameraOffset);
+  }
 
   // ScreenX of a map position L (units above) on the row at DepthDistance `across`.
   // ScreenX is CentreColumn + TRUNC(dx / dz x FocalLength x PictureScale), and the two factors are
@@ -164,7 +174,9 @@ struct TAerialGeometry {
   // W <= 2^13: the truncation acts as on the exact v, which integer division (toward zero) gives:
   // v = OddWidth x offset / (across x 2^(47 - WidthBits)). A whole v is Scaled(v).
   // Fast form of ProjectPoint's ScreenX; proof: test_aerial_exact RowPositions.*MatchTheRealLoop.
-  int ScreenColumn(std::int64_t position, int across) const { return ColumnOf(LateralOffset(position), across); }
+  int ScreenColumn(std::int64_t position, int across) const {
+    return ColumnOf(LateralOffset(position), across);
+  }
 
   // The same for a stored offset dx (2^-49 cells).
   int ColumnOf(std::int64_t offset, int across) const {
@@ -227,9 +239,13 @@ struct TAerialGeometry {
 class TRowDivider {
  public:
   TRowDivider(const TAerialGeometry& geometry, int across)
-      : geometry_(&geometry), factor_(geometry.RowFactor), divisor_(geometry.RowDivisor * across),
-        multiplier_(((std::int64_t{1} << geometry.RowShift) + divisor_ - 1) / divisor_), shift_(geometry.RowShift),
-        horizon_(geometry.HorizonRow), wholeMatters_(geometry.OddWidth != 1) {}
+      : geometry_(&geometry),
+        factor_(geometry.RowFactor),
+        divisor_(geometry.RowDivisor * across),
+        multiplier_(((std::int64_t{1} << geometry.RowShift) + divisor_ - 1) / divisor_),
+        shift_(geometry.RowShift),
+        horizon_(geometry.HorizonRow),
+        wholeMatters_(geometry.OddWidth != 1) {}
 
   int ScreenRow(int heightAbove) const {
     return wholeMatters_ ? ScreenRowOf<false>(heightAbove) : ScreenRowOf<true>(heightAbove);
@@ -274,16 +290,18 @@ class TRowPositions {
   std::int64_t At(int k) const;
 
   struct TPiece {
-    int First = 0;             // index of the piece's first position
-    int Count = 0;             // positions in the piece
-    std::int64_t Start = 0;    // the first position
-    std::int64_t Step = 0;     // the step within the piece
+    int First = 0;           // index of the piece's first position
+    int Count = 0;           // positions in the piece
+    std::int64_t Start = 0;  // the first position
+    std::int64_t Step = 0;   // the step within the piece
   };
   int Pieces() const { return pieces_; }
   const TPiece& Piece(int p) const { return piece_[static_cast<std::size_t>(p)]; }
 
   // One step of the direct recurrence: Store48(position + step).
-  static std::int64_t Next(std::int64_t position, std::int64_t step) { return Store40(position + step); }
+  static std::int64_t Next(std::int64_t position, std::int64_t step) {
+    return Store40(position + step);
+  }
 
  private:
   std::array<TPiece, 10> piece_{};
@@ -297,7 +315,9 @@ class TRowPositions {
 // `from` (21 significant bits at most), which lies between `from` and `to` and so is not
 // negative: TRUNC is the floor of (from x 2^bits + (to - from) x Step) / 2^bits.
 // Fast form of plain::BlendColour; proof: test_aerial_exact Blends.*.
-inline int BlendShift(int step, int from, int to, int bits) { return ((from << bits) + (to - from) * step) >> bits; }
+inline int BlendShift(int step, int from, int to, int bits) {
+  return ((from << bits) + (to - from) * step) >> bits;
+}
 
 // Half way from `from` to `to` (BlendColour(1, 2, ...)): (to - from) / 2 + from is exact and not
 // negative, so its truncation is (from + to) div 2.
@@ -309,6 +329,8 @@ inline int BlendHalf(int from, int to) { return (from + to) >> 1; }
 // sqrt(n) stays more than 0.25 / (2k + 1) > 3e-5 from every half-integer (k <= 4096), far beyond
 // the 2^-40 relative error of the store and the 2^-53 of a double root; the tie rule never acts.
 // Fast form of ROUND(Store48(sqrt(n))); proof: test_aerial_exact SunDistance.RoundedDistance*.
-inline int RoundedDistance(std::int32_t n) { return static_cast<int>(std::sqrt(static_cast<double>(n)) + 0.5); }
+inline int RoundedDistance(std::int32_t n) {
+  return static_cast<int>(std::sqrt(static_cast<double>(n)) + 0.5);
+}
 
 }  // namespace orvane::aerial_detail

@@ -6,7 +6,9 @@ namespace {
 
 // One bilinear step: the value fraction-of-the-way from `from` to `to`, truncated. The
 // difference is taken as a signed integer before it meets the real fraction.
-int Interpolate(long double fraction, int from, int to) { return Trunc(fraction * (to - from) + from); }
+int Interpolate(long double fraction, int from, int to) {
+  return Trunc(fraction * (to - from) + from);
+}
 
 // Along X on rows j and j+1 first, then along Y between the two results.
 int Bilinear(long double fx, long double fy, int v00, int v10, int v01, int v11) {

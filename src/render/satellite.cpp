@@ -50,11 +50,12 @@ TPictureSize PaintSatellite(const TMap& map, TRenderBuffer& buffer, TStatus& sta
   for (int y0 = firstShown; y0 <= lastShown; y0 += kBand) {
     const int y1 = std::min(y0 + kBand - 1, lastShown);
     for (int y = y0; y <= y1; ++y)
-      status.SetProgress("Rendering Satellite view...", static_cast<long double>(y) / high);  // y x 2^-9 at 513
+      status.SetProgress("Rendering Satellite view...",
+                         static_cast<long double>(y) / high);  // y x 2^-9 at 513
     const std::size_t bytes = static_cast<std::size_t>(y1 - y0 + 1) * sizeof(TRGB);
     for (int x = firstShown; x <= lastShown; ++x)
-      std::memcpy(static_cast<void*>(buffer[static_cast<std::size_t>(x)].data() + y0), map.Final.ColourColumn(x) + y0,
-                  bytes);
+      std::memcpy(static_cast<void*>(buffer[static_cast<std::size_t>(x)].data() + y0),
+                  map.Final.ColourColumn(x) + y0, bytes);
   }
 
   status.SetStatus();

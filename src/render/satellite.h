@@ -4,8 +4,8 @@
 #include <string>
 
 #include "model/map_store.h"
-#include "picture/picture.h"
 #include "model/status.h"
+#include "picture/picture.h"
 #include "render/picture_size.h"
 #include "render/viewer.h"
 

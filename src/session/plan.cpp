@@ -39,12 +39,14 @@ TPlan PlanFiles(const TRequest& request, int side, const std::vector<exports::TT
   for (; at < plan.Exports.size() && plan.Exports[at].Kind == exports::TExportKind::Heightmap; ++at)
     files.push_back({plan.Exports[at].Path, TFileKind::Heightmap, at});
   if (request.Dump) files.push_back({*request.Dump, TFileKind::Dump, {}});
-  for (; at < plan.Exports.size(); ++at) files.push_back({plan.Exports[at].Path, KindOf(plan.Exports[at].Kind), at});
+  for (; at < plan.Exports.size(); ++at)
+    files.push_back({plan.Exports[at].Path, KindOf(plan.Exports[at].Kind), at});
   return plan;
 }
 
 TPlan PlanFiles(const TRequest& request, const TMap& map) {
-  if (request.NewMap) return PlanFiles(request, request.NewMap->Side, exports::TracesOf(*request.NewMap));
+  if (request.NewMap)
+    return PlanFiles(request, request.NewMap->Side, exports::TracesOf(*request.NewMap));
   return PlanFiles(request, map.Side(), exports::TracesOf(map));
 }
 
@@ -55,7 +57,8 @@ std::optional<TSameFile> FindSameFile(const TPlan& plan, const std::vector<std::
   std::unordered_map<std::string, std::size_t> outputAt;
   for (std::size_t i = 0; i < plan.Files.size(); ++i) {
     const std::string identity = SaveTargetIdentity(plan.Files[i].Path);
-    if (const auto input = inputAt.find(identity); input != inputAt.end()) return TSameFile{input->second, i, true};
+    if (const auto input = inputAt.find(identity); input != inputAt.end())
+      return TSameFile{input->second, i, true};
     const auto [earlier, added] = outputAt.emplace(identity, i);
     if (!added) return TSameFile{earlier->second, i, false};
   }

@@ -15,8 +15,21 @@
 
 namespace orvane::session {
 
-enum class TFileKind { Settings, Satellite, Aerial, Heightmap, Dump, Sidecar, Mask, Trace, Normals, MeshTexture,
-                       MeshMaterial, Mesh, Rivers };
+enum class TFileKind {
+  Settings,
+  Satellite,
+  Aerial,
+  Heightmap,
+  Dump,
+  Sidecar,
+  Mask,
+  Trace,
+  Normals,
+  MeshTexture,
+  MeshMaterial,
+  Mesh,
+  Rivers
+};
 
 struct TPlannedFile {
   std::string Path;
@@ -25,7 +38,7 @@ struct TPlannedFile {
 };
 
 struct TPlan {
-  std::vector<TPlannedFile> Files;          // in the order they are written
+  std::vector<TPlannedFile> Files;            // in the order they are written
   std::vector<exports::TExportFile> Exports;  // the export room's part, in its own order
 };
 

@@ -23,13 +23,13 @@ struct TView {
 };
 
 struct TRequest {
-  std::optional<TMapOptions> NewMap;        // make a new map with these options; none: the map as it is
+  std::optional<TMapOptions> NewMap;  // make a new map with these options; none: the map as it is
   std::optional<std::string> SaveSettings;  // the settings the run uses, saved before New Map
   std::optional<TView> Satellite;
   std::optional<TView> Aerial;
-  std::optional<std::string> Dump;          // all six layers, written after the heightmap
+  std::optional<std::string> Dump;  // all six layers, written after the heightmap
   exports::TExportRequest Exports;
-  std::vector<std::string> Inputs;          // files the run reads: no output may write over them
+  std::vector<std::string> Inputs;  // files the run reads: no output may write over them
 
   // True when the request writes no file.
   bool Empty() const { return !SaveSettings && !Satellite && !Aerial && !Dump && Exports.Empty(); }

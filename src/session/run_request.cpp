@@ -16,7 +16,8 @@ namespace {
 // One run of a plan: each file written by the room that makes it, the status showing each step.
 class TPlanRun {
  public:
-  TPlanRun(TWorld& world, const TRequest& request, const TPlan& plan, TStatus& status, const TRunHooks& hooks)
+  TPlanRun(TWorld& world, const TRequest& request, const TPlan& plan, TStatus& status,
+           const TRunHooks& hooks)
       : world_(world), request_(request), plan_(plan), status_(status), hooks_(hooks) {}
 
   void Run() {
@@ -24,7 +25,8 @@ class TPlanRun {
     std::size_t at = 0;
     while (at < plan_.Files.size() && plan_.Files[at].Kind == TFileKind::Settings) at += Write(at);
     if (request_.NewMap)
-      GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_, hooks_.AfterStage);
+      GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_,
+                  hooks_.AfterStage);
     while (at < plan_.Files.size()) at += Write(at);
   }
 
@@ -37,14 +39,18 @@ class TPlanRun {
     const TPictureSize picture = Paint(file.Kind);
     const std::string_view text = SavingText(file);
     TReadyOnFailure readyOnFailure(status_);
-    if (at == 0 || text != SavingText(plan_.Files[at - 1]) || IsView(file.Kind)) status_.SetStatus(text);
+    if (at == 0 || text != SavingText(plan_.Files[at - 1]) || IsView(file.Kind))
+      status_.SetStatus(text);
     const std::size_t written = WriteFile(file, picture);
     const std::size_t next = at + written;
-    if (next == plan_.Files.size() || text != SavingText(plan_.Files[next]) || IsView(file.Kind)) status_.SetStatus();
+    if (next == plan_.Files.size() || text != SavingText(plan_.Files[next]) || IsView(file.Kind))
+      status_.SetStatus();
     return written;
   }
 
-  static bool IsView(TFileKind kind) { return kind == TFileKind::Satellite || kind == TFileKind::Aerial; }
+  static bool IsView(TFileKind kind) {
+    return kind == TFileKind::Satellite || kind == TFileKind::Aerial;
+  }
 
   std::string_view SavingText(const TPlannedFile& file) const {
     switch (file.Kind) {
@@ -61,29 +67,33 @@ class TPlanRun {
   TPictureSize Paint(TFileKind kind) {
     if (kind == TFileKind::Satellite) return PaintSatellite(world_.Map, world_.Buffer, status_);
     if (kind != TFileKind::Aerial) return {};
-    if (request_.Aerial->Size) return PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_, *request_.Aerial->Size);
+    if (request_.Aerial->Size)
+      return PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_, *request_.Aerial->Size);
     return PaintAerial(world_.Map, world_.Tables, world_.Buffer, status_);
   }
 
   std::size_t WriteFile(const TPlannedFile& file, TPictureSize picture) {
     switch (file.Kind) {
       case TFileKind::Settings:
-        WriteSettingsFile(file.Path, world_.Tables.CurrentSettings, world_.Tables.CurrentPalette, world_.Options);
+        WriteSettingsFile(file.Path, world_.Tables.CurrentSettings, world_.Tables.CurrentPalette,
+                          world_.Options);
         return 1;
       case TFileKind::Satellite:
       case TFileKind::Aerial: {
-        const TPictureFormat format = (file.Kind == TFileKind::Satellite ? request_.Satellite : request_.Aerial)->Format;
+        const TPictureFormat format =
+            (file.Kind == TFileKind::Satellite ? request_.Satellite : request_.Aerial)->Format;
         orvane::WriteFile(file.Path, [&](const TByteSink& sink) {
           WritePicture(world_.Buffer, picture.Width, picture.Height, format, sink);
         });
         return 1;
       }
       case TFileKind::Dump:
-        orvane::WriteFile(file.Path, [&](const TByteSink& sink) { ForEachDumpPiece(world_.Map, sink); });
+        orvane::WriteFile(file.Path,
+                          [&](const TByteSink& sink) { ForEachDumpPiece(world_.Map, sink); });
         return 1;
       default:
-        return exports::WriteExportFile(world_.Map, world_.Tables, world_.Options, request_.Exports, plan_.Exports,
-                                        *file.Export);
+        return exports::WriteExportFile(world_.Map, world_.Tables, world_.Options, request_.Exports,
+                                        plan_.Exports, *file.Export);
     }
   }
 
@@ -96,7 +106,8 @@ class TPlanRun {
 
 }  // namespace
 
-void RunRequest(TWorld& world, const TRequest& request, const TPlan& plan, TStatus& status, const TRunHooks& hooks) {
+void RunRequest(TWorld& world, const TRequest& request, const TPlan& plan, TStatus& status,
+                const TRunHooks& hooks) {
   TPlanRun(world, request, plan, status, hooks).Run();
 }
 

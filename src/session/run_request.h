@@ -17,10 +17,11 @@ namespace orvane::session {
 
 // Told as each planned file begins: its place in the plan (from 0), the number of files and the
 // file. It may throw to stop the run before that file; every file written by then is whole.
-using TFileProgress = std::function<void(std::size_t file, std::size_t files, const TPlannedFile& planned)>;
+using TFileProgress =
+    std::function<void(std::size_t file, std::size_t files, const TPlannedFile& planned)>;
 
 struct TRunHooks {
-  TStageHook AfterStage;      // after each stage of New Map
+  TStageHook AfterStage;  // after each stage of New Map
   TFileProgress BeforeFile;
 };
 

@@ -2,12 +2,12 @@
 // eight tables and the random source. Each front end allocates one at start, with NewWorld.
 #pragma once
 
-#include "system/huge_memory.h"
 #include "model/map_options.h"
-#include "picture/picture.h"
 #include "model/map_store.h"
 #include "model/random.h"
 #include "model/tables.h"
+#include "picture/picture.h"
+#include "system/huge_memory.h"
 
 namespace orvane {
 

@@ -35,7 +35,9 @@ constexpr const char* kLakes = "lakes";
 std::string Quoted(std::string_view name) { return json(std::string(name)).dump(); }
 
 // The entry `name` of the section, as messages name it: settings."Water Level".
-std::string Entry(const char* section, std::string_view name) { return std::string(section) + "." + Quoted(name); }
+std::string Entry(const char* section, std::string_view name) {
+  return std::string(section) + "." + Quoted(name);
+}
 
 // What a value is, for a message that says what was found instead.
 std::string Found(const json& value) {
@@ -52,20 +54,23 @@ std::string Found(const json& value) {
 [[noreturn]] void Refuse(std::string detail) { throw TSettingsError({}, std::move(detail)); }
 
 // A whole number within [min, max], or the file is refused naming `what`.
-std::int64_t WholeNumber(const json& value, const std::string& what, std::int64_t min, std::int64_t max) {
+std::int64_t WholeNumber(const json& value, const std::string& what, std::int64_t min,
+                         std::int64_t max) {
   if (!value.is_number_integer()) Refuse(what + ": expected a whole number, found " + Found(value));
   // Numbers beyond the signed range are held at a value that is still outside every range.
   const std::int64_t number = value.is_number_unsigned() && value.get<std::uint64_t>() > INT64_MAX
                                   ? INT64_MAX
                                   : value.get<std::int64_t>();
   if (number < min || number > max)
-    Refuse(what + ": " + value.dump() + " is outside " + std::to_string(min) + ".." + std::to_string(max));
+    Refuse(what + ": " + value.dump() + " is outside " + std::to_string(min) + ".." +
+           std::to_string(max));
   return number;
 }
 
 const json& Section(const json& document, const char* name) {
   const json& section = document.at(name);
-  if (!section.is_object()) Refuse(std::string(name) + ": expected an object, found " + Found(section));
+  if (!section.is_object())
+    Refuse(std::string(name) + ": expected an object, found " + Found(section));
   return section;
 }
 
@@ -91,7 +96,8 @@ std::string LineAndColumn(std::string_view text, std::size_t at) {
 // file is read in time and memory in proportion to its size, whatever it holds.
 class TDocumentReader {
  public:
-  static constexpr std::size_t MaxNesting = 8;  // the format itself needs three: file, section, colour
+  static constexpr std::size_t MaxNesting =
+      8;  // the format itself needs three: file, section, colour
 
   json Document;
   std::string Refusal;  // why reading stopped, when a syntax error did not stop it
@@ -124,8 +130,8 @@ class TDocumentReader {
     if (dynamic_cast<const json::out_of_range*>(&error) != nullptr) {
       // A number beyond every range, such as 1e400.
       const std::string entry = Name({}, false);
-      Refusal = (entry.empty() ? std::string("not a settings file: the number") : entry + ":") + " " + token +
-                " is out of range";
+      Refusal = (entry.empty() ? std::string("not a settings file: the number") : entry + ":") +
+                " " + token + " is out of range";
       return false;
     }
     SyntaxErrorAt = position;
@@ -135,8 +141,8 @@ class TDocumentReader {
  private:
   struct TLevel {
     json* Value;
-    std::string Key;            // the entry being read, in an object
-    json* Element = nullptr;    // where its value goes
+    std::string Key;          // the entry being read, in an object
+    json* Element = nullptr;  // where its value goes
   };
 
   // The entry being read, as messages name it: settings."Water Level", version, or "map" when
@@ -180,7 +186,8 @@ class TDocumentReader {
 
   bool Open(json&& container) {
     if (open_.size() >= MaxNesting) {
-      Refusal = "not a settings file: lists and objects nested more than " + std::to_string(MaxNesting) + " deep";
+      Refusal = "not a settings file: lists and objects nested more than " +
+                std::to_string(MaxNesting) + " deep";
       return false;
     }
     json* placed = Place(std::move(container));
@@ -211,19 +218,22 @@ json ParseDocument(std::string_view text) {
     Refuse(reader.Refusal);
   }
   json& document = reader.Document;
-  if (!document.is_object()) Refuse("not a settings file: expected a JSON object, found " + Found(document));
+  if (!document.is_object())
+    Refuse("not a settings file: expected a JSON object, found " + Found(document));
   return std::move(document);
 }
 
 void ReadVersion(const json& document) {
   if (!document.contains(kVersion)) Refuse("not a settings file: \"version\" is missing");
   const json& version = document.at(kVersion);
-  if (!version.is_number_integer()) Refuse(std::string(kVersion) + ": expected a whole number, found " + Found(version));
+  if (!version.is_number_integer())
+    Refuse(std::string(kVersion) + ": expected a whole number, found " + Found(version));
   if (version.is_number_unsigned() ? version.get<std::uint64_t>() > SettingsFileVersion
                                    : version.get<std::int64_t>() > SettingsFileVersion)
     Refuse(std::string(kVersion) + ": " + version.dump() + " is newer than this program reads (" +
            std::to_string(SettingsFileVersion) + "); the file comes from a newer Orvane 2");
-  if (version.get<std::int64_t>() < 1) Refuse(std::string(kVersion) + ": " + version.dump() + " is not a version");
+  if (version.get<std::int64_t>() < 1)
+    Refuse(std::string(kVersion) + ": " + version.dump() + " is not a version");
 }
 
 void ReadSettingRows(const json& document, TSettingsValues& values) {
@@ -233,7 +243,8 @@ void ReadSettingRows(const json& document, TSettingsValues& values) {
     if (row < 0 || IsHeaderRow(values.Settings[row]))
       Refuse(std::string(kSettings) + ": there is no settings row named " + Quoted(name));
     TSetting& setting = values.Settings[row];
-    setting.Value = static_cast<std::int32_t>(WholeNumber(value, Entry(kSettings, name), setting.Min, setting.Max));
+    setting.Value = static_cast<std::int32_t>(
+        WholeNumber(value, Entry(kSettings, name), setting.Min, setting.Max));
     if (row == RowSeed) values.SeedGiven = true;
   }
 }
@@ -242,14 +253,16 @@ void ReadColours(const json& document, TSettingsValues& values) {
   if (!document.contains(kColours)) return;
   for (const auto& [name, value] : Section(document, kColours).items()) {
     const int row = FindColourRow(values.Palette, name);
-    if (row < 0) Refuse(std::string(kColours) + ": there is no palette colour named " + Quoted(name));
+    if (row < 0)
+      Refuse(std::string(kColours) + ": there is no palette colour named " + Quoted(name));
     const std::string what = Entry(kColours, name);
     if (!value.is_array() || value.size() != 3)
       Refuse(what + ": expected [R, G, B], three whole numbers 0..255, found " + Found(value));
     static constexpr const char* channels[3] = {"red", "green", "blue"};
     std::uint8_t rgb[3] = {};
     for (int i = 0; i < 3; ++i)
-      rgb[i] = static_cast<std::uint8_t>(WholeNumber(value[static_cast<std::size_t>(i)], what + " " + channels[i], 0, 255));
+      rgb[i] = static_cast<std::uint8_t>(
+          WholeNumber(value[static_cast<std::size_t>(i)], what + " " + channels[i], 0, 255));
     TColour& colour = values.Palette[row];
     colour.R = rgb[0];
     colour.G = rgb[1];
@@ -267,7 +280,8 @@ void ReadMapOptions(const json& document, TSettingsValues& values) {
         Refuse(what + ": " + value.dump() + " is not a map size (257, 513, 1025, 2049 or 4097)");
       values.Options.Side = static_cast<int>(side);
     } else if (name == kErosion) {
-      values.Options.ErosionStrength = static_cast<int>(WholeNumber(value, what, ErosionOff, ErosionMax));
+      values.Options.ErosionStrength =
+          static_cast<int>(WholeNumber(value, what, ErosionOff, ErosionMax));
     } else if (name == kTalus) {
       values.Options.TalusDegrees = static_cast<int>(WholeNumber(value, what, TalusMin, TalusMax));
     } else if (name == kRivers) {
@@ -298,8 +312,10 @@ TSettingsValues ReadDocument(const json& document, const TTables& tables) {
 
 }  // namespace
 
-std::string FormatSettings(const TSettingsTable& settings, const TPaletteTable& palette, const TMapOptions& options) {
-  std::string text = "{\n  \"version\": " + std::to_string(SettingsFileVersion) + ",\n  \"settings\": {";
+std::string FormatSettings(const TSettingsTable& settings, const TPaletteTable& palette,
+                           const TMapOptions& options) {
+  std::string text =
+      "{\n  \"version\": " + std::to_string(SettingsFileVersion) + ",\n  \"settings\": {";
   const char* separator = "\n";
   for (int row = 0; row < SettingRows; ++row) {
     if (IsHeaderRow(settings[row])) continue;
@@ -312,14 +328,15 @@ std::string FormatSettings(const TSettingsTable& settings, const TPaletteTable& 
   for (int row = 0; row < PaletteRows; ++row) {
     const TColour& colour = palette[row];
     text += separator;
-    text += "    " + Quoted(colour.Name) + ": [" + std::to_string(colour.R) + ", " + std::to_string(colour.G) + ", " +
-            std::to_string(colour.B) + "]";
+    text += "    " + Quoted(colour.Name) + ": [" + std::to_string(colour.R) + ", " +
+            std::to_string(colour.G) + ", " + std::to_string(colour.B) + "]";
     separator = ",\n";
   }
-  text += "\n  },\n  \"map\": {\n    \"size\": " + std::to_string(options.Side) + ",\n    \"erosion\": " +
-          std::to_string(options.ErosionStrength) + ",\n    \"talus\": " + std::to_string(options.TalusDegrees) +
-          ",\n    \"rivers\": " + std::to_string(options.Rivers) + ",\n    \"lakes\": " + std::to_string(options.Lakes) +
-          "\n  }\n}\n";
+  text += "\n  },\n  \"map\": {\n    \"size\": " + std::to_string(options.Side) +
+          ",\n    \"erosion\": " + std::to_string(options.ErosionStrength) +
+          ",\n    \"talus\": " + std::to_string(options.TalusDegrees) +
+          ",\n    \"rivers\": " + std::to_string(options.Rivers) +
+          ",\n    \"lakes\": " + std::to_string(options.Lakes) + "\n  }\n}\n";
   return text;
 }
 
@@ -346,7 +363,8 @@ TSettingsValues ReadSettingsFile(const std::string& path, const TTables& tables)
   if (S_ISDIR(info.st_mode)) throw TSettingsError(path, FileErrorText(EISDIR));
   if (!S_ISREG(info.st_mode)) throw TSettingsError(path, "not a settings file: not a regular file");
   if (static_cast<std::uint64_t>(info.st_size) > SettingsFileLimit)
-    throw TSettingsError(path, "not a settings file: larger than " + std::to_string(SettingsFileLimit / 1024) + " KB");
+    throw TSettingsError(path, "not a settings file: larger than " +
+                                   std::to_string(SettingsFileLimit / 1024) + " KB");
 
   std::string text;
   char chunk[16384];
@@ -359,7 +377,8 @@ TSettingsValues ReadSettingsFile(const std::string& path, const TTables& tables)
     if (got == 0) break;
     text.append(chunk, static_cast<std::size_t>(got));
     if (text.size() > SettingsFileLimit)
-      throw TSettingsError(path, "not a settings file: larger than " + std::to_string(SettingsFileLimit / 1024) + " KB");
+      throw TSettingsError(path, "not a settings file: larger than " +
+                                     std::to_string(SettingsFileLimit / 1024) + " KB");
   }
   try {
     return ParseSettings(text, tables);
@@ -368,8 +387,8 @@ TSettingsValues ReadSettingsFile(const std::string& path, const TTables& tables)
   }
 }
 
-void WriteSettingsFile(const std::string& path, const TSettingsTable& settings, const TPaletteTable& palette,
-                       const TMapOptions& options) {
+void WriteSettingsFile(const std::string& path, const TSettingsTable& settings,
+                       const TPaletteTable& palette, const TMapOptions& options) {
   const std::string text = FormatSettings(settings, palette, options);
   TSaveFile file(path);
   file.Write(text.data(), text.size());

@@ -37,7 +37,8 @@ inline constexpr std::size_t SettingsFileLimit = 1 << 20;
 class TSettingsError : public std::runtime_error {
  public:
   TSettingsError(std::string path, std::string detail)
-      : std::runtime_error(path.empty() ? detail : path + ": " + detail), Path(std::move(path)),
+      : std::runtime_error(path.empty() ? detail : path + ": " + detail),
+        Path(std::move(path)),
         Detail(std::move(detail)) {}
   std::string Path;
   std::string Detail;  // the message without the file's name
@@ -53,7 +54,8 @@ struct TSettingsValues {
 
 // The document for these tables and options: every settings row (header rows have no value and are
 // left out), every colour and every map option, in table order, ending in a newline.
-std::string FormatSettings(const TSettingsTable& settings, const TPaletteTable& palette, const TMapOptions& options);
+std::string FormatSettings(const TSettingsTable& settings, const TPaletteTable& palette,
+                           const TMapOptions& options);
 
 // Reads a document against the tables' defaults: starts from DefaultSettings, DefaultPalette and
 // TMapOptions{} and sets what the document gives. Throws TSettingsError (without a path).
@@ -65,8 +67,8 @@ TSettingsValues ReadSettingsFile(const std::string& path, const TTables& tables)
 
 // Writes the document through the save path (TSaveFile): the file is whole or as it was. Throws
 // TFileError.
-void WriteSettingsFile(const std::string& path, const TSettingsTable& settings, const TPaletteTable& palette,
-                       const TMapOptions& options);
+void WriteSettingsFile(const std::string& path, const TSettingsTable& settings,
+                       const TPaletteTable& palette, const TMapOptions& options);
 
 // Makes the values the current tables and the map options.
 void ApplySettings(const TSettingsValues& values, TTables& tables, TMapOptions& options);

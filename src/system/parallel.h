@@ -26,7 +26,9 @@ inline int WorkerCount() {
 }
 
 // Fixes the number of threads a pass may use (0: one per core). Results never depend on it.
-inline void SetWorkerCount(int count) { parallel_detail::workerLimit.store(count, std::memory_order_relaxed); }
+inline void SetWorkerCount(int count) {
+  parallel_detail::workerLimit.store(count, std::memory_order_relaxed);
+}
 
 // Every thread the program starts follows one rule: when the system has no thread to give (too many
 // threads, or no address space for a stack), the thread that asked does the work itself. One thread

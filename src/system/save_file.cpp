@@ -17,7 +17,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace orvane {
 
 namespace {
@@ -109,7 +108,8 @@ const std::string& TemporaryStem() {
     char host[256] = {};
     ::gethostname(host, sizeof(host) - 1);
     std::uint32_t hash = 2166136261u;
-    for (const char* c = host; *c != '\0'; ++c) hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
+    for (const char* c = host; *c != '\0'; ++c)
+      hash = (hash ^ static_cast<unsigned char>(*c)) * 16777619u;
     static constexpr char digits[] = "0123456789abcdef";
     std::string tag(8, '0');
     for (int i = 7; i >= 0; --i, hash >>= 4) tag[i] = digits[hash & 15];
@@ -162,8 +162,9 @@ int FollowLinks(const std::string& path, std::string& target) {
   for (int links = 0;; ++links) {
     if (target.empty()) return ENOENT;
     const std::size_t slash = target.rfind('/');
-    const std::string_view name = slash == std::string::npos ? std::string_view(target)
-                                                             : std::string_view(target).substr(slash + 1);
+    const std::string_view name = slash == std::string::npos
+                                      ? std::string_view(target)
+                                      : std::string_view(target).substr(slash + 1);
     struct stat st;
     if (name.empty() || name == "." || name == "..")
       return ::stat(target.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENOTDIR;
@@ -182,7 +183,8 @@ int FollowLinks(const std::string& path, std::string& target) {
       link.resize(link.size() * 2);
     }
     if (link.empty()) return ENOENT;
-    target = link.front() == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
+    target = link.front() == '/' || slash == std::string::npos ? link
+                                                               : target.substr(0, slash + 1) + link;
   }
 }
 
@@ -205,7 +207,8 @@ bool BitsLetCallerWrite(const struct stat& st) {
     const int count = ::getgroups(0, nullptr);
     std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
     const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
-    for (int i = 0; i < got && !inGroup; ++i) inGroup = groups[static_cast<std::size_t>(i)] == st.st_gid;
+    for (int i = 0; i < got && !inGroup; ++i)
+      inGroup = groups[static_cast<std::size_t>(i)] == st.st_gid;
   }
   return (st.st_mode & (inGroup ? S_IWGRP : S_IWOTH)) != 0;
 }
@@ -238,15 +241,11 @@ std::string FileErrorText(int error) {
   switch (error) {
     case EACCES:
     case EPERM:
-    case EROFS:
-      return "File access denied";
+    case EROFS: return "File access denied";
     case ENOSPC:
-    case EDQUOT:
-      return "Disk full";
-    case EFBIG:
-      return "File too large";
-    default:
-      return std::strerror(error);
+    case EDQUOT: return "Disk full";
+    case EFBIG: return "File too large";
+    default: return std::strerror(error);
   }
 }
 
@@ -257,7 +256,8 @@ TSaveFile::TSaveFile(std::string path, TTemporary temporary) : path_(std::move(p
   const std::string folder = FolderOf(target_);
   dirFd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   dirSyncable_ = dirFd_ >= 0;
-  if (dirFd_ < 0 && errno == EACCES) dirFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dirFd_ < 0 && errno == EACCES)
+    dirFd_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dirFd_ < 0) Fail(errno);
 
   struct stat st;
@@ -317,10 +317,12 @@ bool TSaveFile::OpenUnnamed() {
 }
 
 void TSaveFile::OpenNamed() {
-  const int error = ClaimTemporaryName(dirFd_, tempName_, pendingSlot_, [&](const std::string& name) {
-    fd_ = ::openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing_ ? 0600 : 0666);
-    return fd_ >= 0;
-  });
+  const int error =
+      ClaimTemporaryName(dirFd_, tempName_, pendingSlot_, [&](const std::string& name) {
+        fd_ = ::openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                       replacing_ ? 0600 : 0666);
+        return fd_ >= 0;
+      });
   if (error != 0) Fail(error);
 }
 
@@ -353,9 +355,10 @@ void TSaveFile::Write(const void* data, std::size_t size) {
 // Gives the unnamed file a short temporary name in its folder; the rename then puts it in place.
 void TSaveFile::NameTheUnnamed() {
   const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-  const int error = ClaimTemporaryName(dirFd_, tempName_, pendingSlot_, [&](const std::string& name) {
-    return ::linkat(AT_FDCWD, self.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-  });
+  const int error =
+      ClaimTemporaryName(dirFd_, tempName_, pendingSlot_, [&](const std::string& name) {
+        return ::linkat(AT_FDCWD, self.c_str(), dirFd_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+      });
   if (error != 0) Fail(error);
 }
 
@@ -406,7 +409,8 @@ std::string SaveTargetIdentity(const std::string& path) {
   std::string target;
   struct stat st;
   if (FollowLinks(path, target) != 0) return "?" + path;
-  if (::stat(target.c_str(), &st) == 0) return "=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  if (::stat(target.c_str(), &st) == 0)
+    return "=" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
   // A file yet to be made: its folder by device and inode (the same through a bind mount), then
   // its name.
   if (::stat(FolderOf(target).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
@@ -414,13 +418,15 @@ std::string SaveTargetIdentity(const std::string& path) {
   return "?" + path;
 }
 
-bool SameSaveTarget(const std::string& a, const std::string& b) { return SaveTargetIdentity(a) == SaveTargetIdentity(b); }
+bool SameSaveTarget(const std::string& a, const std::string& b) {
+  return SaveTargetIdentity(a) == SaveTargetIdentity(b);
+}
 
 void RemoveUnfinishedSavesOnSignals() {
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    struct sigaction current{};
+    struct sigaction current {};
     if (::sigaction(signal, nullptr, &current) != 0 || current.sa_handler == SIG_IGN) continue;
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnTerminatingSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;

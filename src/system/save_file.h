@@ -40,7 +40,9 @@ namespace orvane {
 class TFileError : public std::runtime_error {
  public:
   TFileError(std::string path, std::string reason)
-      : std::runtime_error(path + ": " + reason), Path(std::move(path)), Reason(std::move(reason)) {}
+      : std::runtime_error(path + ": " + reason),
+        Path(std::move(path)),
+        Reason(std::move(reason)) {}
   std::string Path;
   std::string Reason;
 };
@@ -87,12 +89,12 @@ class TSaveFile {
   int dirFd_ = -1;            // the target's folder
   bool dirSyncable_ = false;  // opened for reading, so that it can be synced
   int fd_ = -1;
-  bool inPlace_ = false;      // a special file, written as it is
-  bool replacing_ = false;    // a regular file exists under the target name
+  bool inPlace_ = false;    // a special file, written as it is
+  bool replacing_ = false;  // a regular file exists under the target name
   unsigned replacedMode_ = 0;
   unsigned replacedUid_ = 0, replacedGid_ = 0;
-  std::string tempName_;      // the named temporary in the folder, while it exists
-  int pendingSlot_ = -1;      // its entry among the saves a signal cleans up
+  std::string tempName_;  // the named temporary in the folder, while it exists
+  int pendingSlot_ = -1;  // its entry among the saves a signal cleans up
   bool committed_ = false;
 };
 

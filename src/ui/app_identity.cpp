@@ -13,7 +13,8 @@ QIcon AppIcon() {
   // It is released with the application object, before the rest of the toolkit goes.
   static QIcon icon;
   if (icon.isNull()) {
-    for (const char* file : {":/icons/org.orvane.Orvane2-48.png", ":/icons/org.orvane.Orvane2-256.png"}) {
+    for (const char* file :
+         {":/icons/org.orvane.Orvane2-48.png", ":/icons/org.orvane.Orvane2-256.png"}) {
       // Read as PNG and nothing else: left to guess, the reader would ask every image-format
       // plug-in whether it knows the file.
       QImageReader reader(QString::fromLatin1(file), "png");

@@ -24,7 +24,8 @@ QIcon AppIcon();
 class AppSettings : public QSettings {
  public:
   AppSettings()
-      : QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orvane"), QString::fromLatin1(AppTitle)) {}
+      : QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Orvane"),
+                  QString::fromLatin1(AppTitle)) {}
 };
 
 }  // namespace orvane::ui

@@ -97,8 +97,10 @@ static QString Extension(const char* extension) { return QString::fromLatin1(ext
 
 QStringList ExportChoices::pictureFiles() const {
   if (!pictures) return {};
-  const QString suffix = Extension(
-      exports::RowOf(exports::PictureFormats, picturesAsBmp ? TPictureFormat::Bmp : TPictureFormat::Png).Extension);
+  const QString suffix =
+      Extension(exports::RowOf(exports::PictureFormats,
+                               picturesAsBmp ? TPictureFormat::Bmp : TPictureFormat::Png)
+                    .Extension);
   return {base + QStringLiteral("-satellite") + suffix, base + QStringLiteral("-aerial") + suffix};
 }
 
@@ -112,25 +114,32 @@ session::TRequest ExportChoices::exportRequest(int side) const {
   }
   exports::TExportRequest& exports = request.Exports;
   if (heightmap) {
-    exports.Heightmap = FilePath(base + QStringLiteral("-height") +
-                                 Extension(exports::RowOf(exports::HeightmapFormats, heightmapFormat).Extension));
+    exports.Heightmap =
+        FilePath(base + QStringLiteral("-height") +
+                 Extension(exports::RowOf(exports::HeightmapFormats, heightmapFormat).Extension));
     exports.HeightmapFormat = heightmapFormat;
     exports.Sidecar = sidecar;
   }
   if (masks) exports.MasksPrefix = FilePath(base);
-  if (normals) exports.Normals = FilePath(base + QStringLiteral("-normals") + Extension(exports::NormalsExtension));
-  exports.NormalConvention = normalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
+  if (normals)
+    exports.Normals =
+        FilePath(base + QStringLiteral("-normals") + Extension(exports::NormalsExtension));
+  exports.NormalConvention =
+      normalsDirectX ? exports::TNormalConvention::DirectX : exports::TNormalConvention::OpenGl;
   if (mesh) {
-    exports.Mesh = FilePath(base + QStringLiteral("-mesh") + Extension(exports::RowOf(exports::MeshFormats, meshFormat).Extension));
+    exports.Mesh = FilePath(base + QStringLiteral("-mesh") +
+                            Extension(exports::RowOf(exports::MeshFormats, meshFormat).Extension));
     exports.MeshFormat = meshFormat;
     exports.MeshStep = meshStep;
   }
   exports.Tiles = tiles;
-  exports.Units = exports::TUnits{cellSize, heightScale > 0 ? heightScale : exports::DefaultHeightScale(side, cellSize)};
+  exports.Units = exports::TUnits{
+      cellSize, heightScale > 0 ? heightScale : exports::DefaultHeightScale(side, cellSize)};
   return request;
 }
 
-ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDialog(parent), side_(side) {
+ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
+    : QDialog(parent), side_(side) {
   setObjectName(QStringLiteral("exportDialog"));
   setWindowTitle(QStringLiteral("Export"));
 
@@ -151,11 +160,13 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
   for (const auto& kind : HeightmapKinds) heightmapFormat_->addItem(QString::fromLatin1(kind.Text));
   sidecar_ = Check("sidecarCheck", QStringLiteral("with a sidecar (.&json)"), this);
   masks_ = Check("masksCheck",
-                 QStringLiteral("Cover &masks (rock, grass, trees, sand, snow, water; river, lake and drainage when the map has them)"),
+                 QStringLiteral("Cover &masks (rock, grass, trees, sand, snow, water; river, lake "
+                                "and drainage when the map has them)"),
                  this);
   normals_ = Check("normalsCheck", QStringLiteral("N&ormal map"), this);
   convention_ = Combo("normalsConventionBox", this);
-  convention_->addItems({QStringLiteral("OpenGL (green up)"), QStringLiteral("DirectX (green down)")});
+  convention_->addItems(
+      {QStringLiteral("OpenGL (green up)"), QStringLiteral("DirectX (green down)")});
   mesh_ = Check("meshCheck", QStringLiteral("Mesh (&3D)"), this);
   meshFormat_ = Combo("meshFormatBox", this);
   for (const auto& kind : MeshKinds) meshFormat_->addItem(QString::fromLatin1(kind.Text));
@@ -180,7 +191,9 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
   what->addWidget(meshStep_, 4, 2);
 
   tiles_ = Combo("tilesBox", this);
-  for (int count : TileCounts) tiles_->addItem(count == 1 ? QStringLiteral("no, whole") : QStringLiteral("%1 x %1 tiles").arg(count));
+  for (int count : TileCounts)
+    tiles_->addItem(count == 1 ? QStringLiteral("no, whole")
+                               : QStringLiteral("%1 x %1 tiles").arg(count));
   cellSize_ = new QDoubleSpinBox(this);
   cellSize_->setObjectName(QStringLiteral("cellSizeBox"));
   cellSize_->setRange(0.001, 100000);
@@ -191,8 +204,8 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent) : QDi
   heightScale_->setRange(0, 1000000);
   heightScale_->setDecimals(3);
   heightScale_->setSuffix(QStringLiteral(" m"));
-  heightScale_->setSpecialValueText(
-      QStringLiteral("as the aerial view (%1 m)").arg(exports::DefaultHeightScale(side, 1), 0, 'f', 1));
+  heightScale_->setSpecialValueText(QStringLiteral("as the aerial view (%1 m)")
+                                        .arg(exports::DefaultHeightScale(side, 1), 0, 'f', 1));
   auto* units = new QFormLayout;
   units->addRow(QStringLiteral("Cut heightmaps, masks and normals into &tiles:"), tiles_);
   units->addRow(QStringLiteral("Cell size:"), cellSize_);
@@ -284,7 +297,8 @@ void ExportDialog::accept() {
   if (c.base.isEmpty() || QFileInfo(c.base).fileName().isEmpty())
     refusal = QStringLiteral("Please give the files a name.");
   else if (!QFileInfo(QFileInfo(c.base).absolutePath()).isDir())
-    refusal = QStringLiteral("There is no folder %1.").arg(QDir::toNativeSeparators(QFileInfo(c.base).absolutePath()));
+    refusal = QStringLiteral("There is no folder %1.")
+                  .arg(QDir::toNativeSeparators(QFileInfo(c.base).absolutePath()));
   else if (c.exportRequest(side_).Empty())
     refusal = QStringLiteral("Please choose something to export.");
   if (!refusal.isEmpty()) {
@@ -313,7 +327,9 @@ void ExportDialog::browse() {
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
   // A name chosen with an extension gives the files' common name without it.
   const QFileInfo chosen(dialog.selectedFiles().first());
-  name_->setText(QDir(chosen.absolutePath()).filePath(chosen.suffix().isEmpty() ? chosen.fileName() : chosen.completeBaseName()));
+  name_->setText(
+      QDir(chosen.absolutePath())
+          .filePath(chosen.suffix().isEmpty() ? chosen.fileName() : chosen.completeBaseName()));
 }
 
 void ExportDialog::updateEnabled() {

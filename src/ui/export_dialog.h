@@ -63,23 +63,23 @@ class ExportDialog : public QDialog {
   void updateEnabled();
 
   int side_;
-  QLineEdit* name_;             // nameEdit
-  QPushButton* browseButton_;   // browseButton
-  QCheckBox* pictures_;         // picturesCheck
-  QComboBox* pictureFormat_;    // pictureFormatBox
-  QCheckBox* heightmap_;        // heightmapCheck
-  QComboBox* heightmapFormat_;  // heightmapFormatBox
-  QCheckBox* sidecar_;          // sidecarCheck
-  QCheckBox* masks_;            // masksCheck
-  QCheckBox* normals_;          // normalsCheck
-  QComboBox* convention_;       // normalsConventionBox
-  QCheckBox* mesh_;             // meshCheck
-  QComboBox* meshFormat_;       // meshFormatBox
-  QSpinBox* meshStep_;          // meshStepBox
-  QComboBox* tiles_;            // tilesBox
-  QDoubleSpinBox* cellSize_;    // cellSizeBox
+  QLineEdit* name_;              // nameEdit
+  QPushButton* browseButton_;    // browseButton
+  QCheckBox* pictures_;          // picturesCheck
+  QComboBox* pictureFormat_;     // pictureFormatBox
+  QCheckBox* heightmap_;         // heightmapCheck
+  QComboBox* heightmapFormat_;   // heightmapFormatBox
+  QCheckBox* sidecar_;           // sidecarCheck
+  QCheckBox* masks_;             // masksCheck
+  QCheckBox* normals_;           // normalsCheck
+  QComboBox* convention_;        // normalsConventionBox
+  QCheckBox* mesh_;              // meshCheck
+  QComboBox* meshFormat_;        // meshFormatBox
+  QSpinBox* meshStep_;           // meshStepBox
+  QComboBox* tiles_;             // tilesBox
+  QDoubleSpinBox* cellSize_;     // cellSizeBox
   QDoubleSpinBox* heightScale_;  // heightScaleBox
-  QPushButton* okButton_;       // okButton
+  QPushButton* okButton_;        // okButton
 };
 
 }  // namespace orvane::ui

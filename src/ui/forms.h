@@ -4,8 +4,8 @@
 #pragma once
 
 #include "model/status.h"
-#include "session/world.h"
 #include "render/viewer.h"
+#include "session/world.h"
 #include "ui/about_box.h"
 #include "ui/main_window.h"
 #include "ui/preview_window.h"

@@ -4,9 +4,9 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "system/parallel.h"
 #include "model/status.h"
 #include "session/world.h"
+#include "system/parallel.h"
 #include "ui/app_identity.h"
 #include "ui/desktop_viewer.h"
 #include "ui/forms.h"
@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
   forms.mainWindow.show();
   const QStringList files = QApplication::arguments().mid(1);
   if (!files.isEmpty())
-    QTimer::singleShot(0, &forms.mainWindow, [&forms, file = files.first()] { forms.mainWindow.openSettingsFile(file); });
+    QTimer::singleShot(0, &forms.mainWindow,
+                       [&forms, file = files.first()] { forms.mainWindow.openSettingsFile(file); });
   return QApplication::exec();
 }

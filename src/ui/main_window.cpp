@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <thread>
 #include <stdexcept>
+#include <thread>
 
 #include <QAction>
 #include <QApplication>
@@ -30,16 +30,16 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "session/plan.h"
-#include "session/run_request.h"
 #include "generate/new_map.h"
 #include "model/colour.h"
 #include "model/numeric.h"
-#include "system/parallel.h"
-#include "system/save_file.h"
-#include "settings/settings_file.h"
 #include "render/aerial.h"
 #include "render/satellite.h"
+#include "session/plan.h"
+#include "session/run_request.h"
+#include "settings/settings_file.h"
+#include "system/parallel.h"
+#include "system/save_file.h"
 #include "ui/about_box.h"
 #include "ui/app_identity.h"
 #include "ui/owner_draw_delegate.h"
@@ -52,8 +52,10 @@ namespace orvane::ui {
 
 QString MainWindow::helpText(const QString& folder) {
   return QStringLiteral(
-             "Double-click the settings or colours to change them, then with the \"Render\" menu select \"New Map\" "
-             "to apply the changes to either generate a new map or modify an existing one, and finally select "
+             "Double-click the settings or colours to change them, then with the \"Render\" menu "
+             "select \"New Map\" "
+             "to apply the changes to either generate a new map or modify an existing one, and "
+             "finally select "
              "either \"Satellite\" or \"Aerial\" to view the map from those positions.\r\r"
              "The generated images are stored in the current folder, ") +
          folder + QStringLiteral(", and are replaced every time a new map is viewed.");
@@ -101,8 +103,9 @@ int SelectedRow(const QAbstractItemView& list) {
 }  // namespace
 
 MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       world_(world),
       status_(status),
       viewer_(viewer) {
@@ -129,8 +132,8 @@ MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget*
   settingsList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
   settingsList_->setSelectionMode(QAbstractItemView::SingleSelection);
   settingsList_->setColumnCount(4);
-  settingsList_->setHeaderLabels({QStringLiteral("Setting"), QStringLiteral("Value"), QStringLiteral("Min"),
-                                  QStringLiteral("Max")});
+  settingsList_->setHeaderLabels({QStringLiteral("Setting"), QStringLiteral("Value"),
+                                  QStringLiteral("Min"), QStringLiteral("Max")});
   settingsList_->header()->setStretchLastSection(false);
   settingsList_->header()->setSectionsMovable(false);
   settingsList_->setColumnWidth(0, 120);
@@ -147,9 +150,10 @@ MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget*
   paletteList_->setUniformItemSizes(true);
   paletteList_->setSelectionMode(QAbstractItemView::SingleSelection);
   paletteList_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  paletteList_->setItemDelegate(new OwnerDrawDelegate(
-      [this](QPainter& painter, int index, const QRect& rect) { drawPaletteItem(painter, index, rect); },
-      PaletteItemHeight, paletteList_));
+  paletteList_->setItemDelegate(
+      new OwnerDrawDelegate([this](QPainter& painter, int index,
+                                   const QRect& rect) { drawPaletteItem(painter, index, rect); },
+                            PaletteItemHeight, paletteList_));
   connect(paletteList_, &QListWidget::itemDoubleClicked, this, &MainWindow::editSelectedColour);
 
   statusBar_ = new QStatusBar(this);
@@ -181,8 +185,10 @@ void MainWindow::buildMenu() {
 
   fileMenu_ = menuBar_->addMenu(QStringLiteral("&File"));
   fileMenu_->setObjectName(QStringLiteral("fileMenu"));
-  openSettingsAction_ = MenuItem(fileMenu_, "openSettingsAction", QStringLiteral("&Open Settings..."));
-  saveSettingsAction_ = MenuItem(fileMenu_, "saveSettingsAction", QStringLiteral("&Save Settings As..."));
+  openSettingsAction_ =
+      MenuItem(fileMenu_, "openSettingsAction", QStringLiteral("&Open Settings..."));
+  saveSettingsAction_ =
+      MenuItem(fileMenu_, "saveSettingsAction", QStringLiteral("&Save Settings As..."));
   recentMenu_ = fileMenu_->addMenu(QStringLiteral("&Recent Settings"));
   recentMenu_->setObjectName(QStringLiteral("recentMenu"));
   fileSeparator_ = MenuSeparator(fileMenu_, "fileSeparator");
@@ -249,7 +255,8 @@ void MainWindow::refreshSettingsList() {
       row->setText(2, QString::number(setting.Min));
       row->setText(3, QString::number(setting.Max));
     }
-    for (int column = 1; column <= 3; ++column) row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    for (int column = 1; column <= 3; ++column)
+      row->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     if (i == editedSetting_) row->setSelected(true);
   }
 }
@@ -274,7 +281,8 @@ void MainWindow::drawPaletteItem(QPainter& painter, int index, const QRect& rect
 void MainWindow::editSelected(ValueEditor::Mode mode) {
   if (operationInProgress_ || valueEditor_ == nullptr) return;
   const bool settings = mode == ValueEditor::Mode::Settings;
-  const int row = SelectedRow(settings ? static_cast<QAbstractItemView&>(*settingsList_) : *paletteList_);
+  const int row =
+      SelectedRow(settings ? static_cast<QAbstractItemView&>(*settingsList_) : *paletteList_);
   if (row < 0) return;
   if (settings) editedSetting_ = row;
   editing_ = mode;
@@ -320,7 +328,8 @@ void MainWindow::runCommand(Command&& command) {
 }
 
 void MainWindow::runNewMap() {
-  runCommand([this] { GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_); });
+  runCommand(
+      [this] { GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_); });
 }
 
 void MainWindow::runSatellite() {
@@ -345,7 +354,9 @@ void MainWindow::showAbout() {
   if (aboutBox_ != nullptr) aboutBox_->exec();
 }
 
-void MainWindow::showError(const QString& text) { QMessageBox::critical(this, QString::fromLatin1(AppTitle), text); }
+void MainWindow::showError(const QString& text) {
+  QMessageBox::critical(this, QString::fromLatin1(AppTitle), text);
+}
 
 void MainWindow::ShowStatus(const TStatusReport& report) {
   // Most progress steps repeat the text before them: nothing to change and nothing to show anew.
@@ -364,7 +375,8 @@ void MainWindow::ShowStatus(const TStatusReport& report) {
   // always shown and let waiting input in; a counting step that merely counts on waits for the
   // next frame.
   const bool counting = report.Percent.has_value();
-  if (!report.Busy || report.Stage != processedStage_ || counting != processedCounting_) eventsOwed_ = true;
+  if (!report.Busy || report.Stage != processedStage_ || counting != processedCounting_)
+    eventsOwed_ = true;
   stage_ = report.Stage;
   counting_ = counting;
 }
@@ -414,7 +426,8 @@ void MainWindow::updatePreview() {
   const bool settings = editing_ == ValueEditor::Mode::Settings;
   const bool palette = editing_ == ValueEditor::Mode::Palette;
   previewWindow_->setSource(settings ? world_.Tables.EditSettings : world_.Tables.CurrentSettings,
-                            palette ? world_.Tables.EditPalette : world_.Tables.CurrentPalette, world_.Options);
+                            palette ? world_.Tables.EditPalette : world_.Tables.CurrentPalette,
+                            world_.Options);
 }
 
 void MainWindow::setMapOptions(const TMapOptions& options) {
@@ -437,11 +450,12 @@ void MainWindow::showPreview(bool shown) {
   previewWindow_->raise();
 }
 
-QString MainWindow::chooseFile(FileAction action, const QString& caption, const QString& filter, const QString& suffix,
-                               const QString& name) {
+QString MainWindow::chooseFile(FileAction action, const QString& caption, const QString& filter,
+                               const QString& suffix, const QString& name) {
   AppSettings remembered;
-  QFileDialog dialog(this, caption, remembered.value(QString::fromLatin1(FolderKey), QDir::currentPath()).toString(),
-                     filter);
+  QFileDialog dialog(
+      this, caption,
+      remembered.value(QString::fromLatin1(FolderKey), QDir::currentPath()).toString(), filter);
   dialog.setObjectName(QStringLiteral("fileDialog"));
   // The same dialog on every desktop, and one the program can be driven through.
   dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -458,28 +472,31 @@ QString MainWindow::chooseFile(FileAction action, const QString& caption, const 
 
 void MainWindow::openSettings() {
   if (operationInProgress_ || editing_) return;
-  const QString path = chooseFile(FileAction::Open, QStringLiteral("Open Settings"), QString::fromLatin1(SettingsFilter),
-                                  QStringLiteral("orvane"));
+  const QString path = chooseFile(FileAction::Open, QStringLiteral("Open Settings"),
+                                  QString::fromLatin1(SettingsFilter), QStringLiteral("orvane"));
   if (!path.isEmpty()) openSettingsFile(path);
 }
 
 void MainWindow::saveSettingsAs() {
   if (operationInProgress_ || editing_) return;
-  const QString path = chooseFile(FileAction::Save, QStringLiteral("Save Settings As"), QString::fromLatin1(SettingsFilter),
-                                  QStringLiteral("orvane"),
-                                  QStringLiteral("seed-%1.orvane").arg(world_.Tables.CurrentSettings[RowSeed].Value));
+  const QString path = chooseFile(
+      FileAction::Save, QStringLiteral("Save Settings As"), QString::fromLatin1(SettingsFilter),
+      QStringLiteral("orvane"),
+      QStringLiteral("seed-%1.orvane").arg(world_.Tables.CurrentSettings[RowSeed].Value));
   if (!path.isEmpty()) saveSettingsFile(path);
 }
 
 bool MainWindow::openSettingsFile(const QString& path) {
   if (operationInProgress_ || editing_) return false;
   try {
-    const TSettingsValues values = ReadSettingsFile(QFile::encodeName(path).toStdString(), world_.Tables);
+    const TSettingsValues values =
+        ReadSettingsFile(QFile::encodeName(path).toStdString(), world_.Tables);
     ApplySettings(values, world_.Tables, world_.Options);
   } catch (const TSettingsError& error) {
-    QMessageBox::critical(this, QString::fromLatin1(AppTitle),
-                          QStringLiteral("The settings were not opened from %1:\n\n%2")
-                              .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.Detail)));
+    QMessageBox::critical(
+        this, QString::fromLatin1(AppTitle),
+        QStringLiteral("The settings were not opened from %1:\n\n%2")
+            .arg(QDir::toNativeSeparators(path), QString::fromStdString(error.Detail)));
     // A file that is gone leaves the recent files; one that is merely refused stays.
     rememberRecent(path, QFileInfo::exists(path) ? RecentChange::PutFirst : RecentChange::Remove);
     return false;
@@ -529,7 +546,8 @@ void MainWindow::rebuildRecentMenu() {
   const QStringList files = recentSettingsFiles();
   for (int i = 0; i < files.size(); ++i) {
     QString name = QFileInfo(files[i]).fileName();
-    QAction* item = recentMenu_->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(name.replace('&', QStringLiteral("&&"))));
+    QAction* item = recentMenu_->addAction(
+        QStringLiteral("&%1 %2").arg(i + 1).arg(name.replace('&', QStringLiteral("&&"))));
     item->setObjectName(QStringLiteral("recentFile%1").arg(i + 1));
     item->setToolTip(QDir::toNativeSeparators(files[i]));
     item->setStatusTip(QDir::toNativeSeparators(files[i]));
@@ -552,13 +570,17 @@ ExportChoices PicturesBeside(const QString& path) {
 
 }  // namespace
 
-QStringList MainWindow::pictureFilesBeside(const QString& path) { return PicturesBeside(path).pictureFiles(); }
+QStringList MainWindow::pictureFilesBeside(const QString& path) {
+  return PicturesBeside(path).pictureFiles();
+}
 
 void MainWindow::openExportDialog() {
   if (operationInProgress_ || editing_) return;
   AppSettings remembered;
-  const QString folder = remembered.value(QString::fromLatin1(FolderKey), QDir::currentPath()).toString();
-  ExportDialog dialog(QDir(folder).filePath(QStringLiteral("map-%1").arg(world_.Tables.SnapshotSettings[RowSeed].Value)),
+  const QString folder =
+      remembered.value(QString::fromLatin1(FolderKey), QDir::currentPath()).toString();
+  ExportDialog dialog(QDir(folder).filePath(QStringLiteral("map-%1").arg(
+                          world_.Tables.SnapshotSettings[RowSeed].Value)),
                       world_.Map.Side(), this);
   if (dialog.exec() != QDialog::Accepted) return;
   const ExportChoices choices = dialog.choices();
@@ -569,16 +591,20 @@ void MainWindow::openExportDialog() {
 bool MainWindow::confirmReplacing(const ExportChoices& choices) {
   QStringList existing;
   try {
-    for (const std::string& file : session::ExistingFiles(session::PlanFiles(choices.exportRequest(world_.Map.Side()), world_.Map)))
+    for (const std::string& file : session::ExistingFiles(
+             session::PlanFiles(choices.exportRequest(world_.Map.Side()), world_.Map)))
       existing << QFileInfo(QFile::decodeName(QByteArray::fromStdString(file))).fileName();
   } catch (const std::exception& failure) {
     showError(QString::fromUtf8(failure.what()));
     return false;
   }
   if (existing.isEmpty()) return true;
-  const QString which = existing.size() <= 2 ? existing.join(QStringLiteral(" and "))
-                                             : QStringLiteral("%1 and %2 other files").arg(existing.first()).arg(existing.size() - 1);
-  return QMessageBox::question(this, QString::fromLatin1(AppTitle), QStringLiteral("Replace %1?").arg(which)) == QMessageBox::Yes;
+  const QString which =
+      existing.size() <= 2
+          ? existing.join(QStringLiteral(" and "))
+          : QStringLiteral("%1 and %2 other files").arg(existing.first()).arg(existing.size() - 1);
+  return QMessageBox::question(this, QString::fromLatin1(AppTitle),
+                               QStringLiteral("Replace %1?").arg(which)) == QMessageBox::Yes;
 }
 
 bool MainWindow::exportPicturesTo(const QString& path) { return exportTo(PicturesBeside(path)); }
@@ -630,7 +656,8 @@ bool MainWindow::exportTo(const ExportChoices& choices) {
   const session::TRequest request = choices.exportRequest(world_.Map.Side());
   bool written = false;
   runCommand([&] {
-    QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 1000, this);
+    QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 1000,
+                             this);
     std::atomic<bool> stop{false};
     SetUpExportProgress(progress, stop);
     written = runExport(request, progress, stop);
@@ -638,19 +665,27 @@ bool MainWindow::exportTo(const ExportChoices& choices) {
   return written;
 }
 
-bool MainWindow::runExport(const session::TRequest& request, QProgressDialog& progress, const std::atomic<bool>& stop) {
+bool MainWindow::runExport(const session::TRequest& request, QProgressDialog& progress,
+                           const std::atomic<bool>& stop) {
   const session::TPlan plan = session::PlanFiles(request, world_.Map);
   // Told on the worker as each file begins: stops there if Cancel was pressed, else shows the file
   // in the progress dialog, on this thread.
   session::TRunHooks hooks;
-  hooks.BeforeFile = [&](std::size_t file, std::size_t count, const session::TPlannedFile& planned) {
+  hooks.BeforeFile = [&](std::size_t file, std::size_t count,
+                         const session::TPlannedFile& planned) {
     if (stop) throw ExportStopped{};
-    const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(planned.Path))).fileName();
+    const QString name =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(planned.Path))).fileName();
     const int value = static_cast<int>(1000 * file / std::max<std::size_t>(count, 1));
-    QMetaObject::invokeMethod(&progress, [&progress, &stop, name, file, count, value] {
-      if (!stop) progress.setLabelText(QStringLiteral("Writing %1 (%2 of %3)...").arg(name).arg(file + 1).arg(count));
-      progress.setValue(std::min(999, value));
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        &progress,
+        [&progress, &stop, name, file, count, value] {
+          if (!stop)
+            progress.setLabelText(
+                QStringLiteral("Writing %1 (%2 of %3)...").arg(name).arg(file + 1).arg(count));
+          progress.setValue(std::min(999, value));
+        },
+        Qt::QueuedConnection);
   };
   // The core paints and writes on a worker thread from the finished map, which no command changes
   // meanwhile; this thread keeps the window answering. The core's own status texts stay quiet:

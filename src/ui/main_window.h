@@ -12,9 +12,9 @@
 #include <QStringList>
 
 #include "model/status.h"
+#include "render/viewer.h"
 #include "session/request.h"
 #include "session/world.h"
-#include "render/viewer.h"
 #include "ui/export_dialog.h"
 #include "ui/value_editor.h"
 
@@ -137,14 +137,15 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   // Asks before the files of the choices' plan that exist already are replaced; true to go on.
   bool confirmReplacing(const ExportChoices& choices);
   // Runs the request's plan on a worker, showing each file in `progress`; false when stopped.
-  bool runExport(const session::TRequest& request, QProgressDialog& progress, const std::atomic<bool>& stop);
+  bool runExport(const session::TRequest& request, QProgressDialog& progress,
+                 const std::atomic<bool>& stop);
   enum class RecentChange { PutFirst, Remove };
   void rememberRecent(const QString& path, RecentChange change);
   void rebuildRecentMenu();
   enum class FileAction { Open, Save };
   // Runs a file dialog of the program's own kind; returns the chosen file or an empty string.
-  QString chooseFile(FileAction action, const QString& caption, const QString& filter, const QString& suffix,
-                     const QString& name = {});
+  QString chooseFile(FileAction action, const QString& caption, const QString& filter,
+                     const QString& suffix, const QString& name = {});
 
   TWorld& world_;
   TStatus& status_;
@@ -178,7 +179,7 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   QMenu* fileMenu_;
   QAction* openSettingsAction_;
   QAction* saveSettingsAction_;
-  QMenu* recentMenu_;            // its items recentFile1..5
+  QMenu* recentMenu_;  // its items recentFile1..5
   QAction* fileSeparator_;
   QAction* exportAction_;
   QAction* exitSeparator_;

@@ -8,7 +8,7 @@ OwnerDrawDelegate::OwnerDrawDelegate(DrawItem drawItem, int itemHeight, QObject*
     : QStyledItemDelegate(parent), drawItem_(std::move(drawItem)), itemHeight_(itemHeight) {}
 
 void OwnerDrawDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                               const QModelIndex& index) const {
+                              const QModelIndex& index) const {
   painter->save();
   drawItem_(*painter, index.row(), option.rect);
   painter->restore();

@@ -21,12 +21,14 @@ QList<QImage> ReducedCopies(const QImage& picture, int smallest) {
   return copies;
 }
 
-PictureView::PictureView(Mode mode, QWidget* parent) : QWidget(parent), zoomable_(mode == Mode::Zoomable) {
+PictureView::PictureView(Mode mode, QWidget* parent)
+    : QWidget(parent), zoomable_(mode == Mode::Zoomable) {
   setFocusPolicy(zoomable_ ? Qt::StrongFocus : Qt::NoFocus);
   setMinimumSize(128, 64);
   setAttribute(Qt::WA_OpaquePaintEvent);
   if (zoomable_)
-    setToolTip(QStringLiteral("Wheel: zoom  -  drag: move  -  1: actual size  -  0 or double-click: fit"));
+    setToolTip(
+        QStringLiteral("Wheel: zoom  -  drag: move  -  1: actual size  -  0 or double-click: fit"));
 }
 
 void PictureView::setPicture(const QImage& picture, const QList<QImage>& reduced) {
@@ -34,7 +36,8 @@ void PictureView::setPicture(const QImage& picture, const QList<QImage>& reduced
   picture_ = picture;
   reduced_ = reduced;
   message_.clear();
-  const bool sameLand = !before.isEmpty() && picture.width() * before.height() == before.width() * picture.height();
+  const bool sameLand =
+      !before.isEmpty() && picture.width() * before.height() == before.width() * picture.height();
   if (zoomable_ && !fitted_ && sameLand && picture.size() != before) {
     // The same land in finer or coarser pixels (a large map after its quick picture): the same part
     // of it stays in view.
@@ -63,8 +66,10 @@ void PictureView::place() {
 void PictureView::fit() {
   fitted_ = true;
   if (picture_.isNull()) return;
-  scale_ = std::min(static_cast<double>(width()) / picture_.width(), static_cast<double>(height()) / picture_.height());
-  offset_ = QPointF((width() - picture_.width() * scale_) / 2, (height() - picture_.height() * scale_) / 2);
+  scale_ = std::min(static_cast<double>(width()) / picture_.width(),
+                    static_cast<double>(height()) / picture_.height());
+  offset_ = QPointF((width() - picture_.width() * scale_) / 2,
+                    (height() - picture_.height() * scale_) / 2);
   update();
 }
 

@@ -60,16 +60,20 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   sizeBox_ = new QComboBox(this);
   sizeBox_->setObjectName(QStringLiteral("sizeBox"));
   for (int side : MapSides)
-    sizeBox_->addItem(QStringLiteral("%1 x %1%2").arg(side).arg(side == GridSize ? QStringLiteral(" (classic)") : QString()),
+    sizeBox_->addItem(QStringLiteral("%1 x %1%2")
+                          .arg(side)
+                          .arg(side == GridSize ? QStringLiteral(" (classic)") : QString()),
                       side);
-  sizeBox_->setToolTip(QStringLiteral("The size New Map makes the map: the same land in coarser or finer detail"));
+  sizeBox_->setToolTip(
+      QStringLiteral("The size New Map makes the map: the same land in coarser or finer detail"));
   sizeLabel->setBuddy(sizeBox_);
   auto* erosionLabel = new QLabel(QStringLiteral("&Erosion:"), this);
   erosionBox_ = new QSpinBox(this);
   erosionBox_->setObjectName(QStringLiteral("erosionBox"));
   erosionBox_->setRange(ErosionOff, ErosionMax);
   erosionBox_->setSpecialValueText(QStringLiteral("off"));
-  erosionBox_->setToolTip(QStringLiteral("Rain and rockfall wear the land down: strength 0 (off) to 100"));
+  erosionBox_->setToolTip(
+      QStringLiteral("Rain and rockfall wear the land down: strength 0 (off) to 100"));
   erosionLabel->setBuddy(erosionBox_);
   auto* talusLabel = new QLabel(QStringLiteral("&Talus:"), this);
   talusBox_ = new QSpinBox(this);
@@ -83,16 +87,19 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   riversBox_->setObjectName(QStringLiteral("riversBox"));
   riversBox_->setRange(RiversOff, RiversMax);
   riversBox_->setSpecialValueText(QStringLiteral("none"));
-  riversBox_->setToolTip(QStringLiteral("Rivers where enough water gathers: 0 (none) to 100 (the smallest streams too)"));
+  riversBox_->setToolTip(QStringLiteral(
+      "Rivers where enough water gathers: 0 (none) to 100 (the smallest streams too)"));
   riversLabel->setBuddy(riversBox_);
   auto* lakesLabel = new QLabel(QStringLiteral("&Lakes:"), this);
   lakesBox_ = new QSpinBox(this);
   lakesBox_->setObjectName(QStringLiteral("lakesBox"));
   lakesBox_->setRange(LakesOff, LakesMax);
   lakesBox_->setSpecialValueText(QStringLiteral("none"));
-  lakesBox_->setToolTip(QStringLiteral("Lakes in the land's hollows: 0 (none, the hollows fill) to 100 (the shallowest too)"));
+  lakesBox_->setToolTip(QStringLiteral(
+      "Lakes in the land's hollows: 0 (none, the hollows fill) to 100 (the shallowest too)"));
   lakesLabel->setBuddy(lakesBox_);
-  for (QSpinBox* box : {erosionBox_, talusBox_, riversBox_, lakesBox_}) box->setKeyboardTracking(false);
+  for (QSpinBox* box : {erosionBox_, talusBox_, riversBox_, lakesBox_})
+    box->setKeyboardTracking(false);
   fitButton_ = new QPushButton(QStringLiteral("&Fit"), this);
   fitButton_->setObjectName(QStringLiteral("fitButton"));
   actualButton_ = new QPushButton(QStringLiteral("&1:1"), this);
@@ -126,7 +133,8 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   viewRow->addWidget(stateText_, 1);
   auto* menus = new QMenuBar(this);
   QMenu* file = menus->addMenu(QStringLiteral("Fi&le"));
-  saveView_ = file->addAction(QStringLiteral("Save 3D &View As..."), terrainTab_, &TerrainTab::saveViewAs);
+  saveView_ =
+      file->addAction(QStringLiteral("Save 3D &View As..."), terrainTab_, &TerrainTab::saveViewAs);
   saveView_->setObjectName(QStringLiteral("saveView"));
   saveView_->setEnabled(false);
   auto* layout = new QVBoxLayout(this);
@@ -174,7 +182,9 @@ void PreviewWindow::setOptionsEnabled(bool enabled) {
     control->setEnabled(enabled);
 }
 
-std::uint64_t PreviewWindow::shownRequest(PreviewView view) const { return shown_[ViewIndex(view)]; }
+std::uint64_t PreviewWindow::shownRequest(PreviewView view) const {
+  return shown_[ViewIndex(view)];
+}
 bool PreviewWindow::shownFinal(PreviewView view) const { return shownFinal_[ViewIndex(view)]; }
 
 void PreviewWindow::setSource(const TSettingsTable& settings, const TPaletteTable& palette,
@@ -188,7 +198,8 @@ void PreviewWindow::setSource(const TSettingsTable& settings, const TPaletteTabl
 }
 
 void PreviewWindow::showOptions() {
-  const QSignalBlocker sizes(sizeBox_), erosion(erosionBox_), talus(talusBox_), rivers(riversBox_), lakes(lakesBox_);
+  const QSignalBlocker sizes(sizeBox_), erosion(erosionBox_), talus(talusBox_), rivers(riversBox_),
+      lakes(lakesBox_);
   const int index = sizeBox_->findData(source_.options.Side);
   if (index >= 0) sizeBox_->setCurrentIndex(index);
   erosionBox_->setValue(source_.options.ErosionStrength);
@@ -218,15 +229,17 @@ void PreviewWindow::requestPicture() {
   requested_ = source_;
   latest_ = worker_.request(source_);
   const bool large = source_.options.Side >= PreviewQuickFrom;
-  stateText_->setText(large ? QStringLiteral("Making the map, %1 x %1 first...").arg(PreviewQuickSide)
-                            : QStringLiteral("Making the map..."));
+  stateText_->setText(large
+                          ? QStringLiteral("Making the map, %1 x %1 first...").arg(PreviewQuickSide)
+                          : QStringLiteral("Making the map..."));
 }
 
 void PreviewWindow::takePicture(const PreviewPicture& picture) {
   const int index = ViewIndex(picture.view);
   // Pictures come in the order they were made; only a newer answer, or the full size after the
   // quick one, replaces what a view shows.
-  if (picture.request < shown_[index] || (picture.request == shown_[index] && shownFinal_[index])) return;
+  if (picture.request < shown_[index] || (picture.request == shown_[index] && shownFinal_[index]))
+    return;
   PictureView* target = picture.view == PreviewView::Satellite ? satelliteView_ : aerialView_;
   const bool terrain = picture.view == PreviewView::Terrain;
   shown_[index] = picture.request;
@@ -250,7 +263,9 @@ void PreviewWindow::takePicture(const PreviewPicture& picture) {
   if (!current)
     stateText_->setText(QStringLiteral("%1 x %1, catching up...").arg(picture.side));
   else if (!picture.isFinal)
-    stateText_->setText(QStringLiteral("%1 x %1 shown, %2 x %2 on the way...").arg(picture.side).arg(source_.options.Side));
+    stateText_->setText(QStringLiteral("%1 x %1 shown, %2 x %2 on the way...")
+                            .arg(picture.side)
+                            .arg(source_.options.Side));
   else
     stateText_->setText(QStringLiteral("%1 x %1").arg(picture.side));
   emit pictureShown(picture.view, picture.request, picture.isFinal);
@@ -272,7 +287,9 @@ void PreviewWindow::hideEvent(QHideEvent* event) {
   emit shownChanged(false);
 }
 
-void PreviewWindow::rememberPlace() { AppSettings().setValue(QString::fromLatin1(GeometryKey), saveGeometry()); }
+void PreviewWindow::rememberPlace() {
+  AppSettings().setValue(QString::fromLatin1(GeometryKey), saveGeometry());
+}
 
 void PreviewWindow::dragEnterEvent(QDragEnterEvent* event) {
   if (!DroppedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();

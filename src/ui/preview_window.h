@@ -39,7 +39,8 @@ class PreviewWindow : public QWidget {
 
   // What New Map would read. While the window is shown, a change asks for a new picture; the map
   // options are shown in their controls.
-  void setSource(const TSettingsTable& settings, const TPaletteTable& palette, const TMapOptions& options);
+  void setSource(const TSettingsTable& settings, const TPaletteTable& palette,
+                 const TMapOptions& options);
 
   PreviewView view() const;
   void setView(PreviewView view);
@@ -87,7 +88,7 @@ class PreviewWindow : public QWidget {
 
   PreviewWorker worker_;
   PreviewRequest source_;
-  bool hasSource_ = false;  // nothing is asked for before the first source
+  bool hasSource_ = false;                   // nothing is asked for before the first source
   std::optional<PreviewRequest> requested_;  // the last request sent
   std::uint64_t latest_ = 0;
   std::uint64_t shown_[3] = {0, 0, 0};

@@ -45,7 +45,8 @@ class Checkpoints : public TStatusDisplay {
 constexpr int PreviewNice = 5;
 
 std::int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
@@ -65,7 +66,8 @@ QImage PictureOf(const TRenderBuffer& buffer, int width, int height) {
 
 class PreviewWorker::Thread {
  public:
-  explicit Thread(PreviewWorker& owner) : owner_(owner), buffer_(std::make_unique<TRenderBuffer>()) {
+  explicit Thread(PreviewWorker& owner)
+      : owner_(owner), buffer_(std::make_unique<TRenderBuffer>()) {
     try {
       thread_ = std::thread([this] { loop(); });
     } catch (const std::system_error&) {
@@ -144,14 +146,16 @@ class PreviewWorker::Thread {
     const int side = request.options.Side;
     const bool large = side >= PreviewQuickFrom;
     if (!quick_) quick_ = std::make_unique<PreviewMap>();
-    if (large && !makeAndShow(*quick_, request, PreviewQuickSide, serial, WhenStale::CatchUp, PictureStage::Quick))
+    if (large && !makeAndShow(*quick_, request, PreviewQuickSide, serial, WhenStale::CatchUp,
+                              PictureStage::Quick))
       return;
     if (side == PreviewQuickSide) {
       makeAndShow(*quick_, request, side, serial, WhenStale::CatchUp, PictureStage::Final);
       return;
     }
     if (!full_) full_ = std::make_unique<PreviewMap>();
-    makeAndShow(*full_, request, side, serial, large ? WhenStale::Drop : WhenStale::CatchUp, PictureStage::Final);
+    makeAndShow(*full_, request, side, serial, large ? WhenStale::Drop : WhenStale::CatchUp,
+                PictureStage::Final);
   }
 
   // Whether the work for request `serial` is no longer wanted.
@@ -168,8 +172,8 @@ class PreviewWorker::Thread {
 
   // Makes the map of `side` cells in `map` unless it already shows it. Throws Abandoned when the
   // work is no longer wanted.
-  void makeMap(PreviewMap& map, const PreviewRequest& request, const TMapOptions& options, std::uint64_t serial,
-               WhenStale whenStale, TStatus& status) {
+  void makeMap(PreviewMap& map, const PreviewRequest& request, const TMapOptions& options,
+               std::uint64_t serial, WhenStale whenStale, TStatus& status) {
     auto what = std::make_tuple(request.settings, request.palette, options);
     if (map.made && *map.made == what) return;
     map.made.reset();
@@ -212,7 +216,8 @@ class PreviewWorker::Thread {
     try {
       makeMap(map, request, options, serial, whenStale, status);
       if (request.view == PreviewView::Terrain) {
-        picture.terrain = std::make_shared<const TTerrainData>(MakeTerrainData(map.map, map.tables));
+        picture.terrain =
+            std::make_shared<const TTerrainData>(MakeTerrainData(map.map, map.tables));
       } else {
         picture.image = paintView(map, request, status);
         // A large picture is shown small: its reduced copies are made here, not on the window's thread.
@@ -269,7 +274,8 @@ bool PreviewWorker::idle() const { return !thread_ || thread_->idle(); }
 
 void PreviewWorker::deliver(PreviewPicture picture) {
   QMetaObject::invokeMethod(
-      this, [this, picture = std::move(picture)] { emit pictureReady(picture); }, Qt::QueuedConnection);
+      this, [this, picture = std::move(picture)] { emit pictureReady(picture); },
+      Qt::QueuedConnection);
 }
 
 }  // namespace orvane::ui

@@ -25,8 +25,8 @@
 
 #include "model/map_options.h"
 #include "model/map_store.h"
-#include "picture/picture.h"
 #include "model/tables.h"
+#include "picture/picture.h"
 #include "ui/terrain_mesh.h"
 
 namespace orvane::ui {
@@ -48,11 +48,11 @@ struct PreviewRequest {
 struct PreviewPicture {
   QImage image;
   PreviewView view = PreviewView::Satellite;
-  int side = 0;                // the side of the map it shows
-  bool isFinal = true;         // false for the quick classic-size picture of a larger map
-  std::uint64_t request = 0;   // the number of the request it answers
-  QList<QImage> reduced;       // the picture at half its size, a quarter... (ReducedCopies)
-  QString error;               // why there is no picture (a map too large for the memory), if so
+  int side = 0;               // the side of the map it shows
+  bool isFinal = true;        // false for the quick classic-size picture of a larger map
+  std::uint64_t request = 0;  // the number of the request it answers
+  QList<QImage> reduced;      // the picture at half its size, a quarter... (ReducedCopies)
+  QString error;              // why there is no picture (a map too large for the memory), if so
   std::shared_ptr<const TTerrainData> terrain;  // the 3D view's data, in place of the picture
 };
 

@@ -8,7 +8,9 @@
 namespace orvane::ui {
 
 double Dot(TVec3 a, TVec3 b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
-TVec3 Cross(TVec3 a, TVec3 b) { return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X}; }
+TVec3 Cross(TVec3 a, TVec3 b) {
+  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
 double Length(TVec3 a) { return std::sqrt(Dot(a, a)); }
 TVec3 Normalised(TVec3 a) {
   const double l = Length(a);
@@ -43,7 +45,8 @@ constexpr double kAerialFocal = static_cast<double>(FocalLength * PictureScale);
 
 TTerrainCamera StartCamera(double groundHeight, double exaggeration) {
   TTerrainCamera camera;
-  camera.Position = {static_cast<double>(CameraCellX), (groundHeight * exaggeration + CameraLift) / CellWidth,
+  camera.Position = {static_cast<double>(CameraCellX),
+                     (groundHeight * exaggeration + CameraLift) / CellWidth,
                      static_cast<double>(CameraCellY)};
   camera.Yaw = 0;
   // The aerial picture's horizon stands at HorizonRow, above its middle row: its middle row looks
@@ -54,14 +57,17 @@ TTerrainCamera StartCamera(double groundHeight, double exaggeration) {
 
 double FocalPixels(int width) { return width * kAerialFocal / AerialWidth; }
 
-double VerticalFieldOfView(int width, int height) { return 2 * std::atan(height / 2.0 / FocalPixels(width)); }
+double VerticalFieldOfView(int width, int height) {
+  return 2 * std::atan(height / 2.0 / FocalPixels(width));
+}
 
 TMat4 ViewMatrix(const TTerrainCamera& camera) {
   const TVec3 f = camera.Forward(), r = camera.Right(), u = camera.Up(), p = camera.Position;
   TMat4 m{};
   m[0] = static_cast<float>(r.X), m[4] = static_cast<float>(r.Y), m[8] = static_cast<float>(r.Z);
   m[1] = static_cast<float>(u.X), m[5] = static_cast<float>(u.Y), m[9] = static_cast<float>(u.Z);
-  m[2] = static_cast<float>(-f.X), m[6] = static_cast<float>(-f.Y), m[10] = static_cast<float>(-f.Z);
+  m[2] = static_cast<float>(-f.X), m[6] = static_cast<float>(-f.Y),
+  m[10] = static_cast<float>(-f.Z);
   m[12] = static_cast<float>(-Dot(r, p));
   m[13] = static_cast<float>(-Dot(u, p));
   m[14] = static_cast<float>(Dot(f, p));
@@ -87,7 +93,8 @@ TVec3 PixelRay(const TTerrainCamera& camera, int width, int height, double px, d
   return Normalised(camera.Forward() + camera.Right() * sx + camera.Up() * sy);
 }
 
-std::optional<double> GroundHit(const TGroundHeight& ground, TVec3 origin, TVec3 direction, double reach, double step) {
+std::optional<double> GroundHit(const TGroundHeight& ground, TVec3 origin, TVec3 direction,
+                                double reach, double step) {
   auto below = [&](double t) {
     const TVec3 p = origin + direction * t;
     const std::optional<double> h = ground(p.X, p.Z);
@@ -122,7 +129,8 @@ void Orbit(TTerrainCamera& camera, TVec3 pivot, double yaw, double pitch) {
   pitch = newPitch - camera.Pitch;
   TVec3 offset = camera.Position - pivot;
   offset = Rotate(offset, camera.Right(), pitch);
-  offset = Rotate(offset, TVec3{0, -1, 0}, yaw);  // a positive yaw turns right: clockwise seen from above
+  offset = Rotate(offset, TVec3{0, -1, 0},
+                  yaw);  // a positive yaw turns right: clockwise seen from above
   camera.Position = pivot + offset;
   camera.Pitch = newPitch;
   camera.Yaw += yaw;

@@ -44,8 +44,8 @@ struct TTerrainCamera {
 };
 
 // The lowest the camera may come above the ground, and the pitch it keeps within.
-inline constexpr double CameraClearance = 0.5;   // world units (half a classic cell)
-inline constexpr double MaxPitch = 1.48;         // radians, a little short of straight up or down
+inline constexpr double CameraClearance = 0.5;  // world units (half a classic cell)
+inline constexpr double MaxPitch = 1.48;        // radians, a little short of straight up or down
 
 // The aerial picture's camera over a map whose ground under the camera (the aerial camera's cell
 // on the map's last row) is `groundHeight` map units high, with the heights exaggerated: above the
@@ -67,7 +67,8 @@ TVec3 PixelRay(const TTerrainCamera& camera, int width, int height, double px, d
 
 // Where a ray first meets the ground, as a distance along it, within `reach`; marched in steps of
 // `step` and refined by halving.
-std::optional<double> GroundHit(const TGroundHeight& ground, TVec3 origin, TVec3 direction, double reach, double step);
+std::optional<double> GroundHit(const TGroundHeight& ground, TVec3 origin, TVec3 direction,
+                                double reach, double step);
 
 // The moves. Each keeps the pitch within +-MaxPitch; none checks the ground (KeepAboveGround does).
 // Turns the camera about `pivot` by yaw and pitch angles (radians).

@@ -17,7 +17,8 @@ constexpr int kNodeCells0 = PatchQuads * NodePatches;  // cells across a node of
 // Counts, for the mesh of level l (quads of 2^l cells split along the diagonal from each quad's
 // first corner to its last, as the patches' triangles are), how far each cell off its vertices lies
 // from it: counts[e] cells are within e (rounded up) height units.
-void CountErrors(const std::uint16_t* h, int side, int spacing, std::vector<std::uint32_t>& counts) {
+void CountErrors(const std::uint16_t* h, int side, int spacing,
+                 std::vector<std::uint32_t>& counts) {
   std::fill(counts.begin(), counts.end(), 0u);
   const double step = 1.0 / spacing;
   for (int x0 = 0; x0 + spacing < side; x0 += spacing)
@@ -32,7 +33,8 @@ void CountErrors(const std::uint16_t* h, int side, int spacing, std::vector<std:
         for (int j = 0; j < spacing; ++j) {
           if (i == 0 && j == 0) continue;
           const double v = j * step;
-          const double mesh = u >= v ? h00 + u * (h10 - h00) + v * (h11 - h10) : h00 + v * (h01 - h00) + u * (h11 - h01);
+          const double mesh = u >= v ? h00 + u * (h10 - h00) + v * (h11 - h10)
+                                     : h00 + v * (h01 - h00) + u * (h11 - h01);
           const double e = std::abs(column[j] - mesh);
           ++counts[static_cast<std::size_t>(std::min(65535.0, std::ceil(e)))];
         }
@@ -45,10 +47,12 @@ void CountErrors(const std::uint16_t* h, int side, int spacing, std::vector<std:
 TTerrainLod BuildTerrainLod(const std::uint16_t* heights, int side, const std::uint16_t* shape) {
   if (shape == nullptr) shape = heights;
   const int cells = side - 1;
-  if (cells < kNodeCells0 || (cells & (cells - 1)) != 0) throw std::invalid_argument("not a map side for the 3D view");
+  if (cells < kNodeCells0 || (cells & (cells - 1)) != 0)
+    throw std::invalid_argument("not a map side for the 3D view");
   TTerrainLod lod;
   lod.Side = side;
-  for (int across = cells / kNodeCells0; across >= 1; across /= 2) lod.NodesAcross.push_back(across);
+  for (int across = cells / kNodeCells0; across >= 1; across /= 2)
+    lod.NodesAcross.push_back(across);
   lod.Levels = static_cast<int>(lod.NodesAcross.size());
   lod.MinHeight.resize(lod.Levels);
   lod.MaxHeight.resize(lod.Levels);
@@ -61,9 +65,11 @@ TTerrainLod BuildTerrainLod(const std::uint16_t* heights, int side, const std::u
     hi.assign(static_cast<std::size_t>(n) * n, 0);
     for (int x = 0; x < side; ++x) {
       const std::uint16_t* column = heights + static_cast<std::size_t>(x) * side;
-      const int i0 = std::min(x / kNodeCells0, n - 1), i1 = x % kNodeCells0 == 0 && x > 0 ? x / kNodeCells0 - 1 : i0;
+      const int i0 = std::min(x / kNodeCells0, n - 1),
+                i1 = x % kNodeCells0 == 0 && x > 0 ? x / kNodeCells0 - 1 : i0;
       for (int y = 0; y < side; ++y) {
-        const int j0 = std::min(y / kNodeCells0, n - 1), j1 = y % kNodeCells0 == 0 && y > 0 ? y / kNodeCells0 - 1 : j0;
+        const int j0 = std::min(y / kNodeCells0, n - 1),
+                  j1 = y % kNodeCells0 == 0 && y > 0 ? y / kNodeCells0 - 1 : j0;
         const std::uint16_t v = column[y];
         for (int i : {i0, i1})
           for (int j : {j0, j1}) {
@@ -80,7 +86,8 @@ TTerrainLod BuildTerrainLod(const std::uint16_t* heights, int side, const std::u
     lod.MaxHeight[l].assign(static_cast<std::size_t>(n) * n, 0);
     for (int j = 0; j < m; ++j)
       for (int i = 0; i < m; ++i) {
-        const std::size_t child = static_cast<std::size_t>(j) * m + i, parent = static_cast<std::size_t>(j / 2) * n + i / 2;
+        const std::size_t child = static_cast<std::size_t>(j) * m + i,
+                          parent = static_cast<std::size_t>(j / 2) * n + i / 2;
         lod.MinHeight[l][parent] = std::min(lod.MinHeight[l][parent], lod.MinHeight[l - 1][child]);
         lod.MaxHeight[l][parent] = std::max(lod.MaxHeight[l][parent], lod.MaxHeight[l - 1][child]);
       }
@@ -96,7 +103,8 @@ TTerrainLod BuildTerrainLod(const std::uint16_t* heights, int side, const std::u
     const auto allowed = static_cast<std::size_t>(static_cast<double>(total) * ErrorShareAllowed);
     std::size_t above = 0;
     int e = 65535;
-    while (e > 0 && above + counts[static_cast<std::size_t>(e)] <= allowed) above += counts[static_cast<std::size_t>(e--)];
+    while (e > 0 && above + counts[static_cast<std::size_t>(e)] <= allowed)
+      above += counts[static_cast<std::size_t>(e--)];
     lod.Errors[l] = std::max(lod.Errors[l - 1], static_cast<double>(e));
   }
   return lod;
@@ -150,7 +158,8 @@ bool Outside(const TFrustum& frustum, const TBox& box) {
 
 double DistanceSquared(const TBox& box, TVec3 p) {
   auto d = [](double v, double lo, double hi) { return v < lo ? lo - v : (v > hi ? v - hi : 0.0); };
-  const double dx = d(p.X, box.Low.X, box.High.X), dy = d(p.Y, box.Low.Y, box.High.Y), dz = d(p.Z, box.Low.Z, box.High.Z);
+  const double dx = d(p.X, box.Low.X, box.High.X), dy = d(p.Y, box.Low.Y, box.High.Y),
+               dz = d(p.Z, box.Low.Z, box.High.Z);
   return dx * dx + dy * dy + dz * dz;
 }
 
@@ -166,7 +175,8 @@ struct TSelector {
     const std::size_t k = static_cast<std::size_t>(j) * Lod.NodesAcross[level] + i;
     const double h = View.Exaggeration / aerial_camera::CellWidth;
     return {{x0 / View.CellsPerUnit, Lod.MinHeight[level][k] * h, y0 / View.CellsPerUnit},
-            {(x0 + cellsAcross) / View.CellsPerUnit, Lod.MaxHeight[level][k] * h, (y0 + cellsAcross) / View.CellsPerUnit}};
+            {(x0 + cellsAcross) / View.CellsPerUnit, Lod.MaxHeight[level][k] * h,
+             (y0 + cellsAcross) / View.CellsPerUnit}};
   }
 
   // Node (i, j) of `level`, known to lie (partly) within the level's range.
@@ -178,7 +188,8 @@ struct TSelector {
     const int patchCells = PatchQuads << level;
     if (level == 0) {
       for (int b = 0; b < NodePatches; ++b)
-        for (int a = 0; a < NodePatches; ++a) Out.push_back({x0 + a * patchCells, y0 + b * patchCells, 0});
+        for (int a = 0; a < NodePatches; ++a)
+          Out.push_back({x0 + a * patchCells, y0 + b * patchCells, 0});
       return;
     }
     const double inner = Ranges[level - 1];
@@ -187,7 +198,8 @@ struct TSelector {
     for (int b = 0; b < 2; ++b)
       for (int a = 0; a < 2; ++a) {
         const int ci = 2 * i + a, cj = 2 * j + b;
-        const TBox child = Box(level - 1, ci, cj, cells / 2, x0 + a * cells / 2, y0 + b * cells / 2);
+        const TBox child =
+            Box(level - 1, ci, cj, cells / 2, x0 + a * cells / 2, y0 + b * cells / 2);
         if (DistanceSquared(child, Eye) < inner * inner)
           Visit(level - 1, ci, cj);
         else if (!Outside(Frustum, child))
@@ -198,8 +210,9 @@ struct TSelector {
 
 }  // namespace
 
-std::vector<TLodPatch> SelectPatches(const TTerrainLod& lod, const TLodView& view, const std::vector<double>& ranges,
-                                     TVec3 eye, const TFrustum& frustum) {
+std::vector<TLodPatch> SelectPatches(const TTerrainLod& lod, const TLodView& view,
+                                     const std::vector<double>& ranges, TVec3 eye,
+                                     const TFrustum& frustum) {
   std::vector<TLodPatch> out;
   TSelector selector{lod, view, ranges, eye, frustum, out};
   const int top = lod.Levels - 1;

@@ -20,10 +20,10 @@
 
 namespace orvane::ui {
 
-inline constexpr int PatchQuads = 16;        // quads along a patch's side
-inline constexpr int NodePatches = 2;        // patches along a node's side
-inline constexpr double MorphShare = 0.35;   // the part of each level's span in which it morphs
-inline constexpr double ErrorPixels = 2.0;   // the screen-space error allowed, in pixels,
+inline constexpr int PatchQuads = 16;       // quads along a patch's side
+inline constexpr int NodePatches = 2;       // patches along a node's side
+inline constexpr double MorphShare = 0.35;  // the part of each level's span in which it morphs
+inline constexpr double ErrorPixels = 2.0;  // the screen-space error allowed, in pixels,
 inline constexpr double ErrorShareAllowed = 0.01;  // for all but this share of the cells
 
 // The quadtree of one map's heights: its levels, each node's lowest and highest height, and each
@@ -31,16 +31,19 @@ inline constexpr double ErrorShareAllowed = 0.01;  // for all but this share of 
 struct TTerrainLod {
   int Side = 0;    // map cells a side, 2^n + 1
   int Levels = 0;  // levels 0..Levels - 1; one node of the last level covers the whole map
-  std::vector<int> NodesAcross;                       // per level
-  std::vector<std::vector<std::uint16_t>> MinHeight;  // per level, node (i, j) at j x NodesAcross + i
+  std::vector<int> NodesAcross;  // per level
+  std::vector<std::vector<std::uint16_t>>
+      MinHeight;  // per level, node (i, j) at j x NodesAcross + i
   std::vector<std::vector<std::uint16_t>> MaxHeight;
-  std::vector<double> Errors;  // per level and one more (what the last level morphs into); Errors[0] = 0
+  std::vector<double>
+      Errors;  // per level and one more (what the last level morphs into); Errors[0] = 0
 };
 
 // The quadtree of `heights`, side x side cells in the map's order (index x x side + y). The side is
 // 2^n + 1 with 2^n at least PatchQuads x NodePatches. The errors are measured on `shape` (the land
 // without what stands on single cells, such as trees) when given, on the heights otherwise.
-TTerrainLod BuildTerrainLod(const std::uint16_t* heights, int side, const std::uint16_t* shape = nullptr);
+TTerrainLod BuildTerrainLod(const std::uint16_t* heights, int side,
+                            const std::uint16_t* shape = nullptr);
 
 // How the view sees the map: cells per world unit (the map's scale k), the height exaggeration and
 // the focal length in pixels.
@@ -68,8 +71,9 @@ using TFrustum = std::array<std::array<double, 4>, 6>;
 TFrustum FrustumOf(const TMat4& viewProjection);
 
 // The patches to draw from `eye` (world units) within the frustum, coarse to fine.
-std::vector<TLodPatch> SelectPatches(const TTerrainLod& lod, const TLodView& view, const std::vector<double>& ranges,
-                                     TVec3 eye, const TFrustum& frustum);
+std::vector<TLodPatch> SelectPatches(const TTerrainLod& lod, const TLodView& view,
+                                     const std::vector<double>& ranges, TVec3 eye,
+                                     const TFrustum& frustum);
 
 inline constexpr int TrianglesPerPatch = PatchQuads * PatchQuads * 2;
 

@@ -21,20 +21,26 @@ std::optional<double> TTerrainData::GroundAt(double x, double z, double exaggera
   const double cx = x * k, cy = z * k;
   const int high = Side - 1;
   if (!(cx >= 0 && cy >= 0 && cx <= high && cy <= high)) return std::nullopt;
-  const int x0 = std::min(static_cast<int>(cx), high - 1), y0 = std::min(static_cast<int>(cy), high - 1);
+  const int x0 = std::min(static_cast<int>(cx), high - 1),
+            y0 = std::min(static_cast<int>(cy), high - 1);
   const double u = cx - x0, v = cy - y0;
-  auto h = [&](int i, int j) { return static_cast<double>(Heights[static_cast<std::size_t>(i) * Side + j]); };
-  const double height = (h(x0, y0) * (1 - u) + h(x0 + 1, y0) * u) * (1 - v) + (h(x0, y0 + 1) * (1 - u) + h(x0 + 1, y0 + 1) * u) * v;
+  auto h = [&](int i, int j) {
+    return static_cast<double>(Heights[static_cast<std::size_t>(i) * Side + j]);
+  };
+  const double height = (h(x0, y0) * (1 - u) + h(x0 + 1, y0) * u) * (1 - v) +
+                        (h(x0, y0 + 1) * (1 - u) + h(x0 + 1, y0 + 1) * u) * v;
   return height * exaggeration / aerial_camera::CellWidth;
 }
 
 TVec3 SunDirection(int direction, int elevation) {
   const double e = elevation * 3.14159265358979323846 / 180;
-  const TVec3 along = Normalised(TVec3{static_cast<double>(-dX[direction]), 0, static_cast<double>(-dY[direction])});
+  const TVec3 along = Normalised(
+      TVec3{static_cast<double>(-dX[direction]), 0, static_cast<double>(-dY[direction])});
   return Normalised(TVec3{along.X * std::cos(e), std::sin(e), along.Z * std::cos(e)});
 }
 
-std::vector<std::uint8_t> SunlitCells(const std::uint16_t* heights, int side, int direction, int elevation) {
+std::vector<std::uint8_t> SunlitCells(const std::uint16_t* heights, int side, int direction,
+                                      int elevation) {
   std::vector<std::uint8_t> lit(static_cast<std::size_t>(side) * side, 255);
   if (elevation >= 90) return lit;
   const int sx = dX[direction], sy = dY[direction];
@@ -42,10 +48,12 @@ std::vector<std::uint8_t> SunlitCells(const std::uint16_t* heights, int side, in
   // diagonal step is longer).
   const TMapScale scale = ScaleOf(side);
   const double stepCells = std::sqrt(static_cast<double>(sx * sx + sy * sy));
-  const double drop = std::tan(elevation * 3.14159265358979323846 / 180) * 256.0 * stepCells * scale.Coarse / scale.Fine;
+  const double drop = std::tan(elevation * 3.14159265358979323846 / 180) * 256.0 * stepCells *
+                      scale.Coarse / scale.Fine;
   // Cells in the order the light reaches them: a ray's height at a cell is the higher of its height
   // one step back less the drop and the land there. Columns go along X; the last column's rays are kept.
-  std::vector<double> previous(static_cast<std::size_t>(side), -1e9), current(static_cast<std::size_t>(side));
+  std::vector<double> previous(static_cast<std::size_t>(side), -1e9),
+      current(static_cast<std::size_t>(side));
   const int firstX = sx >= 0 ? 0 : side - 1, stepX = sx >= 0 ? 1 : -1;
   const int firstY = sy >= 0 ? 0 : side - 1, stepYOrder = sy >= 0 ? 1 : -1;
   for (int n = 0, x = firstX; n < side; ++n, x += stepX) {
@@ -54,7 +62,10 @@ std::vector<std::uint8_t> SunlitCells(const std::uint16_t* heights, int side, in
     for (int m = 0, y = firstY; m < side; ++m, y += stepYOrder) {
       const int py = y - sy;
       double ray = -1e9;
-      if (py >= 0 && py < side) ray = (sx == 0 ? current[static_cast<std::size_t>(py)] : previous[static_cast<std::size_t>(py)]) - drop;
+      if (py >= 0 && py < side)
+        ray = (sx == 0 ? current[static_cast<std::size_t>(py)]
+                       : previous[static_cast<std::size_t>(py)]) -
+              drop;
       if (sx != 0 && n == 0) ray = -1e9;
       const double h = column[y];
       if (h < ray) out[y] = 0;
@@ -92,7 +103,8 @@ std::uint8_t EncodeSlope(double slope) {
 namespace {
 
 // The texture's smaller levels, down to one texel.
-std::vector<std::vector<std::uint32_t>> SmallerLevels(const std::vector<std::uint32_t>& texels, int side) {
+std::vector<std::vector<std::uint32_t>> SmallerLevels(const std::vector<std::uint32_t>& texels,
+                                                      int side) {
   std::vector<std::vector<std::uint32_t>> levels;
   for (int level = side; level > 1; level /= 2) {
     std::vector<std::uint32_t> half = HalveColours(levels.empty() ? texels : levels.back(), level);
@@ -114,32 +126,38 @@ TTerrainData MakeTerrainData(const TMap& map, const TTables& tables) {
   const std::uint16_t* water = map.Water.Heights();
   data.Colours.resize(cells);
   for (std::size_t i = 0; i < cells; ++i) {
-    const int share = scales.Water <= 0 ? (water[i] > 0 ? 255 : 0) : std::min(255, water[i] * 255 / scales.Water);
-    data.Colours[i] = static_cast<std::uint32_t>(unlit[i].R) | static_cast<std::uint32_t>(unlit[i].G) << 8 |
-                      static_cast<std::uint32_t>(unlit[i].B) << 16 | static_cast<std::uint32_t>(share) << 24;
+    const int share =
+        scales.Water <= 0 ? (water[i] > 0 ? 255 : 0) : std::min(255, water[i] * 255 / scales.Water);
+    data.Colours[i] =
+        static_cast<std::uint32_t>(unlit[i].R) | static_cast<std::uint32_t>(unlit[i].G) << 8 |
+        static_cast<std::uint32_t>(unlit[i].B) << 16 | static_cast<std::uint32_t>(share) << 24;
   }
   data.SmallerColours = SmallerLevels(data.Colours, side);
   data.Direction = tables.SnapshotSettings[RowDirection].Value;
   data.Elevation = tables.SnapshotSettings[RowElevation].Value;
-  const std::vector<std::uint8_t> light = SunlitCells(data.Heights.data(), side, data.Direction, data.Elevation);
+  const std::vector<std::uint8_t> light =
+      SunlitCells(data.Heights.data(), side, data.Direction, data.Elevation);
   // Slopes per classic cell (a cell of the map of scale k is 1/k of one), from the neighbours on
   // either side (held on the map at its edges).
   const TMapScale scale = ScaleOf(side);
   const double perClassic = static_cast<double>(scale.Fine) / scale.Coarse / 2;
   // Every difference of two heights has its byte, worked out once.
   std::vector<std::uint8_t> code(2 * 65535 + 1);
-  for (int d = -65535; d <= 65535; ++d) code[static_cast<std::size_t>(d + 65535)] = EncodeSlope(d * perClassic);
+  for (int d = -65535; d <= 65535; ++d)
+    code[static_cast<std::size_t>(d + 65535)] = EncodeSlope(d * perClassic);
   data.Surface.resize(cells);
   const std::uint16_t* h = data.Heights.data();
   for (int x = 0; x < side; ++x)
     for (int y = 0; y < side; ++y) {
       const std::size_t i = static_cast<std::size_t>(x) * side + y;
       const auto at = [&](int cx, int cy) {
-        return static_cast<int>(h[static_cast<std::size_t>(std::clamp(cx, 0, side - 1)) * side + std::clamp(cy, 0, side - 1)]);
+        return static_cast<int>(h[static_cast<std::size_t>(std::clamp(cx, 0, side - 1)) * side +
+                                  std::clamp(cy, 0, side - 1)]);
       };
       const int dx = at(x + 1, y) - at(x - 1, y), dy = at(x, y + 1) - at(x, y - 1);
       data.Surface[i] = static_cast<std::uint32_t>(code[static_cast<std::size_t>(dx + 65535)]) |
-                        static_cast<std::uint32_t>(code[static_cast<std::size_t>(dy + 65535)]) << 8 |
+                        static_cast<std::uint32_t>(code[static_cast<std::size_t>(dy + 65535)])
+                            << 8 |
                         static_cast<std::uint32_t>(light[i]) << 16;
     }
   data.SmallerSurface = SmallerLevels(data.Surface, side);
@@ -148,7 +166,8 @@ TTerrainData MakeTerrainData(const TMap& map, const TTables& tables) {
   std::vector<std::uint16_t> shape(data.Heights);
   const std::uint16_t* foliage = map.Foliage.Heights();
   for (std::size_t i = 0; i < cells; ++i)
-    if (foliage[i] >= exports::TreeHeightMin) shape[i] = static_cast<std::uint16_t>(shape[i] - std::min<int>(shape[i], foliage[i]));
+    if (foliage[i] >= exports::TreeHeightMin)
+      shape[i] = static_cast<std::uint16_t>(shape[i] - std::min<int>(shape[i], foliage[i]));
   data.Lod = BuildTerrainLod(data.Heights.data(), side, shape.data());
   data.Sky = tables.SnapshotPalette[ColourSky].Rgb();
   data.Sunlight = tables.SnapshotPalette[ColourSunlight].Rgb();

@@ -20,7 +20,8 @@ struct TTerrainData {
   // side x side cells in the map's order (index x x side + y): uploaded as textures side texels
   // wide whose texel (s, t) is the cell (X = t, Y = s).
   std::vector<std::uint16_t> Heights;  // Final heights
-  std::vector<std::uint32_t> Colours;  // unlit colour, R G B in the low three bytes, water share in the high one
+  std::vector<std::uint32_t>
+      Colours;  // unlit colour, R G B in the low three bytes, water share in the high one
   // The colours at half the size, a quarter... down to one texel (the texture's smaller levels);
   // level n is max(1, side >> n) texels a side.
   std::vector<std::vector<std::uint32_t>> SmallerColours;
@@ -58,6 +59,7 @@ TVec3 SunDirection(int direction, int elevation);
 
 // Where the sun's rays, straight lines dropping with its elevation, are blocked by the land before
 // they reach a cell: 0 there, 255 elsewhere (heights in the map's order).
-std::vector<std::uint8_t> SunlitCells(const std::uint16_t* heights, int side, int direction, int elevation);
+std::vector<std::uint8_t> SunlitCells(const std::uint16_t* heights, int side, int direction,
+                                      int elevation);
 
 }  // namespace orvane::ui

@@ -30,7 +30,10 @@ TerrainTab::TerrainTab(QWidget* parent) : QWidget(parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   QString reason;
   if (!CanDrawTerrain(&reason)) {
-    message_ = new QLabel(QStringLiteral("The 3D view needs OpenGL 3.3: %1. The other views work as before.").arg(reason), this);
+    message_ = new QLabel(
+        QStringLiteral("The 3D view needs OpenGL 3.3: %1. The other views work as before.")
+            .arg(reason),
+        this);
     message_->setObjectName(QStringLiteral("message"));
     message_->setAlignment(Qt::AlignCenter);
     message_->setWordWrap(true);
@@ -52,7 +55,8 @@ TerrainTab::TerrainTab(QWidget* parent) : QWidget(parent) {
   home_->setObjectName(QStringLiteral("home"));
   home_->setAutoDefault(false);
   home_->setToolTip(QStringLiteral("Back to the aerial picture's camera (Home)"));
-  info_ = new QLabel(QStringLiteral("Drag: orbit; right drag: pan; wheel: zoom; W A S D, Q E: fly"), this);
+  info_ = new QLabel(QStringLiteral("Drag: orbit; right drag: pan; wheel: zoom; W A S D, Q E: fly"),
+                     this);
   info_->setObjectName(QStringLiteral("info"));
   auto* row = new QHBoxLayout;
   row->setContentsMargins(0, 4, 0, 0);
@@ -83,7 +87,9 @@ TerrainTab::TerrainTab(QWidget* parent) : QWidget(parent) {
 
 TerrainTab::~TerrainTab() { rememberCamera(); }
 
-bool TerrainTab::hasLand() const { return view_ != nullptr && (view_->terrain() != nullptr || view_->landPending()); }
+bool TerrainTab::hasLand() const {
+  return view_ != nullptr && (view_->terrain() != nullptr || view_->landPending());
+}
 
 void TerrainTab::setTerrain(std::shared_ptr<const TTerrainData> data) {
   if (view_) view_->setTerrain(std::move(data));
@@ -97,7 +103,8 @@ void TerrainTab::rememberCamera() const {
   if (!view_ || view_->terrain() == nullptr) return;
   const TTerrainCamera& c = view_->camera();
   AppSettings().setValue(QString::fromLatin1(CameraKey),
-                          QVariantList{c.Position.X, c.Position.Y, c.Position.Z, c.Yaw, c.Pitch, view_->exaggeration()});
+                         QVariantList{c.Position.X, c.Position.Y, c.Position.Z, c.Yaw, c.Pitch,
+                                      view_->exaggeration()});
 }
 
 bool TerrainTab::saveView(const QString& path, QSize size, QString* error) {
@@ -107,7 +114,10 @@ bool TerrainTab::saveView(const QString& path, QSize size, QString* error) {
   };
   if (!hasLand()) return fail(QStringLiteral("there is no land to show yet"));
   const QImage image = view_->renderImage(size);
-  if (image.isNull()) return fail(QStringLiteral("the view could not be drawn at %1 x %2").arg(size.width()).arg(size.height()));
+  if (image.isNull())
+    return fail(QStringLiteral("the view could not be drawn at %1 x %2")
+                    .arg(size.width())
+                    .arg(size.height()));
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
   if (!image.save(&file, "PNG")) {
@@ -124,7 +134,8 @@ bool TerrainTab::saveViewAs() {
   if (dialog.exec() != QDialog::Accepted) return false;
   QString error;
   if (saveView(dialog.path(), dialog.pictureSize(), &error)) return true;
-  QMessageBox::warning(this, QStringLiteral("Save 3D View"), QStringLiteral("Cannot save %1: %2").arg(dialog.path(), error));
+  QMessageBox::warning(this, QStringLiteral("Save 3D View"),
+                       QStringLiteral("Cannot save %1: %2").arg(dialog.path(), error));
   return false;
 }
 
@@ -166,11 +177,13 @@ SaveViewDialog::SaveViewDialog(QSize windowSize, QWidget* parent) : QDialog(pare
   });
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   connect(browse, &QPushButton::clicked, this, [this] {
-    QFileDialog files(this, QStringLiteral("Save 3D View As"), name_->text(), QStringLiteral("PNG pictures (*.png)"));
+    QFileDialog files(this, QStringLiteral("Save 3D View As"), name_->text(),
+                      QStringLiteral("PNG pictures (*.png)"));
     files.setOption(QFileDialog::DontUseNativeDialog);
     files.setAcceptMode(QFileDialog::AcceptSave);
     files.setDefaultSuffix(QStringLiteral("png"));
-    if (files.exec() == QDialog::Accepted && !files.selectedFiles().isEmpty()) name_->setText(files.selectedFiles().first());
+    if (files.exec() == QDialog::Accepted && !files.selectedFiles().isEmpty())
+      name_->setText(files.selectedFiles().first());
   });
 }
 

@@ -61,7 +61,7 @@ class SaveViewDialog : public QDialog {
   QSize pictureSize() const;
 
  private:
-  QLineEdit* name_;  // object name "fileName"
+  QLineEdit* name_;   // object name "fileName"
   QSpinBox* width_;   // object name "viewWidth"
   QSpinBox* height_;  // object name "viewHeight"
 };

@@ -17,9 +17,10 @@ namespace orvane::ui {
 
 namespace {
 
-constexpr double kNear = 0.05;          // world units
+constexpr double kNear = 0.05;  // world units
 constexpr double kFar = 6000.0;
-constexpr double kFallbackDepth = 150;  // what a drag or the wheel works with when the ray meets no land
+constexpr double kFallbackDepth =
+    150;  // what a drag or the wheel works with when the ray meets no land
 constexpr int kTriangleBudget = 100'000;
 constexpr qint64 kUploadBudgetMs = 25;  // a new land's textures are filled this long a frame
 // The aerial picture's haze: a depth row D cells (classic) before the camera's is D - 18 of 512 sky.
@@ -33,7 +34,8 @@ void SetColour(QOpenGLShaderProgram& program, const char* name, TRGB c) {
   program.setUniformValue(name, QVector3D(c.R / 255.0f, c.G / 255.0f, c.B / 255.0f));
 }
 void SetVector(QOpenGLShaderProgram& program, const char* name, TVec3 v) {
-  program.setUniformValue(name, QVector3D(static_cast<float>(v.X), static_cast<float>(v.Y), static_cast<float>(v.Z)));
+  program.setUniformValue(
+      name, QVector3D(static_cast<float>(v.X), static_cast<float>(v.Y), static_cast<float>(v.Z)));
 }
 QMatrix4x4 ToQt(const TMat4& m) { return QMatrix4x4(m.data()).transposed(); }
 
@@ -58,7 +60,9 @@ bool CanDrawTerrain(QString* reason) {
   const QSurfaceFormat got = probe.format();
   if (got.version() < qMakePair(3, 3)) {
     if (reason)
-      *reason = QStringLiteral("OpenGL %1.%2 only, 3.3 is needed").arg(got.majorVersion()).arg(got.minorVersion());
+      *reason = QStringLiteral("OpenGL %1.%2 only, 3.3 is needed")
+                    .arg(got.majorVersion())
+                    .arg(got.minorVersion());
     return false;
   }
   return true;
@@ -150,11 +154,15 @@ void TerrainView::initializeGL() {
   if (got.version() < qMakePair(3, 3)) return;
   ground_ = std::make_unique<QOpenGLShaderProgram>();
   sky_ = std::make_unique<QOpenGLShaderProgram>();
-  if (!ground_->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/shaders/terrain.vert")) ||
-      !ground_->addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/shaders/terrain.frag")) ||
+  if (!ground_->addShaderFromSourceFile(QOpenGLShader::Vertex,
+                                        QStringLiteral(":/shaders/terrain.vert")) ||
+      !ground_->addShaderFromSourceFile(QOpenGLShader::Fragment,
+                                        QStringLiteral(":/shaders/terrain.frag")) ||
       !ground_->link() ||
       !sky_->addShaderFromSourceFile(QOpenGLShader::Vertex, QStringLiteral(":/shaders/sky.vert")) ||
-      !sky_->addShaderFromSourceFile(QOpenGLShader::Fragment, QStringLiteral(":/shaders/sky.frag")) || !sky_->link()) {
+      !sky_->addShaderFromSourceFile(QOpenGLShader::Fragment,
+                                     QStringLiteral(":/shaders/sky.frag")) ||
+      !sky_->link()) {
     qWarning("3D view: %s%s", qPrintable(ground_->log()), qPrintable(sky_->log()));
     return;
   }
@@ -170,19 +178,22 @@ void TerrainView::initializeGL() {
   auto at = [](int i, int j) { return static_cast<std::uint16_t>(j * (PatchQuads + 1) + i); };
   for (int j = 0; j < PatchQuads; ++j)
     for (int i = 0; i < PatchQuads; ++i)
-      for (std::uint16_t v : {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
+      for (std::uint16_t v :
+           {at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j), at(i + 1, j + 1), at(i, j + 1)})
         indices.push_back(v);
   indexCount_ = static_cast<int>(indices.size());
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
   glGenBuffers(1, &gridBuffer_);
   glBindBuffer(GL_ARRAY_BUFFER, gridBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(),
+               GL_STATIC_DRAW);
   glEnableVertexAttribArray(0);
   glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
   glGenBuffers(1, &indexBuffer_);
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)), indices.data(),
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+               static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint16_t)), indices.data(),
                GL_STATIC_DRAW);
   glGenBuffers(1, &patchBuffer_);
   glBindBuffer(GL_ARRAY_BUFFER, patchBuffer_);
@@ -216,7 +227,8 @@ void TerrainView::startUpload() {
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, levels > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                    levels > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexStorage2D(GL_TEXTURE_2D, levels, format, side, side);
   };
@@ -225,15 +237,18 @@ void TerrainView::startUpload() {
   make(incomingSet_.Colours, levels, GL_RGBA8, side);
   make(incomingSet_.Surface, levels, GL_RGBA8, side);
   glBindTexture(GL_TEXTURE_2D, 0);
-  jobs_.push_back({incomingSet_.Heights, 0, side, GL_RED, GL_UNSIGNED_SHORT, 2, land.Heights.data()});
-  jobs_.push_back({incomingSet_.Colours, 0, side, GL_RGBA, GL_UNSIGNED_BYTE, 4, land.Colours.data()});
-  jobs_.push_back({incomingSet_.Surface, 0, side, GL_RGBA, GL_UNSIGNED_BYTE, 4, land.Surface.data()});
+  jobs_.push_back(
+      {incomingSet_.Heights, 0, side, GL_RED, GL_UNSIGNED_SHORT, 2, land.Heights.data()});
+  jobs_.push_back(
+      {incomingSet_.Colours, 0, side, GL_RGBA, GL_UNSIGNED_BYTE, 4, land.Colours.data()});
+  jobs_.push_back(
+      {incomingSet_.Surface, 0, side, GL_RGBA, GL_UNSIGNED_BYTE, 4, land.Surface.data()});
   int n = side / 2;
   for (std::size_t level = 0; level < land.SmallerColours.size(); ++level, n = std::max(1, n / 2)) {
-    jobs_.push_back({incomingSet_.Colours, static_cast<int>(level + 1), n, GL_RGBA, GL_UNSIGNED_BYTE, 4,
-                     land.SmallerColours[level].data()});
-    jobs_.push_back({incomingSet_.Surface, static_cast<int>(level + 1), n, GL_RGBA, GL_UNSIGNED_BYTE, 4,
-                     land.SmallerSurface[level].data()});
+    jobs_.push_back({incomingSet_.Colours, static_cast<int>(level + 1), n, GL_RGBA,
+                     GL_UNSIGNED_BYTE, 4, land.SmallerColours[level].data()});
+    jobs_.push_back({incomingSet_.Surface, static_cast<int>(level + 1), n, GL_RGBA,
+                     GL_UNSIGNED_BYTE, 4, land.SmallerSurface[level].data()});
   }
   jobRow_ = 0;
 }
@@ -250,7 +265,8 @@ bool TerrainView::continueUpload(qint64 budgetMs) {
     glBindTexture(GL_TEXTURE_2D, job.Texture);
     glTexSubImage2D(GL_TEXTURE_2D, job.Level, 0, jobRow_, job.Side, rows, job.Format, job.Type,
                     static_cast<const unsigned char*>(job.Texels) +
-                        static_cast<std::size_t>(jobRow_) * static_cast<std::size_t>(job.Side) * job.TexelBytes);
+                        static_cast<std::size_t>(jobRow_) * static_cast<std::size_t>(job.Side) *
+                            job.TexelBytes);
     jobRow_ += rows;
     if (jobRow_ == job.Side) {
       jobs_.erase(jobs_.begin());
@@ -273,7 +289,8 @@ bool TerrainView::continueUpload(qint64 budgetMs) {
 }
 
 void TerrainView::paintGL() {
-  drawScene(static_cast<int>(width() * devicePixelRatioF()), static_cast<int>(height() * devicePixelRatioF()));
+  drawScene(static_cast<int>(width() * devicePixelRatioF()),
+            static_cast<int>(height() * devicePixelRatioF()));
   ++frames_;
   emit frameDrawn();
 }
@@ -293,7 +310,8 @@ void TerrainView::drawScene(int width, int height) {
   patches_ = 0;
   if (!data_) return;
 
-  const TMat4 viewProjection = Multiply(ProjectionMatrix(width, height, kNear, kFar), ViewMatrix(camera_));
+  const TMat4 viewProjection =
+      Multiply(ProjectionMatrix(width, height, kNear, kFar), ViewMatrix(camera_));
   const TVec3 sun = SunDirection(data_->Direction, data_->Elevation);
 
   // The ground: the patches the level of detail chooses, within the triangle budget (the tolerance
@@ -325,7 +343,9 @@ void TerrainView::drawScene(int width, int height) {
   float morphStart[16] = {}, morphEnd[16] = {};
   for (int l = 0; l < static_cast<int>(ranges.size()) && l < 16; ++l) {
     const double inner = l == 0 ? 0.0 : ranges[static_cast<std::size_t>(l) - 1];
-    const double outer = std::isfinite(ranges[static_cast<std::size_t>(l)]) ? ranges[static_cast<std::size_t>(l)] : 1e30;
+    const double outer = std::isfinite(ranges[static_cast<std::size_t>(l)])
+                             ? ranges[static_cast<std::size_t>(l)]
+                             : 1e30;
     // Fully morphed a little before the range, so that a vertex on the edge of a coarser neighbour
     // lies on that neighbour's mesh whatever the rounding of its distance.
     morphEnd[l] = static_cast<float>(inner + (outer - inner) * 0.98);
@@ -338,7 +358,8 @@ void TerrainView::drawScene(int width, int height) {
   ground_->setUniformValue("uViewProjection", ToQt(viewProjection));
   SetVector(*ground_, "uEye", camera_.Position);
   ground_->setUniformValue("uCellsPerUnit", static_cast<float>(lodView_.CellsPerUnit));
-  ground_->setUniformValue("uHeightScale", static_cast<float>(exaggeration_ / aerial_camera::CellWidth));
+  ground_->setUniformValue("uHeightScale",
+                           static_cast<float>(exaggeration_ / aerial_camera::CellWidth));
   ground_->setUniformValue("uHigh", data_->Side - 1);
   ground_->setUniformValueArray("uMorphStart", morphStart, 16, 1);
   ground_->setUniformValueArray("uMorphEnd", morphEnd, 16, 1);
@@ -359,8 +380,10 @@ void TerrainView::drawScene(int width, int height) {
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, patchBuffer_);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(), GL_STREAM_DRAW);
-  if (patches_ > 0) glDrawElementsInstanced(GL_TRIANGLES, indexCount_, GL_UNSIGNED_SHORT, nullptr, patches_);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
+               instances.data(), GL_STREAM_DRAW);
+  if (patches_ > 0)
+    glDrawElementsInstanced(GL_TRIANGLES, indexCount_, GL_UNSIGNED_SHORT, nullptr, patches_);
   glBindVertexArray(0);
 
   // The sky where no ground is: drawn last at the far plane, so that the depth test leaves out
@@ -381,7 +404,8 @@ void TerrainView::drawScene(int width, int height) {
 }
 
 QImage TerrainView::renderImage(QSize size) {
-  if (!ready_ || size.isEmpty() || size.width() > MaxImageWidth || size.height() > MaxImageHeight) return {};
+  if (!ready_ || size.isEmpty() || size.width() > MaxImageWidth || size.height() > MaxImageHeight)
+    return {};
   makeCurrent();
   if (incoming_) continueUpload(-1);  // the whole of a land on its way
   QOpenGLFramebufferObjectFormat format;
@@ -443,18 +467,25 @@ void TerrainView::wheelEvent(QWheelEvent* event) {
   TVec3 ray;
   const double depth = depthAt(event->position(), &ray);
   // A notch in comes a fifth of the way to what is under the cursor; a notch out goes back as far.
-  ZoomToward(camera_, ray, depth, notches > 0 ? 1 - std::pow(0.8, notches) : 1 - std::pow(1.25, -notches));
+  ZoomToward(camera_, ray, depth,
+             notches > 0 ? 1 - std::pow(0.8, notches) : 1 - std::pow(1.25, -notches));
   moved();
   event->accept();
 }
 
 void TerrainView::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
-    case Qt::Key_Home:
-      goHome();
-      return;
-    case Qt::Key_W: case Qt::Key_A: case Qt::Key_S: case Qt::Key_D: case Qt::Key_Q: case Qt::Key_E:
-    case Qt::Key_Up: case Qt::Key_Down: case Qt::Key_Left: case Qt::Key_Right:
+    case Qt::Key_Home: goHome(); return;
+    case Qt::Key_W:
+    case Qt::Key_A:
+    case Qt::Key_S:
+    case Qt::Key_D:
+    case Qt::Key_Q:
+    case Qt::Key_E:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
       if (!event->isAutoRepeat()) {
         keys_.insert(event->key());
         if (!flyTimer_.isActive()) {
@@ -465,8 +496,7 @@ void TerrainView::keyPressEvent(QKeyEvent* event) {
       }
       event->accept();
       return;
-    default:
-      QOpenGLWidget::keyPressEvent(event);
+    default: QOpenGLWidget::keyPressEvent(event);
   }
 }
 

@@ -36,7 +36,8 @@ QScrollBar* HorizontalBar(QWidget* parent, const char* name, const QRect& geomet
   return bar;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption, const QRect& geometry) {
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption,
+                    const QRect& geometry) {
   auto* button = new QPushButton(caption, parent);
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(geometry);
@@ -86,8 +87,8 @@ class ValueEditor::Operations {
 template <typename Table>
 class ValueEditor::TableOperations final : public ValueEditor::Operations {
  public:
-  TableOperations(Table& current, Table& edit, const Table& defaults, TRandom& rng, std::function<void()> load,
-                  std::function<void()> show)
+  TableOperations(Table& current, Table& edit, const Table& defaults, TRandom& rng,
+                  std::function<void()> load, std::function<void()> show)
       : current_(current),
         edit_(edit),
         defaults_(defaults),
@@ -128,15 +129,15 @@ class ValueEditor::TableOperations final : public ValueEditor::Operations {
 };
 
 ValueEditor::ValueEditor(TTables& tables, TRandom& rng, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       tables_(tables),
       settingsOperations_(std::make_unique<TableOperations<TSettingsTable>>(
-          tables.CurrentSettings, tables.EditSettings, tables.DefaultSettings, rng, [this] { loadSetting(); },
-          [this] { showSetting(); })),
+          tables.CurrentSettings, tables.EditSettings, tables.DefaultSettings, rng,
+          [this] { loadSetting(); }, [this] { showSetting(); })),
       paletteOperations_(std::make_unique<TableOperations<TPaletteTable>>(
-          tables.CurrentPalette, tables.EditPalette, tables.DefaultPalette, rng, [this] { loadColour(); },
-          [this] { showColour(); })),
+          tables.CurrentPalette, tables.EditPalette, tables.DefaultPalette, rng,
+          [this] { loadColour(); }, [this] { showColour(); })),
       operations_(settingsOperations_.get()) {
   setObjectName(QStringLiteral("valueEditor"));
   setFont(TahomaFont(11));
@@ -166,8 +167,10 @@ ValueEditor::ValueEditor(TTables& tables, TRandom& rng, QWidget* parent)
 
   defaultButton_ = Button(this, "defaultButton", QStringLiteral("&Default"), QRect(8, 104, 49, 17));
   randomButton_ = Button(this, "randomButton", QStringLiteral("&Random"), QRect(8, 120, 49, 17));
-  resetAllButton_ = Button(this, "resetAllButton", QStringLiteral("R&eset all"), QRect(64, 104, 81, 17));
-  randomizeAllButton_ = Button(this, "randomizeAllButton", QStringLiteral("R&andomize all"), QRect(64, 120, 81, 17));
+  resetAllButton_ =
+      Button(this, "resetAllButton", QStringLiteral("R&eset all"), QRect(64, 104, 81, 17));
+  randomizeAllButton_ =
+      Button(this, "randomizeAllButton", QStringLiteral("R&andomize all"), QRect(64, 120, 81, 17));
   cancelButton_ = Button(this, "cancelButton", QStringLiteral("&Cancel"), QRect(160, 104, 57, 33));
   okButton_ = Button(this, "okButton", QStringLiteral("&OK"), QRect(224, 104, 57, 33));
 

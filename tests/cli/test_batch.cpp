@@ -40,7 +40,8 @@ TEST(Batch, EachSeedsFilesAreThoseOfARunOfItsOwnOnOneTwoOrThreeThreads) {
     const testing::TCliResult single = testing::RunTool(args);
     ASSERT_EQ(single.Status, ExitDone) << single.Err;
   }
-  for (const auto& [folder, workers] : {std::pair{"one", 1}, std::pair{"two", 2}, std::pair{"three", 3}}) {
+  for (const auto& [folder, workers] :
+       {std::pair{"one", 1}, std::pair{"two", 2}, std::pair{"three", 3}}) {
     SetWorkerCount(workers);
     TArgs args = withFolder(folder, outputs);
     args.insert(args.begin(), {"-q", "--seeds", "9,3,40000"});

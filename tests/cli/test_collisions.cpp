@@ -23,14 +23,38 @@ struct TWriter {
 };
 
 const TWriter Writers[] = {
-    {"--save-settings", [](const auto& d) { return std::vector<std::string>{"--save-settings", d.File("m-rock.png")}; }},
-    {"--satellite", [](const auto& d) { return std::vector<std::string>{"--satellite", d.File("m-rock.png")}; }},
-    {"--aerial", [](const auto& d) { return std::vector<std::string>{"--aerial", d.File("m-rock.png")}; }},
-    {"--heightmap", [](const auto& d) { return std::vector<std::string>{"--heightmap", d.File("m-rock.png")}; }},
-    {"--dump", [](const auto& d) { return std::vector<std::string>{"--dump", d.File("m-rock.png")}; }},
-    {"--masks", [](const auto& d) { return std::vector<std::string>{"--masks", d.File("m")}; }},
-    {"--normals", [](const auto& d) { return std::vector<std::string>{"--normals", d.File("m-rock.png")}; }},
-    {"--mesh", [](const auto& d) { return std::vector<std::string>{"--mesh", d.File("m-rock.obj")}; }},  // its texture
+    {"--save-settings",
+     [](const auto& d) {
+       return std::vector<std::string>{"--save-settings", d.File("m-rock.png")};
+     }},
+    {"--satellite",
+     [](const auto& d) {
+       return std::vector<std::string>{"--satellite", d.File("m-rock.png")};
+     }},
+    {"--aerial",
+     [](const auto& d) {
+       return std::vector<std::string>{"--aerial", d.File("m-rock.png")};
+     }},
+    {"--heightmap",
+     [](const auto& d) {
+       return std::vector<std::string>{"--heightmap", d.File("m-rock.png")};
+     }},
+    {"--dump",
+     [](const auto& d) {
+       return std::vector<std::string>{"--dump", d.File("m-rock.png")};
+     }},
+    {"--masks",
+     [](const auto& d) {
+       return std::vector<std::string>{"--masks", d.File("m")};
+     }},
+    {"--normals",
+     [](const auto& d) {
+       return std::vector<std::string>{"--normals", d.File("m-rock.png")};
+     }},
+    {"--mesh",
+     [](const auto& d) {
+       return std::vector<std::string>{"--mesh", d.File("m-rock.obj")};
+     }},  // its texture
 };
 
 void ExpectRefused(const testing::TScratchDir& dir, const std::vector<std::string>& args,
@@ -59,12 +83,16 @@ TEST(Collisions, TheErosionsTracesTheSidecarsAndTheTilesAreOutputsToo) {
     std::vector<std::string> Args;
     std::string Message;
   } cases[] = {
-      {{"--erosion", "50", "--masks", f("m"), "--satellite", f("m-flow.png")}, "--masks \"" },
-      {{"--erosion", "1", "--masks", f("m"), "--aerial", f("m-sediment.png")}, "the same file as --aerial"},
-      {{"--erosion", "50", "--masks", f("m"), "--tiles", "2", "--normals", f("m-flow.png")}, "the same file as --masks"},
+      {{"--erosion", "50", "--masks", f("m"), "--satellite", f("m-flow.png")}, "--masks \""},
+      {{"--erosion", "1", "--masks", f("m"), "--aerial", f("m-sediment.png")},
+       "the same file as --aerial"},
+      {{"--erosion", "50", "--masks", f("m"), "--tiles", "2", "--normals", f("m-flow.png")},
+       "the same file as --masks"},
       {{"--heightmap", f("h.png"), "--sidecar", "--save-settings", f("h.json")}, "--sidecar"},
-      {{"--heightmap", f("m-rock.png"), "--masks", f("m"), "--tiles", "4"}, "--masks \"" + f("m-rock_x0_y0.png") + "\""},
-      {{"--heightmap", f("h.tif"), "--tiles", "2", "--dump", f("h_x1_y1.tif")}, "--dump \"" + f("h_x1_y1.tif") + "\": the same file as --heightmap"},
+      {{"--heightmap", f("m-rock.png"), "--masks", f("m"), "--tiles", "4"},
+       "--masks \"" + f("m-rock_x0_y0.png") + "\""},
+      {{"--heightmap", f("h.tif"), "--tiles", "2", "--dump", f("h_x1_y1.tif")},
+       "--dump \"" + f("h_x1_y1.tif") + "\": the same file as --heightmap"},
       {{"--mesh", f("t.obj"), "--dump", f("t.mtl")}, "the same file as --dump"},
   };
   for (const auto& c : cases) ExpectRefused(dir, c.Args, {}, c.Message);
@@ -82,13 +110,18 @@ TEST(Collisions, AnOutputOverTheSettingsFileReadOrThroughALinkIsRefused) {
     std::vector<std::string> Args;
     std::string Message;
   } cases[] = {
-      {{"--settings", f("in.orvane"), "--dump", f("in.orvane")}, "--dump \"" + f("in.orvane") + "\": the same file as --settings"},
-      {{"--settings", f("in.orvane"), "--save-settings", f("in.orvane")}, "the same file as --settings"},
-      {{"--settings", f("in.orvane"), "--dump", f("hard.orvane")}, "the same file as --settings"},
-      {{"--settings", f("soft.orvane"), "--heightmap", f("h.png"), "--sidecar", "--dump", f("in.orvane")},
+      {{"--settings", f("in.orvane"), "--dump", f("in.orvane")},
+       "--dump \"" + f("in.orvane") + "\": the same file as --settings"},
+      {{"--settings", f("in.orvane"), "--save-settings", f("in.orvane")},
        "the same file as --settings"},
-      {{"--satellite", f("new.png"), "--aerial", f("link.png")}, "--aerial \"" + f("link.png") + "\": the same file as --satellite"},
-      {{"--dump", f("in.orvane"), "--save-settings", f("hard.orvane")}, "--dump \"" + f("in.orvane") + "\": the same file as --save-settings"},
+      {{"--settings", f("in.orvane"), "--dump", f("hard.orvane")}, "the same file as --settings"},
+      {{"--settings", f("soft.orvane"), "--heightmap", f("h.png"), "--sidecar", "--dump",
+        f("in.orvane")},
+       "the same file as --settings"},
+      {{"--satellite", f("new.png"), "--aerial", f("link.png")},
+       "--aerial \"" + f("link.png") + "\": the same file as --satellite"},
+      {{"--dump", f("in.orvane"), "--save-settings", f("hard.orvane")},
+       "--dump \"" + f("in.orvane") + "\": the same file as --save-settings"},
   };
   for (const auto& c : cases) ExpectRefused(dir, c.Args, before, c.Message);
   EXPECT_EQ(testing::ReadFileBytes(dir.File("in.orvane")), std::string(R"({"version": 1})"));

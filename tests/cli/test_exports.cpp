@@ -6,24 +6,24 @@
 #include <memory>
 #include <string>
 
-#include "picture/picture_file.h"
-#include "system/save_file.h"
-#include "system/write_file.h"
+#include "cli_fixtures.h"
 #include "export/heights.h"
 #include "export/region.h"
-#include "cli_fixtures.h"
-#include "png_reader.h"
 #include "picture/bmp.h"
+#include "picture/picture_file.h"
+#include "png_reader.h"
+#include "system/save_file.h"
+#include "system/write_file.h"
 
 namespace orvane::cli {
 namespace {
-
 
 // Heights that differ along both axes and in both bytes, with the extremes at known cells.
 std::unique_ptr<TMap> PatternedMap() {
   auto map = std::make_unique<TMap>();
   for (int x = 0; x < GridSize; ++x)
-    for (int y = 0; y < GridSize; ++y) map->Final.Height(x, y) = static_cast<std::uint16_t>(x * 251 + y * 7);
+    for (int y = 0; y < GridSize; ++y)
+      map->Final.Height(x, y) = static_cast<std::uint16_t>(x * 251 + y * 7);
   map->Final.Height(0, 0) = 0;
   map->Final.Height(512, 0) = 65535;
   map->Final.Height(0, 512) = 0x0102;
@@ -38,7 +38,9 @@ void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes)
 TEST(HeightmapPng, ReadsBackAs16BitGreyWithEveryHeightUnscaledAndXAcross) {
   const auto map = PatternedMap();
   testing::TScratchDir dir;
-  WriteBytes(dir.File("h.png"), Collect([&](const TByteSink& sink) { exports::WriteHeightPng16(*map, exports::WholeMap(*map), sink); }));
+  WriteBytes(dir.File("h.png"), Collect([&](const TByteSink& sink) {
+               exports::WriteHeightPng16(*map, exports::WholeMap(*map), sink);
+             }));
 
   const testing::TPngImage image = testing::ReadPng(dir.File("h.png"));
   ASSERT_TRUE(image.Ok);
@@ -58,7 +60,9 @@ TEST(HeightmapPng, ReadsBackAs16BitGreyWithEveryHeightUnscaledAndXAcross) {
 
 TEST(HeightmapRaw, IsRowByRowLittleEndianWithXInner) {
   const auto map = PatternedMap();
-  const std::vector<std::uint8_t> raw = Collect([&](const TByteSink& sink) { exports::WriteHeightRaw16(*map, exports::WholeMap(*map), sink); });
+  const std::vector<std::uint8_t> raw = Collect([&](const TByteSink& sink) {
+    exports::WriteHeightRaw16(*map, exports::WholeMap(*map), sink);
+  });
   ASSERT_EQ(raw.size(), 513u * 513u * 2u);
   auto sample = [&](int x, int y) {
     const std::size_t at = 2 * (static_cast<std::size_t>(y) * 513 + x);
@@ -82,7 +86,9 @@ TEST(PicturePng, HoldsTheBuffersTopLeftPixelsAsRgbTopRowFirst) {
   testing::TScratchDir dir;
 
   for (const auto& [width, height] : {std::pair{512, 512}, std::pair{1024, 512}}) {
-    WriteBytes(dir.File("p.png"), Collect([&](const TByteSink& sink) { WritePicturePng(*buffer, width, height, sink); }));
+    WriteBytes(dir.File("p.png"), Collect([&](const TByteSink& sink) {
+                 WritePicturePng(*buffer, width, height, sink);
+               }));
     const testing::TPngImage image = testing::ReadPng(dir.File("p.png"));
     ASSERT_TRUE(image.Ok);
     EXPECT_EQ(image.Width, static_cast<std::uint32_t>(width));

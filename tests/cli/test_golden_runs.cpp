@@ -28,11 +28,14 @@ TEST_P(GoldenRuns, TracesAndPicturesMatchTheReference) {
   testing::TScratchDir dir;
 
   std::string command = "cd ";
-  command.append(ShellQuoted(dir.Path().string())).append(" && ").append(ShellQuoted(ORVANE_CLI_BINARY));
+  command.append(ShellQuoted(dir.Path().string()))
+      .append(" && ")
+      .append(ShellQuoted(ORVANE_CLI_BINARY));
   for (const std::string& arg : golden.Args) command.append(" ").append(ShellQuoted(arg));
   command += " --trace-stages --satellite sat.bmp --aerial aer.bmp >out.txt 2>err.txt";
   const int status = std::system(command.c_str());
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testing::ReadFileBytes(dir.File("err.txt"));
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << testing::ReadFileBytes(dir.File("err.txt"));
 
   std::vector<std::string> expected;
   for (std::size_t i = 0; i < golden.Stages.size(); ++i) {
@@ -42,13 +45,18 @@ TEST_P(GoldenRuns, TracesAndPicturesMatchTheReference) {
     expected.push_back(line);
   }
   EXPECT_EQ(testing::Lines(testing::ReadFileBytes(dir.File("out.txt"))), expected);
-  EXPECT_EQ(orvane::testing::Sha256Hex(testing::ReadFileBytes(dir.File("sat.bmp"))), golden.SatelliteSha256);
-  EXPECT_EQ(orvane::testing::Sha256Hex(testing::ReadFileBytes(dir.File("aer.bmp"))), golden.AerialSha256);
+  EXPECT_EQ(orvane::testing::Sha256Hex(testing::ReadFileBytes(dir.File("sat.bmp"))),
+            golden.SatelliteSha256);
+  EXPECT_EQ(orvane::testing::Sha256Hex(testing::ReadFileBytes(dir.File("aer.bmp"))),
+            golden.AerialSha256);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<orvane::testing::TGoldenCase>& info) { return orvane::testing::GoldenTestName(info.param); }
+std::string CaseName(const ::testing::TestParamInfo<orvane::testing::TGoldenCase>& info) {
+  return orvane::testing::GoldenTestName(info.param);
+}
 
-INSTANTIATE_TEST_SUITE_P(ReferenceRuns, GoldenRuns, ::testing::ValuesIn(orvane::testing::LoadGoldenCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(ReferenceRuns, GoldenRuns,
+                         ::testing::ValuesIn(orvane::testing::LoadGoldenCases()), CaseName);
 
 }  // namespace
 }  // namespace orvane::cli

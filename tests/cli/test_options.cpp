@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "cli/options.h"
-#include "session/plan.h"
 #include "cli_fixtures.h"
-#include "model/map_options.h"
 #include "golden_case.h"
+#include "model/map_options.h"
+#include "session/plan.h"
 
 namespace orvane::cli {
 namespace {
@@ -29,7 +29,9 @@ const TBadInput BadInputs[] = {
     {"unknown option", {"--colour-depth", "8"}, "--colour-depth"},
     {"stray argument", {"seed.bmp"}, "seed.bmp"},
     {"option without its value", {"--seed"}, "--seed"},
-    {"output given twice", {"--satellite", "a.bmp", "--satellite", "b.bmp"}, "--satellite given twice"},
+    {"output given twice",
+     {"--satellite", "a.bmp", "--satellite", "b.bmp"},
+     "--satellite given twice"},
     {"seed given twice", {"--seed", "5", "--seed", "6"}, "--seed given twice"},
     {"seed given under both names", {"-s", "5", "--seed", "5"}, "--seed given twice"},
     {"seed above its range", {"--seed", "65536"}, "65536"},
@@ -43,7 +45,9 @@ const TBadInput BadInputs[] = {
     {"value with a blank", {"--set", "Water Level= 25"}, " 25"},
     {"value above the row's range", {"--set", "Water Level=65536"}, "0..65535"},
     {"value below the row's range", {"--set", "Grow Rate=99"}, "100..20000"},
-    {"value far beyond any range", {"--set", "Clarity=99999999999999999999"}, "99999999999999999999"},
+    {"value far beyond any range",
+     {"--set", "Clarity=99999999999999999999"},
+     "99999999999999999999"},
     {"header row other than 0", {"--set", "MAP:=1"}, "MAP:"},
     {"no '=' in a setting", {"--set", "Water Level 25000"}, "NAME=VALUE"},
     {"unknown colour", {"--colour", "Skye=1,2,3"}, "Skye"},
@@ -67,24 +71,36 @@ const TBadInput BadInputs[] = {
     {"aerial picture too high", {"--aerial-size", "1024x4097"}, "4096"},
     {"aerial size without its x", {"--aerial-size", "1024"}, "WxH"},
     {"aerial size signed", {"--aerial-size", "+1024x512"}, "WxH"},
-    {"two outputs under one name", {"--satellite", "same.png", "--aerial", "./same.png"}, "same.png"},
+    {"two outputs under one name",
+     {"--satellite", "same.png", "--aerial", "./same.png"},
+     "same.png"},
     {"float heightmap type unknown", {"--heightmap", "heights.hdr"}, ".hdr"},
     {"mesh type unknown", {"--mesh", "terrain.fbx"}, ".fbx"},
     {"normal map not a PNG", {"--normals", "normals.bmp"}, ".bmp"},
     {"masks without a prefix", {"--masks", ""}, "--masks"},
     {"tiles not 2, 4 or 8", {"--heightmap", "h.png", "--tiles", "3"}, "2, 4 or 8"},
-    {"tiles that wrap to 2 as an int", {"--heightmap", "h.png", "--tiles", "4294967298"}, "2, 4 or 8"},
+    {"tiles that wrap to 2 as an int",
+     {"--heightmap", "h.png", "--tiles", "4294967298"},
+     "2, 4 or 8"},
     {"tiles without a tiled output", {"--mesh", "t.glb", "--tiles", "2"}, "--tiles"},
     {"mesh step 0", {"--mesh", "t.glb", "--mesh-step", "0"}, "--mesh-step"},
     {"mesh step without a mesh", {"--mesh-step", "2"}, "--mesh"},
     {"cell size not a number", {"--cell-size", "1m"}, "1m"},
     {"cell size 0", {"--cell-size", "0"}, "--cell-size"},
     {"negative height scale", {"--height-scale", "-5"}, "-5"},
-    {"unknown normal convention", {"--normals", "n.png", "--normals-convention", "vulkan"}, "vulkan"},
+    {"unknown normal convention",
+     {"--normals", "n.png", "--normals-convention", "vulkan"},
+     "vulkan"},
     {"sidecar without a heightmap", {"--sidecar"}, "--heightmap"},
-    {"a mask under another output's name", {"--masks", "out/m", "--satellite", "out/m-snow.png"}, "m-snow.png"},
-    {"the OBJ texture under another output's name", {"--mesh", "t.obj", "--normals", "t.png"}, "t.png"},
-    {"a tile under another output's name", {"--heightmap", "h.png", "--tiles", "2", "--satellite", "h_x1_y0.png"}, "h_x1_y0.png"},
+    {"a mask under another output's name",
+     {"--masks", "out/m", "--satellite", "out/m-snow.png"},
+     "m-snow.png"},
+    {"the OBJ texture under another output's name",
+     {"--mesh", "t.obj", "--normals", "t.png"},
+     "t.png"},
+    {"a tile under another output's name",
+     {"--heightmap", "h.png", "--tiles", "2", "--satellite", "h_x1_y0.png"},
+     "h_x1_y0.png"},
     // Values beyond 32 bits are checked before they are narrowed: 4294967809 is 2^32 + 513.
     {"seed beyond 32 bits", {"--seed", "4294967297"}, "4294967297"},
     {"setting beyond 32 bits", {"--set", "Clarity=4294967297"}, "0..65535"},
@@ -97,7 +113,9 @@ const TBadInput BadInputs[] = {
     {"tiles beyond 32 bits", {"--heightmap", "h.png", "--tiles", "4294967298"}, "2, 4 or 8"},
     {"mesh step beyond 32 bits", {"--mesh", "t.glb", "--mesh-step", "4294967298"}, "1..4096"},
     // A bad value after good ones still stops everything.
-    {"last of several is bad", {"--set", "Clarity=10", "--colour", "Sky=1,2,3", "--set", "Elevation=91"}, "91"},
+    {"last of several is bad",
+     {"--set", "Clarity=10", "--colour", "Sky=1,2,3", "--set", "Elevation=91"},
+     "91"},
 };
 
 void PrintTo(const TBadInput& bad, std::ostream* out) { *out << bad.Why; }
@@ -142,14 +160,16 @@ TEST(Options, AnUnknownNameOffersTheClosestKnownOne) {
     const char* Message;
   } cases[] = {
       {{"--set", "Water Levle=5"},
-       "--set \"Water Levle=5\": there is no settings row named \"Water Levle\" (see --list); did you mean "
+       "--set \"Water Levle=5\": there is no settings row named \"Water Levle\" (see --list); did "
+       "you mean "
        "\"Water Level\"?"},
       {{"--set", "water level=5"}, "did you mean \"Water Level\"?"},
       {{"--set", "Waterlevel=5"}, "did you mean \"Water Level\"?"},
       {{"--set", "Tree Density=50"}, "did you mean \"Tree Density (%)\"?"},
       {{"--set", "Seeed=5"}, "did you mean \"Seed\"?"},
       {{"--colour", "Skye=1,2,3"},
-       "--colour \"Skye=1,2,3\": there is no palette colour named \"Skye\" (see --list); did you mean \"Sky\"?"},
+       "--colour \"Skye=1,2,3\": there is no palette colour named \"Skye\" (see --list); did you "
+       "mean \"Sky\"?"},
       {{"--colour", "rock1=1,2,3"}, "did you mean \"Rock 1\"?"},
       {{"--colour", "Seed=1,2,3"}, "there is no palette colour named \"Seed\" (see --list)"},
       {{"--set", "Sharpness=5"}, "there is no settings row named \"Sharpness\" (see --list)"},
@@ -166,10 +186,10 @@ TEST(Options, AnUnknownNameOffersTheClosestKnownOne) {
 
 TEST(Options, ChangesApplyInCommandLineOrderWithTheSeedOptionLast) {
   TTables tables = orvane::testing::DefaultTables();
-  const TOptions options =
-      ParseOptions({"--seed", "9", "--set", "Seed=5", "--set", "Water Level=1", "--set", "Water Level=2",
-                    "--set", "MAP:=0", "--colour", "Sky=1,2,3", "--colour", "Sky=4,5,6"},
-                   tables);
+  const TOptions options = ParseOptions(
+      {"--seed", "9", "--set", "Seed=5", "--set", "Water Level=1", "--set", "Water Level=2",
+       "--set", "MAP:=0", "--colour", "Sky=1,2,3", "--colour", "Sky=4,5,6"},
+      tables);
   const TTables before = tables;
   ApplyOptions(options, tables);
 
@@ -190,18 +210,24 @@ TEST(Options, TheSeedCountsAsGivenByEitherOption) {
 
 TEST(Options, TheFileTypeFollowsTheExtensionInAnyCase) {
   const TTables tables = orvane::testing::DefaultTables();
-  const TOptions options = ParseOptions(
-      {"--satellite", "out/sat.BMP", "--aerial", "aer.png", "--heightmap", "h.R16", "--dump", "map"}, tables);
+  const TOptions options = ParseOptions({"--satellite", "out/sat.BMP", "--aerial", "aer.png",
+                                         "--heightmap", "h.R16", "--dump", "map"},
+                                        tables);
   EXPECT_EQ(options.Request.Satellite->Format, TPictureFormat::Bmp);
   EXPECT_EQ(options.Request.Satellite->Path, "out/sat.BMP");
   EXPECT_EQ(options.Request.Aerial->Format, TPictureFormat::Png);
   EXPECT_EQ(options.Request.Exports.HeightmapFormat, THeightmapFormat::Raw16);
   EXPECT_EQ(*options.Request.Dump, "map");
-  EXPECT_EQ(ParseOptions({"--heightmap", "h.raw"}, tables).Request.Exports.HeightmapFormat, THeightmapFormat::Raw16);
-  EXPECT_EQ(ParseOptions({"--heightmap", "h.png"}, tables).Request.Exports.HeightmapFormat, THeightmapFormat::Png16);
-  EXPECT_EQ(ParseOptions({"--heightmap", "h.EXR"}, tables).Request.Exports.HeightmapFormat, THeightmapFormat::Exr);
-  EXPECT_EQ(ParseOptions({"--heightmap", "h.tiff"}, tables).Request.Exports.HeightmapFormat, THeightmapFormat::Tiff);
-  EXPECT_EQ(ParseOptions({"--heightmap", "h.tif"}, tables).Request.Exports.HeightmapFormat, THeightmapFormat::Tiff);
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.raw"}, tables).Request.Exports.HeightmapFormat,
+            THeightmapFormat::Raw16);
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.png"}, tables).Request.Exports.HeightmapFormat,
+            THeightmapFormat::Png16);
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.EXR"}, tables).Request.Exports.HeightmapFormat,
+            THeightmapFormat::Exr);
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.tiff"}, tables).Request.Exports.HeightmapFormat,
+            THeightmapFormat::Tiff);
+  EXPECT_EQ(ParseOptions({"--heightmap", "h.tif"}, tables).Request.Exports.HeightmapFormat,
+            THeightmapFormat::Tiff);
   EXPECT_EQ(ParseOptions({"--mesh", "t.GLB"}, tables).Request.Exports.MeshFormat, TMeshFormat::Glb);
   EXPECT_EQ(ParseOptions({"--mesh", "t.obj"}, tables).Request.Exports.MeshFormat, TMeshFormat::Obj);
   EXPECT_EQ(ParseOptions({"--mesh", "t.stl"}, tables).Request.Exports.MeshFormat, TMeshFormat::Stl);
@@ -217,9 +243,9 @@ TEST(Options, ExportSettingsAndTheFilesTheyName) {
   EXPECT_EQ(defaults.Request.Exports.Tiles, 1);
 
   const TOptions options =
-      ParseOptions({"--heightmap", "h.exr", "--sidecar", "--tiles", "2", "--masks", "m", "--normals", "n.png",
-                    "--normals-convention", "directx", "--mesh", "t.obj", "--mesh-step", "3", "--cell-size", "2.5",
-                    "--height-scale", "300"},
+      ParseOptions({"--heightmap", "h.exr", "--sidecar", "--tiles", "2", "--masks", "m",
+                    "--normals", "n.png", "--normals-convention", "directx", "--mesh", "t.obj",
+                    "--mesh-step", "3", "--cell-size", "2.5", "--height-scale", "300"},
                    tables);
   const exports::TExportRequest& request = options.Request.Exports;
   EXPECT_EQ(request.NormalConvention, exports::TNormalConvention::DirectX);
@@ -227,16 +253,20 @@ TEST(Options, ExportSettingsAndTheFilesTheyName) {
   EXPECT_EQ(request.Units.CellSize, 2.5);
   EXPECT_EQ(request.Units.HeightScale, 300.0);
   std::vector<std::string> files;
-  for (const auto& file : session::PlanFiles(options.Request, 513, {}).Files) files.push_back(file.Path);
-  EXPECT_THAT(files, ::testing::ElementsAre(
-                         "h_x0_y0.exr", "h_x1_y0.exr", "h_x0_y1.exr", "h_x1_y1.exr",  //
-                         "h_x0_y0.json", "h_x1_y0.json", "h_x0_y1.json", "h_x1_y1.json",  //
-                         "m-rock_x0_y0.png", "m-grass_x0_y0.png", "m-trees_x0_y0.png", "m-sand_x0_y0.png", "m-snow_x0_y0.png", "m-water_x0_y0.png",
-                         "m-rock_x1_y0.png", "m-grass_x1_y0.png", "m-trees_x1_y0.png", "m-sand_x1_y0.png", "m-snow_x1_y0.png", "m-water_x1_y0.png",
-                         "m-rock_x0_y1.png", "m-grass_x0_y1.png", "m-trees_x0_y1.png", "m-sand_x0_y1.png", "m-snow_x0_y1.png", "m-water_x0_y1.png",
-                         "m-rock_x1_y1.png", "m-grass_x1_y1.png", "m-trees_x1_y1.png", "m-sand_x1_y1.png", "m-snow_x1_y1.png", "m-water_x1_y1.png",
-                         "n_x0_y0.png", "n_x1_y0.png", "n_x0_y1.png", "n_x1_y1.png",  //
-                         "t.png", "t.mtl", "t.obj"));
+  for (const auto& file : session::PlanFiles(options.Request, 513, {}).Files)
+    files.push_back(file.Path);
+  EXPECT_THAT(files,
+              ::testing::ElementsAre(
+                  "h_x0_y0.exr", "h_x1_y0.exr", "h_x0_y1.exr", "h_x1_y1.exr",      //
+                  "h_x0_y0.json", "h_x1_y0.json", "h_x0_y1.json", "h_x1_y1.json",  //
+                  "m-rock_x0_y0.png", "m-grass_x0_y0.png", "m-trees_x0_y0.png", "m-sand_x0_y0.png",
+                  "m-snow_x0_y0.png", "m-water_x0_y0.png", "m-rock_x1_y0.png", "m-grass_x1_y0.png",
+                  "m-trees_x1_y0.png", "m-sand_x1_y0.png", "m-snow_x1_y0.png", "m-water_x1_y0.png",
+                  "m-rock_x0_y1.png", "m-grass_x0_y1.png", "m-trees_x0_y1.png", "m-sand_x0_y1.png",
+                  "m-snow_x0_y1.png", "m-water_x0_y1.png", "m-rock_x1_y1.png", "m-grass_x1_y1.png",
+                  "m-trees_x1_y1.png", "m-sand_x1_y1.png", "m-snow_x1_y1.png", "m-water_x1_y1.png",
+                  "n_x0_y0.png", "n_x1_y0.png", "n_x0_y1.png", "n_x1_y1.png",  //
+                  "t.png", "t.mtl", "t.obj"));
 }
 
 TEST(Options, OutputsAreTheSameWhenTheyWriteOneFileWhateverTheirNames) {
@@ -251,10 +281,12 @@ TEST(Options, OutputsAreTheSameWhenTheyWriteOneFileWhateverTheirNames) {
     ParseOptions({"--satellite", dir.File("view.png"), "--dump", dir.File("map.dump")}, tables);
     ADD_FAILURE() << "a link to the dump was taken for another file";
   } catch (const TUsageError& error) {
-    EXPECT_THAT(error.what(), HasSubstr("--dump \"" + dir.File("map.dump") + "\": the same file as --satellite"));
+    EXPECT_THAT(error.what(),
+                HasSubstr("--dump \"" + dir.File("map.dump") + "\": the same file as --satellite"));
   }
   // deep/.. is the folder a, not the scratch folder.
-  EXPECT_NO_THROW(ParseOptions({"--satellite", dir.File("y.png"), "--aerial", dir.File("deep/../y.png")}, tables));
+  EXPECT_NO_THROW(ParseOptions(
+      {"--satellite", dir.File("y.png"), "--aerial", dir.File("deep/../y.png")}, tables));
 }
 
 }  // namespace
@@ -267,12 +299,15 @@ TEST(Options, MapSizeAndAerialSizeDefaultToTheClassicMapAndAcceptEveryOfferedSiz
   const TTables tables = orvane::testing::DefaultTables();
   const TOptions defaults = ParseOptions({}, tables);
   EXPECT_EQ(defaults.Request.NewMap->Side, 513);
-  for (int side : MapSides) EXPECT_EQ(ParseOptions({"--size", std::to_string(side)}, tables).Request.NewMap->Side, side);
+  for (int side : MapSides)
+    EXPECT_EQ(ParseOptions({"--size", std::to_string(side)}, tables).Request.NewMap->Side, side);
   EXPECT_FALSE(ParseOptions({"--aerial", "a.png"}, tables).Request.Aerial->Size.has_value());
-  EXPECT_EQ(ParseOptions({"--aerial", "a.png", "--aerial-size", "8192x4096"}, tables).Request.Aerial->Size,
+  EXPECT_EQ(ParseOptions({"--aerial", "a.png", "--aerial-size", "8192x4096"}, tables)
+                .Request.Aerial->Size,
             (TPictureSize{8192, 4096}));
-  EXPECT_EQ(ParseOptions({"--aerial", "a.png", "--aerial-size", "4X2"}, tables).Request.Aerial->Size,
-            (TPictureSize{4, 2}));
+  EXPECT_EQ(
+      ParseOptions({"--aerial", "a.png", "--aerial-size", "4X2"}, tables).Request.Aerial->Size,
+      (TPictureSize{4, 2}));
 }
 
 }  // namespace
@@ -283,18 +318,20 @@ TEST(Options, MapSizeAndAerialSizeDefaultToTheClassicMapAndAcceptEveryOfferedSiz
 namespace orvane::cli {
 namespace {
 
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 TEST(Options, TheSettingsFileComesFirstAndTheOtherOptionsChangeIt) {
   testing::TScratchDir dir;
-  WriteText(dir.File("a.orvane"), R"({"version": 2, "settings": {"Seed": 11, "Clarity": 5, "Elevation": 30},
+  WriteText(dir.File("a.orvane"),
+            R"({"version": 2, "settings": {"Seed": 11, "Clarity": 5, "Elevation": 30},
                                      "colours": {"Sky": [1, 2, 3], "Sunlight": [9, 9, 9]},
                                      "map": {"size": 257, "erosion": 40, "talus": 30, "rivers": 20, "lakes": 10}})");
   TTables tables = orvane::testing::DefaultTables();
   tables.CurrentSettings[RowGrowRate].Value = 555;  // a current value the file's defaults replace
-  const TOptions options = ParseOptions({"--settings", dir.File("a.orvane"), "--set", "Clarity=6", "--colour",
-                                         "Sky=4,5,6"},
-                                        tables);
+  const TOptions options = ParseOptions(
+      {"--settings", dir.File("a.orvane"), "--set", "Clarity=6", "--colour", "Sky=4,5,6"}, tables);
   EXPECT_TRUE(options.SeedGiven) << "the file names the seed";
   EXPECT_EQ(options.Request.NewMap, (TMapOptions{257, 40, 30, 20, 10}));
   ApplyOptions(options, tables);
@@ -305,10 +342,10 @@ TEST(Options, TheSettingsFileComesFirstAndTheOtherOptionsChangeIt) {
   EXPECT_EQ(tables.CurrentPalette[ColourSky].Rgb(), (TRGB{4, 5, 6}));
   EXPECT_EQ(tables.CurrentPalette[ColourSunlight].Rgb(), (TRGB{9, 9, 9}));
 
-  const TOptions overridden = ParseOptions(
-      {"--settings", dir.File("a.orvane"), "--seed", "12", "--size", "1025", "--erosion", "0", "--talus", "60",
-       "--rivers", "55", "--lakes", "0"},
-      tables);
+  const TOptions overridden =
+      ParseOptions({"--settings", dir.File("a.orvane"), "--seed", "12", "--size", "1025",
+                    "--erosion", "0", "--talus", "60", "--rivers", "55", "--lakes", "0"},
+                   tables);
   EXPECT_EQ(overridden.Request.NewMap, (TMapOptions{1025, 0, 60, 55, 0}));
   TTables again = orvane::testing::DefaultTables();
   ApplyOptions(overridden, again);
@@ -323,11 +360,15 @@ TEST(Options, ABadSettingsFileStopsTheToolNamingTheFileAndTheEntry) {
   WriteText(dir.File("bad.orvane"), R"({"version": 1, "settings": {"Water Level": 70000}})");
   const auto previous = std::filesystem::current_path();
   std::filesystem::current_path(dir.Path());
-  const testing::TCliResult result = testing::RunTool({"--settings", "bad.orvane", "--dump", "map.dump"});
-  const testing::TCliResult missing = testing::RunTool({"--settings", "missing.orvane", "--dump", "map.dump"});
+  const testing::TCliResult result =
+      testing::RunTool({"--settings", "bad.orvane", "--dump", "map.dump"});
+  const testing::TCliResult missing =
+      testing::RunTool({"--settings", "missing.orvane", "--dump", "map.dump"});
   std::filesystem::current_path(previous);
   EXPECT_EQ(result.Status, ExitBadInput);
-  EXPECT_EQ(result.Err, "orvane2-cli: --settings \"bad.orvane\": settings.\"Water Level\": 70000 is outside 0..65535\n");
+  EXPECT_EQ(result.Err,
+            "orvane2-cli: --settings \"bad.orvane\": settings.\"Water Level\": 70000 is outside "
+            "0..65535\n");
   EXPECT_EQ(missing.Status, ExitBadInput);
   EXPECT_EQ(missing.Err, "orvane2-cli: --settings \"missing.orvane\": No such file or directory\n");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"bad.orvane"});
@@ -337,8 +378,8 @@ TEST(Options, SaveSettingsWritesWhatTheRunUsesAndReadsBackToTheSameMap) {
   testing::TScratchDir dir;
   // Without a seed the drawn one is saved, so the file makes the same map again.
   const testing::TCliResult first = testing::RunTool(
-      {"-q", "--size", "257", "--erosion", "20", "--rivers", "30", "--set", "Water Level=22222", "--colour",
-       "Tree 1=1,2,3", "--save-settings", dir.File("run.orvane"), "--trace-stages"});
+      {"-q", "--size", "257", "--erosion", "20", "--rivers", "30", "--set", "Water Level=22222",
+       "--colour", "Tree 1=1,2,3", "--save-settings", dir.File("run.orvane"), "--trace-stages"});
   ASSERT_EQ(first.Status, ExitDone) << first.Err;
   const TTables tables = orvane::testing::DefaultTables();
   const TSettingsValues saved = ReadSettingsFile(dir.File("run.orvane"), tables);
@@ -349,7 +390,8 @@ TEST(Options, SaveSettingsWritesWhatTheRunUsesAndReadsBackToTheSameMap) {
   ASSERT_FALSE(firstLines.empty());
   EXPECT_EQ(firstLines.front(), "seed " + std::to_string(saved.Settings[RowSeed].Value));
 
-  const testing::TCliResult second = testing::RunTool({"-q", "--settings", dir.File("run.orvane"), "--trace-stages"});
+  const testing::TCliResult second =
+      testing::RunTool({"-q", "--settings", dir.File("run.orvane"), "--trace-stages"});
   ASSERT_EQ(second.Status, ExitDone) << second.Err;
   EXPECT_EQ(testing::Lines(second.Out).back(), firstLines.back()) << "the last stage's checksum";
 
@@ -357,13 +399,15 @@ TEST(Options, SaveSettingsWritesWhatTheRunUsesAndReadsBackToTheSameMap) {
   const testing::TCliResult same =
       testing::RunTool({"--dump", dir.File("x.orvane"), "--save-settings", dir.File("./x.orvane")});
   EXPECT_EQ(same.Status, ExitBadInput);
-  EXPECT_THAT(same.Err, HasSubstr("--dump \"" + dir.File("x.orvane") + "\": the same file as --save-settings"));
+  EXPECT_THAT(same.Err, HasSubstr("--dump \"" + dir.File("x.orvane") +
+                                  "\": the same file as --save-settings"));
 }
 
 TEST(Options, RiversJsonWritesTheRiversAndNeedsRivers) {
   testing::TScratchDir dir;
   const testing::TCliResult done =
-      testing::RunTool({"-q", "--size", "257", "--seed", "5", "--rivers", "60", "--rivers-json", dir.File("r.json")});
+      testing::RunTool({"-q", "--size", "257", "--seed", "5", "--rivers", "60", "--rivers-json",
+                        dir.File("r.json")});
   ASSERT_EQ(done.Status, ExitDone) << done.Err;
   std::ifstream in(dir.File("r.json"));
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -14,7 +14,8 @@ namespace {
 // What the aerial view reports: a starting text, then one percentage per depth row.
 void ReportLikeTheAerialView(TStatus& status) {
   status.SetStatus("Rendering Aerial view...");
-  for (int row = 0; row < 2033; ++row) status.SetProgress("Rendering Aerial view...", row / 2032.0L);
+  for (int row = 0; row < 2033; ++row)
+    status.SetProgress("Rendering Aerial view...", row / 2032.0L);
   status.SetStatus();
 }
 
@@ -32,7 +33,8 @@ TEST(Progress, PlainLinesShowEachTextOnceAndLeaveOutReady) {
   status.SetStatus("Saving render...");  // a new operation with the same text
   status.SetStatus();
 
-  EXPECT_EQ(err.str(), "Lighting...\nShadowing...\nLighting...\nSaving render...\nSaving render...\n");
+  EXPECT_EQ(err.str(),
+            "Lighting...\nShadowing...\nLighting...\nSaving render...\nSaving render...\n");
 }
 
 TEST(Progress, PlainLinesShowACountingStepOnceWithoutItsPercentages) {
@@ -60,7 +62,8 @@ TEST(Progress, ATerminalRedrawsOneLineAndClearsIt) {
   EXPECT_EQ(text.find('\n'), std::string::npos);
   EXPECT_EQ(std::count(text.begin(), text.end(), '\r'), 1 + 101 + 1);
   EXPECT_THAT(text, ::testing::EndsWith("\r\x1b[K"));
-  EXPECT_THAT(text, ::testing::HasSubstr("\rRendering Aerial view... [###############               ]  50%\x1b[K"));
+  EXPECT_THAT(text, ::testing::HasSubstr(
+                        "\rRendering Aerial view... [###############               ]  50%\x1b[K"));
 }
 
 TEST(Progress, ClearingANonTerminalWritesNothing) {
@@ -79,9 +82,12 @@ TEST(Progress, ABarIsDrawnOnlyForACountingStep) {
     long double Fraction;
     const char* Line;
   } counting[] = {
-      {"Rendering Satellite view...", 2 / 512.0L, "Rendering Satellite view... [                              ]   0%"},
-      {"Rendering Satellite view...", 509 / 512.0L, "Rendering Satellite view... [############################# ]  99%"},
-      {"Rendering Aerial view...", 510 / 512.0L, "Rendering Aerial view... [##############################] 100%"},
+      {"Rendering Satellite view...", 2 / 512.0L,
+       "Rendering Satellite view... [                              ]   0%"},
+      {"Rendering Satellite view...", 509 / 512.0L,
+       "Rendering Satellite view... [############################# ]  99%"},
+      {"Rendering Aerial view...", 510 / 512.0L,
+       "Rendering Aerial view... [##############################] 100%"},
   };
   for (const auto& c : counting) {
     TStatus status;

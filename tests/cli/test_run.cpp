@@ -5,11 +5,11 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <algorithm>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -36,14 +36,16 @@ TListed SplitListed(const std::string& line, int numbers) {
   std::istringstream in(line);
   for (std::string word; in >> word;) words.push_back(word);
   TListed listed;
-  for (std::size_t i = 0; i + numbers < words.size(); ++i) listed.Name += (i > 0 ? " " : "") + words[i];
-  for (std::size_t i = words.size() - numbers; i < words.size(); ++i) listed.Numbers.push_back(std::stol(words[i]));
+  for (std::size_t i = 0; i + numbers < words.size(); ++i)
+    listed.Name += (i > 0 ? " " : "") + words[i];
+  for (std::size_t i = words.size() - numbers; i < words.size(); ++i)
+    listed.Numbers.push_back(std::stol(words[i]));
   return listed;
 }
 
 TEST(Run, ListShowsEveryRowAndColourWithTheChangesGivenAndExits) {
-  const testing::TCliResult result =
-      testing::RunTool({"--list", "--set", "Water Level=25000", "--seed", "77", "--colour", "Sky=1,2,3"});
+  const testing::TCliResult result = testing::RunTool(
+      {"--list", "--set", "Water Level=25000", "--seed", "77", "--colour", "Sky=1,2,3"});
   ASSERT_EQ(result.Status, ExitDone) << result.Err;
   EXPECT_EQ(result.Err, "");
 
@@ -92,10 +94,13 @@ TEST(Run, WithoutOutputsNewMapStillRunsAndTheDrawnSeedIsPrintedFirst) {
   ASSERT_THAT(lines[0], ::testing::MatchesRegex("seed [0-9]+"));
   const std::string seed = lines[0].substr(5);
   EXPECT_LE(std::stoi(seed), 65534);
-  const char* stages[] = {"init", "rock", "foliage", "sand", "snow", "light1", "shadow1", "water", "light2", "shadow2"};
+  const char* stages[] = {"init",   "rock",    "foliage", "sand",   "snow",
+                          "light1", "shadow1", "water",   "light2", "shadow2"};
   for (int i = 0; i < 10; ++i)
-    EXPECT_THAT(lines[1 + i], ::testing::MatchesRegex(std::string("stage ") + stages[i] + " fnv [0-9a-f]{16} seed [0-9]+"));
-  EXPECT_THAT(lines[1], ::testing::EndsWith(" seed " + seed)) << "New Map seeds from the printed seed";
+    EXPECT_THAT(lines[1 + i], ::testing::MatchesRegex(std::string("stage ") + stages[i] +
+                                                      " fnv [0-9a-f]{16} seed [0-9]+"));
+  EXPECT_THAT(lines[1], ::testing::EndsWith(" seed " + seed))
+      << "New Map seeds from the printed seed";
 }
 
 TEST(Run, AnUnwritableOutputStopsWithStatus1AndLeavesTheOthersWhole) {
@@ -115,14 +120,17 @@ TEST(Run, AnUnwritableOutputStopsWithStatus1AndLeavesTheOthersWhole) {
   testing::TCliResult result;
   {
     testing::TUnprivilegedFiles unprivileged;
-    result = testing::RunTool({"--quiet", "--seed", "7", "--satellite", dir.File("out/sat.png"), "--heightmap",
-                               dir.File("out/heights.r16"), "--dump", dir.File("locked/map.dump")});
+    result = testing::RunTool({"--quiet", "--seed", "7", "--satellite", dir.File("out/sat.png"),
+                               "--heightmap", dir.File("out/heights.r16"), "--dump",
+                               dir.File("locked/map.dump")});
   }
 
   EXPECT_EQ(result.Status, ExitFailed);
-  EXPECT_EQ(result.Err, "orvane2-cli: cannot write " + dir.File("locked/map.dump") + ": File access denied\n");
+  EXPECT_EQ(result.Err,
+            "orvane2-cli: cannot write " + dir.File("locked/map.dump") + ": File access denied\n");
   EXPECT_EQ(testing::ReadFileBytes(dir.File("locked/map.dump")), "the previous dump");
-  EXPECT_THAT(dir.Entries(), ElementsAre("locked", "locked/map.dump", "out", "out/heights.r16", "out/sat.png"));
+  EXPECT_THAT(dir.Entries(),
+              ElementsAre("locked", "locked/map.dump", "out", "out/heights.r16", "out/sat.png"));
 
   const testing::TPngImage satellite = testing::ReadPng(dir.File("out/sat.png"));
   EXPECT_TRUE(satellite.Ok);
@@ -146,11 +154,12 @@ class TFullOutput : public std::streambuf {
 
 class StandardOutputFails : public ::testing::TestWithParam<std::vector<std::string>> {};
 
-INSTANTIATE_TEST_SUITE_P(Results, StandardOutputFails,
-                         ::testing::Values(std::vector<std::string>{"--help"}, std::vector<std::string>{"--list"},
-                                           std::vector<std::string>{"-q", "--seed", "1", "--trace-stages"},
-                                           std::vector<std::string>{"-q", "--dump", "map.dump"}),
-                         [](const auto& info) { return "case" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(
+    Results, StandardOutputFails,
+    ::testing::Values(std::vector<std::string>{"--help"}, std::vector<std::string>{"--list"},
+                      std::vector<std::string>{"-q", "--seed", "1", "--trace-stages"},
+                      std::vector<std::string>{"-q", "--dump", "map.dump"}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_P(StandardOutputFails, TheRunStopsWithStatus1AndSaysSo) {
   testing::TScratchDir dir;
@@ -164,24 +173,26 @@ TEST_P(StandardOutputFails, TheRunStopsWithStatus1AndSaysSo) {
 
   EXPECT_EQ(status, ExitFailed);
   EXPECT_EQ(err.str(), "orvane2-cli: cannot write standard output: Disk full\n");
-  EXPECT_THAT(dir.Entries(), ::testing::IsEmpty()) << "the drawn seed is lost: its files would be of no use";
+  EXPECT_THAT(dir.Entries(), ::testing::IsEmpty())
+      << "the drawn seed is lost: its files would be of no use";
 }
 
 // Every output follows the map's size: the heightmap and the dump of a 1025 map hold 1025 x 1025 cells.
 TEST(Run, OutputsFollowTheMapSize) {
   testing::TScratchDir dir;
-  const testing::TCliResult result =
-      testing::RunTool({"--quiet", "--seed", "12", "--size", "1025", "--heightmap", dir.File("h.r16"), "--dump",
-                        dir.File("map.dump"), "--heightmap", dir.File("h.png")});
+  const testing::TCliResult result = testing::RunTool(
+      {"--quiet", "--seed", "12", "--size", "1025", "--heightmap", dir.File("h.r16"), "--dump",
+       dir.File("map.dump"), "--heightmap", dir.File("h.png")});
   EXPECT_EQ(result.Status, ExitBadInput) << "one heightmap at a time";
 
-  const testing::TCliResult sized = testing::RunTool(
-      {"--quiet", "--seed", "12", "--size", "1025", "--heightmap", dir.File("h.r16"), "--dump", dir.File("map.dump")});
+  const testing::TCliResult sized =
+      testing::RunTool({"--quiet", "--seed", "12", "--size", "1025", "--heightmap",
+                        dir.File("h.r16"), "--dump", dir.File("map.dump")});
   ASSERT_EQ(sized.Status, ExitDone) << sized.Err;
   EXPECT_EQ(testing::ReadFileBytes(dir.File("h.r16")).size(), 1025u * 1025u * 2u);
   EXPECT_EQ(std::filesystem::file_size(dir.File("map.dump")), 6u * 1025u * 1025u * 5u);
-  const testing::TCliResult png =
-      testing::RunTool({"--quiet", "--seed", "12", "--size", "257", "--heightmap", dir.File("small.png")});
+  const testing::TCliResult png = testing::RunTool(
+      {"--quiet", "--seed", "12", "--size", "257", "--heightmap", dir.File("small.png")});
   ASSERT_EQ(png.Status, ExitDone) << png.Err;
   const testing::TPngImage image = testing::ReadPng(dir.File("small.png"));
   EXPECT_TRUE(image.Ok);
@@ -193,7 +204,8 @@ TEST(Run, OutputsFollowTheMapSize) {
 TEST(Run, AnErodedMapsMasksShowFlowAndSediment) {
   testing::TScratchDir dir;
   for (const bool eroded : {false, true}) {
-    std::vector<std::string> args = {"--quiet", "--seed", "5", "--size", "257", "--masks", dir.File(eroded ? "e" : "p")};
+    std::vector<std::string> args = {
+        "--quiet", "--seed", "5", "--size", "257", "--masks", dir.File(eroded ? "e" : "p")};
     if (eroded) args.insert(args.end(), {"--erosion", "50"});
     const testing::TCliResult result = testing::RunTool(args);
     ASSERT_EQ(result.Status, ExitDone) << result.Err;
@@ -211,8 +223,10 @@ TEST(Run, MessagesNameTheFileOnOneLine) {
   std::filesystem::create_directory(dir.Path() / "maps");
   const std::pair<std::string, std::string> cases[] = {
       {dir.File("maps/"), dir.File("maps/") + ": Is a directory"},
-      {dir.File("new\nline/map.dump"), "into " + dir.File("new\\nline") + ": No such file or directory"},
-      {dir.File("tab\there/map.dump"), "into " + dir.File("tab\\there") + ": No such file or directory"},
+      {dir.File("new\nline/map.dump"),
+       "into " + dir.File("new\\nline") + ": No such file or directory"},
+      {dir.File("tab\there/map.dump"),
+       "into " + dir.File("tab\\there") + ": No such file or directory"},
   };
   for (const auto& [path, message] : cases) {
     const testing::TCliResult result = testing::RunTool({"-q", "--seed", "1", "--dump", path});
@@ -249,12 +263,13 @@ void PrintTo(const TLimitedRun& run, std::ostream* out) { *out << run.Why; }
 
 class LimitedRun : public ::testing::TestWithParam<TLimitedRun> {};
 
-INSTANTIATE_TEST_SUITE_P(Program, LimitedRun, ::testing::ValuesIn(LimitedRuns), [](const auto& info) {
-  std::string name = info.param.Why;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Program, LimitedRun, ::testing::ValuesIn(LimitedRuns),
+                         [](const auto& info) {
+                           std::string name = info.param.Why;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 TEST_P(LimitedRun, EndsWithAStatusAndAMessageNeverASignal) {
   const TLimitedRun& run = GetParam();
@@ -262,8 +277,8 @@ TEST_P(LimitedRun, EndsWithAStatusAndAMessageNeverASignal) {
   if (run.NeedsPlainMemory) GTEST_SKIP() << "the sanitizers need more address space than the limit";
 #endif
   testing::TScratchDir dir;
-  const std::string command = "cd '" + dir.Path().string() + "' && CLI='" ORVANE_CLI_BINARY "' && (" + run.Shell +
-                              ") 2>err.txt";
+  const std::string command = "cd '" + dir.Path().string() +
+                              "' && CLI='" ORVANE_CLI_BINARY "' && (" + run.Shell + ") 2>err.txt";
   const int status = std::system(command.c_str());
   const std::string err = testing::ReadFileBytes(dir.File("err.txt"));
   std::filesystem::remove(dir.File("err.txt"));
@@ -282,10 +297,12 @@ TEST(Run, WithoutThreadsTheSameFilesAreWritten) {
   GTEST_SKIP() << "the sanitizers need more address space than the limit";
 #endif
   const std::string outputs =
-      " -q --seed 5 --erosion 20 --satellite s.png --aerial a.png --heightmap h.exr --masks m --normals n.png";
+      " -q --seed 5 --erosion 20 --satellite s.png --aerial a.png --heightmap h.exr --masks m "
+      "--normals n.png";
   testing::TScratchDir threads, none;
   const auto run = [&](const testing::TScratchDir& dir, const std::string& limits) {
-    const std::string command = "cd '" + dir.Path().string() + "' && (" + limits + "'" ORVANE_CLI_BINARY "'" + outputs + ")";
+    const std::string command = "cd '" + dir.Path().string() + "' && (" + limits +
+                                "'" ORVANE_CLI_BINARY "'" + outputs + ")";
     return std::system(command.c_str());
   };
   ASSERT_EQ(run(threads, ""), 0);
@@ -295,7 +312,8 @@ TEST(Run, WithoutThreadsTheSameFilesAreWritten) {
   const std::vector<std::string> files = threads.Entries();
   ASSERT_EQ(none.Entries(), files);
   for (const std::string& file : files)
-    EXPECT_EQ(testing::ReadFileBytes(none.File(file)), testing::ReadFileBytes(threads.File(file))) << file;
+    EXPECT_EQ(testing::ReadFileBytes(none.File(file)), testing::ReadFileBytes(threads.File(file)))
+        << file;
 }
 
 }  // namespace
@@ -306,10 +324,10 @@ namespace {
 
 TEST(Run, TheExportsComeAfterTheOtherOutputsEachUnderItsStatusText) {
   testing::TScratchDir dir;
-  const testing::TCliResult result =
-      testing::RunTool({"--seed", "7", "--dump", dir.File("map.dump"), "--heightmap", dir.File("h.exr"), "--sidecar",
-                        "--masks", dir.File("m"), "--normals", dir.File("n.png"), "--tiles", "2", "--mesh",
-                        dir.File("t.obj"), "--mesh-step", "8"});
+  const testing::TCliResult result = testing::RunTool(
+      {"--seed", "7", "--dump", dir.File("map.dump"), "--heightmap", dir.File("h.exr"), "--sidecar",
+       "--masks", dir.File("m"), "--normals", dir.File("n.png"), "--tiles", "2", "--mesh",
+       dir.File("t.obj"), "--mesh-step", "8"});
   ASSERT_EQ(result.Status, ExitDone) << result.Err;
   std::vector<std::string> saving;
   for (const std::string& line : testing::Lines(result.Err))
@@ -319,8 +337,8 @@ TEST(Run, TheExportsComeAfterTheOtherOutputsEachUnderItsStatusText) {
 
   std::vector<std::string> expected = {"map.dump", "t.mtl", "t.obj", "t.png"};
   for (const char* tile : {"_x0_y0", "_x0_y1", "_x1_y0", "_x1_y1"}) {
-    for (const char* name : {"h%.exr", "h%.json", "n%.png", "m-rock%.png", "m-grass%.png", "m-trees%.png",
-                             "m-sand%.png", "m-snow%.png", "m-water%.png"}) {
+    for (const char* name : {"h%.exr", "h%.json", "n%.png", "m-rock%.png", "m-grass%.png",
+                             "m-trees%.png", "m-sand%.png", "m-snow%.png", "m-water%.png"}) {
       std::string file = name;
       file.replace(file.find('%'), 1, tile);
       expected.push_back(file);
@@ -343,7 +361,10 @@ TEST(Run, MeshesAreWrittenInTheFormatTheirNameAsksFor) {
       {"-q", "--seed", "7", "--mesh", dir.File("t.glb"), "--mesh-step", "16", "--cell-size", "2"});
   ASSERT_EQ(result.Status, ExitDone) << result.Err;
   EXPECT_EQ(testing::ReadFileBytes(dir.File("t.glb")).substr(0, 4), "glTF");
-  ASSERT_EQ(testing::RunTool({"-q", "--seed", "7", "--mesh", dir.File("t.stl"), "--mesh-step", "16"}).Status, ExitDone);
+  ASSERT_EQ(
+      testing::RunTool({"-q", "--seed", "7", "--mesh", dir.File("t.stl"), "--mesh-step", "16"})
+          .Status,
+      ExitDone);
   const std::string stl = testing::ReadFileBytes(dir.File("t.stl"));
   // 33 x 33 vertices: 2 x 32 x 32 surface triangles and 12 x 32 for the walls and the base.
   EXPECT_EQ(stl.size(), 84u + 50u * (2 * 32 * 32 + 12 * 32));

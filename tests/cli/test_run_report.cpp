@@ -28,12 +28,13 @@ TEST(RunReport, ALogGetsOneLinePerStepThenTheFilesWrittenWithTheirSizes) {
   const std::vector<std::string> lines = testing::Lines(result.Err);
   EXPECT_THAT(result.Err, ::testing::Not(HasSubstr("%"))) << "percentages are for a terminal's bar";
   const std::vector<std::string> steps(lines.begin(), lines.end() - 5);
-  EXPECT_THAT(steps, ElementsAre("Initialising new map...", "Adding rock...", "Eroding...",
-                                 "Finding rivers and lakes...", "Adding foliage...", "Adding sand...", "Adding snow...",
-                                 "Lighting...", "Shadowing...", "Adding water...", "Lighting...",
-                                 "Shadowing...", "Rendering Satellite view...", "Saving render...",
-                                 "Rendering Aerial view...", "Saving render...",
-                                 "Saving heightmap...", "Saving sidecar..."));
+  EXPECT_THAT(steps,
+              ElementsAre("Initialising new map...", "Adding rock...", "Eroding...",
+                          "Finding rivers and lakes...", "Adding foliage...", "Adding sand...",
+                          "Adding snow...", "Lighting...", "Shadowing...", "Adding water...",
+                          "Lighting...", "Shadowing...", "Rendering Satellite view...",
+                          "Saving render...", "Rendering Aerial view...", "Saving render...",
+                          "Saving heightmap...", "Saving sidecar..."));
 
   std::vector<std::string> listed = {"Wrote 4 files:"};
   for (const char* name : {"s.png", "a.bmp", "h.r16", "h.json"}) {

@@ -12,7 +12,8 @@ namespace orvane::exports::testing {
 std::unique_ptr<TMap> HeightMap(int side, const std::function<int(int x, int y)>& height) {
   auto map = std::make_unique<TMap>(side);
   for (int x = 0; x < side; ++x)
-    for (int y = 0; y < side; ++y) map->Final.Height(x, y) = static_cast<std::uint16_t>(height(x, y));
+    for (int y = 0; y < side; ++y)
+      map->Final.Height(x, y) = static_cast<std::uint16_t>(height(x, y));
   return map;
 }
 
@@ -22,10 +23,10 @@ TMadeMap MakeMap(int side, int seed, const std::function<void(TTables&)>& change
   if (change) change(made.Tables);
   TRandom rng;
   TStatus status;
-  if (!GenerateMap(*made.Map, made.Tables, made.Options, rng, status)) throw std::runtime_error("New Map refused");
+  if (!GenerateMap(*made.Map, made.Tables, made.Options, rng, status))
+    throw std::runtime_error("New Map refused");
   return made;
 }
-
 
 std::vector<unsigned char> Bytes(const std::function<void(const TByteSink&)>& write) {
   TMemorySink memory;

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "png_decode.h"
-#include "system/sink.h"
 #include "model/map_options.h"
 #include "model/map_store.h"
 #include "model/tables.h"
+#include "png_decode.h"
+#include "system/sink.h"
 
 namespace orvane::exports::testing {
 

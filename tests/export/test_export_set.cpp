@@ -14,8 +14,8 @@
 namespace orvane::exports {
 namespace {
 
-using testing::MakeMap;
 using ::testing::ElementsAreArray;
+using testing::MakeMap;
 
 struct TCase {
   const char* Name;
@@ -41,7 +41,9 @@ TEST_P(ExportSet, WritesTheFilesItNamesAndTellsEachOne) {
   request.Sidecar = true;
   request.MasksPrefix = dir.File("m");
   request.Normals = dir.File("n.png");
-  request.Mesh = dir.File(c.Mesh == TMeshFormat::Obj ? "t.obj" : c.Mesh == TMeshFormat::Stl ? "t.stl" : "t.glb");
+  request.Mesh = dir.File(c.Mesh == TMeshFormat::Obj   ? "t.obj"
+                          : c.Mesh == TMeshFormat::Stl ? "t.stl"
+                                                       : "t.glb");
   request.MeshFormat = c.Mesh;
   request.MeshStep = 4;
   request.Tiles = c.Tiles;
@@ -50,19 +52,22 @@ TEST_P(ExportSet, WritesTheFilesItNamesAndTellsEachOne) {
   const std::vector<TExportFile> files = ExportFiles(*made.Map, request);
   std::vector<std::size_t> told;
   TStatus status;
-  WriteExports(*made.Map, made.Tables, made.Options, request, status, [&](std::size_t file, std::size_t count) {
-    EXPECT_EQ(count, files.size());
-    told.push_back(file);
-  });
+  WriteExports(*made.Map, made.Tables, made.Options, request, status,
+               [&](std::size_t file, std::size_t count) {
+                 EXPECT_EQ(count, files.size());
+                 told.push_back(file);
+               });
 
   const int pieces = c.Tiles * c.Tiles;
   const int masks = 6 + (c.Erosion > 0 ? 2 : 0);
   const int meshFiles = c.Mesh == TMeshFormat::Obj ? 3 : 1;
   EXPECT_EQ(files.size(), static_cast<std::size_t>(pieces * (3 + masks) + meshFiles)) << c.Name;
   std::vector<std::string> names;
-  for (const TExportFile& file : files) names.push_back(file.Path.substr(dir.Path().string().size() + 1));
+  for (const TExportFile& file : files)
+    names.push_back(file.Path.substr(dir.Path().string().size() + 1));
   std::sort(names.begin(), names.end());
-  EXPECT_THAT(dir.Entries(), ElementsAreArray(names)) << "every file named is written, and no other";
+  EXPECT_THAT(dir.Entries(), ElementsAreArray(names))
+      << "every file named is written, and no other";
   EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
   ASSERT_FALSE(told.empty());
   EXPECT_EQ(told.front(), 0u);
@@ -87,7 +92,8 @@ TEST(ExportSetRequest, ARequestThatCannotBeMetWritesNothing) {
   threeTiles.Tiles = 3;
   for (const TExportRequest& request : {sidecarAlone, threeTiles}) {
     TStatus status;
-    EXPECT_THROW(WriteExports(*made.Map, made.Tables, made.Options, request, status), std::invalid_argument);
+    EXPECT_THROW(WriteExports(*made.Map, made.Tables, made.Options, request, status),
+                 std::invalid_argument);
     EXPECT_TRUE(dir.Entries().empty());
     EXPECT_EQ(status.Text(), "Ready");
   }

@@ -51,7 +51,8 @@ TEST(HeightPng16, HoldsEveryHeightUnscaledWithXAcross) {
   const auto map = PatternedMap();
   for (const auto& c : Regions) {
     SCOPED_TRACE(c.Name);
-    const auto picture = testing::DecodePng(testing::Bytes([&](const TByteSink& s) { WriteHeightPng16(*map, c.Region, s); }));
+    const auto picture = testing::DecodePng(
+        testing::Bytes([&](const TByteSink& s) { WriteHeightPng16(*map, c.Region, s); }));
     ASSERT_EQ(picture.Width, c.Region.Side);
     ASSERT_EQ(picture.Height, c.Region.Side);
     ASSERT_EQ(picture.BitDepth, 16);
@@ -68,24 +69,28 @@ TEST(HeightRaw16, IsRowByRowLittleEndianWithXInner) {
   const auto map = PatternedMap();
   for (const auto& c : Regions) {
     SCOPED_TRACE(c.Name);
-    const auto raw = testing::Bytes([&](const TByteSink& s) { WriteHeightRaw16(*map, c.Region, s); });
+    const auto raw =
+        testing::Bytes([&](const TByteSink& s) { WriteHeightRaw16(*map, c.Region, s); });
     const int side = c.Region.Side;
     ASSERT_EQ(raw.size(), std::size_t(side) * side * 2);
     int wrong = 0;
     for (int y = 0; y < side; ++y)
       for (int x = 0; x < side; ++x) {
         const std::size_t at = 2 * (std::size_t(y) * side + x);
-        wrong += (raw[at] | raw[at + 1] << 8) != map->Final.Height(c.Region.X0 + x, c.Region.Y0 + y);
+        wrong +=
+            (raw[at] | raw[at + 1] << 8) != map->Final.Height(c.Region.X0 + x, c.Region.Y0 + y);
       }
     EXPECT_EQ(wrong, 0);
   }
 }
 
 // The file written by `format` into the scratch folder.
-std::string WriteFile(const orvane::testing::TScratchDir& dir, const std::string& name, THeightmapFormat format,
-                      const TMap& map, const TRegion& region) {
-  const auto bytes = testing::Bytes([&](const TByteSink& s) { WriteHeightmap(format, map, Units, region, s); });
-  std::ofstream(dir.File(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+std::string WriteFile(const orvane::testing::TScratchDir& dir, const std::string& name,
+                      THeightmapFormat format, const TMap& map, const TRegion& region) {
+  const auto bytes =
+      testing::Bytes([&](const TByteSink& s) { WriteHeightmap(format, map, Units, region, s); });
+  std::ofstream(dir.File(name), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return dir.File(name);
 }
 
@@ -104,13 +109,15 @@ TEST(HeightExr, IsOneFloatChannelInMetresRowZeroAtTheTop) {
     EXPECT_EQ(channel->type, Imf::FLOAT);
     std::vector<float> pixels(std::size_t(side) * side);
     Imf::FrameBuffer frame;
-    frame.insert("Y", Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(pixels.data()), sizeof(float), side * sizeof(float)));
+    frame.insert("Y", Imf::Slice(Imf::FLOAT, reinterpret_cast<char*>(pixels.data()), sizeof(float),
+                                 side * sizeof(float)));
     file.setFrameBuffer(frame);
     file.readPixels(window.min.y, window.max.y);
     int wrong = 0;
     for (int y = 0; y < side; ++y)
       for (int x = 0; x < side; ++x)
-        wrong += pixels[std::size_t(y) * side + x] != Units.Metres(map->Final.Height(c.Region.X0 + x, c.Region.Y0 + y));
+        wrong += pixels[std::size_t(y) * side + x] !=
+                 Units.Metres(map->Final.Height(c.Region.X0 + x, c.Region.Y0 + y));
     EXPECT_EQ(wrong, 0);
   }
   EXPECT_FLOAT_EQ(Units.Metres(65535), 1000.0f);
@@ -122,7 +129,8 @@ TEST(HeightTiff, IsOneFloatSampleInMetresRowZeroAtTheTop) {
   for (const auto& c : Regions) {
     SCOPED_TRACE(c.Name);
     const int side = c.Region.Side;
-    TIFF* tiff = TIFFOpen(WriteFile(dir, "h.tif", THeightmapFormat::Tiff, *map, c.Region).c_str(), "r");
+    TIFF* tiff =
+        TIFFOpen(WriteFile(dir, "h.tif", THeightmapFormat::Tiff, *map, c.Region).c_str(), "r");
     ASSERT_NE(tiff, nullptr);
     std::uint32_t width = 0, height = 0;
     std::uint16_t bits = 0, samples = 0, format = 0;

@@ -98,8 +98,9 @@ TEST(MaskPngs, OfRealMapsAddUpTo255AtEveryCellAndMatchTheirCells) {
     int badSums = 0, misplaced = 0, soft = 0;
     for (int y = 0; y < c.Side; ++y)
       for (int x = 0; x < c.Side; ++x) {
-        const TCoverWeights expected = CoverWeights(scales, map.Foliage.Height(x, y), map.Sand.Height(x, y),
-                                                    map.Snow.Height(x, y), map.Water.Height(x, y));
+        const TCoverWeights expected =
+            CoverWeights(scales, map.Foliage.Height(x, y), map.Sand.Height(x, y),
+                         map.Snow.Height(x, y), map.Water.Height(x, y));
         int sum = 0;
         for (int k = 0; k < CoverCount; ++k) {
           const int v = masks[k].At(x, y);

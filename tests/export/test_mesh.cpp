@@ -18,18 +18,21 @@ namespace {
 using testing::Bytes;
 
 constexpr int Side = 17;
-constexpr int BumpX = 10, BumpY = 3;  // image column 10, row 3
+constexpr int BumpX = 10, BumpY = 3;     // image column 10, row 3
 const TUnits Units{2.0, 65535.0 / 256};  // 2 m cells, 1/256 m a unit
 
 std::unique_ptr<TMap> BumpMap() {
-  return testing::HeightMap(Side, [](int x, int y) { return x == BumpX && y == BumpY ? 25600 : 512; });
+  return testing::HeightMap(Side,
+                            [](int x, int y) { return x == BumpX && y == BumpY ? 25600 : 512; });
 }
 
 struct TVec {
   float X, Y, Z;
 };
 TVec Minus(TVec a, TVec b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
-TVec Cross(TVec a, TVec b) { return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X}; }
+TVec Cross(TVec a, TVec b) {
+  return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
 
 template <typename T>
 T Read(const std::vector<unsigned char>& bytes, std::size_t at) {
@@ -60,7 +63,8 @@ struct TGlb {
     EXPECT_EQ(Json["buffers"][0]["byteLength"], binLength);
     for (const auto& view : Json["bufferViews"]) {
       EXPECT_EQ(view["byteOffset"].get<std::size_t>() % 4, 0u);
-      EXPECT_LE(view["byteOffset"].get<std::size_t>() + view["byteLength"].get<std::size_t>(), binLength);
+      EXPECT_LE(view["byteOffset"].get<std::size_t>() + view["byteLength"].get<std::size_t>(),
+                binLength);
     }
   }
   // Accessor k's elements as floats (components in a row) or as indices.
@@ -73,7 +77,8 @@ struct TGlb {
     const std::size_t width = type == "VEC3" ? 3 : type == "VEC2" ? 2 : 1;
     EXPECT_EQ(view["byteLength"].get<std::size_t>(), count * width * sizeof(T));
     std::vector<T> values(count * width);
-    std::memcpy(values.data(), Bin.data() + view["byteOffset"].get<std::size_t>(), values.size() * sizeof(T));
+    std::memcpy(values.data(), Bin.data() + view["byteOffset"].get<std::size_t>(),
+                values.size() * sizeof(T));
     return values;
   }
 };
@@ -84,7 +89,9 @@ TEST(MeshSize, CountsVerticesAndTrianglesAtStepOneAndThree) {
   struct {
     int Side, Step;
     std::uint64_t Vertices, Triangles, Solid;
-  } cases[] = {{9, 1, 81, 128, 128 + 96}, {9, 3, 16, 18, 18 + 36}, {4097, 1, 4097ull * 4097, 2ull * 4096 * 4096, 0}};
+  } cases[] = {{9, 1, 81, 128, 128 + 96},
+               {9, 3, 16, 18, 18 + 36},
+               {4097, 1, 4097ull * 4097, 2ull * 4096 * 4096, 0}};
   for (const auto& c : cases) {
     EXPECT_EQ(SurfaceSize(c.Side, c.Step).Vertices, c.Vertices);
     EXPECT_EQ(SurfaceSize(c.Side, c.Step).Triangles, c.Triangles);
@@ -97,7 +104,8 @@ TEST(MeshSize, CountsVerticesAndTrianglesAtStepOneAndThree) {
 TEST(Glb, IsAValidBinaryWithCountsBoundsAndTheColourTexture) {
   auto map = testing::HeightMap(9, [](int x, int y) { return 100 * x + 7 * y; });
   for (int x = 0; x < 9; ++x)
-    for (int y = 0; y < 9; ++y) map->Final.Colour(x, y) = TRGB{std::uint8_t(x * 20), std::uint8_t(y * 20), 7};
+    for (int y = 0; y < 9; ++y)
+      map->Final.Colour(x, y) = TRGB{std::uint8_t(x * 20), std::uint8_t(y * 20), 7};
   for (int step : {1, 3}) {
     SCOPED_TRACE(step);
     const TGlb glb(Bytes([&](const TByteSink& s) { WriteGlb(*map, Units, step, s); }));
@@ -113,7 +121,8 @@ TEST(Glb, IsAValidBinaryWithCountsBoundsAndTheColourTexture) {
     const auto positions = glb.Accessor<float>(0);
     for (int axis = 0; axis < 3; ++axis) {
       float lo = positions[axis], hi = positions[axis];
-      for (std::size_t v = axis; v < positions.size(); v += 3) lo = std::min(lo, positions[v]), hi = std::max(hi, positions[v]);
+      for (std::size_t v = axis; v < positions.size(); v += 3)
+        lo = std::min(lo, positions[v]), hi = std::max(hi, positions[v]);
       EXPECT_EQ(accessors[0]["min"][axis].get<float>(), lo);
       EXPECT_EQ(accessors[0]["max"][axis].get<float>(), hi);
     }
@@ -126,7 +135,8 @@ TEST(Glb, IsAValidBinaryWithCountsBoundsAndTheColourTexture) {
     EXPECT_EQ(image["mimeType"], "image/png");
     const auto& view = glb.Json["bufferViews"][image["bufferView"].get<int>()];
     const std::vector<unsigned char> png(glb.Bin.begin() + view["byteOffset"].get<std::size_t>(),
-                                         glb.Bin.begin() + view["byteOffset"].get<std::size_t>() + view["byteLength"].get<std::size_t>());
+                                         glb.Bin.begin() + view["byteOffset"].get<std::size_t>() +
+                                             view["byteLength"].get<std::size_t>());
     const auto picture = testing::DecodePng(png);
     ASSERT_EQ(picture.Width, 9);
     EXPECT_EQ(picture.At(3, 5, 0), 60);
@@ -150,7 +160,9 @@ TEST(Glb, ARaisedCellLandsAtItsColumnAndRowWithFrontFacesUp) {
   const auto indices = glb.Accessor<std::uint32_t>(3);
   int facingDown = 0;
   for (std::size_t t = 0; t < indices.size(); t += 3) {
-    auto at = [&](std::size_t k) { return TVec{p[3 * indices[k]], p[3 * indices[k] + 1], p[3 * indices[k] + 2]}; };
+    auto at = [&](std::size_t k) {
+      return TVec{p[3 * indices[k]], p[3 * indices[k] + 1], p[3 * indices[k] + 2]};
+    };
     facingDown += Cross(Minus(at(t + 1), at(t)), Minus(at(t + 2), at(t))).Y <= 0;
   }
   EXPECT_EQ(facingDown, 0);
@@ -165,16 +177,21 @@ TEST(Glb, NormalsOfPlanesAreTheirUnitNormals) {
       {"flat", [](int, int) { return 7000; }, {0, 1, 0}},
       // 512 units a cell: 2 m up for 2 m east, 45 degrees.
       {"rising east", [](int x, int) { return 512 * x; }, {-0.70710677f, 0.70710677f, 0}},
-      {"rising north", [](int, int y) { return 512 * (Side - 1 - y); }, {0, 0.70710677f, 0.70710677f}},
+      {"rising north",
+       [](int, int y) { return 512 * (Side - 1 - y); },
+       {0, 0.70710677f, 0.70710677f}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     const auto map = testing::HeightMap(Side, c.Height);
     for (int step : {1, 3}) {
-      const auto normals = TGlb(Bytes([&](const TByteSink& s) { WriteGlb(*map, Units, step, s); })).Accessor<float>(1);
+      const auto normals = TGlb(Bytes([&](const TByteSink& s) {
+                             WriteGlb(*map, Units, step, s);
+                           })).Accessor<float>(1);
       int wrong = 0;
       for (std::size_t v = 0; v < normals.size(); v += 3)
-        wrong += std::abs(normals[v] - c.Normal.X) > 1e-6f || std::abs(normals[v + 1] - c.Normal.Y) > 1e-6f ||
+        wrong += std::abs(normals[v] - c.Normal.X) > 1e-6f ||
+                 std::abs(normals[v + 1] - c.Normal.Y) > 1e-6f ||
                  std::abs(normals[v + 2] - c.Normal.Z) > 1e-6f;
       EXPECT_EQ(wrong, 0) << "step " << step;
     }
@@ -232,7 +249,8 @@ TEST(Obj, HasTheGlbsVerticesAndFacesAndNamesItsMaterial) {
     EXPECT_EQ(obj.F.size(), size.Triangles);
     EXPECT_EQ(obj.Mtllib, "bump.mtl");
     int facingDown = 0;
-    for (const auto& f : obj.F) facingDown += Cross(Minus(obj.V[f[1]], obj.V[f[0]]), Minus(obj.V[f[2]], obj.V[f[0]])).Y <= 0;
+    for (const auto& f : obj.F)
+      facingDown += Cross(Minus(obj.V[f[1]], obj.V[f[0]]), Minus(obj.V[f[2]], obj.V[f[0]])).Y <= 0;
     EXPECT_EQ(facingDown, 0);
   }
   const TObj obj(Bytes([&](const TByteSink& s) { WriteObj(*map, Units, 1, "bump.mtl", s); }));
@@ -250,7 +268,8 @@ TEST(Obj, HasTheGlbsVerticesAndFacesAndNamesItsMaterial) {
 
 // An STL file's triangles.
 std::vector<std::array<TVec, 3>> ReadStl(const std::vector<unsigned char>& bytes) {
-  EXPECT_NE(std::string(bytes.begin(), bytes.begin() + 5), "solid");  // never mistaken for ASCII STL
+  EXPECT_NE(std::string(bytes.begin(), bytes.begin() + 5),
+            "solid");  // never mistaken for ASCII STL
   const std::uint32_t count = Read<std::uint32_t>(bytes, 80);
   EXPECT_EQ(bytes.size(), 84 + 50ull * count);
   std::vector<std::array<TVec, 3>> triangles(count);
@@ -263,7 +282,8 @@ TEST(Stl, IsAClosedSolidOutsideOutWithEveryEdgeSharedByTwoTriangles) {
   const auto map = BumpMap();
   for (int step : {1, 3}) {
     SCOPED_TRACE(step);
-    const auto triangles = ReadStl(Bytes([&](const TByteSink& s) { WriteStl(*map, Units, step, s); }));
+    const auto triangles =
+        ReadStl(Bytes([&](const TByteSink& s) { WriteStl(*map, Units, step, s); }));
     EXPECT_EQ(triangles.size(), SolidSize(Side, step).Triangles);
     // Each directed edge once and its reverse once: closed, and every face turned the same way.
     using TKey = std::tuple<float, float, float, float, float, float>;
@@ -293,8 +313,8 @@ TEST(Stl, IsAClosedSolidOutsideOutWithEveryEdgeSharedByTwoTriangles) {
   for (const auto& t : triangles)
     for (const TVec& v : t)
       if (v.Z > top.Z) top = v;
-  EXPECT_EQ(top.X, BumpX * 2.0f);                // x east
-  EXPECT_EQ(top.Y, (Side - 1 - BumpY) * 2.0f);   // y north, Z up: the same handedness
+  EXPECT_EQ(top.X, BumpX * 2.0f);               // x east
+  EXPECT_EQ(top.Y, (Side - 1 - BumpY) * 2.0f);  // y north, Z up: the same handedness
   EXPECT_EQ(top.Z, 100.0f);
 }
 

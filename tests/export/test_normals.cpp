@@ -25,16 +25,22 @@ const TSlopeCase SlopeCases[] = {
     {"rising east", [](int x, int) { return 128 * x; }, {37, 128, 218}, {37, 128, 218}},
     {"rising south", [](int, int y) { return 128 * y; }, {128, 218, 218}, {128, 37, 218}},
     // Rising toward row 0 (north): the normal leans south, down the picture.
-    {"rising north", [](int, int y) { return 128 * (Side - 1 - y); }, {128, 37, 218}, {128, 218, 218}},
+    {"rising north",
+     [](int, int y) { return 128 * (Side - 1 - y); },
+     {128, 37, 218},
+     {128, 218, 218}},
 };
 
 TEST(NormalPixel, PlanesAndSlopesInBothConventionsInsideAndAtTheEdges) {
   for (const TSlopeCase& c : SlopeCases) {
     SCOPED_TRACE(c.Name);
     const auto map = testing::HeightMap(Side, c.Height);
-    for (auto [x, y] : {std::pair{100, 50}, std::pair{0, 0}, std::pair{Side - 1, Side - 1}, std::pair{0, 77}}) {
-      EXPECT_EQ(NormalPixel(*map, x, y, Units, TNormalConvention::OpenGl), c.OpenGl) << x << "," << y;
-      EXPECT_EQ(NormalPixel(*map, x, y, Units, TNormalConvention::DirectX), c.DirectX) << x << "," << y;
+    for (auto [x, y] :
+         {std::pair{100, 50}, std::pair{0, 0}, std::pair{Side - 1, Side - 1}, std::pair{0, 77}}) {
+      EXPECT_EQ(NormalPixel(*map, x, y, Units, TNormalConvention::OpenGl), c.OpenGl)
+          << x << "," << y;
+      EXPECT_EQ(NormalPixel(*map, x, y, Units, TNormalConvention::DirectX), c.DirectX)
+          << x << "," << y;
     }
   }
 }
@@ -42,15 +48,18 @@ TEST(NormalPixel, PlanesAndSlopesInBothConventionsInsideAndAtTheEdges) {
 TEST(NormalPixel, CellSizeAndHeightScaleSetTheSlope) {
   // Rising 128 units a cell: 45 degrees with 1 m cells, about 26.6 degrees with 2 m cells.
   const auto map = testing::HeightMap(Side, [](int x, int) { return 128 * x; });
-  const TNormalPixel steep = NormalPixel(*map, 10, 10, TUnits{1, 65535.0 / 128}, TNormalConvention::OpenGl);
-  const TNormalPixel gentle = NormalPixel(*map, 10, 10, TUnits{2, 65535.0 / 128}, TNormalConvention::OpenGl);
+  const TNormalPixel steep =
+      NormalPixel(*map, 10, 10, TUnits{1, 65535.0 / 128}, TNormalConvention::OpenGl);
+  const TNormalPixel gentle =
+      NormalPixel(*map, 10, 10, TUnits{2, 65535.0 / 128}, TNormalConvention::OpenGl);
   EXPECT_EQ(steep.R, 37);
   EXPECT_EQ(gentle.R, 70);  // n = (-1, 0, 2) / sqrt(5): (1 - 0.4472) x 127.5 = 70.48
 }
 
 TEST(NormalPng, IsSideBySideRgbWithEachCellAtItsColumnAndRow) {
   // A single bump at column 10, row 3 tilts its four neighbours away from it.
-  const auto map = testing::HeightMap(Side, [](int x, int y) { return x == 10 && y == 3 ? 5120 : 0; });
+  const auto map =
+      testing::HeightMap(Side, [](int x, int y) { return x == 10 && y == 3 ? 5120 : 0; });
   const auto picture = testing::DecodePng(testing::Bytes([&](const TByteSink& sink) {
     WriteNormalPng(*map, Units, TNormalConvention::OpenGl, WholeMap(*map), sink);
   }));
@@ -62,7 +71,8 @@ TEST(NormalPng, IsSideBySideRgbWithEachCellAtItsColumnAndRow) {
   for (int y = 0; y < Side; ++y)
     for (int x = 0; x < Side; ++x) {
       const TNormalPixel p = NormalPixel(*map, x, y, Units, TNormalConvention::OpenGl);
-      wrong += picture.At(x, y, 0) != p.R || picture.At(x, y, 1) != p.G || picture.At(x, y, 2) != p.B;
+      wrong +=
+          picture.At(x, y, 0) != p.R || picture.At(x, y, 1) != p.G || picture.At(x, y, 2) != p.B;
     }
   EXPECT_EQ(wrong, 0);
   EXPECT_GT(picture.At(11, 3, 0), 128);  // east of the bump: leans east, red up

@@ -16,10 +16,13 @@ TEST(RiversJson, RunsFromSourceToMouthAndJoinsAtConfluences) {
   const auto at = [](int x, int y) { return static_cast<std::int32_t>(x * 9 + y); };
   map.WaterSurface.assign(81, 0);
   for (int y = 1; y <= 7; ++y) {
-    map.RiverCells.push_back({at(4, y), at(4, y + 1), static_cast<std::uint32_t>(10 * y + (y >= 3 ? 3 : 0)), 1.0f});
-    map.WaterSurface[static_cast<std::size_t>(at(4, y))] = static_cast<std::uint16_t>(1000 - 100 * y);
+    map.RiverCells.push_back(
+        {at(4, y), at(4, y + 1), static_cast<std::uint32_t>(10 * y + (y >= 3 ? 3 : 0)), 1.0f});
+    map.WaterSurface[static_cast<std::size_t>(at(4, y))] =
+        static_cast<std::uint16_t>(1000 - 100 * y);
   }
-  for (int x = 1; x <= 3; ++x) map.RiverCells.push_back({at(x, 3), at(x + 1, 3), static_cast<std::uint32_t>(x), 0.5f});
+  for (int x = 1; x <= 3; ++x)
+    map.RiverCells.push_back({at(x, 3), at(x + 1, 3), static_cast<std::uint32_t>(x), 0.5f});
   map.RiverCells.push_back({at(0, 6), -1, 40, 2.0f});
   const auto j = nlohmann::json::parse(RiversJson(map, TUnits{2.0, 65535.0}));
 
@@ -37,7 +40,8 @@ TEST(RiversJson, RunsFromSourceToMouthAndJoinsAtConfluences) {
       EXPECT_EQ(coordinates[v][0], 2.0 * cells[v][0].get<double>());
       EXPECT_EQ(coordinates[v][1], 2.0 * cells[v][1].get<double>());
       if (v > 0) {
-        EXPECT_GE(f["properties"]["discharge"][v], f["properties"]["discharge"][v - 1]) << "grows downstream";
+        EXPECT_GE(f["properties"]["discharge"][v], f["properties"]["discharge"][v - 1])
+            << "grows downstream";
       }
     }
     if (cells[0] == nlohmann::json{4, 1}) {
@@ -45,7 +49,8 @@ TEST(RiversJson, RunsFromSourceToMouthAndJoinsAtConfluences) {
       EXPECT_EQ(cells.size(), 8u);
       EXPECT_EQ(cells.back(), (nlohmann::json{4, 8}));
       EXPECT_EQ(f["properties"]["mouth"], "sea");
-      EXPECT_EQ(coordinates[1][2], 800.0) << "the water's surface in metres (one metre a unit here)";
+      EXPECT_EQ(coordinates[1][2], 800.0)
+          << "the water's surface in metres (one metre a unit here)";
       EXPECT_EQ(f["properties"]["width_m"][0], 2.0);
       EXPECT_EQ(f["properties"]["discharge"][0], 40.0) << "10 cells of 4 square metres";
       ++checked;

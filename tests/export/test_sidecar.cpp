@@ -28,7 +28,8 @@ TEST(Sidecar, NamesTheSamplesTheirMetresTheRangeAndEverythingThatMadeTheMap) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Type);
     const auto j = nlohmann::json::parse(
-        SidecarJson(*made.Map, made.Tables, made.Options, units, THeightmapFile{"h.x", c.Format, WholeMap(*made.Map), std::nullopt, 1}));
+        SidecarJson(*made.Map, made.Tables, made.Options, units,
+                    THeightmapFile{"h.x", c.Format, WholeMap(*made.Map), std::nullopt, 1}));
     EXPECT_EQ(j["file"], "h.x");
     EXPECT_EQ(j["width"], 257);
     EXPECT_EQ(j["height"], 257);
@@ -63,8 +64,9 @@ TEST(Sidecar, OfATileGivesItsPlaceAndItsOwnRange) {
   TTables tables;
   const auto tiles = Tiles(257, 2);
   const TTile& tile = tiles[3];  // bottom right
-  const auto j = nlohmann::json::parse(SidecarJson(*map, tables, TMapOptions{257}, DefaultUnits(257),
-                                                   THeightmapFile{"h_x1_y1.exr", THeightmapFormat::Exr, tile.Region, tile, 2}));
+  const auto j = nlohmann::json::parse(
+      SidecarJson(*map, tables, TMapOptions{257}, DefaultUnits(257),
+                  THeightmapFile{"h_x1_y1.exr", THeightmapFormat::Exr, tile.Region, tile, 2}));
   EXPECT_EQ(j["width"], 129);
   EXPECT_EQ(j["tile"]["x"], 1);
   EXPECT_EQ(j["tile"]["y"], 1);

@@ -40,8 +40,8 @@ struct TPictureKind {
 };
 
 const TPictureKind Kinds[] = {
-    {"16-bit heightmap",
-     [](const testing::TMadeMap& m, const TRegion& r, const TByteSink& s) { WriteHeightPng16(*m.Map, r, s); }},
+    {"16-bit heightmap", [](const testing::TMadeMap& m, const TRegion& r,
+                            const TByteSink& s) { WriteHeightPng16(*m.Map, r, s); }},
     {"normal map",
      [](const testing::TMadeMap& m, const TRegion& r, const TByteSink& s) {
        WriteNormalPng(*m.Map, DefaultUnits(m.Map->Side()), TNormalConvention::DirectX, r, s);
@@ -59,19 +59,22 @@ TEST(Tiles, OfEveryPictureAreCropsOfTheWholePictureAndNeighboursShareEdges) {
   const auto made = testing::MakeMap(257, 11);
   for (const TPictureKind& kind : Kinds) {
     SCOPED_TRACE(kind.Name);
-    const auto whole = testing::DecodePng(testing::Bytes([&](const TByteSink& s) { kind.Write(made, WholeMap(*made.Map), s); }));
+    const auto whole = testing::DecodePng(
+        testing::Bytes([&](const TByteSink& s) { kind.Write(made, WholeMap(*made.Map), s); }));
     for (int count : TileCounts) {
       SCOPED_TRACE(count);
       std::vector<testing::TPicture> tiles;
       for (const TTile& t : Tiles(257, count)) {
-        tiles.push_back(testing::DecodePng(testing::Bytes([&](const TByteSink& s) { kind.Write(made, t.Region, s); })));
+        tiles.push_back(testing::DecodePng(
+            testing::Bytes([&](const TByteSink& s) { kind.Write(made, t.Region, s); })));
         const auto& tile = tiles.back();
         ASSERT_EQ(tile.Width, t.Region.Side);
         ASSERT_EQ(tile.Height, t.Region.Side);
         int wrong = 0;
         for (int y = 0; y < tile.Height; ++y)
           for (int x = 0; x < tile.Width * tile.Channels; ++x)
-            wrong += tile.Rows[y][x] != whole.Rows[t.Region.Y0 + y][t.Region.X0 * whole.Channels + x];
+            wrong +=
+                tile.Rows[y][x] != whole.Rows[t.Region.Y0 + y][t.Region.X0 * whole.Channels + x];
         EXPECT_EQ(wrong, 0) << "tile " << t.I << "," << t.J;
       }
       // Right edge of each tile against the left edge of its east neighbour, bottom against top.
@@ -82,8 +85,10 @@ TEST(Tiles, OfEveryPictureAreCropsOfTheWholePictureAndNeighboursShareEdges) {
           const auto& tile = tiles[j * count + i];
           for (int k = 0; k <= last; ++k)
             for (int c = 0; c < tile.Channels; ++c) {
-              if (i + 1 < count) unequal += tile.At(last, k, c) != tiles[j * count + i + 1].At(0, k, c);
-              if (j + 1 < count) unequal += tile.At(k, last, c) != tiles[(j + 1) * count + i].At(k, 0, c);
+              if (i + 1 < count)
+                unequal += tile.At(last, k, c) != tiles[j * count + i + 1].At(0, k, c);
+              if (j + 1 < count)
+                unequal += tile.At(k, last, c) != tiles[(j + 1) * count + i].At(k, 0, c);
             }
         }
       EXPECT_EQ(unequal, 0);

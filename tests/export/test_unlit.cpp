@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "export/masks.h"
-#include "golden_case.h"
 #include "generate/new_map.h"
+#include "golden_case.h"
 #include "model/map_options.h"
 #include "model/random.h"
 #include "model/status.h"
@@ -23,8 +23,10 @@ TEST(UnlitColours, AreTheCoversBeforeTheLightWithTheWaterLaidOver) {
     int Erosion;
     int Clarity;
   };
-  for (const TCase c : {TCase{257, 11, 0, -1}, TCase{513, 4242, 0, -1}, TCase{257, 7, 40, 0}, TCase{257, 5, 0, 3000}}) {
-    SCOPED_TRACE(::testing::Message() << "side " << c.Side << " seed " << c.Seed << " erosion " << c.Erosion);
+  for (const TCase c : {TCase{257, 11, 0, -1}, TCase{513, 4242, 0, -1}, TCase{257, 7, 40, 0},
+                        TCase{257, 5, 0, 3000}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << "side " << c.Side << " seed " << c.Seed << " erosion " << c.Erosion);
     TTables tables = orvane::testing::DefaultTables();
     tables.CurrentSettings[RowSeed].Value = c.Seed;
     if (c.Clarity >= 0) tables.CurrentSettings[RowClarity].Value = c.Clarity;
@@ -36,7 +38,8 @@ TEST(UnlitColours, AreTheCoversBeforeTheLightWithTheWaterLaidOver) {
     TStatus status;
     std::vector<TRGB> beforeLight;
     ASSERT_TRUE(GenerateMap(map, tables, options, rng, status, [&](std::string_view stage) {
-      if (stage == "snow") beforeLight.assign(map.Final.Colours(), map.Final.Colours() + map.Final.Cells());
+      if (stage == "snow")
+        beforeLight.assign(map.Final.Colours(), map.Final.Colours() + map.Final.Cells());
     }));
     ASSERT_EQ(beforeLight.size(), map.Final.Cells());
     const std::vector<TRGB> unlit = UnlitColours(map, tables);
@@ -44,11 +47,13 @@ TEST(UnlitColours, AreTheCoversBeforeTheLightWithTheWaterLaidOver) {
     int differences = 0, underWater = 0;
     for (std::size_t i = 0; i < unlit.size(); ++i) {
       if (map.Water.Heights()[i] > 0) ++underWater;
-      if (unlit[i] != water(map.Water.Heights()[i], beforeLight[i], map.Water.Colours()[i])) ++differences;
+      if (unlit[i] != water(map.Water.Heights()[i], beforeLight[i], map.Water.Colours()[i]))
+        ++differences;
     }
     EXPECT_EQ(differences, 0);
     EXPECT_GT(underWater, 0);  // the case reaches the water's blend
-    EXPECT_NE(unlit, std::vector<TRGB>(map.Final.Colours(), map.Final.Colours() + map.Final.Cells()));
+    EXPECT_NE(unlit,
+              std::vector<TRGB>(map.Final.Colours(), map.Final.Colours() + map.Final.Cells()));
   }
 }
 

@@ -16,13 +16,16 @@ using testing::SnapshotTables;
 // Final heights 0 in the half with X < 256, `high` in the other half.
 std::unique_ptr<TMap> HalfRaisedMap(int high) {
   auto map = EmptyMap();
-  FillLayer(map->Final, [&](int x, int) { return TCell{static_cast<std::uint16_t>(x < 256 ? 0 : high), TRGB{1, 1, 1}}; });
+  FillLayer(map->Final, [&](int x, int) {
+    return TCell{static_cast<std::uint16_t>(x < 256 ? 0 : high), TRGB{1, 1, 1}};
+  });
   return map;
 }
 
 TEST(AddFoliage, GrowsOnlyBelowTheFixedBoundAndTreesOnlyAboveLowestTrees) {
   auto map = HalfRaisedMap(39999);
-  TTables tables = SnapshotTables([](TTables& t) { t.CurrentSettings[RowTreeDensity].Value = 100; });
+  TTables tables =
+      SnapshotTables([](TTables& t) { t.CurrentSettings[RowTreeDensity].Value = 100; });
   TRandom rng{5};
   AddFoliage(*map, tables, rng);
   int grown = 0;
@@ -43,14 +46,18 @@ TEST(AddFoliage, TreeDrawsDependOnTheCellsThatQualify) {
   // Lowest Trees 65535: no cell qualifies, so the tree loop draws nothing at all.
   auto none = HalfRaisedMap(30000);
   TRandom rng{11};
-  AddFoliage(*none, SnapshotTables([](TTables& t) { t.CurrentSettings[RowLowestTrees].Value = 65535; }), rng);
+  AddFoliage(*none,
+             SnapshotTables([](TTables& t) { t.CurrentSettings[RowLowestTrees].Value = 65535; }),
+             rng);
   EXPECT_EQ(rng.RandSeed, AdvancedSeed(11, 21 * CellCount));
 
   // Density 0 and 100 on the same ground: no trees versus a tree on every qualifying cell.
   for (int density : {0, 100}) {
     auto map = HalfRaisedMap(30000);
     TRandom r{11};
-    AddFoliage(*map, SnapshotTables([&](TTables& t) { t.CurrentSettings[RowTreeDensity].Value = density; }), r);
+    AddFoliage(
+        *map,
+        SnapshotTables([&](TTables& t) { t.CurrentSettings[RowTreeDensity].Value = density; }), r);
     int trees = 0, qualifying = 0;
     for (int x = 256; x <= 512; ++x)
       for (int y = 0; y <= 512; ++y) {
@@ -74,12 +81,16 @@ TEST(AddSand, SandMaxZeroGrowsNothingButDrawsAsMuch) {
     const int sandMax = i == 0 ? 0 : 24000;
     auto map = HalfRaisedMap(30000);
     TRandom rng{8};
-    AddSand(*map, SnapshotTables([&](TTables& t) { t.CurrentSettings[RowSandMax].Value = sandMax; }), rng);
+    AddSand(*map,
+            SnapshotTables([&](TTables& t) { t.CurrentSettings[RowSandMax].Value = sandMax; }),
+            rng);
     seeds[i] = rng.RandSeed;
     int sandy = 0;
     for (const TCell& cell : testing::AllCells(map->Sand)) sandy += cell.Height > 0;
-    if (sandMax == 0) EXPECT_EQ(sandy, 0);
-    else EXPECT_GT(sandy, 100000);
+    if (sandMax == 0)
+      EXPECT_EQ(sandy, 0);
+    else
+      EXPECT_GT(sandy, 100000);
   }
   EXPECT_EQ(seeds[0], seeds[1]);
   EXPECT_EQ(seeds[0], AdvancedSeed(8, 31 * CellCount));
@@ -91,7 +102,9 @@ TEST(AddSnow, DepthIsHeightAboveTheSnowLineInHundreds) {
   };
   for (const TCase c : {TCase{39000, 0}, {40099, 0}, {40100, 1}, {50000, 100}, {65535, 255}}) {
     auto map = EmptyMap();
-    FillLayer(map->Final, [&](int, int) { return TCell{static_cast<std::uint16_t>(c.finalHeight), {}}; });
+    FillLayer(map->Final, [&](int, int) {
+      return TCell{static_cast<std::uint16_t>(c.finalHeight), {}};
+    });
     TRandom rng{2};
     AddSnow(*map, SnapshotTables(), rng);
     EXPECT_EQ(map->Snow.Height(200, 300), c.depth) << c.finalHeight;
@@ -110,7 +123,7 @@ TEST(AddWater, DepthFillsBasinsAndColourFollowsClarity) {
   for (const TCase c : {TCase{0, 1, true}, {40000, 1, false}, {0, 0, false}}) {
     auto map = HalfRaisedMap(30000);
     const auto beforeMap = std::make_unique<TMap>(*map);
-  const TMapLayer& before = beforeMap->Final;
+    const TMapLayer& before = beforeMap->Final;
     AddWater(*map, SnapshotTables([&](TTables& t) {
       t.CurrentSettings[RowWaterLevel].Value = c.waterLevel;
       t.CurrentSettings[RowClarity].Value = c.clarity;

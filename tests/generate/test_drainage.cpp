@@ -17,10 +17,12 @@ namespace orvane {
 namespace {
 
 std::vector<std::uint16_t> Heights(int side, const std::function<int(int x, int y)>& height) {
-  std::vector<std::uint16_t> heights(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+  std::vector<std::uint16_t> heights(static_cast<std::size_t>(side) *
+                                     static_cast<std::size_t>(side));
   for (int x = 0; x < side; ++x)
     for (int y = 0; y < side; ++y)
-      heights[static_cast<std::size_t>(x) * static_cast<std::size_t>(side) + static_cast<std::size_t>(y)] =
+      heights[static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
+              static_cast<std::size_t>(y)] =
           static_cast<std::uint16_t>(std::clamp(height(x, y), 0, 65535));
   return heights;
 }
@@ -29,12 +31,14 @@ std::vector<std::uint16_t> Heights(int side, const std::function<int(int x, int 
 // sea within as many steps as there are cells, its level never rises on the way and is never below
 // its own height, every cell of the order comes after its receiver, and the areas count every cell
 // once where the flow leaves the map.
-void ExpectComplete(const std::vector<std::uint16_t>& heights, int side, int seaLevel, const std::string& what) {
+void ExpectComplete(const std::vector<std::uint16_t>& heights, int side, int seaLevel,
+                    const std::string& what) {
   TFlowRouting routing;
   RouteFlow(side, heights.data(), seaLevel, true, routing);
   const std::size_t cells = heights.size();
   std::vector<std::size_t> position(cells, cells);
-  for (std::size_t k = 0; k < routing.Order.size(); ++k) position[static_cast<std::size_t>(routing.Order[k])] = k;
+  for (std::size_t k = 0; k < routing.Order.size(); ++k)
+    position[static_cast<std::size_t>(routing.Order[k])] = k;
   int problems = 0;
   for (std::size_t i = 0; i < cells && problems < 5; ++i) {
     const int x = static_cast<int>(i) / side, y = static_cast<int>(i) % side;
@@ -86,11 +90,17 @@ TEST(RouteFlow, EveryLandCellDrainsToTheSeaOrTheEdge) {
   const std::vector<TCase> cases = {
       {"flat", 0, [](int, int) { return 1000; }},
       {"bowl (one depression filling the map)", 0,
-       [](int x, int y) { return 30000 - 6 * ((x - 48) * (x - 48) + (y - 48) * (y - 48)) / 10 + (x == 0 || y == 0 || x == 96 || y == 96 ? 35000 : 0); }},
-      {"rough noise, pits everywhere", 0, [&](int, int) { return static_cast<int>(random() % 4000); }},
+       [](int x, int y) {
+         return 30000 - 6 * ((x - 48) * (x - 48) + (y - 48) * (y - 48)) / 10 +
+                (x == 0 || y == 0 || x == 96 || y == 96 ? 35000 : 0);
+       }},
+      {"rough noise, pits everywhere", 0,
+       [&](int, int) { return static_cast<int>(random() % 4000); }},
       {"rough noise with a sea", 2000, [&](int, int) { return static_cast<int>(random() % 4000); }},
       {"ridges and basins", 10000,
-       [](int x, int y) { return static_cast<int>(20000 + 12000 * std::sin(x / 7.0) * std::cos(y / 5.0)); }},
+       [](int x, int y) {
+         return static_cast<int>(20000 + 12000 * std::sin(x / 7.0) * std::cos(y / 5.0));
+       }},
       {"all sea", 60000, [](int x, int y) { return x + y; }},
   };
   for (const TCase& c : cases) ExpectComplete(Heights(side, c.Height), side, c.SeaLevel, c.Name);
@@ -106,9 +116,11 @@ TEST(RouteFlow, EveryLandCellOfRealMapsDrains) {
       TRandom rng;
       TStatus status;
       ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{side}, rng, status));
-      const std::vector<std::uint16_t> rock(map->Rock.Heights(), map->Rock.Heights() + map->Rock.Cells());
+      const std::vector<std::uint16_t> rock(map->Rock.Heights(),
+                                            map->Rock.Heights() + map->Rock.Cells());
       for (int sea : {0, tables.CurrentSettings[RowWaterLevel].Value})
-        ExpectComplete(rock, side, sea, "seed " + std::to_string(seed) + " side " + std::to_string(side));
+        ExpectComplete(rock, side, sea,
+                       "seed " + std::to_string(seed) + " side " + std::to_string(side));
     }
 }
 
@@ -126,7 +138,8 @@ TEST(RouteFlow, ADepressionFillsToItsSpillLevelAndLeavesOverItsLowestRim) {
   RouteFlow(side, heights.data(), 0, false, routing);
   for (int x = 6; x <= 14; ++x)
     for (int y = 6; y <= 14; ++y)
-      EXPECT_EQ(routing.Level[static_cast<std::size_t>(x * side + y)], 300) << x << "," << y << ": level at the spill";
+      EXPECT_EQ(routing.Level[static_cast<std::size_t>(x * side + y)], 300)
+          << x << "," << y << ": level at the spill";
   // The centre's water leaves through the notch.
   std::size_t c = static_cast<std::size_t>(10 * side + 10);
   bool throughNotch = false;
@@ -136,7 +149,8 @@ TEST(RouteFlow, ADepressionFillsToItsSpillLevelAndLeavesOverItsLowestRim) {
   }
   EXPECT_TRUE(throughNotch);
   const auto area = DrainageArea(routing);
-  EXPECT_GE(area[static_cast<std::size_t>(5 * side + 10)], 82u) << "the basin's 81 cells and the notch";
+  EXPECT_GE(area[static_cast<std::size_t>(5 * side + 10)], 82u)
+      << "the basin's 81 cells and the notch";
 }
 
 TEST(RouteFlow, OnSlopesWaterTakesTheSteepestWay) {

@@ -19,7 +19,8 @@ namespace orvane {
 namespace {
 
 THeightField Field(int side, const std::function<float(int x, int y)>& height) {
-  THeightField field{side, TFloatPlane(static_cast<std::size_t>(side) * static_cast<std::size_t>(side))};
+  THeightField field{side,
+                     TFloatPlane(static_cast<std::size_t>(side) * static_cast<std::size_t>(side))};
   for (int x = 0; x < side; ++x)
     for (int y = 0; y < side; ++y) field.At(x, y) = height(x, y);
   return field;
@@ -30,8 +31,10 @@ float LargestExcess(const THeightField& field, float talus) {
   float largest = 0;
   for (int x = 0; x < field.Side; ++x)
     for (int y = 0; y < field.Side; ++y) {
-      if (x + 1 < field.Side) largest = std::max(largest, std::abs(field.At(x, y) - field.At(x + 1, y)) - talus);
-      if (y + 1 < field.Side) largest = std::max(largest, std::abs(field.At(x, y) - field.At(x, y + 1)) - talus);
+      if (x + 1 < field.Side)
+        largest = std::max(largest, std::abs(field.At(x, y) - field.At(x + 1, y)) - talus);
+      if (y + 1 < field.Side)
+        largest = std::max(largest, std::abs(field.At(x, y) - field.At(x, y + 1)) - talus);
     }
   return largest;
 }
@@ -46,7 +49,8 @@ TEST(ThermalErosion, LeavesNoSlopeSteeperThanTheTalusAndKeepsTheMaterial) {
   std::mt19937 random(4);
   // A spike, a cliff and rough noise: every kind of steep step.
   const THeightField start = Field(65, [&](int x, int y) {
-    return (x == 30 && y == 30 ? 60.0f : 0.0f) + (x > 45 ? 12.0f : 0.0f) + static_cast<float>(random() % 1000) / 200.0f;
+    return (x == 30 && y == 30 ? 60.0f : 0.0f) + (x > 45 ? 12.0f : 0.0f) +
+           static_cast<float>(random() % 1000) / 200.0f;
   });
   for (float talus : {0.5f, 1.0f, 2.0f}) {
     THeightField field = start;
@@ -116,11 +120,12 @@ TEST(ErodeRock, OffChangesNothingAndOnChangesOnlyWhatFollowsFromTheHeights) {
     plainSeeds.push_back(rng.RandSeed);
   }));
   EXPECT_TRUE(plain->Flow.empty());
-  ASSERT_TRUE(GenerateMap(*eroded, tables, TMapOptions{GridSize, 50, 50}, rng, status, [&](std::string_view stage) {
-    if (stage == "erode" || stage == "drain") return;
-    erodedStages.emplace_back(stage);
-    erodedSeeds.push_back(rng.RandSeed);
-  }));
+  ASSERT_TRUE(GenerateMap(*eroded, tables, TMapOptions{GridSize, 50, 50}, rng, status,
+                          [&](std::string_view stage) {
+                            if (stage == "erode" || stage == "drain") return;
+                            erodedStages.emplace_back(stage);
+                            erodedSeeds.push_back(rng.RandSeed);
+                          }));
   // Erosion draws from its own stream: every later stage leaves the map's stream where it did.
   EXPECT_EQ(erodedStages, plainStages);
   EXPECT_EQ(erodedSeeds, plainSeeds);
@@ -148,7 +153,8 @@ double MeanDifferenceOnTheLattice(const TMapLayer& fine, const TMapLayer& classi
   const int k = (fine.Side() - 1) / (classic.Side() - 1);
   double total = 0;
   for (int x = 0; x < classic.Side(); ++x)
-    for (int y = 0; y < classic.Side(); ++y) total += std::abs(fine.Height(k * x, k * y) - classic.Height(x, y));
+    for (int y = 0; y < classic.Side(); ++y)
+      total += std::abs(fine.Height(k * x, k * y) - classic.Height(x, y));
   return total / static_cast<double>(classic.Cells());
 }
 
@@ -159,14 +165,17 @@ TEST(ErodeRock, AFinerMapOnTheLatticeIsTheErodedClassicMap) {
   const auto classicPlain = PlainMap(GridSize, 12);
   TMap classic = *classicPlain;
   ErodeRock(classic, TMapOptions{GridSize, 60, 45}, seaLevel, nullptr);
-  EXPECT_GT(MeanDifferenceOnTheLattice(classic.Rock, classicPlain->Rock), 50.0) << "erosion moves the land";
+  EXPECT_GT(MeanDifferenceOnTheLattice(classic.Rock, classicPlain->Rock), 50.0)
+      << "erosion moves the land";
   for (int side : {1025, 2049}) {
     const auto fine = PlainMap(side, 12);
     ErodeRock(*fine, TMapOptions{side, 60, 45}, seaLevel, classicPlain->Rock.Heights());
     const int k = (side - 1) / 512;
     int largest = 0;
     for (int x = 0; x < GridSize; ++x)
-      for (int y = 0; y < GridSize; ++y) largest = std::max(largest, std::abs(fine->Rock.Height(k * x, k * y) - classic.Rock.Height(x, y)));
+      for (int y = 0; y < GridSize; ++y)
+        largest = std::max(largest,
+                           std::abs(fine->Rock.Height(k * x, k * y) - classic.Rock.Height(x, y)));
     EXPECT_EQ(largest, 0) << side;
   }
 }
@@ -178,8 +187,10 @@ TEST(ErodeRock, AFineCellDependsOnlyOnItsOwnRockAndTheLatticeAroundIt) {
   const TMapOptions options{1025, 50, 50};
   auto plain = PlainMap(1025, 30);
   TMap changed = *plain;
-  const std::vector<std::pair<int, int>> offLattice = {{101, 100}, {101, 101}, {500, 777}, {1023, 3}};
-  for (const auto& [x, y] : offLattice) changed.Rock.Height(x, y) = static_cast<std::uint16_t>(changed.Rock.Height(x, y) + 300);
+  const std::vector<std::pair<int, int>> offLattice = {
+      {101, 100}, {101, 101}, {500, 777}, {1023, 3}};
+  for (const auto& [x, y] : offLattice)
+    changed.Rock.Height(x, y) = static_cast<std::uint16_t>(changed.Rock.Height(x, y) + 300);
   const std::vector<std::uint16_t> lattice = [&] {
     std::vector<std::uint16_t> nodes;
     for (int x = 0; x < 1025; x += 2)
@@ -193,7 +204,9 @@ TEST(ErodeRock, AFineCellDependsOnlyOnItsOwnRockAndTheLatticeAroundIt) {
     for (int y = 0; y < 1025; ++y)
       if (plain->Rock.Height(x, y) != changed.Rock.Height(x, y)) {
         ++differing;
-        EXPECT_NE(std::find(offLattice.begin(), offLattice.end(), std::pair{x, y}), offLattice.end()) << x << "," << y;
+        EXPECT_NE(std::find(offLattice.begin(), offLattice.end(), std::pair{x, y}),
+                  offLattice.end())
+            << x << "," << y;
         EXPECT_NEAR(changed.Rock.Height(x, y) - plain->Rock.Height(x, y), 300, 1);
       }
   EXPECT_EQ(differing, static_cast<int>(offLattice.size()));
@@ -207,7 +220,8 @@ TEST(ErodeLattice, CutsValleysThatDrainToTheEdge) {
   THeightField field{side, TFloatPlane(static_cast<std::size_t>(side) * side)};
   for (int x = 0; x < side; ++x)
     for (int y = 0; y < side; ++y)
-      field.At(x, y) = static_cast<float>(30000 - 2 * ((x - 64) * (x - 64) + (y - 64) * (y - 64)) + random() % 3000);
+      field.At(x, y) = static_cast<float>(30000 - 2 * ((x - 64) * (x - 64) + (y - 64) * (y - 64)) +
+                                          random() % 3000);
   const THeightField before = field;
   ErodeLattice(field, 1.0, 0, 50, 50);
   const auto descends = [&](const THeightField& f) {
@@ -215,7 +229,8 @@ TEST(ErodeLattice, CutsValleysThatDrainToTheEdge) {
     for (int x = 1; x < side - 1; ++x)
       for (int y = 1; y < side - 1; ++y) {
         bool lower = false;
-        for (int n = 0; n < 8; ++n) lower = lower || f.At(x + NeighbourDx[n], y + NeighbourDy[n]) < f.At(x, y);
+        for (int n = 0; n < 8; ++n)
+          lower = lower || f.At(x + NeighbourDx[n], y + NeighbourDy[n]) < f.At(x, y);
         count += lower;
       }
     return static_cast<double>(count) / ((side - 2) * (side - 2));

@@ -2,8 +2,8 @@
 
 #include "generate/filters.h"
 #include "generate_fixtures.h"
-#include "plain_forms.h"
 #include "model/colour.h"
+#include "plain_forms.h"
 
 namespace orvane {
 namespace {
@@ -24,8 +24,8 @@ TEST(SmoothLayer, EqualsThePlainFormForEveryPassCount) {
     int heightPasses, colourPasses;
     int expectedHeightPasses, expectedColourPasses;
   };
-  const TCase cases[] = {{0, 0, 0, 0}, {-1, -1, 0, 0}, {1, 0, 1, 0}, {0, 1, 0, 2},
-                         {2, 1, 2, 2}, {1, 3, 1, 4}};
+  const TCase cases[] = {{0, 0, 0, 0}, {-1, -1, 0, 0}, {1, 0, 1, 0},
+                         {0, 1, 0, 2}, {2, 1, 2, 2},   {1, 3, 1, 4}};
   for (const TCase& c : cases) {
     auto map = EmptyMap();
     FillNoise(map->Sand, 99);
@@ -58,7 +58,8 @@ TEST(SmoothLayer, FullHeightsDoNotWrapAndBordersStay) {
   auto map = EmptyMap();
   FillLayer(map->Snow, [](int x, int y) {
     const bool border = x == 0 || y == 0 || x == 512 || y == 512;
-    return TCell{static_cast<std::uint16_t>(border ? 7 : 65535), border ? TRGB{1, 2, 3} : TRGB{255, 255, 255}};
+    return TCell{static_cast<std::uint16_t>(border ? 7 : 65535),
+                 border ? TRGB{1, 2, 3} : TRGB{255, 255, 255}};
   });
   SmoothLayer(*map, LayerSnow, 5, 5);
   EXPECT_EQ(map->Snow.Height(100, 100), 65535);
@@ -73,14 +74,17 @@ TEST(SmoothLayer, FullHeightsDoNotWrapAndBordersStay) {
 TEST(ClearSteepCover, ClearsOnlyAtTheFootOfACliff) {
   for (auto [maxStep, clearedColumn] : {std::pair{250, 100}, {500, -1}}) {
     auto map = EmptyMap();
-    FillLayer(map->Final, [](int x, int) { return TCell{static_cast<std::uint16_t>(x <= 100 ? 0 : 1000), {}}; });
+    FillLayer(map->Final, [](int x, int) {
+      return TCell{static_cast<std::uint16_t>(x <= 100 ? 0 : 1000), {}};
+    });
     FillLayer(map->Foliage, [](int, int) { return TCell{5, TRGB{9, 9, 9}}; });
     ClearSteepCover(*map, LayerFoliage, maxStep);
     for (int x = 0; x <= 512; ++x) {
       for (int y = 0; y <= 512; ++y) {
         const bool interior = x >= 1 && x <= 511 && y >= 1 && y <= 511;
         const int expected = interior && x == clearedColumn ? 0 : 5;
-        ASSERT_EQ(map->Foliage.Height(x, y), expected) << "maxStep " << maxStep << " at " << x << "," << y;
+        ASSERT_EQ(map->Foliage.Height(x, y), expected)
+            << "maxStep " << maxStep << " at " << x << "," << y;
         ASSERT_EQ(map->Foliage.Colour(x, y), (TRGB{9, 9, 9}));
       }
     }
@@ -103,12 +107,14 @@ TEST(MergeLayer, AddsHeightsWithClampAndBlendsByHeightOverScale) {
     TRGB expected;
   };
   const TRGB finalColour{10, 20, 30}, layerColour{110, 70, 230};
-  const TCase cases[] = {{0, 5, finalColour}, {2, 5, TRGB{50, 40, 110}}, {5, 5, layerColour},
-                         {700, 5, layerColour}, {0, 0, layerColour}, {3, -2, layerColour}};
+  const TCase cases[] = {{0, 5, finalColour},   {2, 5, TRGB{50, 40, 110}}, {5, 5, layerColour},
+                         {700, 5, layerColour}, {0, 0, layerColour},       {3, -2, layerColour}};
   for (const TCase& c : cases) {
     auto map = EmptyMap();
     FillLayer(map->Final, [&](int, int) { return TCell{60000, finalColour}; });
-    FillLayer(map->Water, [&](int, int) { return TCell{static_cast<std::uint16_t>(c.layerHeight), layerColour}; });
+    FillLayer(map->Water, [&](int, int) {
+      return TCell{static_cast<std::uint16_t>(c.layerHeight), layerColour};
+    });
     MergeLayer(*map, LayerWater, c.scale);
     for (auto [x, y] : {std::pair{0, 0}, {512, 512}, {3, 400}}) {
       EXPECT_EQ(map->Final.Colour(x, y), c.expected) << c.layerHeight << "/" << c.scale;
@@ -125,7 +131,8 @@ TEST(MergeLayer, EqualsThePlainFormAtEveryKindOfScale) {
     // Heights up to twice the scale, so that every step from 0 to a full one occurs.
     const int reach = std::max(2, 2 * scale);
     testing::UpdateCells(map->Sand, [&](TCell& cell) {
-        cell.Height = static_cast<std::uint16_t>(cell.Height % std::min(reach, 65536)); });
+      cell.Height = static_cast<std::uint16_t>(cell.Height % std::min(reach, 65536));
+    });
     auto expected = std::make_unique<TMap>(*map);
     plain::MergeLayer(*expected, LayerSand, scale);
     MergeLayer(*map, LayerSand, scale);
@@ -138,8 +145,10 @@ TEST(ClearSteepCover, EqualsThePlainFormOverNoise) {
     auto map = EmptyMap();
     FillNoise(map->Final, 21);
     FillNoise(map->Snow, 22);
-    testing::UpdateCells(map->Final, [&](TCell& cell) {  // gentle ground, so that both outcomes occur at every limit
-        cell.Height = static_cast<std::uint16_t>(30000 + cell.Height % 600); });
+    testing::UpdateCells(
+        map->Final, [&](TCell& cell) {  // gentle ground, so that both outcomes occur at every limit
+          cell.Height = static_cast<std::uint16_t>(30000 + cell.Height % 600);
+        });
     auto expected = std::make_unique<TMap>(*map);
     plain::ClearSteepCover(*expected, LayerSnow, maxStep);
     ClearSteepCover(*map, LayerSnow, maxStep);

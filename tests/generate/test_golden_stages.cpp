@@ -44,9 +44,12 @@ TEST_P(GoldenStages, EveryStageMatchesTheReferenceChecksumAndSeed) {
   EXPECT_EQ(seeds, golden.Seeds);
 }
 
-std::string CaseName(const ::testing::TestParamInfo<testing::TGoldenCase>& info) { return orvane::testing::GoldenTestName(info.param); }
+std::string CaseName(const ::testing::TestParamInfo<testing::TGoldenCase>& info) {
+  return orvane::testing::GoldenTestName(info.param);
+}
 
-INSTANTIATE_TEST_SUITE_P(ReferenceRuns, GoldenStages, ::testing::ValuesIn(testing::LoadGoldenCases()), CaseName);
+INSTANTIATE_TEST_SUITE_P(ReferenceRuns, GoldenStages,
+                         ::testing::ValuesIn(testing::LoadGoldenCases()), CaseName);
 
 }  // namespace
 }  // namespace orvane

@@ -24,7 +24,9 @@ std::unique_ptr<TMap> MapForBound(int bound, std::uint32_t seed) {
     const int h = pick < 7 ? near[pick] : static_cast<int>(random() % 65536);
     return TCell{static_cast<std::uint16_t>(std::clamp(h, 0, 65535)), {}};
   });
-  FillLayer(map->Sand, [&](int, int) { return TCell{static_cast<std::uint16_t>(random() % 5), {}}; });
+  FillLayer(map->Sand, [&](int, int) {
+    return TCell{static_cast<std::uint16_t>(random() % 5), {}};
+  });
   return map;
 }
 
@@ -37,8 +39,11 @@ TEST(DrawLimits, SplitTheStatesExactlyAtEveryHeight) {
     for (int h = 0; h <= 65535; ++h) {
       const std::uint32_t limit = limits[static_cast<std::size_t>(h)];
       ASSERT_LE(RandomValue(limit, bound), h) << bound << " " << h;
-      if (limit != 0xFFFFFFFFU) ASSERT_GT(RandomValue(limit + 1, bound), h) << bound << " " << h;
-      else ASSERT_GE(h, bound - 1) << "only heights no draw can exceed have no limit: " << bound << " " << h;
+      if (limit != 0xFFFFFFFFU)
+        ASSERT_GT(RandomValue(limit + 1, bound), h) << bound << " " << h;
+      else
+        ASSERT_GE(h, bound - 1) << "only heights no draw can exceed have no limit: " << bound << " "
+                                << h;
     }
   }
 }
@@ -48,7 +53,7 @@ TEST(CountDrawsAbove, EqualsDrawingCellAfterCell) {
     for (int passes : {0, 1, 3}) {
       auto map = MapForBound(bound, static_cast<std::uint32_t>(bound + passes));
       auto expectedMap = std::make_unique<TMap>(*map);
-  TMapLayer& expected = expectedMap->Sand;
+      TMapLayer& expected = expectedMap->Sand;
       TRandom plain{0x9E3779B9U}, jumped{0x9E3779B9U};
       plain::CountDrawsAbove(expected, map->Final, passes, bound, plain);
 

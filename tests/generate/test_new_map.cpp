@@ -5,8 +5,8 @@
 
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
-#include "system/parallel.h"
 #include "generate_fixtures.h"
+#include "system/parallel.h"
 
 namespace orvane {
 namespace {
@@ -37,13 +37,22 @@ TEST(GenerateMap, StatusTextsInOrderAndARequestDuringTheRunIsRefused) {
   TStatus status(&display);
   int nestedResults = 0;
   display.onEvents = [&] {  // New Map chosen again while the run is under way
-    if (status.Busy()) nestedResults += GenerateMap(*map, tables, TMapOptions{}, rng, status) ? 1 : 0;
+    if (status.Busy())
+      nestedResults += GenerateMap(*map, tables, TMapOptions{}, rng, status) ? 1 : 0;
   };
   ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{}, rng, status));
   EXPECT_EQ(nestedResults, 0);
-  const std::vector<std::string> expected = {
-      "Initialising new map...", "Adding rock...", "Adding foliage...", "Adding sand...", "Adding snow...",
-      "Lighting...", "Shadowing...", "Adding water...", "Lighting...", "Shadowing...", "Ready"};
+  const std::vector<std::string> expected = {"Initialising new map...",
+                                             "Adding rock...",
+                                             "Adding foliage...",
+                                             "Adding sand...",
+                                             "Adding snow...",
+                                             "Lighting...",
+                                             "Shadowing...",
+                                             "Adding water...",
+                                             "Lighting...",
+                                             "Shadowing...",
+                                             "Ready"};
   EXPECT_EQ(display.texts, expected);
   EXPECT_FALSE(status.Busy());
 }
@@ -96,7 +105,8 @@ TEST(GenerateMap, SameSettingsGiveTheSameLayersWhateverWasDrawnBefore) {
 
 TEST(InitialiseMap, ClearsEveryLayerTakesSnapshotsAndSeeds) {
   auto map = EmptyMap();
-  for (int layer = 1; layer <= LayerCount; ++layer) map->Layer(layer).SetCell(512, 512, TCell{9, TRGB{9, 9, 9}});
+  for (int layer = 1; layer <= LayerCount; ++layer)
+    map->Layer(layer).SetCell(512, 512, TCell{9, TRGB{9, 9, 9}});
   TTables tables = SmallRunTables(0);
   TRandom rng{5};
   InitialiseMap(*map, tables, TMapOptions{}, rng);
@@ -113,7 +123,8 @@ TEST(MapDump, LayoutAndChecksum) {
   ASSERT_EQ(dump.size(), MapDumpSize(GridSize));
   EXPECT_EQ(MapDumpSize(GridSize), 7895070U);
   EXPECT_EQ(MapDumpSize(4097), 6U * 4097 * 4097 * 5);
-  EXPECT_EQ(dump.substr(5, 5), std::string("\x34\x12\x05\x06\x07", 5));  // [0, 1]: Y is the inner index
+  EXPECT_EQ(dump.substr(5, 5),
+            std::string("\x34\x12\x05\x06\x07", 5));  // [0, 1]: Y is the inner index
   EXPECT_EQ(dump.substr(dump.size() - 5), std::string("\xCD\xAB\x08\x09\x0A", 5));
   EXPECT_EQ(MapChecksum(*map), Fnv1a64(dump.data(), dump.size()));
   EXPECT_EQ(HexDigest(Fnv1a64("a", 1)), "af63dc4c8601ec8c");

@@ -23,7 +23,9 @@ std::unique_ptr<TMap> BowlMap() {
   auto map = std::make_unique<TMap>(257);
   testing::FillLayer(map->Rock, [](int x, int y) {
     const int ring = std::max(std::abs(x - 128), std::abs(y - 128));
-    int h = ring < 40 ? 3000 : ring == 40 ? (x == 88 && y == 128 ? 6000 : 9000) : 5900 - 40 * (ring - 40);
+    int h = ring < 40    ? 3000
+            : ring == 40 ? (x == 88 && y == 128 ? 6000 : 9000)
+                         : 5900 - 40 * (ring - 40);
     if (std::abs(x - 128) <= 1 && std::abs(y - 200) <= 1) h -= 200;
     return TCell{static_cast<std::uint16_t>(h), TRGB{100, 100, 100}};
   });
@@ -45,7 +47,8 @@ TEST(AddRiversAndLakes, ADeepDepressionKeepsItsWaterLevelAtItsSpillPointAndAShal
         if (bowlLake) {
           EXPECT_EQ(map->Lake[i], 255) << what;
           EXPECT_EQ(map->WaterSurface[i], 6000) << what << ": level at the notch";
-          EXPECT_EQ(map->Rock.Height(x, y), before.Rock.Height(x, y)) << what << ": the lake's floor stays";
+          EXPECT_EQ(map->Rock.Height(x, y), before.Rock.Height(x, y))
+              << what << ": the lake's floor stays";
         } else {
           EXPECT_EQ(map->Rock.Height(x, y), 6000) << what << ": filled to the notch";
           if (!map->Lake.empty()) {
@@ -58,7 +61,8 @@ TEST(AddRiversAndLakes, ADeepDepressionKeepsItsWaterLevelAtItsSpillPointAndAShal
       EXPECT_EQ(map->Lake[dimple], 255);
       EXPECT_GT(map->WaterSurface[dimple], map->Rock.Heights()[dimple]);
     } else {
-      EXPECT_GE(map->Rock.Heights()[dimple], before.Rock.Heights()[dimple] + 1) << what << ": the dimple fills";
+      EXPECT_GE(map->Rock.Heights()[dimple], before.Rock.Heights()[dimple] + 1)
+          << what << ": the dimple fills";
     }
     EXPECT_EQ(map->Final.Heights()[dimple], map->Rock.Heights()[dimple]);
   }
@@ -89,7 +93,8 @@ void ExpectRiversRunDownToAMouth(const TMap& map, int seaLevel, const std::strin
     for (int n = 0; n < 8; ++n) {
       const int nx = cx + NeighbourDx[n], ny = cy + NeighbourDy[n];
       if (nx < 0 || ny < 0 || nx >= side || ny >= side) continue;
-      const std::size_t i = static_cast<std::size_t>(nx) * static_cast<std::size_t>(side) + static_cast<std::size_t>(ny);
+      const std::size_t i = static_cast<std::size_t>(nx) * static_cast<std::size_t>(side) +
+                            static_cast<std::size_t>(ny);
       if (reached[i] || !water(i) || surface(i) < surface(c)) continue;
       reached[i] = true;
       open.push_back(i);
@@ -101,7 +106,8 @@ void ExpectRiversRunDownToAMouth(const TMap& map, int seaLevel, const std::strin
       ++rivers;
       stranded += map.River[i] == 255 && !reached[i];
       if (map.Rock.Heights()[i] >= seaLevel) {
-        EXPECT_GT(map.WaterSurface[i], map.Rock.Heights()[i]) << what << ": a river stands above its bed";
+        EXPECT_GT(map.WaterSurface[i], map.Rock.Heights()[i])
+            << what << ": a river stands above its bed";
       }
     }
   EXPECT_GT(rivers, 100) << what;
@@ -113,15 +119,17 @@ TEST(AddRiversAndLakes, RiversRunDownhillToAMouthOnRealMaps) {
   struct TCase {
     int Side, Seed, Erosion, Rivers, Lakes;
   };
-  for (const TCase& c : {TCase{257, 5, 0, 60, 0}, TCase{513, 5, 50, 50, 50}, TCase{513, 17, 100, 100, 100},
-                         TCase{1025, 9, 50, 30, 70}}) {
+  for (const TCase& c : {TCase{257, 5, 0, 60, 0}, TCase{513, 5, 50, 50, 50},
+                         TCase{513, 17, 100, 100, 100}, TCase{1025, 9, 50, 30, 70}}) {
     tables.CurrentSettings[RowSeed].Value = c.Seed;
     auto map = std::make_unique<TMap>();
     TRandom rng;
     TStatus status;
-    ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{c.Side, c.Erosion, 50, c.Rivers, c.Lakes}, rng, status));
-    ExpectRiversRunDownToAMouth(*map, tables.SnapshotSettings[RowWaterLevel].Value,
-                                "side " + std::to_string(c.Side) + " seed " + std::to_string(c.Seed));
+    ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{c.Side, c.Erosion, 50, c.Rivers, c.Lakes},
+                            rng, status));
+    ExpectRiversRunDownToAMouth(
+        *map, tables.SnapshotSettings[RowWaterLevel].Value,
+        "side " + std::to_string(c.Side) + " seed " + std::to_string(c.Seed));
   }
 }
 

@@ -76,11 +76,12 @@ TEST(AddRock, WithMinAtOrAboveMaxOneRaiseEndsThePeaks) {
     auto map = EmptyMap();
     TRandom rng{123};
     AddRock(*map, tables, rng);
-    EXPECT_EQ(rng.RandSeed, AdvancedSeed(123, RockDraws(1, growScale))) << "Grow Scale " << growScale;
+    EXPECT_EQ(rng.RandSeed, AdvancedSeed(123, RockDraws(1, growScale)))
+        << "Grow Scale " << growScale;
     for (const TCell& cell : testing::AllCells(map->Rock)) {
-        ASSERT_GE(cell.Height, 40000);
-        ASSERT_LE(cell.Height, 50000);
-      }
+      ASSERT_GE(cell.Height, 40000);
+      ASSERT_LE(cell.Height, 50000);
+    }
   }
 }
 
@@ -108,10 +109,10 @@ TEST(AddRock, RockColoursLieBetweenRock1AndRock2) {
   TRandom rng{1};
   AddRock(*map, tables, rng);
   for (const TCell& cell : testing::AllCells(map->Rock)) {
-      ASSERT_GE(cell.Colour.R, 144);
-      ASSERT_LE(cell.Colour.R, 164);
-      ASSERT_EQ(cell.Colour.R - cell.Colour.G, 11);
-    }
+    ASSERT_GE(cell.Colour.R, 144);
+    ASSERT_LE(cell.Colour.R, 164);
+    ASSERT_EQ(cell.Colour.R - cell.Colour.G, 11);
+  }
 }
 
 }  // namespace
@@ -128,22 +129,26 @@ TEST(RaiseRockRelief, EachSizeHoldsTheCoarserMapOnEverySecondCell) {
     int coarse;
     std::vector<std::uint32_t> seeds;
   };
-  const TCase cases[] = {{257, {0, 77, 4242}}, {513, {0, 77, 4242}}, {1025, {0, 4242}}, {2049, {77}}};
+  const TCase cases[] = {
+      {257, {0, 77, 4242}}, {513, {0, 77, 4242}}, {1025, {0, 4242}}, {2049, {77}}};
   for (const TCase& c : cases) {
     for (std::uint32_t seed : c.seeds) {
       for (int growScale : {1, 2, 3}) {
-        TTables tables = testing::SnapshotTables([&](TTables& t) { t.CurrentSettings[RowGrowScale].Value = growScale; });
+        TTables tables = testing::SnapshotTables(
+            [&](TTables& t) { t.CurrentSettings[RowGrowScale].Value = growScale; });
         const int fine = 2 * c.coarse - 1;
         auto coarseMap = std::make_unique<TMap>(c.coarse);
         auto fineMap = std::make_unique<TMap>(fine);
         TRandom coarseRng{seed}, fineRng{seed};
         RaiseRockRelief(coarseMap->Rock, tables.SnapshotSettings, coarseRng);
         RaiseRockRelief(fineMap->Rock, tables.SnapshotSettings, fineRng);
-        const std::string what = std::to_string(c.coarse) + " and " + std::to_string(fine) + ", seed " +
-                                 std::to_string(seed) + ", Grow Scale " + std::to_string(growScale);
+        const std::string what = std::to_string(c.coarse) + " and " + std::to_string(fine) +
+                                 ", seed " + std::to_string(seed) + ", Grow Scale " +
+                                 std::to_string(growScale);
         int differing = 0;
         for (int x = 0; x < c.coarse; ++x)
-          for (int y = 0; y < c.coarse; ++y) differing += fineMap->Rock.Height(2 * x, 2 * y) != coarseMap->Rock.Height(x, y);
+          for (int y = 0; y < c.coarse; ++y)
+            differing += fineMap->Rock.Height(2 * x, 2 * y) != coarseMap->Rock.Height(x, y);
         EXPECT_EQ(differing, 0) << what;
         // The finer levels add detail between the coarse cells.
         int detail = 0;
@@ -160,11 +165,13 @@ TEST(RaiseRockRelief, EachSizeHoldsTheCoarserMapOnEverySecondCell) {
 
 TEST(AddRock, AtEverySizeHeightsStayWithinMinAndMax) {
   for (int side : MapSides) {
-    TTables tables = testing::SnapshotTables([](TTables& t) { t.CurrentSettings[RowHeightMin].Value = 1000; });
+    TTables tables =
+        testing::SnapshotTables([](TTables& t) { t.CurrentSettings[RowHeightMin].Value = 1000; });
     auto map = std::make_unique<TMap>(side);
     TRandom rng{3};
     AddRock(*map, tables, rng);
-    const auto [low, high] = std::minmax_element(map->Rock.Heights(), map->Rock.Heights() + map->Rock.Cells());
+    const auto [low, high] =
+        std::minmax_element(map->Rock.Heights(), map->Rock.Heights() + map->Rock.Cells());
     EXPECT_GE(*low, 1000) << side;
     EXPECT_LE(*high, 45535) << side;
     EXPECT_GT(*high, 40000) << side;

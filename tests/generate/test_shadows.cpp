@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "generate/sun.h"
+#include "generate_fixtures.h"
 #include "model/colour.h"
 #include "model/numeric.h"
-#include "generate_fixtures.h"
 #include "plain_forms.h"
 
 namespace orvane {
@@ -24,7 +24,7 @@ TEST(ShadowDrop, TruncatedTangentOfTheElevation) {
     int elevation, drop;
   };
   // At 45 degrees the extended angle lies just above pi/4, so the quotient falls just below 1.
-  const TCase cases[] = {{0, 0},    {1, 4},    {10, 45},   {30, 147},   {44, 247},
+  const TCase cases[] = {{0, 0},    {1, 4},    {10, 45},  {30, 147},  {44, 247},
                          {45, 255}, {46, 265}, {60, 443}, {80, 1451}, {89, 14666}};
   for (const TCase& c : cases) EXPECT_EQ(ShadowDrop(c.elevation), c.drop) << c.elevation;
 }
@@ -47,16 +47,19 @@ TEST(ApplyShadows, OneRayPerLineEqualsARayFromEveryEdgeCell) {
   std::mt19937 random(5);
   auto map = EmptyMap();
   FillLayer(map->Final, [&](int x, int y) {
-    const double hills = 20000 + 15000 * std::sin(x / 23.0) * std::cos(y / 31.0) + 8000 * std::sin((x + 2 * y) / 57.0);
+    const double hills = 20000 + 15000 * std::sin(x / 23.0) * std::cos(y / 31.0) +
+                         8000 * std::sin((x + 2 * y) / 57.0);
     return TCell{static_cast<std::uint16_t>(hills + random() % 3000),
-                 TRGB{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())}};
+                 TRGB{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                      static_cast<std::uint8_t>(random())}};
   });
   for (int direction = 0; direction <= 7; ++direction) {
     for (int elevation : {0, 3, 30, 45, 70, 89, 90}) {
       auto expected = std::make_unique<TMap>(*map), actual = std::make_unique<TMap>(*map);
       plain::ApplyShadows(expected->Final, direction, elevation);
       ApplyShadows(*actual, Sun(direction, elevation));
-      ASSERT_TRUE(actual->Final == expected->Final) << "direction " << direction << ", elevation " << elevation;
+      ASSERT_TRUE(actual->Final == expected->Final)
+          << "direction " << direction << ", elevation " << elevation;
     }
   }
 }
@@ -65,7 +68,7 @@ TEST(ApplyShadows, LevelGroundHasNoShadowAtAnyElevation) {
   for (int elevation : {0, 1, 45, 89, 90}) {
     auto map = LevelMap(TRGB{200, 100, 50});
     const auto beforeMap = std::make_unique<TMap>(*map);
-  const TMapLayer& before = beforeMap->Final;
+    const TMapLayer& before = beforeMap->Final;
     ApplyShadows(*map, Sun(3, elevation));
     EXPECT_TRUE(map->Final == before) << elevation;
   }
@@ -74,7 +77,7 @@ TEST(ApplyShadows, LevelGroundHasNoShadowAtAnyElevation) {
 TEST(ApplyShadows, ARaisedCellShadowsTheCellsDownstreamOfTheLight) {
   auto map = LevelMap(TRGB{255, 100, 1});
   map->Final.Height(200, 300) = 5000 + 1470;  // ten drops of 147 at Elevation 30
-  ApplyShadows(*map, Sun(2, 30));              // light travels toward smaller X
+  ApplyShadows(*map, Sun(2, 30));             // light travels toward smaller X
   for (int x = 180; x <= 220; ++x) {
     const bool shadowed = x >= 191 && x <= 199;
     EXPECT_EQ(map->Final.Colour(x, 300), (shadowed ? TRGB{182, 71, 1} : TRGB{255, 100, 1})) << x;
@@ -97,7 +100,8 @@ TEST(ApplyShadows, SecondCallDarkensAgainAndBordersNeverChange) {
   EXPECT_EQ(map->Final.Colour(300, 100), (TRGB{130, 130, 0}));
   EXPECT_EQ(map->Final.Colour(200, 100), (TRGB{255, 255, 0}));  // before the wall: lit
   for (int i = 0; i <= 512; ++i)
-    for (auto [x, y] : {std::pair{0, i}, {512, i}, {i, 0}, {i, 512}}) ASSERT_EQ(map->Final.Colour(x, y), (TRGB{9, 9, 9}));
+    for (auto [x, y] : {std::pair{0, i}, {512, i}, {i, 0}, {i, 512}})
+      ASSERT_EQ(map->Final.Colour(x, y), (TRGB{9, 9, 9}));
 }
 
 TEST(ApplyShadows, ElevationZeroShadowsWhatLiesBelowTheHighestCellBefore) {

@@ -22,12 +22,13 @@ TEST(BlendColour, StepsAndTheirLimits) {
     TRGB expected;
   };
   const TCase cases[] = {
-      {0, 100, kFrom},   {100, 100, kTo},  // the two ends
-      {-3, 100, kFrom},                    // a negative step counts as 0
-      {30000, 5, kTo},                     // a step above Steps is capped
-      {0, 0, kTo},       {7, -4, kTo},     // Steps <= 0 counts as 1 of 1
+      {0, 100, kFrom},  {100, 100, kTo},  // the two ends
+      {-3, 100, kFrom},                   // a negative step counts as 0
+      {30000, 5, kTo},                    // a step above Steps is capped
+      {0, 0, kTo},      {7, -4, kTo},     // Steps <= 0 counts as 1 of 1
   };
-  for (const TCase& c : cases) EXPECT_EQ(BlendColour(c.step, c.steps, kFrom, kTo), c.expected) << c.step << "/" << c.steps;
+  for (const TCase& c : cases)
+    EXPECT_EQ(BlendColour(c.step, c.steps, kFrom, kTo), c.expected) << c.step << "/" << c.steps;
 }
 
 TEST(BlendColour, QuotientBeforeProductThenTruncate) {
@@ -49,8 +50,10 @@ TEST(BlendColour, EqualsTheRealArithmeticEverywhere) {
     for (int step = 0; step <= steps; ++step) {
       for (int from = 0; from <= 255; from += stride) {
         for (int to = 0; to <= 255; to += stride) {
-          const TRGB a{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(255 - from)};
-          const TRGB b{static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(255 - to)};
+          const TRGB a{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to),
+                       static_cast<std::uint8_t>(255 - from)};
+          const TRGB b{static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from),
+                       static_cast<std::uint8_t>(255 - to)};
           ASSERT_EQ(BlendColour(step, steps, a, b), plain::BlendColour(step, steps, a, b))
               << step << "/" << steps << " " << from << "->" << to;
         }
@@ -60,12 +63,14 @@ TEST(BlendColour, EqualsTheRealArithmeticEverywhere) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> channel(0, 255);
   for (int steps = 1; steps <= 65535; ++steps) {
-    const int stepsToTry[] = {0, 1, steps / 3, steps / 2, steps - 1, steps, 1 + static_cast<int>(random() % steps)};
+    const int stepsToTry[] = {
+        0, 1, steps / 3, steps / 2, steps - 1, steps, 1 + static_cast<int>(random() % steps)};
     for (int step : stepsToTry) {
       for (int pair = 0; pair < 4; ++pair) {
         const TRGB a{static_cast<std::uint8_t>(channel(random)), 255, 0};
         const TRGB b{static_cast<std::uint8_t>(channel(random)), 0, 255};
-        ASSERT_EQ(BlendColour(step, steps, a, b), plain::BlendColour(step, steps, a, b)) << step << "/" << steps;
+        ASSERT_EQ(BlendColour(step, steps, a, b), plain::BlendColour(step, steps, a, b))
+            << step << "/" << steps;
       }
     }
   }

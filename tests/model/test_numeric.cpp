@@ -27,9 +27,9 @@ TEST(Real48, BytesAndValueAgree) {
 }
 
 TEST(Real48, KeepsFortyBitsAndRoundsTheFortyFirstHalfAwayFromZero) {
-  const long double ulp = std::ldexp(1.0L, -39);  // one unit of the 40-bit significand at 1.0
-  EXPECT_EQ(Store48(1.0L + ulp), 1.0L + ulp);                        // representable: kept
-  EXPECT_EQ(Store48(1.0L + ulp / 2), 1.0L + ulp);                    // a tie rounds away from zero
+  const long double ulp = std::ldexp(1.0L, -39);   // one unit of the 40-bit significand at 1.0
+  EXPECT_EQ(Store48(1.0L + ulp), 1.0L + ulp);      // representable: kept
+  EXPECT_EQ(Store48(1.0L + ulp / 2), 1.0L + ulp);  // a tie rounds away from zero
   EXPECT_EQ(Store48(-(1.0L + ulp / 2)), -(1.0L + ulp));              // on both signs
   EXPECT_EQ(Store48(1.0L + ulp / 2 - std::ldexp(1.0L, -63)), 1.0L);  // just below the tie
   EXPECT_EQ(Store48(1.0L + ulp + ulp / 2), 1.0L + 2 * ulp);          // ties go up, not to even
@@ -45,7 +45,8 @@ TEST(Real48, ExponentRange) {
   EXPECT_EQ(Store48(std::ldexp(1.0L, -129)), 0.0L);                    // below it: zero
   EXPECT_EQ(Store48(std::ldexp(1.0L, 126)), std::ldexp(1.0L, 126));
   EXPECT_THROW(Store48(std::ldexp(1.0L, 127)), TFloatError);
-  EXPECT_THROW(Store48(std::ldexp(1.0L, 127) - std::ldexp(1.0L, 80)), TFloatError);  // rounds up into 2^127
+  EXPECT_THROW(Store48(std::ldexp(1.0L, 127) - std::ldexp(1.0L, 80)),
+               TFloatError);  // rounds up into 2^127
   EXPECT_THROW(Store48(INFINITY), TFloatError);
   EXPECT_THROW(Store48(NAN), TFloatError);
 }
@@ -60,8 +61,8 @@ TEST(Rounding, TruncTowardZeroAndRoundTiesToEven) {
     long double x;
     int trunc, round;
   };
-  const TCase cases[] = {{2.9L, 2, 3},  {-2.9L, -2, -3}, {-0.5L, 0, 0}, {0.5L, 0, 0},
-                         {1.5L, 1, 2},  {2.5L, 2, 2},    {3.5L, 3, 4},  {-2.5L, -2, -2},
+  const TCase cases[] = {{2.9L, 2, 3},    {-2.9L, -2, -3},      {-0.5L, 0, 0}, {0.5L, 0, 0},
+                         {1.5L, 1, 2},    {2.5L, 2, 2},         {3.5L, 3, 4},  {-2.5L, -2, -2},
                          {12.5L, 12, 12}, {99.609375L, 99, 100}};
   for (const TCase& c : cases) {
     EXPECT_EQ(Trunc(c.x), c.trunc) << static_cast<double>(c.x);
@@ -95,7 +96,8 @@ TEST(Rounding, FastTruncEqualsTheDirectConversionOverTheWholeRange) {
   };
   for (int exponent = -70; exponent <= 31; ++exponent) {
     for (int i = 0; i < 2000; ++i) {
-      const long double fraction = static_cast<long double>(randomBits() | (std::uint64_t{1} << 63)) / 0x1p64L;
+      const long double fraction =
+          static_cast<long double>(randomBits() | (std::uint64_t{1} << 63)) / 0x1p64L;
       for (long double x : {std::ldexp(fraction, exponent), -std::ldexp(fraction, exponent)}) {
         if (!(x > -2147483649.0L && x < 2147483648.0L)) continue;
         ASSERT_EQ(Trunc(x), TruncDirect(x)) << static_cast<double>(x);
@@ -119,8 +121,9 @@ TEST(SmallDivider, EqualsIntegerDivisionForEveryDivisor) {
     const TSmallDivider divider(d);
     const std::uint32_t top = (1U << 24) - 1;
     // Both sides of the multiples where the quotient steps, at the bottom and the top of the range.
-    for (std::uint32_t n : {0U, 1U, d - 1, d, d + 1, 2 * d - 1, 255 * d - 1, 255 * d, top / d * d - 1, top / d * d,
-                            top, static_cast<std::uint32_t>(random() % (top + 1))}) {
+    for (std::uint32_t n :
+         {0U, 1U, d - 1, d, d + 1, 2 * d - 1, 255 * d - 1, 255 * d, top / d * d - 1, top / d * d,
+          top, static_cast<std::uint32_t>(random() % (top + 1))}) {
       if (n > top) continue;
       ASSERT_EQ(divider.Divide(n), n / d) << n << " / " << d;
     }

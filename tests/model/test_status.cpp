@@ -12,7 +12,9 @@ namespace {
 struct TRecordingDisplay : TStatusDisplay {
   std::vector<std::pair<std::string, bool>> shown;
   int eventsProcessed = 0;
-  void ShowStatus(const TStatusReport& report) override { shown.emplace_back(report.Text, report.Busy); }
+  void ShowStatus(const TStatusReport& report) override {
+    shown.emplace_back(report.Text, report.Busy);
+  }
   void ProcessWaitingEvents() override { ++eventsProcessed; }
 };
 

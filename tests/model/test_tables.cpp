@@ -14,14 +14,27 @@ TEST(LoadDefaults, SettingsRows) {
   TRandom rng;
   LoadDefaults(tables, rng, sys_days{year{2026} / 1 / 1} + milliseconds{1});
   const TSetting expected[SettingSlots] = {
-      {"MAP:", 0, 0, 0},           {"Seed", 2056, 0, 65535},       {"Height (Min)", 0, 0, 65535},
-      {"Height (Max)", 45535, 0, 65535}, {"Grow Rate", 3000, 100, 20000}, {"Grow Scale", 2, 1, 3},
-      {"SUN:", 0, 0, 0},           {"Direction", 1, 0, 7},         {"Elevation", 45, 0, 90},
-      {"SEA:", 0, 0, 0},           {"Water Level", 20000, 0, 65535}, {"Clarity", 2000, 0, 65535},
-      {"LEVELS:", 0, 0, 0},        {"Sand (Max)", 24000, 0, 65535}, {"Lowest Trees", 21000, 0, 65535},
-      {"Foliage (Max)", 40000, 0, 65535}, {"Tree Density (%)", 50, 0, 100}, {"", 0, 0, 0},
+      {"MAP:", 0, 0, 0},
+      {"Seed", 2056, 0, 65535},
+      {"Height (Min)", 0, 0, 65535},
+      {"Height (Max)", 45535, 0, 65535},
+      {"Grow Rate", 3000, 100, 20000},
+      {"Grow Scale", 2, 1, 3},
+      {"SUN:", 0, 0, 0},
+      {"Direction", 1, 0, 7},
+      {"Elevation", 45, 0, 90},
+      {"SEA:", 0, 0, 0},
+      {"Water Level", 20000, 0, 65535},
+      {"Clarity", 2000, 0, 65535},
+      {"LEVELS:", 0, 0, 0},
+      {"Sand (Max)", 24000, 0, 65535},
+      {"Lowest Trees", 21000, 0, 65535},
+      {"Foliage (Max)", 40000, 0, 65535},
+      {"Tree Density (%)", 50, 0, 100},
+      {"", 0, 0, 0},
   };
-  for (int i = 0; i < SettingSlots; ++i) EXPECT_EQ(tables.DefaultSettings[i], expected[i]) << "row " << i;
+  for (int i = 0; i < SettingSlots; ++i)
+    EXPECT_EQ(tables.DefaultSettings[i], expected[i]) << "row " << i;
   // Seeded with 1 ms past midnight: the seed is the first draw of Random(65535) from state 1.
   EXPECT_EQ(rng.RandSeed, 134775814U);
   EXPECT_EQ(tables.CurrentSettings, tables.DefaultSettings);
@@ -32,12 +45,14 @@ TEST(LoadDefaults, PaletteRows) {
   TRandom rng;
   LoadDefaults(tables, rng);
   const TColour expected[PaletteSlots] = {
-      {"Sunlight", 255, 255, 240}, {"Sky", 158, 227, 248},    {"Rock 1", 164, 153, 142}, {"Rock 2", 144, 133, 122},
-      {"Sand 1", 220, 200, 120},   {"Sand 2", 228, 204, 128}, {"Snow 1", 252, 252, 252}, {"Snow 2", 222, 242, 252},
-      {"Grass 1", 112, 160, 32},   {"Grass 2", 92, 140, 32},  {"Tree 1", 56, 80, 0},     {"Tree 2", 36, 60, 0},
+      {"Sunlight", 255, 255, 240}, {"Sky", 158, 227, 248},    {"Rock 1", 164, 153, 142},
+      {"Rock 2", 144, 133, 122},   {"Sand 1", 220, 200, 120}, {"Sand 2", 228, 204, 128},
+      {"Snow 1", 252, 252, 252},   {"Snow 2", 222, 242, 252}, {"Grass 1", 112, 160, 32},
+      {"Grass 2", 92, 140, 32},    {"Tree 1", 56, 80, 0},     {"Tree 2", 36, 60, 0},
       {"Water 1", 12, 60, 90},     {"Water 2", 6, 30, 45},    {"", 0, 0, 0},
   };
-  for (int i = 0; i < PaletteSlots; ++i) EXPECT_EQ(tables.DefaultPalette[i], expected[i]) << "row " << i;
+  for (int i = 0; i < PaletteSlots; ++i)
+    EXPECT_EQ(tables.DefaultPalette[i], expected[i]) << "row " << i;
   EXPECT_EQ(tables.CurrentPalette, tables.DefaultPalette);
 }
 

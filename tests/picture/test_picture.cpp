@@ -16,7 +16,8 @@ constexpr TRGB kBlack{0, 0, 0};
 void FillPattern(TRenderBuffer& buffer) {
   for (int x = 0; x < buffer.Width(); ++x)
     for (int y = 0; y < buffer.Height(); ++y)
-      buffer[x][y] = TRGB{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), static_cast<std::uint8_t>(x ^ y)};
+      buffer[x][y] = TRGB{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
+                          static_cast<std::uint8_t>(x ^ y)};
 }
 
 bool AllBlack(const TRenderBuffer& buffer) {

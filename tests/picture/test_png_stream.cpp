@@ -13,9 +13,8 @@ struct TLayout {
   int BitDepth, ColourType, Channels;
 };
 const TLayout Layouts[] = {{"grey 8", 8, 0, 1}, {"grey 16", 16, 0, 1}, {"RGB 8", 8, 2, 3}};
-const TPngCompression Compressions[] = {{1, TPngCompression::None, 0},
-                                        {1, TPngCompression::Sub, 3},
-                                        {6, TPngCompression::Up, 0}};
+const TPngCompression Compressions[] = {
+    {1, TPngCompression::None, 0}, {1, TPngCompression::Sub, 3}, {6, TPngCompression::Up, 0}};
 
 TEST(PngStream, PicturesOfManyBandsReadBackExactlyWithEveryFilter) {
   constexpr int Width = 601, Height = 907;  // about 1.6 MB of RGB samples: two bands and a piece
@@ -23,7 +22,8 @@ TEST(PngStream, PicturesOfManyBandsReadBackExactlyWithEveryFilter) {
     for (const TPngCompression& compression : Compressions) {
       SCOPED_TRACE(std::string(layout.Name) + ", filter " + std::to_string(compression.Filter));
       const int bytes = layout.BitDepth / 8;
-      std::vector<std::vector<std::uint8_t>> rows(Height, std::vector<std::uint8_t>(Width * layout.Channels * bytes));
+      std::vector<std::vector<std::uint8_t>> rows(
+          Height, std::vector<std::uint8_t>(Width * layout.Channels * bytes));
       std::uint32_t state = 12345;
       for (int y = 0; y < Height; ++y)
         for (std::size_t i = 0; i < rows[y].size(); ++i) {
@@ -37,7 +37,8 @@ TEST(PngStream, PicturesOfManyBandsReadBackExactlyWithEveryFilter) {
         png.Finish();
       });
       // zlib checks the joined stream and its checksum; libpng reads the picture back.
-      EXPECT_EQ(testing::InflatedPngData(file).size(), std::size_t(Height) * (1 + Width * layout.Channels * bytes));
+      EXPECT_EQ(testing::InflatedPngData(file).size(),
+                std::size_t(Height) * (1 + Width * layout.Channels * bytes));
       const auto picture = testing::DecodePng(file);
       ASSERT_EQ(picture.Width, Width);
       ASSERT_EQ(picture.Height, Height);

@@ -27,7 +27,8 @@ TRGB BlendColour(int step, int steps, TRGB from, TRGB to) {
   return ClampRGB(channel(from.R, to.R), channel(from.G, to.G), channel(from.B, to.B));
 }
 
-void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int bound, TRandom& rng) {
+void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int bound,
+                     TRandom& rng) {
   for (int pass = 0; pass < passes; ++pass)
     for (int y = GridLow; y <= GridHigh; ++y)
       for (int x = GridLow; x <= GridHigh; ++x)
@@ -36,7 +37,8 @@ void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int b
 
 void DrawColours(TMapLayer& layer, int steps, TRGB from, TRGB to, TRandom& rng) {
   for (int y = GridLow; y <= GridHigh; ++y)
-    for (int x = GridLow; x <= GridHigh; ++x) layer.Colour(x, y) = plain::BlendColour(Random(rng, steps), steps, from, to);
+    for (int x = GridLow; x <= GridHigh; ++x)
+      layer.Colour(x, y) = plain::BlendColour(Random(rng, steps), steps, from, to);
 }
 
 void SmoothLayer(TMap& map, int layer, int heightPasses, int colourPasses) {
@@ -45,13 +47,16 @@ void SmoothLayer(TMap& map, int layer, int heightPasses, int colourPasses) {
     for (int y = GridLow + 1; y <= GridHigh - 1; ++y)
       for (int x = GridLow + 1; x <= GridHigh - 1; ++x)
         l.Height(x, y) = static_cast<std::uint16_t>(
-            (l.Height(x, y) + l.Height(x + 1, y) + l.Height(x, y + 1) + l.Height(x + 1, y + 1)) / 4);
+            (l.Height(x, y) + l.Height(x + 1, y) + l.Height(x, y + 1) + l.Height(x + 1, y + 1)) /
+            4);
   const int colourPassCount = colourPasses >= 1 ? colourPasses + 1 : 0;
   for (int pass = 0; pass < colourPassCount; ++pass)
     for (int y = GridLow + 1; y <= GridHigh - 1; ++y)
       for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
-        const TRGB p = l.Colour(x, y), q = l.Colour(x + 1, y), r = l.Colour(x, y + 1), s = l.Colour(x + 1, y + 1);
-        l.Colour(x, y) = ClampRGB((p.R + q.R + r.R + s.R) / 4, (p.G + q.G + r.G + s.G) / 4, (p.B + q.B + r.B + s.B) / 4);
+        const TRGB p = l.Colour(x, y), q = l.Colour(x + 1, y), r = l.Colour(x, y + 1),
+                   s = l.Colour(x + 1, y + 1);
+        l.Colour(x, y) = ClampRGB((p.R + q.R + r.R + s.R) / 4, (p.G + q.G + r.G + s.G) / 4,
+                                  (p.B + q.B + r.B + s.B) / 4);
       }
 }
 
@@ -61,7 +66,8 @@ void ClearSteepCover(TMap& map, int layer, int maxStep) {
   for (int y = GridLow + 1; y <= GridHigh - 1; ++y)
     for (int x = GridLow + 1; x <= GridHigh - 1; ++x) {
       const int here = l.Height(x, y) + f.Height(x, y);
-      const int ahead = (l.Height(x + 1, y) + f.Height(x + 1, y) + l.Height(x, y + 1) + f.Height(x, y + 1)) / 2;
+      const int ahead =
+          (l.Height(x + 1, y) + f.Height(x + 1, y) + l.Height(x, y + 1) + f.Height(x, y + 1)) / 2;
       if (std::abs(here - ahead) > maxStep) l.Height(x, y) = 0;
     }
 }
@@ -104,7 +110,8 @@ void ApplyShadows(TMapLayer& final, int direction, int elevation) {
     for (int x = GridLow + 1; x <= GridHigh - 1; ++x)
       if (shadowed[x][y]) {
         const TRGB c = final.Colour(x, y);
-        final.Colour(x, y) = ClampRGB(Round(c.R / factor), Round(c.G / factor), Round(c.B / factor));
+        final.Colour(x, y) =
+            ClampRGB(Round(c.R / factor), Round(c.G / factor), Round(c.B / factor));
       }
 }
 
@@ -121,7 +128,8 @@ void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buff
   PaintAerialLand(map, tables, buffer, DefaultAerialSize(map.Side()));
 }
 
-void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TPictureSize picture) {
+void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buffer,
+                     TPictureSize picture) {
   const TMapScale scale = ScaleOf(map.Side());
   const long double k = static_cast<long double>(scale.Fine) / scale.Coarse;
   const long double cellWidth = 512.0L / k;  // world units across one cell of this map
@@ -134,14 +142,16 @@ void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buff
   TReal48 d = 2.0L * k;
   do {
     const TReal48 worldY = d * cellWidth;
-    const int rowWidth = ProjectPoint(camera, 262144.0L, worldY, 0).ScreenX - ProjectPoint(camera, 0, worldY, 0).ScreenX;
+    const int rowWidth = ProjectPoint(camera, 262144.0L, worldY, 0).ScreenX -
+                         ProjectPoint(camera, 0, worldY, 0).ScreenX;
     const TReal48 lateralStep = mapWidth / rowWidth;
     TReal48 l = 2.0L * k;
     do {
       const int height = SampleHeight(map, l, d);
       const TProjected q = ProjectPoint(camera, l * cellWidth, worldY, height);
       if (q.Visible) {
-        const TRGB colour = plain::BlendColour(Trunc(d), static_cast<int>(512 * k), sky, SampleColour(map, l, d));
+        const TRGB colour =
+            plain::BlendColour(Trunc(d), static_cast<int>(512 * k), sky, SampleColour(map, l, d));
         const int lastRow = std::min(q.ScreenY + runLength - 1, picture.Height);
         for (int y = q.ScreenY; y <= lastRow; ++y) buffer[q.ScreenX][y] = colour;
       }

@@ -21,9 +21,9 @@
 
 #include "model/colour.h"
 #include "model/map_store.h"
-#include "picture/picture.h"
 #include "model/random.h"
 #include "model/tables.h"
+#include "picture/picture.h"
 #include "render/picture_size.h"
 
 namespace orvane::plain {
@@ -60,7 +60,8 @@ void PaintSatellite(const TMap& map, TRenderBuffer& buffer);
 // world units, the haze is BlendColour(TRUNC(D), 512 k, Sky, land) and a run is
 // ROUND(51 H / 512) pixels (halves up, at least 1).
 void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buffer);
-void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buffer, TPictureSize picture);
+void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buffer,
+                     TPictureSize picture);
 
 // The sun's glow and disc over every pixel of a buffer of (W + 1) x (H + 1): the sun at column
 // W / 2, W or 0 and row (256 - 8 Elevation) x H / 512 (rounded, halves down), the disc within

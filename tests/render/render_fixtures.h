@@ -10,18 +10,20 @@
 #include <utility>
 #include <vector>
 
-#include "model/map_store.h"
-#include "picture/picture.h"
-#include "model/status.h"
-#include "render/viewer.h"
 #include "layer_cells.h"
+#include "model/map_store.h"
+#include "model/status.h"
+#include "picture/picture.h"
+#include "render/viewer.h"
 #include "scratch_files.h"
 
 namespace orvane::testing {
 
 class TStatusLog : public TStatusDisplay {
  public:
-  void ShowStatus(const TStatusReport& report) override { Shown.emplace_back(report.Text, report.Busy); }
+  void ShowStatus(const TStatusReport& report) override {
+    Shown.emplace_back(report.Text, report.Busy);
+  }
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
     for (const auto& [text, busy] : Shown) texts.push_back(text);

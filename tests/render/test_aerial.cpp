@@ -44,7 +44,8 @@ TTables Tables(TRGB sky, int direction, int elevation) {
 std::unique_ptr<TMap> FlatMap(int height, TRGB colour) {
   auto map = NewMap();
   testing::UpdateCells(map->Final, [&](TCell& cell) {
-      cell = {static_cast<std::uint16_t>(height), colour}; });
+    cell = {static_cast<std::uint16_t>(height), colour};
+  });
   return map;
 }
 
@@ -65,18 +66,25 @@ TEST(ProjectPoint, StraightAheadAtCameraHeightIsColumn512Row128AtEveryDepth) {
   const TCamera camera = MakeCamera(*map);
   for (long double d : Depths()) {
     const TProjected q = ProjectPoint(camera, 131072, d * 512, camera.CameraHeight);
-    if (q.ScreenX != 512 || q.ScreenY != 128 || !q.Visible) FAIL() << "D = " << static_cast<double>(d);
+    if (q.ScreenX != 512 || q.ScreenY != 128 || !q.Visible)
+      FAIL() << "D = " << static_cast<double>(d);
   }
 }
 
 TEST(ProjectPoint, RowWidthTruncatesBothEdgesTowardTheCentre) {
   const TCamera camera = MakeCamera(*NewMap());
   for (long double d : Depths()) {
-    const int width = ProjectPoint(camera, 262144, d * 512, 0).ScreenX - ProjectPoint(camera, 0, d * 512, 0).ScreenX;
-    if (width != 2 * Trunc(262144 / (530 - d))) FAIL() << "D = " << static_cast<double>(d) << ": " << width;
+    const int width = ProjectPoint(camera, 262144, d * 512, 0).ScreenX -
+                      ProjectPoint(camera, 0, d * 512, 0).ScreenX;
+    if (width != 2 * Trunc(262144 / (530 - d)))
+      FAIL() << "D = " << static_cast<double>(d) << ": " << width;
   }
-  EXPECT_EQ(ProjectPoint(camera, 262144, 1024, 0).ScreenX - ProjectPoint(camera, 0, 1024, 0).ScreenX, 992);
-  EXPECT_EQ(ProjectPoint(camera, 262144, 510 * 512, 0).ScreenX - ProjectPoint(camera, 0, 510 * 512, 0).ScreenX, 26214);
+  EXPECT_EQ(
+      ProjectPoint(camera, 262144, 1024, 0).ScreenX - ProjectPoint(camera, 0, 1024, 0).ScreenX,
+      992);
+  EXPECT_EQ(ProjectPoint(camera, 262144, 510 * 512, 0).ScreenX -
+                ProjectPoint(camera, 0, 510 * 512, 0).ScreenX,
+            26214);
 }
 
 TEST(ProjectPoint, FlatMapFarthestRowSpansColumns20To1004OnRow173) {
@@ -100,13 +108,14 @@ TEST(ProjectPoint, VisibleOnlyInsideColumns0To1024AndRows0To512) {
     int column, row;
     bool visible;
   } const cases[] = {
-      {-512, -128, 0, 0, true},        {512, 384, 1024, 512, true},  {-513, 0, -1, 128, false},
-      {513, 0, 1025, 128, false},      {0, -129, 512, -1, false},    {0, 385, 512, 513, false},
+      {-512, -128, 0, 0, true},       {512, 384, 1024, 512, true}, {-513, 0, -1, 128, false},
+      {513, 0, 1025, 128, false},     {0, -129, 512, -1, false},   {0, 385, 512, 513, false},
       {-0.5L, -0.5L, 512, 128, true},  // truncation toward zero, not down
       {-512.75L, 0, 0, 128, true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "dx " << static_cast<double>(c.dx) << ", dh " << static_cast<double>(c.dh));
+    SCOPED_TRACE(::testing::Message()
+                 << "dx " << static_cast<double>(c.dx) << ", dh " << static_cast<double>(c.dh));
     const TProjected q = ProjectPoint(camera, 131072 + c.dx, y, 12000 - c.dh);
     EXPECT_EQ(q.ScreenX, c.column);
     EXPECT_EQ(q.ScreenY, c.row);
@@ -137,10 +146,12 @@ TEST(PaintAerial, EmptyMapAndTablesGiveBlackWithAGreyDiscAndReportEveryDepth) {
   ASSERT_EQ(texts.size(), 1u + 2033u + 1u);
   EXPECT_EQ(texts.front(), "Rendering Aerial view...");
   EXPECT_EQ(texts.back(), "Ready");
-  for (const auto& [d, percent] : {std::pair{2.0, 0}, std::pair{64.0, 12}, std::pair{64.25, 13}, std::pair{192.0, 38},
-                                   std::pair{320.0, 62}, std::pair{448.0, 88}, std::pair{510.0, 100}}) {
+  for (const auto& [d, percent] :
+       {std::pair{2.0, 0}, std::pair{64.0, 12}, std::pair{64.25, 13}, std::pair{192.0, 38},
+        std::pair{320.0, 62}, std::pair{448.0, 88}, std::pair{510.0, 100}}) {
     const auto index = static_cast<std::size_t>(1 + (d - 2.0) * 4);
-    EXPECT_EQ(texts[index], "Rendering Aerial view... " + std::to_string(percent) + "%") << "D = " << d;
+    EXPECT_EQ(texts[index], "Rendering Aerial view... " + std::to_string(percent) + "%")
+        << "D = " << d;
   }
 }
 
@@ -164,7 +175,8 @@ TEST(PaintAerial, RunsAre51PixelsAndSamplesAboveTheTopPaintNothing) {
   EXPECT_EQ((*buffer)[512][0], nearest);
   for (int x = 0; x <= 1024; ++x)
     for (int y = 0; y <= 110; ++y)
-      if ((*buffer)[x][y].R > nearest.R) FAIL() << "pixel [" << x << ", " << y << "] from a sample above row 0";
+      if ((*buffer)[x][y].R > nearest.R)
+        FAIL() << "pixel [" << x << ", " << y << "] from a sample above row 0";
 }
 
 TEST(PaintAerial, FlatMapShowsSkyAboveItsFarEdgeAndStopsRunsAtTheLastRow) {
@@ -190,21 +202,21 @@ TEST(DrawSun, GlowsAndDrawsTheDiscOnlyForASunAhead) {
   const TRGB disc{255, 255, 247};  // half way from white to the default Sunlight
   const TSunCase cases[] = {
       {0, 16, 512, 128, disc},
-      {0, 16, 526, 128, disc},                // 14 from the centre
-      {0, 16, 527, 128, {123, 123, 116}},     // 15: glow only
-      {0, 32, 512, 14, disc},                 // centre on the top row: only the lower half shows
+      {0, 16, 526, 128, disc},             // 14 from the centre
+      {0, 16, 527, 128, {123, 123, 116}},  // 15: glow only
+      {0, 32, 512, 14, disc},              // centre on the top row: only the lower half shows
       {0, 32, 512, 15, {123, 123, 116}},
       {0, 0, 512, 256, disc},
-      {1, 45, 1024, 0, {101, 101, 95}},       // 104 below the centre at (1024, -104)
+      {1, 45, 1024, 0, {101, 101, 95}},  // 104 below the centre at (1024, -104)
       {7, 45, 0, 0, {101, 101, 95}},
-      {1, 45, 0, 512, kBlack},                // 512 or more away: untouched
-      {0, 90, 512, 0, {11, 11, 11}},          // centre at (512, -464)
+      {1, 45, 0, 512, kBlack},        // 512 or more away: untouched
+      {0, 90, 512, 0, {11, 11, 11}},  // centre at (512, -464)
   };
   auto buffer = NewBuffer();
   int drawn[2] = {-1, -1};  // the sun the buffer holds; cases of one sun follow each other
   for (const TSunCase& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "direction " << c.direction << ", elevation " << c.elevation << ", pixel ["
-                                      << c.x << ", " << c.y << "]");
+    SCOPED_TRACE(::testing::Message() << "direction " << c.direction << ", elevation "
+                                      << c.elevation << ", pixel [" << c.x << ", " << c.y << "]");
     if (drawn[0] != c.direction || drawn[1] != c.elevation) {
       for (auto& column : *buffer) column.fill(kBlack);
       DrawSun(*buffer, Tables(kBlack, c.direction, c.elevation));
@@ -218,15 +230,19 @@ TEST(DrawSun, GlowsAndDrawsTheDiscOnlyForASunAhead) {
 TEST(DrawSun, DefaultSunSetsNoDiscAndLeavesFarPixelsExactly) {
   auto buffer = NewBuffer();
   for (int x = 0; x <= 1024; ++x)
-    for (int y = 0; y <= 512; ++y) (*buffer)[x][y] = TRGB{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 50};
+    for (int y = 0; y <= 512; ++y)
+      (*buffer)[x][y] = TRGB{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 50};
   const auto before = *buffer;
   DrawSun(*buffer, Tables(kBlack, 1, 45));
   for (int x = 0; x <= 1024; ++x) {
     for (int y = 0; y <= 512; ++y) {
-      const long double dist = std::sqrt(static_cast<long double>((1024 - x) * (1024 - x) + (y + 104) * (y + 104)));
+      const long double dist =
+          std::sqrt(static_cast<long double>((1024 - x) * (1024 - x) + (y + 104) * (y + 104)));
       const bool changedExpected = dist < 511.5L;
-      if ((*buffer)[x][y] == TRGB{255, 255, 247}) FAIL() << "disc pixel at [" << x << ", " << y << "]";
-      if (!changedExpected && (*buffer)[x][y] != before[x][y]) FAIL() << "far pixel [" << x << ", " << y << "] changed";
+      if ((*buffer)[x][y] == TRGB{255, 255, 247})
+        FAIL() << "disc pixel at [" << x << ", " << y << "]";
+      if (!changedExpected && (*buffer)[x][y] != before[x][y])
+        FAIL() << "far pixel [" << x << ", " << y << "] changed";
     }
   }
   EXPECT_NE((*buffer)[1024][0], before[1024][0]);
@@ -235,7 +251,8 @@ TEST(DrawSun, DefaultSunSetsNoDiscAndLeavesFarPixelsExactly) {
 TEST(DrawSun, SunsBehindOrBesideTheViewpointLeaveTheBufferUnchanged) {
   auto buffer = NewBuffer();
   for (int x = 0; x <= 1024; ++x)
-    for (int y = 0; y <= 512; ++y) (*buffer)[x][y] = TRGB{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 9};
+    for (int y = 0; y <= 512; ++y)
+      (*buffer)[x][y] = TRGB{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 9};
   const auto before = *buffer;
   for (int direction = 2; direction <= 6; ++direction) {
     DrawSun(*buffer, Tables(kBlack, direction, 0));
@@ -244,13 +261,17 @@ TEST(DrawSun, SunsBehindOrBesideTheViewpointLeaveTheBufferUnchanged) {
 }
 
 TEST(DefaultAerialSize, Is1024kx512kUpTo4096x2048) {
-  const std::pair<int, TPictureSize> cases[] = {
-      {257, {512, 256}}, {513, {1024, 512}}, {1025, {2048, 1024}}, {2049, {4096, 2048}}, {4097, {4096, 2048}}};
+  const std::pair<int, TPictureSize> cases[] = {{257, {512, 256}},
+                                                {513, {1024, 512}},
+                                                {1025, {2048, 1024}},
+                                                {2049, {4096, 2048}},
+                                                {4097, {4096, 2048}}};
   for (const auto& [side, picture] : cases) EXPECT_EQ(DefaultAerialSize(side), picture) << side;
 }
 
 TEST(MakeCamera, StandsAtTheSamePlaceOverEveryMapSizeAndScalesWithThePicture) {
-  for (const auto& [side, cameraCell] : {std::pair{257, 128}, std::pair{1025, 512}, std::pair{4097, 2048}}) {
+  for (const auto& [side, cameraCell] :
+       {std::pair{257, 128}, std::pair{1025, 512}, std::pair{4097, 2048}}) {
     SCOPED_TRACE(side);
     TMap map(side);
     map.Final.Height(cameraCell, side - 1) = 3000;
@@ -259,8 +280,9 @@ TEST(MakeCamera, StandsAtTheSamePlaceOverEveryMapSizeAndScalesWithThePicture) {
     EXPECT_EQ(static_cast<long double>(camera.CameraY), 271360.0L);
     EXPECT_EQ(static_cast<long double>(camera.CameraHeight), 15000.0L);
     EXPECT_EQ(static_cast<long double>(camera.FocalLength) * camera.PictureScale, 400.0L);
-    EXPECT_EQ((std::tuple{camera.CentreColumn, camera.HorizonRow, camera.LastColumn, camera.LastRow}),
-              (std::tuple{200, 50, 400, 202}));
+    EXPECT_EQ(
+        (std::tuple{camera.CentreColumn, camera.HorizonRow, camera.LastColumn, camera.LastRow}),
+        (std::tuple{200, 50, 400, 202}));
   }
   EXPECT_THROW(MakeCamera(*NewMap(), {402, 200}), std::invalid_argument);
 }
@@ -279,14 +301,17 @@ TEST(PaintAerial, PaintsTheDefaultPictureOfASmallMapAndReportsEveryDepth) {
   for (int x = 0; x <= 512; ++x) {
     for (int y = 0; y <= 256; ++y) {
       const bool disc = 4 * ((256 - x) * (256 - x) + (128 - y) * (128 - y)) < 15 * 15;
-      if ((*buffer)[x][y] != (disc ? TRGB{127, 127, 127} : kBlack)) FAIL() << "pixel [" << x << ", " << y << "]";
+      if ((*buffer)[x][y] != (disc ? TRGB{127, 127, 127} : kBlack))
+        FAIL() << "pixel [" << x << ", " << y << "]";
     }
   }
   const std::vector<std::string> texts = log.Texts();
   ASSERT_EQ(texts.size(), 1u + 1017u + 1u);
-  for (const auto& [d, percent] : {std::pair{1.0, 0}, std::pair{32.0, 12}, std::pair{32.25, 13}, std::pair{255.0, 100}}) {
+  for (const auto& [d, percent] :
+       {std::pair{1.0, 0}, std::pair{32.0, 12}, std::pair{32.25, 13}, std::pair{255.0, 100}}) {
     const auto index = static_cast<std::size_t>(1 + (d - 1.0) * 4);
-    EXPECT_EQ(texts[index], "Rendering Aerial view... " + std::to_string(percent) + "%") << "D = " << d;
+    EXPECT_EQ(texts[index], "Rendering Aerial view... " + std::to_string(percent) + "%")
+        << "D = " << d;
   }
 }
 
@@ -297,9 +322,11 @@ TEST(PaintAerial, RefusesAPictureSizeItCannotDrawBeforeTouchingAnything) {
   const auto before = *buffer;
   TStatusLog log;
   TStatus status(&log);
-  for (const TPictureSize picture : {TPictureSize{1026, 512}, TPictureSize{8196, 512}, TPictureSize{1024, 4097},
-                                     TPictureSize{0, 0}, TPictureSize{1024, 1}}) {
-    EXPECT_THROW(PaintAerial(*map, Tables(kSky, 0, 0), *buffer, status, picture), std::invalid_argument)
+  for (const TPictureSize picture :
+       {TPictureSize{1026, 512}, TPictureSize{8196, 512}, TPictureSize{1024, 4097},
+        TPictureSize{0, 0}, TPictureSize{1024, 1}}) {
+    EXPECT_THROW(PaintAerial(*map, Tables(kSky, 0, 0), *buffer, status, picture),
+                 std::invalid_argument)
         << picture.Width << " x " << picture.Height;
   }
   EXPECT_TRUE(log.Shown.empty());
@@ -334,7 +361,8 @@ TEST(RenderAerial, SavesTheTopLeft1024x512ThenShowsIt) {
   EXPECT_EQ(viewer.Opened, std::vector<std::string>{path});
   const std::vector<std::string> texts = log.Texts();
   EXPECT_EQ(std::vector<std::string>(texts.end() - 5, texts.end()),
-            (std::vector<std::string>{"Ready", "Saving render...", "Ready", "Viewing render...", "Ready"}));
+            (std::vector<std::string>{"Ready", "Saving render...", "Ready", "Viewing render...",
+                                      "Ready"}));
   EXPECT_FALSE(status.Busy());
 }
 

@@ -12,9 +12,9 @@
 
 #include "model/colour.h"
 #include "model/map_options.h"
+#include "plain_forms.h"
 #include "render/aerial.h"
 #include "render/aerial_detail.h"
-#include "plain_forms.h"
 #include "render_fixtures.h"
 
 namespace orvane {
@@ -25,8 +25,12 @@ using testing::NewBuffer;
 using testing::NewMap;
 
 // A count of 2^-unitBits units as the real it stands for, and back.
-long double Real(std::int64_t units, int unitBits) { return std::ldexp(static_cast<long double>(units), -unitBits); }
-std::int64_t Units(long double value, int unitBits) { return static_cast<std::int64_t>(std::ldexp(value, unitBits)); }
+long double Real(std::int64_t units, int unitBits) {
+  return std::ldexp(static_cast<long double>(units), -unitBits);
+}
+std::int64_t Units(long double value, int unitBits) {
+  return static_cast<std::int64_t>(std::ldexp(value, unitBits));
+}
 
 const TAerialGeometry& Classic() {
   static const TAerialGeometry classic(GridSize, {AerialWidth, AerialHeight});
@@ -60,21 +64,30 @@ long double CellWidth(const TAerialGeometry& g) { return 512.0L * g.Scale.Coarse
 // A few depth rows of every kind: the farthest, the nearest, and some between.
 std::vector<int> SomeRows(const TAerialGeometry& g, unsigned seed) {
   std::mt19937 random(seed);
-  std::vector<int> rows = {0, 1, g.DepthRows / 3, g.DepthRows / 2, g.DepthRows - 2, g.DepthRows - 1};
-  for (int n = 0; n < 4; ++n) rows.push_back(static_cast<int>(random() % static_cast<unsigned>(g.DepthRows)));
+  std::vector<int> rows = {
+      0, 1, g.DepthRows / 3, g.DepthRows / 2, g.DepthRows - 2, g.DepthRows - 1};
+  for (int n = 0; n < 4; ++n)
+    rows.push_back(static_cast<int>(random() % static_cast<unsigned>(g.DepthRows)));
   return rows;
 }
 
 TEST(Store40, RoundsLikeTheStoreOfTheRealItCounts) {
   std::mt19937_64 random(7);
-  std::vector<std::int64_t> values = {0, 1, -1, (std::int64_t{1} << 40) - 1, std::int64_t{1} << 40,
-                                      (std::int64_t{1} << 41) + 1,  // a tie: away from zero
-                                      (std::int64_t{1} << 41) + 3, -((std::int64_t{1} << 41) + 1),
-                                      (std::int64_t{1} << 54) - 1,  // carries into the next power of two
-                                      -((std::int64_t{1} << 53) - 1)};
+  std::vector<std::int64_t> values = {
+      0,
+      1,
+      -1,
+      (std::int64_t{1} << 40) - 1,
+      std::int64_t{1} << 40,
+      (std::int64_t{1} << 41) + 1,  // a tie: away from zero
+      (std::int64_t{1} << 41) + 3,
+      -((std::int64_t{1} << 41) + 1),
+      (std::int64_t{1} << 54) - 1,  // carries into the next power of two
+      -((std::int64_t{1} << 53) - 1)};
   for (int width = 1; width <= 62; ++width) {
     for (int n = 0; n < 2000; ++n) {
-      const std::int64_t v = static_cast<std::int64_t>(random() >> (64 - width)) | (std::int64_t{1} << (width - 1));
+      const std::int64_t v =
+          static_cast<std::int64_t>(random() >> (64 - width)) | (std::int64_t{1} << (width - 1));
       values.push_back(n % 2 ? v : -v);
     }
   }
@@ -104,22 +117,26 @@ TEST(AerialGeometry, ScalesTheClassicNumbersWithTheMapAndThePicture) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.side << " at " << c.width << " x " << c.height);
     const TAerialGeometry g(c.side, {c.width, c.height});
-    EXPECT_EQ((std::vector<int>{g.CameraCell, g.DepthRows, g.FirstQuarter, g.FarthestDistance, g.HazeBits}),
-              (std::vector<int>{c.cameraCell, c.depthRows, c.firstQuarter, c.farthest, c.hazeBits}));
+    EXPECT_EQ(
+        (std::vector<int>{g.CameraCell, g.DepthRows, g.FirstQuarter, g.FarthestDistance,
+                          g.HazeBits}),
+        (std::vector<int>{c.cameraCell, c.depthRows, c.firstQuarter, c.farthest, c.hazeBits}));
     EXPECT_EQ((std::vector<int>{g.CentreColumn, g.HorizonRow, g.RunLength, g.OddWidth}),
               (std::vector<int>{c.centre, c.horizon, c.run, c.oddWidth}));
     EXPECT_EQ(g.RowFactor, c.rowFactor);
     EXPECT_EQ(g.RowDivisor, c.rowDivisor);
-    EXPECT_EQ(g.FirstPosition * 4, c.firstQuarter * kOneCell);  // 2k cells
+    EXPECT_EQ(g.FirstPosition * 4, c.firstQuarter * kOneCell);     // 2k cells
     EXPECT_EQ(g.LastPosition * 2, g.High / 256 * 510 * kOneCell);  // 510k cells
     EXPECT_EQ(g.CameraOffset, c.cameraCell * kOneCell);
   }
 }
 
 TEST(AerialGeometry, RefusesSidesAndPicturesItCannotDraw) {
-  for (const TPictureSize picture : {TPictureSize{1022, 512}, TPictureSize{0, 512}, TPictureSize{8196, 512},
-                                     TPictureSize{1024, 1}, TPictureSize{1024, 4097}}) {
-    EXPECT_THROW(TAerialGeometry(513, picture), std::invalid_argument) << picture.Width << " x " << picture.Height;
+  for (const TPictureSize picture :
+       {TPictureSize{1022, 512}, TPictureSize{0, 512}, TPictureSize{8196, 512},
+        TPictureSize{1024, 1}, TPictureSize{1024, 4097}}) {
+    EXPECT_THROW(TAerialGeometry(513, picture), std::invalid_argument)
+        << picture.Width << " x " << picture.Height;
   }
   EXPECT_THROW(TAerialGeometry(512, {1024, 512}), std::invalid_argument);
   EXPECT_NO_THROW(TAerialGeometry(4097, {8192, 4096}));
@@ -132,8 +149,10 @@ void ExpectRowMatchesTheRealLoop(const TAerialGeometry& g, const TCamera& camera
   const TReal48 d = Cells(g, 2.0L) + q * 0.25L;
   const TReal48 worldY = d * CellWidth(g);
   const int across = g.DepthDistance(q);
-  const int width = ProjectPoint(camera, 262144.0L, worldY, 0).ScreenX - ProjectPoint(camera, 0, worldY, 0).ScreenX;
-  ASSERT_EQ(width, g.ScreenColumn(g.High * kOneCell, across) - g.ScreenColumn(0, across)) << "row " << q;
+  const int width = ProjectPoint(camera, 262144.0L, worldY, 0).ScreenX -
+                    ProjectPoint(camera, 0, worldY, 0).ScreenX;
+  ASSERT_EQ(width, g.ScreenColumn(g.High * kOneCell, across) - g.ScreenColumn(0, across))
+      << "row " << q;
   const TReal48 step = static_cast<long double>(g.High) / width;
   const TRowPositions positions(Units(step, kPositionBits), g.FirstPosition, g.LastPosition);
   TReal48 l = Cells(g, 2.0L);
@@ -204,7 +223,8 @@ TEST(RowPositions, PiecesFollowTheRecurrenceAtEveryMapSize) {
   for (int side : MapSides) {
     SCOPED_TRACE(side);
     const TAerialGeometry g(side, {1024, 512});
-    std::vector<int> widths = {2, 3, 4, 6, 7, 8, 10, 100, 401, 992, 1023, 26214, 52428, 104856, 209713, 209714};
+    std::vector<int> widths = {2,   3,   4,    6,     7,     8,      10,     100,
+                               401, 992, 1023, 26214, 52428, 104856, 209713, 209714};
     for (int n = 0; n < 40; ++n) widths.push_back(2 + static_cast<int>(random() % 209713));
     for (int width : widths) {
       ExpectPiecesFollowTheRecurrence(g, width);
@@ -212,12 +232,16 @@ TEST(RowPositions, PiecesFollowTheRecurrenceAtEveryMapSize) {
     }
     for (int n = 0; n < 100000; ++n) {
       const std::int64_t l =
-          g.FirstPosition + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(g.LastPosition - g.FirstPosition));
+          g.FirstPosition +
+          static_cast<std::int64_t>(random() %
+                                    static_cast<std::uint64_t>(g.LastPosition - g.FirstPosition));
       const std::int64_t from = Units(TReal48(Real(l, kPositionBits)), kPositionBits);
       const int width = 2 + static_cast<int>(random() % 209713);
-      const std::int64_t step = Units(TReal48(static_cast<long double>(g.High) / width), kPositionBits);
+      const std::int64_t step =
+          Units(TReal48(static_cast<long double>(g.High) / width), kPositionBits);
       const TReal48 sum = Real(from, kPositionBits) + Real(step, kPositionBits);
-      if (TRowPositions::Next(from, step) != Units(sum, kPositionBits)) FAIL() << from << " + " << step;
+      if (TRowPositions::Next(from, step) != Units(sum, kPositionBits))
+        FAIL() << from << " + " << step;
     }
   }
 }
@@ -243,9 +267,11 @@ TEST(ColumnStart, IsTheFirstOffsetOfEveryColumn) {
       for (int x = 1; x <= view.Picture.Width; ++x) {
         const std::int64_t start = g.ColumnStart(x, across);
         for (const auto& [offset, column] : {std::pair{start - 1, x - 1}, std::pair{start, x}}) {
-          if (g.ColumnOf(offset, across) != column) FAIL() << "row " << q << ", column " << x << ", offset " << offset;
+          if (g.ColumnOf(offset, across) != column)
+            FAIL() << "row " << q << ", column " << x << ", offset " << offset;
           if (Store40(offset) == offset && RealColumn(g, camera, offset, across) != column)
-            FAIL() << "row " << q << ", column " << x << ", offset " << offset << " in real arithmetic";
+            FAIL() << "row " << q << ", column " << x << ", offset " << offset
+                   << " in real arithmetic";
         }
       }
     }
@@ -267,7 +293,8 @@ void ExpectRowsMatchProjectPoint(const TView& view, const std::vector<int>& rows
         const int expected = ProjectPoint(camera, 131072.0L, worldY, h).ScreenY;
         if (g.ScreenRow(cameraCell + 12000 - h, g.DepthDistance(q)) != expected ||
             divider.ScreenRow(cameraCell + 12000 - h) != expected)
-          FAIL() << ViewName(view) << ": camera cell " << cameraCell << ", row " << q << ", height " << h;
+          FAIL() << ViewName(view) << ": camera cell " << cameraCell << ", row " << q << ", height "
+                 << h;
       }
     }
   }
@@ -294,7 +321,8 @@ TEST(ScreenRow, ReciprocalEqualsTheDivisionEverywhere) {
     const int across = Classic().DepthDistance(q);
     const TRowDivider divider(Classic(), across);
     for (int dh = -65535; dh <= 77535; ++dh)
-      if (divider.ScreenRow(dh) != Classic().ScreenRow(dh, across)) FAIL() << "row " << q << ", dh " << dh;
+      if (divider.ScreenRow(dh) != Classic().ScreenRow(dh, across))
+        FAIL() << "row " << q << ", dh " << dh;
   }
 }
 
@@ -309,7 +337,8 @@ TEST(ScreenRow, ReciprocalEqualsTheDivisionAtEveryMapSizeAndPicture) {
       const int across = g.DepthDistance(q);
       const TRowDivider divider(g, across);
       for (int dh : differences)
-        if (divider.ScreenRow(dh) != g.ScreenRow(dh, across)) FAIL() << ViewName(view) << ": row " << q << ", dh " << dh;
+        if (divider.ScreenRow(dh) != g.ScreenRow(dh, across))
+          FAIL() << ViewName(view) << ": row " << q << ", dh " << dh;
     }
   }
 }
@@ -317,14 +346,18 @@ TEST(ScreenRow, ReciprocalEqualsTheDivisionAtEveryMapSizeAndPicture) {
 TEST(Blends, PowerOfTwoStepsMatchBlendColourForEveryChannelPair) {
   for (int from = 0; from <= 255; ++from) {
     for (int to = 0; to <= 255; ++to) {
-      const TRGB a{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from ^ to)};
-      const TRGB b{static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(255 - to)};
+      const TRGB a{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(to),
+                   static_cast<std::uint8_t>(from ^ to)};
+      const TRGB b{static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from),
+                   static_cast<std::uint8_t>(255 - to)};
       const TRGB half = BlendColour(1, 2, a, b);
-      if (half != TRGB{static_cast<std::uint8_t>(BlendHalf(a.R, b.R)), static_cast<std::uint8_t>(BlendHalf(a.G, b.G)),
+      if (half != TRGB{static_cast<std::uint8_t>(BlendHalf(a.R, b.R)),
+                       static_cast<std::uint8_t>(BlendHalf(a.G, b.G)),
                        static_cast<std::uint8_t>(BlendHalf(a.B, b.B))})
         FAIL() << from << ", " << to;
       for (int step = 0; step <= 512; ++step)
-        if (BlendColour(step, 512, a, b).R != BlendShift(step, from, to, 9)) FAIL() << from << ", " << to << ", " << step;
+        if (BlendColour(step, 512, a, b).R != BlendShift(step, from, to, 9))
+          FAIL() << from << ", " << to << ", " << step;
     }
   }
 }
@@ -341,13 +374,15 @@ TEST(Blends, ShiftedStepsMatchThePlainBlendForEveryPowerOfTwo) {
           const TRGB a{static_cast<std::uint8_t>(from), static_cast<std::uint8_t>(255 - to), 0};
           const TRGB b{static_cast<std::uint8_t>(to), static_cast<std::uint8_t>(from), 255};
           const TRGB expected = plain::BlendColour(step, steps, a, b);
-          if (expected.R != BlendShift(step, a.R, b.R, bits) || expected.G != BlendShift(step, a.G, b.G, bits))
+          if (expected.R != BlendShift(step, a.R, b.R, bits) ||
+              expected.G != BlendShift(step, a.G, b.G, bits))
             FAIL() << step << "/" << steps << ": " << from << ", " << to;
         }
       }
     }
     std::vector<int> awkward = {1, 2, steps / 3, steps / 2 - 1, steps / 2 + 1, steps - 1};
-    for (int n = 0; n < 4; ++n) awkward.push_back(static_cast<int>(random() % static_cast<unsigned>(steps + 1)));
+    for (int n = 0; n < 4; ++n)
+      awkward.push_back(static_cast<int>(random() % static_cast<unsigned>(steps + 1)));
     for (int step : awkward) {
       for (int from = 0; from <= 255; ++from) {
         for (int to = 0; to <= 255; ++to) {
@@ -375,7 +410,9 @@ TEST(SunDistance, RoundedDistanceAndDiscMatchTheRealRootForEverySumOfSquares) {
 // (each step is a monotone rounding), so they agree for every n once they agree on both sides of
 // every place where RoundedDistance moves up, k^2 + k to k^2 + k + 1.
 TEST(SunDistance, RoundedDistanceMovesWhereTheRealRootRoundsUpToEveryGlow) {
-  const auto real = [](std::int32_t n) { return Round(TReal48(std::sqrt(static_cast<long double>(n)))); };
+  const auto real = [](std::int32_t n) {
+    return Round(TReal48(std::sqrt(static_cast<long double>(n))));
+  };
   for (std::int32_t k = 0; k <= 4096; ++k) {
     const std::int32_t last = k * k + k;
     if (RoundedDistance(last) != k || real(last) != k) FAIL() << k;
@@ -388,8 +425,11 @@ TEST(SunDistance, RoundedDistanceMovesWhereTheRealRootRoundsUpToEveryGlow) {
 TEST(SunDistance, DiscIsTheSumsOfSquaresBelowTheRadiusSquaredForEveryHeight) {
   for (std::int64_t h = 2; h <= MaxAerialHeight; ++h) {
     const long double radius = 15.0L * h / 512;
-    const std::int64_t firstOutside = (225 * h * h + 512 * 512 - 1) / (512 * 512);  // least n with n 512^2 >= 225 h^2
-    const auto inside = [&](std::int64_t n) { return TReal48(std::sqrt(static_cast<long double>(n))) < radius; };
+    const std::int64_t firstOutside =
+        (225 * h * h + 512 * 512 - 1) / (512 * 512);  // least n with n 512^2 >= 225 h^2
+    const auto inside = [&](std::int64_t n) {
+      return TReal48(std::sqrt(static_cast<long double>(n))) < radius;
+    };
     if (firstOutside > 0 && !inside(firstOutside - 1)) FAIL() << "height " << h;
     if (inside(firstOutside)) FAIL() << "height " << h;
   }
@@ -417,17 +457,19 @@ void ExpectSunsEqualThePlainForm(TPictureSize picture, std::initializer_list<int
       TRenderBuffer expected = buffer;
       TTables tables = SunTables(direction, elevation);
       tables.SnapshotPalette[ColourSunlight] =
-          TColour{"Sunlight", static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
-                  static_cast<std::uint8_t>(random())};
+          TColour{"Sunlight", static_cast<std::uint8_t>(random()),
+                  static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random())};
       DrawSun(buffer, tables);
       plain::DrawSun(expected, tables);
-      EXPECT_TRUE(buffer == expected) << picture.Width << " x " << picture.Height << ": direction " << direction
-                                      << ", elevation " << elevation;
+      EXPECT_TRUE(buffer == expected) << picture.Width << " x " << picture.Height << ": direction "
+                                      << direction << ", elevation " << elevation;
     }
   }
 }
 
-TEST(DrawSun, EqualsThePlainFormOverRandomBuffers) { ExpectSunsEqualThePlainForm({1024, 512}, {0, 1, 16, 32, 45, 63, 90}); }
+TEST(DrawSun, EqualsThePlainFormOverRandomBuffers) {
+  ExpectSunsEqualThePlainForm({1024, 512}, {0, 1, 16, 32, 45, 63, 90});
+}
 
 // Glows of 2..4096 steps, of a power of two and not, discs larger than the glow, and suns whose
 // row rounds.
@@ -451,9 +493,7 @@ std::unique_ptr<TMap> TestMap(int kind, int side = GridSize) {
     for (int y = 0; y < side; ++y) {
       TCell cell;
       switch (kind) {
-        case 0:
-          cell = {5000, TRGB{200, 90, 30}};
-          break;
+        case 0: cell = {5000, TRGB{200, 90, 30}}; break;
         case 1:
           cell = {static_cast<std::uint16_t>(random()),
                   TRGB{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
@@ -462,7 +502,8 @@ std::unique_ptr<TMap> TestMap(int kind, int side = GridSize) {
         default: {
           const double cx = static_cast<double>(x) * scale.Coarse / scale.Fine;
           const double cy = static_cast<double>(y) * scale.Coarse / scale.Fine;
-          const double h = 26000 + 24000 * std::sin(cx / 23.0) * std::cos(cy / 17.0) + 9000 * std::sin(cx * cy / 4000.0);
+          const double h = 26000 + 24000 * std::sin(cx / 23.0) * std::cos(cy / 17.0) +
+                           9000 * std::sin(cx * cy / 4000.0);
           cell = {static_cast<std::uint16_t>(std::clamp(h, 0.0, 65535.0)),
                   TRGB{static_cast<std::uint8_t>(cx / 2), static_cast<std::uint8_t>(cy / 2),
                        static_cast<std::uint8_t>(static_cast<int>(h) >> 8)}};
@@ -517,9 +558,9 @@ TEST_P(PaintAerialSizes, EqualsThePlainPainting) {
 // of two, tall and tiny pictures (runs of many words, runs of one row), and the finest maps in a
 // small picture.
 const TPaintCase kPaintCases[] = {
-    {257, {512, 256}, 0},   {257, {512, 256}, 1},  {257, {512, 256}, 2},      {257, {1000, 300}, 1},
-    {513, {1024, 1024}, 1}, {513, {4, 2}, 2},      {513, {400, 200}, 2},      {1025, {2048, 1024}, 2},
-    {1025, {400, 200}, 1},  {2049, {128, 64}, 1},  {4097, {64, 32}, 2},
+    {257, {512, 256}, 0},   {257, {512, 256}, 1}, {257, {512, 256}, 2}, {257, {1000, 300}, 1},
+    {513, {1024, 1024}, 1}, {513, {4, 2}, 2},     {513, {400, 200}, 2}, {1025, {2048, 1024}, 2},
+    {1025, {400, 200}, 1},  {2049, {128, 64}, 1}, {4097, {64, 32}, 2},
 };
 
 std::string PaintCaseName(const ::testing::TestParamInfo<TPaintCase>& info) {
@@ -528,7 +569,8 @@ std::string PaintCaseName(const ::testing::TestParamInfo<TPaintCase>& info) {
          std::to_string(info.param.Picture.Height) + "_" + kKinds[info.param.Kind];
 }
 
-INSTANTIATE_TEST_SUITE_P(MapSizesAndPictures, PaintAerialSizes, ::testing::ValuesIn(kPaintCases), PaintCaseName);
+INSTANTIATE_TEST_SUITE_P(MapSizesAndPictures, PaintAerialSizes, ::testing::ValuesIn(kPaintCases),
+                         PaintCaseName);
 
 }  // namespace
 }  // namespace orvane

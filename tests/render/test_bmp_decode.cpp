@@ -21,13 +21,15 @@ std::unique_ptr<TMap> PatternMap() {
   auto map = NewMap();
   for (int x = 0; x <= GridHigh; ++x)
     for (int y = 0; y <= GridHigh; ++y)
-      map->Final.SetCell(x, y, TCell{static_cast<std::uint16_t>(x * 40),
+      map->Final.SetCell(x, y,
+                         TCell{static_cast<std::uint16_t>(x * 40),
                                TRGB{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y),
                                     static_cast<std::uint8_t>(x ^ y)}});
   return map;
 }
 
-void ExpectDecodesAsBuffer(const std::string& path, const TRenderBuffer& buffer, int width, int height) {
+void ExpectDecodesAsBuffer(const std::string& path, const TRenderBuffer& buffer, int width,
+                           int height) {
   QImage image;
   ASSERT_TRUE(image.load(QString::fromStdString(path), "BMP")) << path;
   ASSERT_EQ(image.width(), width);
@@ -36,9 +38,10 @@ void ExpectDecodesAsBuffer(const std::string& path, const TRenderBuffer& buffer,
     for (int y = 0; y < height; y += 5) {
       const QRgb pixel = image.pixel(x, y);
       const TRGB& expected = buffer[x][y];
-      ASSERT_EQ((TRGB{static_cast<std::uint8_t>(qRed(pixel)), static_cast<std::uint8_t>(qGreen(pixel)),
-                      static_cast<std::uint8_t>(qBlue(pixel))}),
-                expected)
+      ASSERT_EQ(
+          (TRGB{static_cast<std::uint8_t>(qRed(pixel)), static_cast<std::uint8_t>(qGreen(pixel)),
+                static_cast<std::uint8_t>(qBlue(pixel))}),
+          expected)
           << path << " at " << x << "," << y;
     }
 }

@@ -11,8 +11,8 @@
 
 #include "picture/bmp.h"
 #include "render/save_render.h"
-#include "system/save_file.h"
 #include "render_fixtures.h"
+#include "system/save_file.h"
 
 namespace orvane {
 namespace {
@@ -53,7 +53,8 @@ TEST_P(SaveRenderSizes, HeaderDescribesAnUnpaddedBottomUpPicture) {
   const TSizeCase c = GetParam();
   TScratchDir dir;
   // The classic buffer, or one just large enough for the picture.
-  auto buffer = std::make_unique<TRenderBuffer>(std::max(RenderWidth, c.width), std::max(RenderHeight, c.height));
+  auto buffer = std::make_unique<TRenderBuffer>(std::max(RenderWidth, c.width),
+                                                std::max(RenderHeight, c.height));
   FillPattern(*buffer);
   TStatus status;
   SaveRender(*buffer, dir.File("picture.bmp"), c.width, c.height, status);
@@ -62,10 +63,21 @@ TEST_P(SaveRenderSizes, HeaderDescribesAnUnpaddedBottomUpPicture) {
   ASSERT_EQ(file.size(), c.fileSize);
   EXPECT_EQ(file.substr(0, 2), "BM");
   // offset, width in bytes, expected value
-  const std::tuple<int, int, std::uint32_t> fields[] = {
-      {2, 4, c.fileSize}, {6, 2, 0},  {8, 2, 0},  {10, 4, 54}, {14, 4, 40},          {18, 4, std::uint32_t(c.width)},
-      {22, 4, std::uint32_t(c.height)}, {26, 2, 1}, {28, 2, 24}, {30, 4, 0}, {34, 4, c.imageSize}, {38, 4, 0},
-      {42, 4, 0}, {46, 4, 0}, {50, 4, 0}};
+  const std::tuple<int, int, std::uint32_t> fields[] = {{2, 4, c.fileSize},
+                                                        {6, 2, 0},
+                                                        {8, 2, 0},
+                                                        {10, 4, 54},
+                                                        {14, 4, 40},
+                                                        {18, 4, std::uint32_t(c.width)},
+                                                        {22, 4, std::uint32_t(c.height)},
+                                                        {26, 2, 1},
+                                                        {28, 2, 24},
+                                                        {30, 4, 0},
+                                                        {34, 4, c.imageSize},
+                                                        {38, 4, 0},
+                                                        {42, 4, 0},
+                                                        {46, 4, 0},
+                                                        {50, 4, 0}};
   for (const auto& [offset, size, expected] : fields) {
     SCOPED_TRACE(::testing::Message() << "header offset " << offset);
     EXPECT_EQ(size == 2 ? U16At(file, offset) : U32At(file, offset), expected);
@@ -78,7 +90,8 @@ TEST_P(SaveRenderSizes, HeaderDescribesAnUnpaddedBottomUpPicture) {
   for (int y = c.height - 1; y >= 0; --y) {
     for (int x = 0; x < c.width; ++x, at += 3) {
       const TRGB p = (*buffer)[x][y];
-      if (static_cast<unsigned char>(file[at]) != p.B || static_cast<unsigned char>(file[at + 1]) != p.G ||
+      if (static_cast<unsigned char>(file[at]) != p.B ||
+          static_cast<unsigned char>(file[at + 1]) != p.G ||
           static_cast<unsigned char>(file[at + 2]) != p.R) {
         FAIL() << "pixel [" << x << ", " << y << "] at file offset " << at;
       }
@@ -86,20 +99,20 @@ TEST_P(SaveRenderSizes, HeaderDescribesAnUnpaddedBottomUpPicture) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(PictureSizes, SaveRenderSizes,
-                         ::testing::Values(TSizeCase{512, 512, 786432, 786486},
-                                           TSizeCase{1024, 512, 1572864, 1572918}, TSizeCase{4, 1, 12, 66},
-                                           TSizeCase{1024, 513, 1575936, 1575990},
-                                           TSizeCase{4096, 4096, 50331648, 50331702},
-                                           TSizeCase{8192, 4096, 100663296, 100663350}),
-                         [](const ::testing::TestParamInfo<TSizeCase>& info) {
-                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    PictureSizes, SaveRenderSizes,
+    ::testing::Values(TSizeCase{512, 512, 786432, 786486}, TSizeCase{1024, 512, 1572864, 1572918},
+                      TSizeCase{4, 1, 12, 66}, TSizeCase{1024, 513, 1575936, 1575990},
+                      TSizeCase{4096, 4096, 50331648, 50331702},
+                      TSizeCase{8192, 4096, 100663296, 100663350}),
+    [](const ::testing::TestParamInfo<TSizeCase>& info) {
+      return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    });
 
 TEST(SaveRender, StoresAPixelAsBlueGreenRedAtTheCornersOfTheFile) {
   TScratchDir dir;
   auto buffer = NewBuffer();
-  (*buffer)[0][511] = TRGB{1, 2, 3};    // bottom-left: first in the file
+  (*buffer)[0][511] = TRGB{1, 2, 3};     // bottom-left: first in the file
   (*buffer)[511][0] = TRGB{10, 20, 30};  // top-right: last in the file
   TStatus status;
   SaveRender(*buffer, dir.File("tmpsat.bmp"), 512, 512, status);
@@ -115,7 +128,8 @@ TEST(SaveRender, ReportsSavingThenReady) {
   TStatusLog log;
   TStatus status(&log);
   SaveRender(*buffer, dir.File("tmpaer.bmp"), 1024, 512, status);
-  EXPECT_EQ(log.Shown, (std::vector<std::pair<std::string, bool>>{{"Saving render...", true}, {"Ready", false}}));
+  EXPECT_EQ(log.Shown, (std::vector<std::pair<std::string, bool>>{{"Saving render...", true},
+                                                                  {"Ready", false}}));
 }
 
 TEST(SaveRender, ReplacesALongerFileWithExactlyTheNewPicture) {
@@ -126,7 +140,9 @@ TEST(SaveRender, ReplacesALongerFileWithExactlyTheNewPicture) {
   TStatus status;
   SaveRender(*buffer, path, 512, 512, status);
   EXPECT_EQ(std::filesystem::file_size(path), 786486u);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(SaveRender, FailureInAnUnwritableFolderIsReportedAndLeavesTheOldPictureAndReady) {
@@ -150,7 +166,9 @@ TEST(SaveRender, FailureInAnUnwritableFolderIsReportedAndLeavesTheOldPictureAndR
   EXPECT_EQ(status.Text(), "Ready");
   EXPECT_EQ(log.Shown.back(), (std::pair<std::string, bool>{"Ready", false}));
   EXPECT_EQ(ReadFileBytes(path), "previous picture");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), std::filesystem::directory_iterator()), 1);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 TEST(SaveRender, RefusesSizesOutsideTheBufferBeforeTouchingAnything) {
@@ -161,7 +179,8 @@ TEST(SaveRender, RefusesSizesOutsideTheBufferBeforeTouchingAnything) {
   for (const auto& [width, height] : {std::pair{0, 512}, std::pair{1028, 512}, std::pair{512, 514},
                                       std::pair{512, 0}, std::pair{513, 512}}) {
     SCOPED_TRACE(::testing::Message() << width << " x " << height);
-    EXPECT_THROW(SaveRender(*buffer, dir.File("bad.bmp"), width, height, status), std::invalid_argument);
+    EXPECT_THROW(SaveRender(*buffer, dir.File("bad.bmp"), width, height, status),
+                 std::invalid_argument);
   }
   EXPECT_TRUE(log.Shown.empty());
   EXPECT_FALSE(std::filesystem::exists(dir.File("bad.bmp")));
@@ -179,7 +198,8 @@ TEST(SaveRender, FollowsALinkAndKeepsTheReplacedFilesMode) {
   auto buffer = testing::NewBuffer();
   TStatus status;
   SaveRender(*buffer, dir.File("tmpsat.bmp"), 512, 512, status);
-  EXPECT_EQ(std::filesystem::read_symlink(dir.File("tmpsat.bmp")).string(), "pictures/satellite.bmp");
+  EXPECT_EQ(std::filesystem::read_symlink(dir.File("tmpsat.bmp")).string(),
+            "pictures/satellite.bmp");
   EXPECT_EQ(testing::ReadFileBytes(kept).size(), 786486u);
   struct stat info {};
   ASSERT_EQ(::stat(kept.c_str(), &info), 0);
@@ -192,7 +212,8 @@ TEST(SaveRender, RefusesPicturesBeyond8192x4096EvenInALargerBuffer) {
   TStatus status;
   for (const auto& [width, height] : {std::pair{8196, 4}, std::pair{8, 4097}}) {
     SCOPED_TRACE(::testing::Message() << width << " x " << height);
-    EXPECT_THROW(SaveRender(buffer, dir.File("bad.bmp"), width, height, status), std::invalid_argument);
+    EXPECT_THROW(SaveRender(buffer, dir.File("bad.bmp"), width, height, status),
+                 std::invalid_argument);
   }
   EXPECT_FALSE(std::filesystem::exists(dir.File("bad.bmp")));
 }

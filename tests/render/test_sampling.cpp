@@ -52,9 +52,11 @@ TEST(Sampling, WholePositionsReturnTheCellUnchangedAndNothingElseIsRead) {
   auto map = NewMap();
   for (int x = 0; x <= GridHigh; ++x)
     for (int y = 0; y <= GridHigh; ++y)
-      map->Final.SetCell(x, y, {static_cast<std::uint16_t>(x * 100 + y),
+      map->Final.SetCell(x, y,
+                         {static_cast<std::uint16_t>(x * 100 + y),
                           TRGB{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 7}});
-  for (const auto& [x, y] : {std::pair{7, 9}, std::pair{0, 0}, std::pair{511, 2}, std::pair{2, 511}}) {
+  for (const auto& [x, y] :
+       {std::pair{7, 9}, std::pair{0, 0}, std::pair{511, 2}, std::pair{2, 511}}) {
     SCOPED_TRACE(::testing::Message() << x << ", " << y);
     EXPECT_EQ(SampleHeight(*map, x, y), map->Final.Height(x, y));
     EXPECT_EQ(SampleColour(*map, x, y), map->Final.Colour(x, y));

@@ -6,11 +6,11 @@
 
 #include "model/map_options.h"
 #include "picture/bmp.h"
+#include "plain_forms.h"
 #include "render/sampling.h"
 #include "render/satellite.h"
-#include "system/save_file.h"
-#include "plain_forms.h"
 #include "render_fixtures.h"
+#include "system/save_file.h"
 
 namespace orvane {
 namespace {
@@ -31,7 +31,8 @@ std::unique_ptr<TMap> PatternMap(int side = GridSize) {
   auto map = std::make_unique<TMap>(side);
   for (int x = 0; x < side; ++x)
     for (int y = 0; y < side; ++y)
-      map->Final.SetCell(x, y, {static_cast<std::uint16_t>(x + y),
+      map->Final.SetCell(x, y,
+                         {static_cast<std::uint16_t>(x + y),
                           TRGB{static_cast<std::uint8_t>(x | 1), static_cast<std::uint8_t>(y | 1),
                                static_cast<std::uint8_t>(1 + (x >> 8) + 2 * (y >> 8))}});
   return map;
@@ -50,8 +51,8 @@ TEST(PaintSatellite, ReportsEveryRowWithItsPercentageBeforeReady) {
   EXPECT_EQ(texts.back(), "Ready");
   EXPECT_FALSE(status.Busy());
   // row, percentage; halves round to even and 100% is never reached
-  for (const auto& [row, percent] : {std::pair{2, 0}, std::pair{64, 12}, std::pair{192, 38}, std::pair{320, 62},
-                                     std::pair{448, 88}, std::pair{509, 99}}) {
+  for (const auto& [row, percent] : {std::pair{2, 0}, std::pair{64, 12}, std::pair{192, 38},
+                                     std::pair{320, 62}, std::pair{448, 88}, std::pair{509, 99}}) {
     EXPECT_EQ(texts[1 + row - 2], "Rendering Satellite view... " + std::to_string(percent) + "%");
   }
 }
@@ -66,7 +67,8 @@ TEST(PaintSatellite, CopiesCells2To509FramedInBlackAndLeavesTheRestOfTheBuffer) 
   for (int x = 0; x <= 1024; ++x) {
     for (int y = 0; y <= 512; ++y) {
       TRGB expected = kLeftOver;
-      if (x <= 512) expected = (x >= 2 && x <= 509 && y >= 2 && y <= 509) ? map->Final.Colour(x, y) : kBlack;
+      if (x <= 512)
+        expected = (x >= 2 && x <= 509 && y >= 2 && y <= 509) ? map->Final.Colour(x, y) : kBlack;
       if ((*buffer)[x][y] != expected) FAIL() << "pixel [" << x << ", " << y << "]";
     }
   }
@@ -80,9 +82,9 @@ TEST(PaintSatellite, EqualsThePlainFormSamplingEveryShownCell) {
     TMap map(side);
     std::mt19937 random(19);
     testing::UpdateCells(map.Final, [&](TCell& cell) {
-        cell = {static_cast<std::uint16_t>(random()), TRGB{static_cast<std::uint8_t>(random()),
-                                                           static_cast<std::uint8_t>(random()),
-                                                           static_cast<std::uint8_t>(random())}};
+      cell = {static_cast<std::uint16_t>(random()),
+              TRGB{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                   static_cast<std::uint8_t>(random())}};
     });
     auto buffer = NewBuffer();
     auto expected = NewBuffer();
@@ -108,7 +110,8 @@ TEST(PaintSatellite, ShowsCells2ToSideMinus4OfEveryMapSizeFramedInBlack) {
     for (int x = 0; x < side; ++x) {
       for (int y = 0; y < side; ++y) {
         const bool shown = x >= 2 && x <= side - 4 && y >= 2 && y <= side - 4;
-        if ((*buffer)[x][y] != (shown ? map->Final.Colour(x, y) : kBlack)) FAIL() << "pixel [" << x << ", " << y << "]";
+        if ((*buffer)[x][y] != (shown ? map->Final.Colour(x, y) : kBlack))
+          FAIL() << "pixel [" << x << ", " << y << "]";
       }
     }
   }
@@ -132,7 +135,8 @@ TEST(PaintSatellite, ReportsEveryRowOfASmallMapAsItsFractionOfTheSide) {
   const std::vector<std::string> texts = log.Texts();
   ASSERT_EQ(texts.size(), 1u + 252u + 1u);  // rows 2..253
   // row, percentage: row / 256
-  for (const auto& [row, percent] : {std::pair{2, 1}, std::pair{32, 12}, std::pair{160, 62}, std::pair{253, 99}})
+  for (const auto& [row, percent] :
+       {std::pair{2, 1}, std::pair{32, 12}, std::pair{160, 62}, std::pair{253, 99}})
     EXPECT_EQ(texts[1 + row - 2], "Rendering Satellite view... " + std::to_string(percent) + "%");
 }
 
@@ -151,7 +155,8 @@ TEST(RenderSatellite, SavesThenShowsThePictureAndGivesTheSameFileTwice) {
   EXPECT_EQ(viewer.Opened, std::vector<std::string>{path});
   const std::vector<std::string> texts = log.Texts();
   EXPECT_EQ(std::vector<std::string>(texts.end() - 5, texts.end()),
-            (std::vector<std::string>{"Ready", "Saving render...", "Ready", "Viewing render...", "Ready"}));
+            (std::vector<std::string>{"Ready", "Saving render...", "Ready", "Viewing render...",
+                                      "Ready"}));
 
   // Picture pixel [2, 2] is the third column of the third row from the top.
   const std::size_t rowBytes = 512 * 3;
@@ -189,7 +194,8 @@ TEST(RenderSatellite, AFailedSaveDoesNotStartTheViewerAndLeavesReady) {
   TStatus status;
   {
     TWriteDenied denied(dir.Path());
-    EXPECT_THROW(RenderSatellite(*map, *buffer, status, viewer, dir.File("tmpsat.bmp")), TFileError);
+    EXPECT_THROW(RenderSatellite(*map, *buffer, status, viewer, dir.File("tmpsat.bmp")),
+                 TFileError);
   }
   EXPECT_TRUE(viewer.Opened.empty());
   EXPECT_FALSE(status.Busy());

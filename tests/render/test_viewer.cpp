@@ -12,7 +12,8 @@ using testing::TRecordingViewer;
 using testing::TScratchDir;
 using testing::TStatusLog;
 
-const std::vector<std::pair<std::string, bool>> kViewingThenReady = {{"Viewing render...", true}, {"Ready", false}};
+const std::vector<std::pair<std::string, bool>> kViewingThenReady = {{"Viewing render...", true},
+                                                                     {"Ready", false}};
 
 TEST(ViewRender, HandsAnExistingPictureToTheViewer) {
   TScratchDir dir;

@@ -36,7 +36,8 @@ TRequest EveryKind(const orvane::testing::TScratchDir& dir, const TCase& c) {
   request.SaveSettings = dir.File("s.orvane");
   const char* extension = exports::RowOf(exports::PictureFormats, c.Pictures).Extension;
   request.Satellite = TView{dir.File(std::string("sat") + extension), c.Pictures, {}};
-  request.Aerial = TView{dir.File(std::string("aer") + extension), c.Pictures, TPictureSize{64, 32}};
+  request.Aerial =
+      TView{dir.File(std::string("aer") + extension), c.Pictures, TPictureSize{64, 32}};
   request.Dump = dir.File("d.dump");
   exports::TExportRequest& e = request.Exports;
   e.Heightmap = dir.File("h.png");
@@ -72,37 +73,43 @@ TEST_P(Plan, NamesTheFilesTheRunWritesInTheOrderItWritesThem) {
 
   // Every planned file is written, and no other; the plan is the same for the finished map.
   std::vector<std::string> planned;
-  for (const TPlannedFile& file : plan.Files) planned.push_back(file.Path.substr(dir.Path().string().size() + 1));
+  for (const TPlannedFile& file : plan.Files)
+    planned.push_back(file.Path.substr(dir.Path().string().size() + 1));
   const std::size_t pieces = static_cast<std::size_t>(c.Tiles * c.Tiles);
   // The settings, two pictures and the dump; per piece a heightmap, its sidecar, the masks (and
   // traces: an eroded map's flow, sediment and drainage) and a normal map; the mesh and its
   // companions.
-  EXPECT_EQ(planned.size(),
-            4 + pieces * (3 + 6 + (c.Erosion > 0 ? 3 : 0)) + (c.Mesh == exports::TMeshFormat::Obj ? 3 : 1));
+  EXPECT_EQ(planned.size(), 4 + pieces * (3 + 6 + (c.Erosion > 0 ? 3 : 0)) +
+                                (c.Mesh == exports::TMeshFormat::Obj ? 3 : 1));
   std::vector<std::string> sorted = planned;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_THAT(dir.Entries(), ElementsAreArray(sorted));
   std::vector<std::string> again;
-  for (const TPlannedFile& file : PlanFiles(TRequest{.Exports = request.Exports}, world->Map).Files) again.push_back(file.Path);
-  EXPECT_EQ(again.size(), plan.Exports.size()) << "the map made keeps the traces the plan counted on";
+  for (const TPlannedFile& file : PlanFiles(TRequest{.Exports = request.Exports}, world->Map).Files)
+    again.push_back(file.Path);
+  EXPECT_EQ(again.size(), plan.Exports.size())
+      << "the map made keeps the traces the plan counted on";
 
   // Each file is told as it begins, in plan order (the masks of a piece begin together).
-  EXPECT_TRUE(std::is_sorted(told.begin(), told.end(), [&](const std::string& a, const std::string& b) {
-    const auto at = [&](const std::string& path) {
-      return std::find_if(plan.Files.begin(), plan.Files.end(), [&](const TPlannedFile& f) { return f.Path == path; });
-    };
-    return at(a) < at(b);
-  }));
+  EXPECT_TRUE(
+      std::is_sorted(told.begin(), told.end(), [&](const std::string& a, const std::string& b) {
+        const auto at = [&](const std::string& path) {
+          return std::find_if(plan.Files.begin(), plan.Files.end(),
+                              [&](const TPlannedFile& f) { return f.Path == path; });
+        };
+        return at(a) < at(b);
+      }));
   EXPECT_EQ(told.front(), request.SaveSettings);
   EXPECT_EQ(status.Text(), "Ready");
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, Plan,
-                         ::testing::Values(TCase{"whole_glb_png", 0, 1, exports::TMeshFormat::Glb, TPictureFormat::Png},
-                                           TCase{"eroded_tiles_obj_bmp", 30, 2, exports::TMeshFormat::Obj,
-                                                 TPictureFormat::Bmp},
-                                           TCase{"tiles_stl", 0, 4, exports::TMeshFormat::Stl, TPictureFormat::Png}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Requests, Plan,
+    ::testing::Values(TCase{"whole_glb_png", 0, 1, exports::TMeshFormat::Glb, TPictureFormat::Png},
+                      TCase{"eroded_tiles_obj_bmp", 30, 2, exports::TMeshFormat::Obj,
+                            TPictureFormat::Bmp},
+                      TCase{"tiles_stl", 0, 4, exports::TMeshFormat::Stl, TPictureFormat::Png}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PlanSameFile, FindsOneFileUnderTwoNamesAndAnInputWrittenOver) {
   orvane::testing::TScratchDir dir;
@@ -122,8 +129,9 @@ TEST(PlanSameFile, FindsOneFileUnderTwoNamesAndAnInputWrittenOver) {
     const char* Aerial;
     bool Same;
   } pairs[] = {
-      {"x.png", "x.png", true},         {"x.png", "./x.png", true},       {"old.png", "hard.png", true},
-      {"soft.png", "new.png", true},    {"y.png", "deep/../y.png", false}, {"y.png", "a/y.png", false},
+      {"x.png", "x.png", true},           {"x.png", "./x.png", true},
+      {"old.png", "hard.png", true},      {"soft.png", "new.png", true},
+      {"y.png", "deep/../y.png", false},  {"y.png", "a/y.png", false},
       {"a/y.png", "deep/../y.png", true},
   };
   for (const TPair& pair : pairs) {
@@ -135,7 +143,8 @@ TEST(PlanSameFile, FindsOneFileUnderTwoNamesAndAnInputWrittenOver) {
   ASSERT_TRUE(input.has_value());
   EXPECT_TRUE(input->EarlierIsInput);
   EXPECT_EQ(input->Later, 1u);
-  EXPECT_EQ(ExistingFiles(plan("x.png", "hard.png")), std::vector<std::string>{dir.File("hard.png")});
+  EXPECT_EQ(ExistingFiles(plan("x.png", "hard.png")),
+            std::vector<std::string>{dir.File("hard.png")});
 }
 
 }  // namespace

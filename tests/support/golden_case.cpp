@@ -76,7 +76,8 @@ std::vector<TGoldenCase> LoadGoldenCases() {
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(GoldenDir(), error))
     if (entry.path().extension() == ".case") cases.push_back(ReadCase(entry.path()));
-  std::sort(cases.begin(), cases.end(), [](const auto& a, const auto& b) { return a.Name < b.Name; });
+  std::sort(cases.begin(), cases.end(),
+            [](const auto& a, const auto& b) { return a.Name < b.Name; });
   return cases;
 }
 

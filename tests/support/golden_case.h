@@ -13,9 +13,9 @@
 namespace orvane::testing {
 
 struct TGoldenCase {
-  std::string Name;                                       // file name without .case
-  std::vector<std::string> Args;                          // the args line, split like a shell would
-  std::vector<std::pair<std::string, std::string>> Stages;  // stage name, fnv hex
+  std::string Name;               // file name without .case
+  std::vector<std::string> Args;  // the args line, split like a shell would
+  std::vector<std::pair<std::string, std::string>> Stages;   // stage name, fnv hex
   std::vector<std::pair<std::string, unsigned long>> Seeds;  // stage name, RandSeed
   std::string SatelliteSha256;
   std::string AerialSha256;

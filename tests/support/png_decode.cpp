@@ -70,7 +70,8 @@ std::vector<unsigned char> InflatedPngData(const std::vector<unsigned char>& byt
     const std::string type(bytes.begin() + at + 4, bytes.begin() + at + 8);
     const uLong crc = crc32(0, bytes.data() + at + 4, 4 + length);
     if (crc != be32(at + 8 + length)) throw std::runtime_error("bad CRC in chunk " + type);
-    if (type == "IDAT") stream.insert(stream.end(), bytes.begin() + at + 8, bytes.begin() + at + 8 + length);
+    if (type == "IDAT")
+      stream.insert(stream.end(), bytes.begin() + at + 8, bytes.begin() + at + 8 + length);
     at += 12 + length;
   }
   z_stream z{};
@@ -87,7 +88,8 @@ std::vector<unsigned char> InflatedPngData(const std::vector<unsigned char>& byt
   }
   data.resize(z.total_out);
   inflateEnd(&z);
-  if (result != Z_STREAM_END || z.avail_in != 0) throw std::runtime_error("the zlib stream is not whole and correct");
+  if (result != Z_STREAM_END || z.avail_in != 0)
+    throw std::runtime_error("the zlib stream is not whole and correct");
   return data;
 }
 

@@ -12,7 +12,9 @@ struct TPicture {
   int BitDepth = 0;
   int Channels = 0;
   std::vector<std::vector<int>> Rows;
-  int At(int column, int row, int channel = 0) const { return Rows[row][column * Channels + channel]; }
+  int At(int column, int row, int channel = 0) const {
+    return Rows[row][column * Channels + channel];
+  }
 };
 // Throws if the bytes are not a PNG.
 TPicture DecodePng(const std::vector<unsigned char>& bytes);

@@ -72,7 +72,9 @@ class TUnprivilegedFiles {
 // file-system user is also dropped to "nobody", which takes that power away for file access.
 class TWriteDenied {
  public:
-  explicit TWriteDenied(const std::filesystem::path& dir) : dir_(dir) { ::chmod(dir_.c_str(), 0555); }
+  explicit TWriteDenied(const std::filesystem::path& dir) : dir_(dir) {
+    ::chmod(dir_.c_str(), 0555);
+  }
   ~TWriteDenied() { ::chmod(dir_.c_str(), 0700); }
   TWriteDenied(const TWriteDenied&) = delete;
   TWriteDenied& operator=(const TWriteDenied&) = delete;

@@ -29,8 +29,8 @@
 #include <vector>
 
 #include "picture/bmp.h"
-#include "system/save_file.h"
 #include "scratch_files.h"
+#include "system/save_file.h"
 
 namespace {
 std::function<void(int)> onFsync;  // set by a test to watch the syncs
@@ -46,8 +46,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::StartsWith;
 using testing::ReadFileBytes;
+using ::testing::StartsWith;
 using testing::TScratchDir;
 using TTemporary = TSaveFile::TTemporary;
 
@@ -58,16 +58,20 @@ std::string Pattern(std::size_t size) {
   return bytes;
 }
 
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
-void Save(const std::string& path, const std::string& bytes, TTemporary temporary = TTemporary::Unnamed) {
+void Save(const std::string& path, const std::string& bytes,
+          TTemporary temporary = TTemporary::Unnamed) {
   TSaveFile file(path, temporary);
   file.Write(bytes.data(), bytes.size());
   file.Commit();
 }
 
 // The reason a save gives for failing, or "" when it succeeds.
-std::string SaveFailure(const std::string& path, const std::string& bytes, TTemporary temporary = TTemporary::Unnamed) {
+std::string SaveFailure(const std::string& path, const std::string& bytes,
+                        TTemporary temporary = TTemporary::Unnamed) {
   try {
     Save(path, bytes, temporary);
   } catch (const TFileError& error) {
@@ -101,11 +105,14 @@ std::vector<std::string> Listing(const TScratchDir& dir) {
   return names;
 }
 
-std::string Describe(TTemporary temporary) { return temporary == TTemporary::Unnamed ? "Unnamed" : "Named"; }
+std::string Describe(TTemporary temporary) {
+  return temporary == TTemporary::Unnamed ? "Unnamed" : "Named";
+}
 
 class SaveEitherWay : public ::testing::TestWithParam<TTemporary> {};
 
-INSTANTIATE_TEST_SUITE_P(Temporaries, SaveEitherWay, ::testing::Values(TTemporary::Unnamed, TTemporary::Named),
+INSTANTIATE_TEST_SUITE_P(Temporaries, SaveEitherWay,
+                         ::testing::Values(TTemporary::Unnamed, TTemporary::Named),
                          [](const auto& info) { return Describe(info.param); });
 
 // 1. Whole or nothing.
@@ -134,7 +141,8 @@ TEST_P(SaveEitherWay, NothingIsSeenUnderTheFinalNameUntilCommitAndAnAbandonedSav
     file.Write("new bytes", 9);
     EXPECT_EQ(ReadFileBytes(path), "previous");
     if (GetParam() == TTemporary::Unnamed)
-      EXPECT_THAT(dir.Entries(), ElementsAre("picture.bmp")) << "the data has no name while it is written";
+      EXPECT_THAT(dir.Entries(), ElementsAre("picture.bmp"))
+          << "the data has no name while it is written";
     else
       EXPECT_THAT(dir.Entries(), ElementsAre(StartsWith(SaveTemporaryPrefix), "picture.bmp"));
   }
@@ -181,12 +189,13 @@ void PrintTo(const TLinkCase& c, std::ostream* out) { *out << c.Why; }
 
 class SaveThroughLinks : public ::testing::TestWithParam<TLinkCase> {};
 
-INSTANTIATE_TEST_SUITE_P(Links, SaveThroughLinks, ::testing::ValuesIn(LinkCases), [](const auto& info) {
-  std::string name = info.param.Why;
-  for (char& c : name)
-    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-  return name;
-});
+INSTANTIATE_TEST_SUITE_P(Links, SaveThroughLinks, ::testing::ValuesIn(LinkCases),
+                         [](const auto& info) {
+                           std::string name = info.param.Why;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 TEST_P(SaveThroughLinks, TheLinksStayAndTheFileTheyLeadToIsReplaced) {
   const TLinkCase& c = GetParam();
@@ -206,7 +215,8 @@ TEST_P(SaveThroughLinks, TheLinksStayAndTheFileTheyLeadToIsReplaced) {
   const std::string first = c.Links.front().first;
   Save(dir.File(first), "new bytes");
 
-  for (const auto& [name, to] : links) EXPECT_EQ(LinkText(dir.File(name)), to) << name << " is still the same link";
+  for (const auto& [name, to] : links)
+    EXPECT_EQ(LinkText(dir.File(name)), to) << name << " is still the same link";
   EXPECT_EQ(ReadFileBytes(dir.File(c.Written)), "new bytes");
   for (const char* other : {"real", "sub/real"}) {
     if (std::string(other) != c.Written) {
@@ -227,7 +237,6 @@ TEST(SaveFile, ALoopOfLinksIsReportedAndChangesNothing) {
   EXPECT_THAT(Listing(dir), ElementsAre("a", "b"));
   EXPECT_EQ(LinkText(dir.File("a")), "b");
   std::filesystem::remove(dir.File("a"));  // the scratch folder's clean-up cannot walk a loop
-
 }
 
 // 3. Mode and owner kept. 4. What the caller may not write is refused.
@@ -260,7 +269,8 @@ class SavePermissions : public ::testing::TestWithParam<std::tuple<TPermissionCa
 
 INSTANTIATE_TEST_SUITE_P(Permissions, SavePermissions,
                          ::testing::Combine(::testing::ValuesIn(PermissionCases),
-                                            ::testing::Values(TTemporary::Unnamed, TTemporary::Named)),
+                                            ::testing::Values(TTemporary::Unnamed,
+                                                              TTemporary::Named)),
                          [](const auto& info) {
                            std::string name = std::get<0>(info.param).Why;
                            for (char& c : name)
@@ -314,7 +324,8 @@ TEST(SaveFile, DevicesAreWrittenInPlaceAndStayDevices) {
     GTEST_SKIP() << "this system does not let the tests make device nodes";
   EXPECT_EQ(SaveFailure(dir.File("null"), Pattern(100'000)), "");
   EXPECT_EQ(SaveFailure(dir.File("full"), Pattern(100'000)), "Disk full");
-  for (const char* name : {"null", "full"}) EXPECT_TRUE(S_ISCHR(LStat(dir.File(name)).st_mode)) << name;
+  for (const char* name : {"null", "full"})
+    EXPECT_TRUE(S_ISCHR(LStat(dir.File(name)).st_mode)) << name;
   EXPECT_THAT(dir.Entries(), ElementsAre("full", "null"));
 }
 
@@ -428,7 +439,8 @@ TEST(SaveFile, ANamedTemporaryOfAKilledProcessIsRemovedByTheNextSaveIntoItsFolde
   EXPECT_NE(ours[0], leftovers[0]) << "the killed process's temporary was removed";
 
   Save(dir.File("other.png"), "other");
-  EXPECT_THAT(dir.Entries(), ElementsAre(ours[0], "map.dump", "other.png")) << "a live temporary stays";
+  EXPECT_THAT(dir.Entries(), ElementsAre(ours[0], "map.dump", "other.png"))
+      << "a live temporary stays";
   live.Commit();
   EXPECT_EQ(ReadFileBytes(dir.File("live.png")), "live");
   EXPECT_EQ(ReadFileBytes(dir.File("map.dump")), "previous");
@@ -481,7 +493,8 @@ TEST_P(SaveEitherWay, TheDataIsSyncedBeforeItIsNamedAndTheFolderAfterTheRename) 
     struct stat st {};
     ::fstat(fd, &st);
     const std::string now = ReadFileBytes(path) == "new bytes" ? "new" : "previous";
-    if (S_ISDIR(st.st_mode) && st.st_ino == folder.st_ino) syncs.push_back("folder, final name " + now);
+    if (S_ISDIR(st.st_mode) && st.st_ino == folder.st_ino)
+      syncs.push_back("folder, final name " + now);
     if (S_ISREG(st.st_mode)) syncs.push_back("data, final name " + now);
   };
   Save(path, "new bytes", GetParam());

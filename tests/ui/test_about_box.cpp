@@ -80,7 +80,8 @@ void TestAboutBox::memoryFigureFormat_data() {
   QTest::newRow("below one kilobyte") << quint64{1023} << english << "0 KB";
   QTest::newRow("4 GiB, beyond 32 bits") << quint64{4294967296} << english << "4,194,304 KB";
   QTest::newRow("64 GiB") << quint64{68719476736} << english << "67,108,864 KB";
-  QTest::newRow("dot separator") << quint64{536346624} << QLocale(QLocale::German, QLocale::Germany) << "523.776 KB";
+  QTest::newRow("dot separator") << quint64{536346624} << QLocale(QLocale::German, QLocale::Germany)
+                                 << "523.776 KB";
   QTest::newRow("C locale keeps a separator") << quint64{536346624} << QLocale::c() << "523,776 KB";
 }
 
@@ -100,19 +101,20 @@ void TestAboutBox::showsTitleSystemAndMemory() {
   int result = -1;
   QDialog& about = program.About();
   QObject::connect(&about, &QDialog::finished, [&](int code) { result = code; });
-  QVERIFY(WithModal([&] { program.Window().findChild<QAction*>(QStringLiteral("aboutAction"))->trigger(); },
-                    [&](QWidget* dialog) {
-                      caption = dialog->windowTitle();
-                      for (const char* name : {"titleLabel", "versionLabel", "licenceLabel", "systemLabel", "memoryCaption",
-                                               "memoryLabel"})
-                        texts << LabelText(dialog, name);
-                      auto* pages = dialog->findChild<QTabWidget*>(QStringLiteral("pages"));
-                      aboutPageCurrent = pages->currentWidget()->objectName() == QLatin1String("aboutPage") &&
-                                         pages->tabText(0) == QLatin1String("About");
-                      auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("okButton"));
-                      okIsDefault = ok->isDefault() && ok->text() == QLatin1String("OK");
-                      QTest::mouseClick(ok, Qt::LeftButton);
-                    }));
+  QVERIFY(WithModal(
+      [&] { program.Window().findChild<QAction*>(QStringLiteral("aboutAction"))->trigger(); },
+      [&](QWidget* dialog) {
+        caption = dialog->windowTitle();
+        for (const char* name : {"titleLabel", "versionLabel", "licenceLabel", "systemLabel",
+                                 "memoryCaption", "memoryLabel"})
+          texts << LabelText(dialog, name);
+        auto* pages = dialog->findChild<QTabWidget*>(QStringLiteral("pages"));
+        aboutPageCurrent = pages->currentWidget()->objectName() == QLatin1String("aboutPage") &&
+                           pages->tabText(0) == QLatin1String("About");
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("okButton"));
+        okIsDefault = ok->isDefault() && ok->text() == QLatin1String("OK");
+        QTest::mouseClick(ok, Qt::LeftButton);
+      }));
   QCOMPARE(result, int{QDialog::Accepted});
   QCOMPARE(caption, QStringLiteral("About Orvane 2"));
   QVERIFY(aboutPageCurrent);
@@ -126,10 +128,13 @@ void TestAboutBox::showsTitleSystemAndMemory() {
   const QRegularExpressionMatch match = systemLine.match(texts[3]);
   QVERIFY2(match.hasMatch(), qPrintable(texts[3]));
   QCOMPARE(match.captured(1), QString::fromUtf8(system.sysname));
-  QVERIFY(QString::fromUtf8(system.release).startsWith(match.captured(2) + '.' + QString::number(match.captured(3).toUInt())));
+  QVERIFY(QString::fromUtf8(system.release)
+              .startsWith(match.captured(2) + '.' + QString::number(match.captured(3).toUInt())));
 
   QCOMPARE(texts[5], MemoryFigure());
-  QVERIFY2(QRegularExpression(QStringLiteral("^\\d{1,3}(\\D\\d{3})* KB$")).match(texts[5]).hasMatch(), qPrintable(texts[5]));
+  QVERIFY2(
+      QRegularExpression(QStringLiteral("^\\d{1,3}(\\D\\d{3})* KB$")).match(texts[5]).hasMatch(),
+      qPrintable(texts[5]));
   QVERIFY(TotalPhysicalMemory() > 0);
 }
 
@@ -140,12 +145,13 @@ void TestAboutBox::systemLineIsFixedMemoryIsRefreshedAtEachShowing() {
   for (int showing = 0; showing < 2; ++showing) {
     QString system;
     QString memory;
-    QVERIFY(WithModal([&] { program.Window().findChild<QAction*>(QStringLiteral("aboutAction"))->trigger(); },
-                      [&](QWidget* dialog) {
-                        system = LabelText(dialog, "systemLabel");
-                        memory = LabelText(dialog, "memoryLabel");
-                        dialog->close();
-                      }));
+    QVERIFY(WithModal(
+        [&] { program.Window().findChild<QAction*>(QStringLiteral("aboutAction"))->trigger(); },
+        [&](QWidget* dialog) {
+          system = LabelText(dialog, "systemLabel");
+          memory = LabelText(dialog, "memoryLabel");
+          dialog->close();
+        }));
     QCOMPARE(system, QStringLiteral("stale system"));
     QCOMPARE(memory, MemoryFigure());
     SetLabelText(&program.About(), "memoryLabel", QStringLiteral("stale memory"));

@@ -12,9 +12,9 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTimer>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "ui_fixtures.h"
@@ -25,9 +25,15 @@ using namespace orvane::ui::test;
 
 namespace {
 
-QAction* Action(MainWindow& window, const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
-QTreeWidget* SettingsList(MainWindow& window) { return window.findChild<QTreeWidget*>(QStringLiteral("settingsList")); }
-QListWidget* PaletteList(MainWindow& window) { return window.findChild<QListWidget*>(QStringLiteral("paletteList")); }
+QAction* Action(MainWindow& window, const char* name) {
+  return window.findChild<QAction*>(QString::fromLatin1(name));
+}
+QTreeWidget* SettingsList(MainWindow& window) {
+  return window.findChild<QTreeWidget*>(QStringLiteral("settingsList"));
+}
+QListWidget* PaletteList(MainWindow& window) {
+  return window.findChild<QListWidget*>(QStringLiteral("paletteList"));
+}
 
 // Whether `open` brought up a modal dialog (which is then closed at once).
 bool OpensModal(const std::function<void()>& open) {
@@ -127,13 +133,17 @@ void TestMainWindow::hasItsControlsAndCaptions_data() {
   QTest::addColumn<QString>("name");
   QTest::addColumn<QString>("caption");
   const char* const items[][2] = {
-      {"exitAction", "E&xit"},        {"newMapAction", "&New Map"}, {"satelliteAction", "&Satellite"},
-      {"aerialAction", "&Aerial"},  {"helpAction", "&Help"},        {"aboutAction", "&About"},
+      {"exitAction", "E&xit"},     {"newMapAction", "&New Map"}, {"satelliteAction", "&Satellite"},
+      {"aerialAction", "&Aerial"}, {"helpAction", "&Help"},      {"aboutAction", "&About"},
   };
-  for (const auto& item : items) QTest::newRow(item[0]) << QString::fromLatin1(item[0]) << QString::fromLatin1(item[1]);
-  QTest::newRow("fileMenu") << "fileMenu" << "&File";
-  QTest::newRow("renderMenu") << "renderMenu" << "&Render";
-  QTest::newRow("helpMenu") << "helpMenu" << "&Help";
+  for (const auto& item : items)
+    QTest::newRow(item[0]) << QString::fromLatin1(item[0]) << QString::fromLatin1(item[1]);
+  QTest::newRow("fileMenu") << "fileMenu"
+                            << "&File";
+  QTest::newRow("renderMenu") << "renderMenu"
+                              << "&Render";
+  QTest::newRow("helpMenu") << "helpMenu"
+                            << "&Help";
 }
 
 void TestMainWindow::hasItsControlsAndCaptions() {
@@ -182,7 +192,8 @@ void TestMainWindow::paletteRowsUseReadableTextColour() {
 
   const QRect rect = palette->visualItemRect(palette->item(ColourRock1));
   QCOMPARE(rect.height(), 18);
-  const QImage image = palette->viewport()->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
+  const QImage image =
+      palette->viewport()->grab(rect).toImage().convertToFormat(QImage::Format_RGB32);
   const QRgb background = qRgb(r, g, b);
   const int backgroundSum = r + g + b;
   int textPixels = 0;
@@ -199,7 +210,8 @@ void TestMainWindow::paletteRowsUseReadableTextColour() {
     }
   }
   QVERIFY2(textPixels > 0, "no text drawn");
-  QVERIFY2(textPixels < image.width() * image.height() / 2, "the row is not filled with its colour");
+  QVERIFY2(textPixels < image.width() * image.height() / 2,
+           "the row is not filled with its colour");
 }
 
 void TestMainWindow::selectedPaletteRowLooksLikeTheOthers() {
@@ -239,10 +251,15 @@ void TestMainWindow::helpShowsTheMessage() {
   const QString folder = QDir::toNativeSeparators(QFileInfo(directory.Path()).canonicalFilePath());
   QVERIFY(!folder.isEmpty());
   const QString expected = QStringLiteral(
-      "Double-click the settings or colours to change them, then with the \"Render\" menu select \"New Map\" to "
-      "apply the changes to either generate a new map or modify an existing one, and finally select either "
-      "\"Satellite\" or \"Aerial\" to view the map from those positions.\r\rThe generated images are stored in "
-      "the current folder, ") + folder + QStringLiteral(", and are replaced every time a new map is viewed.");
+                               "Double-click the settings or colours to change them, then with the "
+                               "\"Render\" menu select \"New Map\" to "
+                               "apply the changes to either generate a new map or modify an "
+                               "existing one, and finally select either "
+                               "\"Satellite\" or \"Aerial\" to view the map from those "
+                               "positions.\r\rThe generated images are stored in "
+                               "the current folder, ") +
+                           folder +
+                           QStringLiteral(", and are replaced every time a new map is viewed.");
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int buttons = 0;
@@ -284,13 +301,16 @@ void TestMainWindow::newMapRefusesEveryOtherCommandUntilItEnds() {
                  refusalFailures << "no busy cursor";
                // A second run started here would end with "Ready" before trigger() returned.
                Action(window, "newMapAction")->trigger();
-               if (!program.Status.Busy() || program.StatusText() != during) refusalFailures << "New Map";
+               if (!program.Status.Busy() || program.StatusText() != during)
+                 refusalFailures << "New Map";
                Action(window, "satelliteAction")->trigger();
                if (program.StatusText() != during) refusalFailures << "Satellite";
                Action(window, "aerialAction")->trigger();
                if (program.StatusText() != during) refusalFailures << "Aerial";
-               if (OpensModal([&] { window.editSelectedSetting(); })) refusalFailures << "settings editor";
-               if (OpensModal([&] { window.editSelectedColour(); })) refusalFailures << "palette editor";
+               if (OpensModal([&] { window.editSelectedSetting(); }))
+                 refusalFailures << "settings editor";
+               if (OpensModal([&] { window.editSelectedColour(); }))
+                 refusalFailures << "palette editor";
                window.close();
                if (!window.isVisible()) refusalFailures << "closed during the run";
              });
@@ -301,7 +321,8 @@ void TestMainWindow::newMapRefusesEveryOtherCommandUntilItEnds() {
   const TTables& tables = program.Tables();
   QVERIFY(tables.SnapshotSettings == tables.CurrentSettings);
   QVERIFY(tables.SnapshotPalette == tables.CurrentPalette);
-  QVERIFY(program.World->Map.Final.Height(256, 256) > 0 || program.World->Map.Final.Height(100, 400) > 0);
+  QVERIFY(program.World->Map.Final.Height(256, 256) > 0 ||
+          program.World->Map.Final.Height(100, 400) > 0);
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
   QVERIFY(!program.Status.Busy());
   QVERIFY(QApplication::overrideCursor() == nullptr);
@@ -339,29 +360,31 @@ void TestMainWindow::renderRefusesOtherCommandsEvenBetweenItsSteps() {
   int idleProbes = 0;
   int cursorMismatches = 0;
   QStringList failures;
-  ProbeWhile([&] { Action(window, command)->trigger(); },
-             [&] {
-               const QString before = program.StatusText();
-               // The hourglass is up exactly while the status is busy, at every step.
-               const QCursor* cursor = QApplication::overrideCursor();
-               if (program.Status.Busy() != (cursor != nullptr && cursor->shape() == Qt::WaitCursor))
-                 cursorMismatches++;
-               if (program.Status.Busy()) {
-                 if (++busyProbes != 1) return;
-                 Action(window, other)->trigger();
-                 Action(window, command)->trigger();
-                 if (program.StatusText() != before) failures << "a render while busy";
-                 if (OpensModal([&] { window.editSelectedSetting(); })) failures << "editor while busy";
-                 return;
-               }
-               if (++idleProbes != 1) return;
-               // Between the steps: "Ready" and not busy, yet the command has not ended.
-               Action(window, "newMapAction")->trigger();
-               if (program.Tables().SnapshotSettings[RowSeed].Name == "Seed") failures << "New Map between steps";
-               if (OpensModal([&] { window.editSelectedSetting(); })) failures << "editor between steps";
-               window.close();
-               if (!window.isVisible()) failures << "closed during the render";
-             });
+  ProbeWhile(
+      [&] { Action(window, command)->trigger(); },
+      [&] {
+        const QString before = program.StatusText();
+        // The hourglass is up exactly while the status is busy, at every step.
+        const QCursor* cursor = QApplication::overrideCursor();
+        if (program.Status.Busy() != (cursor != nullptr && cursor->shape() == Qt::WaitCursor))
+          cursorMismatches++;
+        if (program.Status.Busy()) {
+          if (++busyProbes != 1) return;
+          Action(window, other)->trigger();
+          Action(window, command)->trigger();
+          if (program.StatusText() != before) failures << "a render while busy";
+          if (OpensModal([&] { window.editSelectedSetting(); })) failures << "editor while busy";
+          return;
+        }
+        if (++idleProbes != 1) return;
+        // Between the steps: "Ready" and not busy, yet the command has not ended.
+        Action(window, "newMapAction")->trigger();
+        if (program.Tables().SnapshotSettings[RowSeed].Name == "Seed")
+          failures << "New Map between steps";
+        if (OpensModal([&] { window.editSelectedSetting(); })) failures << "editor between steps";
+        window.close();
+        if (!window.isVisible()) failures << "closed during the render";
+      });
   QVERIFY(busyProbes > 0);
   QVERIFY2(idleProbes > 0, "the render never left the busy state before it ended");
   QVERIFY2(failures.isEmpty(), qPrintable(failures.join(", ")));
@@ -388,8 +411,9 @@ void TestMainWindow::failedSaveShowsErrorAndLeavesReady() {
   TWorkingDirectory directory;
   QVERIFY(directory.IsValid());
   TTestProgram program;
-  QVERIFY(QFile::setPermissions(directory.Path(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                                      QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+  QVERIFY(QFile::setPermissions(directory.Path(), QFile::ReadOwner | QFile::ExeOwner |
+                                                      QFile::ReadGroup | QFile::ExeGroup |
+                                                      QFile::ReadOther | QFile::ExeOther));
 
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QString text;
@@ -404,7 +428,8 @@ void TestMainWindow::failedSaveShowsErrorAndLeavesReady() {
                           icon = box->icon();
                           text = box->text();
                         }
-                        busyDuringBox = program.Status.Busy() || QApplication::overrideCursor() != nullptr;
+                        busyDuringBox =
+                            program.Status.Busy() || QApplication::overrideCursor() != nullptr;
                         modal->close();
                       });
   }
@@ -437,7 +462,8 @@ void TestMainWindow::otherFailureShowsItsMessageAndLeavesReady() {
                                    icon = box->icon();
                                    text = box->text();
                                  }
-                                 busyDuringBox = program.Status.Busy() || QApplication::overrideCursor() != nullptr;
+                                 busyDuringBox = program.Status.Busy() ||
+                                                 QApplication::overrideCursor() != nullptr;
                                  modal->close();
                                });
   QVERIFY(shown);
@@ -526,7 +552,8 @@ void TestMainWindow::statusTextNeverResizesTheWindow() {
   QWidget* panel = window.statusBar()->findChild<QLabel*>();
   const QRect panelBefore = panel->geometry();
   const QSize windowBefore = window.size();
-  QVERIFY2(panelBefore.width() >= window.statusBar()->width() - 8, "the panel does not span the status bar");
+  QVERIFY2(panelBefore.width() >= window.statusBar()->width() - 8,
+           "the panel does not span the status bar");
 
   program.Status.SetStatus(std::string(200, 'W'));
   QTest::qWait(1);

@@ -12,9 +12,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -29,10 +29,10 @@
 #include "render/satellite.h"
 #include "render/viewer.h"
 #include "ui/picture_view.h"
-#include "ui/terrain_tab.h"
-#include "ui/terrain_view.h"
 #include "ui/preview_window.h"
 #include "ui/preview_worker.h"
+#include "ui/terrain_tab.h"
+#include "ui/terrain_view.h"
 #include "ui_fixtures.h"
 
 using namespace orvane;
@@ -45,12 +45,14 @@ namespace {
 
 constexpr int WaitMs = 120000;  // generous: the sanitizer build is many times slower
 
-QAction* Action(MainWindow& window, const char* name) { return window.findChild<QAction*>(QString::fromLatin1(name)); }
+QAction* Action(MainWindow& window, const char* name) {
+  return window.findChild<QAction*>(QString::fromLatin1(name));
+}
 
 // The picture the core makes of these tables and options, in a world of the test's own: the file
 // the render menu would write, read back.
-QImage CoreRender(const TSettingsTable& settings, const TPaletteTable& palette, const TMapOptions& options,
-                  PreviewView view) {
+QImage CoreRender(const TSettingsTable& settings, const TPaletteTable& palette,
+                  const TMapOptions& options, PreviewView view) {
   TMap map;
   auto tables = std::make_unique<TTables>();
   tables->CurrentSettings = settings;
@@ -72,7 +74,10 @@ QImage CoreRender(const TSettingsTable& settings, const TPaletteTable& palette, 
 // Waits until the view shows the full-size picture of the preview's latest request.
 bool WaitForLatest(PreviewWindow& preview, PreviewView view) {
   return QTest::qWaitFor(
-      [&] { return preview.shownRequest(view) == preview.latestRequest() && preview.shownFinal(view); }, WaitMs);
+      [&] {
+        return preview.shownRequest(view) == preview.latestRequest() && preview.shownFinal(view);
+      },
+      WaitMs);
 }
 
 PictureView& ViewOf(PreviewWindow& preview, PreviewView view) {
@@ -164,7 +169,8 @@ void TestPreview::viewMenuShowsAndHidesTheWindow() {
   QVERIFY(QTest::qWaitForWindowExposed(&previewWindow));
   QCOMPARE(previewWindow.windowTitle(), QStringLiteral("Orvane 2 - Preview"));
   QVERIFY(preview->isChecked());
-  QVERIFY2(previewWindow.minimumSize() != previewWindow.maximumSize(), "the preview window can be resized");
+  QVERIFY2(previewWindow.minimumSize() != previewWindow.maximumSize(),
+           "the preview window can be resized");
   // The main window keeps its fixed size with the new menu.
   window.show();
   QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -187,7 +193,8 @@ void TestPreview::pictureEqualsTheCoresRender_data() {
   QTest::addColumn<int>("erosion");
   QTest::newRow("satellite, defaults") << PreviewView::Satellite << 513 << 20000 << -1 << 0;
   QTest::newRow("aerial, defaults") << PreviewView::Aerial << 513 << 20000 << -1 << 0;
-  QTest::newRow("satellite, high water, 1025") << PreviewView::Satellite << 1025 << 30000 << -1 << 0;
+  QTest::newRow("satellite, high water, 1025")
+      << PreviewView::Satellite << 1025 << 30000 << -1 << 0;
   QTest::newRow("aerial, another sky, 513") << PreviewView::Aerial << 513 << 15000 << 0x336699 << 0;
   QTest::newRow("satellite, eroded") << PreviewView::Satellite << 513 << 20000 << -1 << 60;
 }
@@ -234,8 +241,9 @@ void TestPreview::largeMapShowsTheClassicSizeFirst() {
     if (picture[1].value<std::uint64_t>() == latest) finals << picture[2].toBool();
   QCOMPARE(finals, (QList<bool>{false, true}));
   const QImage full = program.Preview().satelliteView().picture();
-  QCOMPARE(DifferentPixels(full, CoreRender(program.Tables().CurrentSettings, program.Tables().CurrentPalette,
-                                            TMapOptions{2049}, PreviewView::Satellite)),
+  QCOMPARE(DifferentPixels(
+               full, CoreRender(program.Tables().CurrentSettings, program.Tables().CurrentPalette,
+                                TMapOptions{2049}, PreviewView::Satellite)),
            qint64{0});
 }
 
@@ -248,18 +256,20 @@ void TestPreview::burstOfChangesEndsInTheLastWithFewGenerations() {
   TTables& tables = program.Tables();
   for (int change = 1; change <= 100; ++change) {
     tables.CurrentSettings[RowWaterLevel].Value = 10001 + 100 * change;  // never the default 20000
-    program.Window().setMapOptions(program.World->Options);  // sends the current tables
+    program.Window().setMapOptions(program.World->Options);              // sends the current tables
   }
   QVERIFY(WaitForLatest(preview, PreviewView::Satellite));
   QTRY_VERIFY(preview.worker().idle());
   // A map is begun afresh at most once per stage boundary the worker crosses while the burst lasts:
   // a handful on an idle machine, more on a loaded one, always far fewer than the changes.
   const int generations = preview.worker().generationsStarted() - startedBefore;
-  QVERIFY2(generations >= 1 && generations <= 25, qPrintable(QStringLiteral("%1 maps begun").arg(generations)));
+  QVERIFY2(generations >= 1 && generations <= 25,
+           qPrintable(QStringLiteral("%1 maps begun").arg(generations)));
   QCOMPARE(preview.worker().generationsStarted(),
            preview.worker().generationsFinished() + preview.worker().generationsDropped());
   QCOMPARE(DifferentPixels(preview.satelliteView().picture(),
-                           CoreRender(tables.CurrentSettings, tables.CurrentPalette, TMapOptions{}, PreviewView::Satellite)),
+                           CoreRender(tables.CurrentSettings, tables.CurrentPalette, TMapOptions{},
+                                      PreviewView::Satellite)),
            qint64{0});
 }
 
@@ -282,12 +292,14 @@ void TestPreview::previewsNeverTouchTheProgramsWorld() {
     settings.CurrentSettings[RowGrowScale].Value = 1 + round % 3;
     settings.CurrentPalette[ColourGrass1].G = static_cast<std::uint8_t>(20 * round);
     preview.setView(round % 2 == 0 ? PreviewView::Satellite : PreviewView::Aerial);
-    preview.setSource(settings.CurrentSettings, settings.CurrentPalette, TMapOptions{round % 3 == 0 ? 1025 : 513});
+    preview.setSource(settings.CurrentSettings, settings.CurrentPalette,
+                      TMapOptions{round % 3 == 0 ? 1025 : 513});
     // Every pass of event processing while the preview works sees the program idle and unchanged.
     QVERIFY(QTest::qWaitFor(
         [&] {
           if (program.Status.Busy() || program.StatusText() != ready) ++statusChanges;
-          return preview.shownRequest(preview.view()) == preview.latestRequest() && preview.shownFinal(preview.view());
+          return preview.shownRequest(preview.view()) == preview.latestRequest() &&
+                 preview.shownFinal(preview.view());
         },
         WaitMs));
   }
@@ -317,36 +329,47 @@ void TestPreview::followsTheEditTableWhileTheEditorIsOpen() {
   list->topLevelItem(RowWaterLevel)->setSelected(true);
 
   QStringList failures;
-  const bool opened = WithModal([&] { program.Window().editSelectedSetting(); }, [&](QWidget* editor) {
-    auto* bar = editor->findChild<QScrollBar*>(QStringLiteral("valueBar"));
-    for (int value : {30000, 31000, 32000}) bar->setValue(value);
-    if (!WaitForLatest(preview, PreviewView::Satellite)) failures << "no picture of the moved bar";
-    const TSettingsTable edited = tables.EditSettings;
-    if (edited[RowWaterLevel].Value != 32000) failures << "the bar did not reach the edit table";
-    if (DifferentPixels(preview.satelliteView().picture(),
-                        CoreRender(edited, tables.CurrentPalette, TMapOptions{}, PreviewView::Satellite)) != 0)
-      failures << "the picture is not that of the edit table";
+  const bool opened = WithModal(
+      [&] { program.Window().editSelectedSetting(); },
+      [&](QWidget* editor) {
+        auto* bar = editor->findChild<QScrollBar*>(QStringLiteral("valueBar"));
+        for (int value : {30000, 31000, 32000}) bar->setValue(value);
+        if (!WaitForLatest(preview, PreviewView::Satellite))
+          failures << "no picture of the moved bar";
+        const TSettingsTable edited = tables.EditSettings;
+        if (edited[RowWaterLevel].Value != 32000)
+          failures << "the bar did not reach the edit table";
+        if (DifferentPixels(preview.satelliteView().picture(),
+                            CoreRender(edited, tables.CurrentPalette, TMapOptions{},
+                                       PreviewView::Satellite)) != 0)
+          failures << "the picture is not that of the edit table";
 
-    const TRandom before = program.World->Rng;
-    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("randomButton")), Qt::LeftButton);
-    TRandom once = before;
-    Random(once, 1);
-    if (program.World->Rng.RandSeed != once.RandSeed) failures << "Random drew other than once";
-    const std::uint64_t afterRandom = preview.latestRequest();
-    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("resetAllButton")), Qt::LeftButton);
-    if (preview.latestRequest() == afterRandom) failures << "Reset all was not previewed";
-    if (!WaitForLatest(preview, PreviewView::Satellite)) failures << "no picture after Reset all";
-    if (DifferentPixels(preview.satelliteView().picture(),
-                        CoreRender(tables.DefaultSettings, tables.CurrentPalette, TMapOptions{}, PreviewView::Satellite)) != 0)
-      failures << "the picture is not that of the defaults";
-    QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("cancelButton")), Qt::LeftButton);
-  });
+        const TRandom before = program.World->Rng;
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("randomButton")),
+                          Qt::LeftButton);
+        TRandom once = before;
+        Random(once, 1);
+        if (program.World->Rng.RandSeed != once.RandSeed) failures << "Random drew other than once";
+        const std::uint64_t afterRandom = preview.latestRequest();
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("resetAllButton")),
+                          Qt::LeftButton);
+        if (preview.latestRequest() == afterRandom) failures << "Reset all was not previewed";
+        if (!WaitForLatest(preview, PreviewView::Satellite))
+          failures << "no picture after Reset all";
+        if (DifferentPixels(preview.satelliteView().picture(),
+                            CoreRender(tables.DefaultSettings, tables.CurrentPalette, TMapOptions{},
+                                       PreviewView::Satellite)) != 0)
+          failures << "the picture is not that of the defaults";
+        QTest::mouseClick(editor->findChild<QPushButton*>(QStringLiteral("cancelButton")),
+                          Qt::LeftButton);
+      });
   QVERIFY(opened);
   QVERIFY2(failures.isEmpty(), qPrintable(failures.join(", ")));
   QVERIFY(tables.CurrentSettings == current);
   QVERIFY(WaitForLatest(preview, PreviewView::Satellite));
-  QCOMPARE(DifferentPixels(preview.satelliteView().picture(),
-                           CoreRender(current, tables.CurrentPalette, TMapOptions{}, PreviewView::Satellite)),
+  QCOMPARE(DifferentPixels(
+               preview.satelliteView().picture(),
+               CoreRender(current, tables.CurrentPalette, TMapOptions{}, PreviewView::Satellite)),
            qint64{0});
 }
 
@@ -415,8 +438,8 @@ void TestPreview::satelliteViewZoomsPansAndFits() {
   // The wheel zooms around the cursor: the picture point under it stays under it.
   const QPointF cursor(100, 200);
   const QPointF under = view.pictureAt(cursor);
-  QWheelEvent wheel(cursor, view.mapToGlobal(cursor), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                    Qt::NoScrollPhase, false);
+  QWheelEvent wheel(cursor, view.mapToGlobal(cursor), QPoint(), QPoint(0, 120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(&view, &wheel);
   QCOMPARE(view.scale(), 300.0 / 512 * 1.25);
   QVERIFY(!view.fitted());
@@ -425,8 +448,8 @@ void TestPreview::satelliteViewZoomsPansAndFits() {
   // Dragging moves the picture with the mouse.
   const QPointF before = view.offset();
   QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, QPoint(50, 50));
-  QMouseEvent move(QEvent::MouseMove, QPointF(80, 40), view.mapToGlobal(QPointF(80, 40)), Qt::NoButton,
-                   Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, QPointF(80, 40), view.mapToGlobal(QPointF(80, 40)),
+                   Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&view, &move);
   QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, QPoint(80, 40));
   QCOMPARE(view.offset(), before + QPointF(30, -10));
@@ -504,7 +527,10 @@ void TestPreview::remembersItsPlaceAndSize() {
   // Where the frame goes is the window system's to settle, to a pixel or so.
   QVERIFY2((again.geometry().topLeft() - placed.topLeft()).manhattanLength() <= 2,
            qPrintable(QStringLiteral("placed at %1,%2, back at %3,%4")
-                          .arg(placed.x()).arg(placed.y()).arg(again.x()).arg(again.y())));
+                          .arg(placed.x())
+                          .arg(placed.y())
+                          .arg(again.x())
+                          .arg(again.y())));
 }
 
 // Where OpenGL 3.3 cannot be had (Qt's offscreen platform has none), the 3D tab says so in words,
@@ -513,7 +539,9 @@ void TestPreview::threeDTabSaysSoWithoutOpenGL() {
   TPreviewProgram program;
   PreviewWindow& preview = program.Preview();
   preview.setView(PreviewView::Terrain);
-  QVERIFY(QTest::qWaitFor([&] { return preview.shownRequest(PreviewView::Terrain) == preview.latestRequest(); }, WaitMs));
+  QVERIFY(QTest::qWaitFor(
+      [&] { return preview.shownRequest(PreviewView::Terrain) == preview.latestRequest(); },
+      WaitMs));
   auto* message = preview.findChild<QLabel*>(QStringLiteral("message"));
   if (CanDrawTerrain()) {
     QVERIFY(message == nullptr);

@@ -23,13 +23,13 @@
 
 #include <memory>
 
-#include "generate/map_dump.h"
-#include "settings/settings_file.h"
-#include "render/aerial.h"
-#include "render/save_render.h"
-#include "render/satellite.h"
 #include "export/export_set.h"
+#include "generate/map_dump.h"
+#include "render/aerial.h"
+#include "render/satellite.h"
+#include "render/save_render.h"
 #include "session/plan.h"
+#include "settings/settings_file.h"
 #include "ui/export_dialog.h"
 #include "ui/preview_window.h"
 #include "ui/preview_worker.h"
@@ -41,11 +41,14 @@ using namespace orvane::ui::test;
 
 namespace {
 
-QAction* Action(MainWindow& window, const QString& name) { return window.findChild<QAction*>(name); }
+QAction* Action(MainWindow& window, const QString& name) {
+  return window.findChild<QAction*>(name);
+}
 
 void WriteText(const QString& path, const QByteArray& text) {
   QFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size()) qFatal("cannot write %s", qPrintable(path));
+  if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size())
+    qFatal("cannot write %s", qPrintable(path));
 }
 
 QByteArray ReadBytes(const QString& path) {
@@ -65,7 +68,8 @@ QString MessageOf(const std::function<void()>& open) {
 
 // Exports through File > Export... with `choices`, answering a "Replace ...?" question with `answer`;
 // returns the question ("" if none was asked).
-QString ExportAnswering(MainWindow& window, const ExportChoices& choices, QMessageBox::StandardButton answer) {
+QString ExportAnswering(MainWindow& window, const ExportChoices& choices,
+                        QMessageBox::StandardButton answer) {
   QString question;
   bool chosen = false;
   QTimer watch;
@@ -76,7 +80,8 @@ QString ExportAnswering(MainWindow& window, const ExportChoices& choices, QMessa
       chosen = true;
       dialog->setChoices(choices);
       dialog->accept();
-    } else if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && question.isEmpty()) {
+    } else if (auto* box = qobject_cast<QMessageBox*>(modal);
+               box != nullptr && question.isEmpty()) {
       question = box->text();
       box->button(answer)->click();
     }
@@ -146,9 +151,10 @@ void TestSettingsFiles::fileMenuHoldsTheNewItemsBeforeExit() {
   TTestProgram program;
   auto* file = program.Window().findChild<QMenu*>(QStringLiteral("fileMenu"));
   QStringList items;
-  for (QAction* action : file->actions()) items << (action->isSeparator() ? QStringLiteral("-") : action->text());
-  QCOMPARE(items, (QStringList{"&Open Settings...", "&Save Settings As...", "&Recent Settings", "-", "&Export...", "-",
-                               "E&xit"}));
+  for (QAction* action : file->actions())
+    items << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  QCOMPARE(items, (QStringList{"&Open Settings...", "&Save Settings As...", "&Recent Settings", "-",
+                               "&Export...", "-", "E&xit"}));
   QCOMPARE(file->actions().last()->objectName(), QStringLiteral("exitAction"));
   // Nothing opened yet: the recent files are empty and their menu is off.
   QVERIFY(!program.Window().findChild<QMenu*>(QStringLiteral("recentMenu"))->isEnabled());
@@ -160,9 +166,11 @@ void TestSettingsFiles::openingAFileListsWhatItHolds() {
   const QString path = QDir(directory.Path()).filePath(QStringLiteral("island.orvane"));
   WriteText(path, R"({"version": 1, "settings": {"Seed": 77, "Water Level": 25000},
                       "colours": {"Sky": [10, 20, 30]}, "map": {"size": 1025, "erosion": 45}})");
-  program.Tables().CurrentSettings[RowClarity].Value = 1;  // left out of the file: back to its default
+  program.Tables().CurrentSettings[RowClarity].Value =
+      1;  // left out of the file: back to its default
 
-  QVERIFY(ChooseInDialog([&] { Action(program.Window(), QStringLiteral("openSettingsAction"))->trigger(); }, path));
+  QVERIFY(ChooseInDialog(
+      [&] { Action(program.Window(), QStringLiteral("openSettingsAction"))->trigger(); }, path));
   const TTables& tables = program.Tables();
   QCOMPARE(tables.CurrentSettings[RowSeed].Value, 77);
   QCOMPARE(tables.CurrentSettings[RowWaterLevel].Value, 25000);
@@ -179,10 +187,12 @@ void TestSettingsFiles::badFilesAreRefusedAndChangeNothing_data() {
   QTest::addColumn<QByteArray>("text");
   QTest::addColumn<QString>("named");
   QTest::newRow("not JSON") << QByteArray("Seed = 5") << "not valid JSON at line 1, column 1";
-  QTest::newRow("unknown name") << QByteArray(R"({"version": 1, "settings": {"Sead": 5}})") << "\"Sead\"";
+  QTest::newRow("unknown name") << QByteArray(R"({"version": 1, "settings": {"Sead": 5}})")
+                                << "\"Sead\"";
   QTest::newRow("out of range") << QByteArray(R"({"version": 1, "settings": {"Elevation": 91}})")
                                 << "settings.\"Elevation\": 91 is outside 0..90";
-  QTest::newRow("wrong type") << QByteArray(R"({"version": 1, "colours": {"Sky": "blue"}})") << "colours.\"Sky\"";
+  QTest::newRow("wrong type") << QByteArray(R"({"version": 1, "colours": {"Sky": "blue"}})")
+                              << "colours.\"Sky\"";
   QTest::newRow("newer version") << QByteArray(R"({"version": 9})") << "version: 9 is newer";
 }
 
@@ -204,7 +214,8 @@ void TestSettingsFiles::badFilesAreRefusedAndChangeNothing() {
   QVERIFY(program.Tables().CurrentSettings == before->CurrentSettings);
   QVERIFY(program.Tables().CurrentPalette == before->CurrentPalette);
   QVERIFY(program.World->Options == options);
-  QCOMPARE(SettingsListValue(program.Window(), RowSeed), QString::number(before->CurrentSettings[RowSeed].Value));
+  QCOMPARE(SettingsListValue(program.Window(), RowSeed),
+           QString::number(before->CurrentSettings[RowSeed].Value));
 }
 
 void TestSettingsFiles::savedFileHoldsTheCurrentTablesAndOptions() {
@@ -213,15 +224,19 @@ void TestSettingsFiles::savedFileHoldsTheCurrentTablesAndOptions() {
   program.Tables().CurrentSettings[RowTreeDensity].Value = 80;
   program.Tables().CurrentPalette[ColourWater1].B = 200;
   program.Window().setMapOptions(TMapOptions{257});
-  const QString path = QDir(directory.Path()).filePath(QStringLiteral("mine"));  // the dialog adds .orvane
+  const QString path =
+      QDir(directory.Path()).filePath(QStringLiteral("mine"));  // the dialog adds .orvane
 
-  QVERIFY(ChooseInDialog([&] { Action(program.Window(), QStringLiteral("saveSettingsAction"))->trigger(); }, path));
+  QVERIFY(ChooseInDialog(
+      [&] { Action(program.Window(), QStringLiteral("saveSettingsAction"))->trigger(); }, path));
   const QString saved = path + QStringLiteral(".orvane");
-  const std::string expected =
-      FormatSettings(program.Tables().CurrentSettings, program.Tables().CurrentPalette, TMapOptions{257});
+  const std::string expected = FormatSettings(program.Tables().CurrentSettings,
+                                              program.Tables().CurrentPalette, TMapOptions{257});
   QCOMPARE(ReadBytes(saved).toStdString(), expected);
-  QCOMPARE(program.Window().recentSettingsFiles(), QStringList{QFileInfo(saved).absoluteFilePath()});
-  QCOMPARE(QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden), QStringList{"mine.orvane"});
+  QCOMPARE(program.Window().recentSettingsFiles(),
+           QStringList{QFileInfo(saved).absoluteFilePath()});
+  QCOMPARE(QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden),
+           QStringList{"mine.orvane"});
 }
 
 void TestSettingsFiles::aFailedSaveShowsTheReasonAndLeavesNoFile() {
@@ -232,7 +247,8 @@ void TestSettingsFiles::aFailedSaveShowsTheReasonAndLeavesNoFile() {
   bool saved = true;
   {
     TUnprivilegedFiles unprivileged;
-    message = MessageOf([&] { saved = program.Window().saveSettingsFile(QStringLiteral("denied.orvane")); });
+    message = MessageOf(
+        [&] { saved = program.Window().saveSettingsFile(QStringLiteral("denied.orvane")); });
   }
   QVERIFY(!saved);
   QVERIFY2(message.contains(QStringLiteral("File access denied")), qPrintable(message));
@@ -246,7 +262,8 @@ void TestSettingsFiles::recentFilesKeepTheLastFiveLatestFirst() {
   QStringList paths;
   for (int seed = 1; seed <= 6; ++seed) {
     paths << QDir(directory.Path()).filePath(QStringLiteral("seed%1.orvane").arg(seed));
-    WriteText(paths.last(), QStringLiteral(R"({"version": 1, "settings": {"Seed": %1}})").arg(seed).toUtf8());
+    WriteText(paths.last(),
+              QStringLiteral(R"({"version": 1, "settings": {"Seed": %1}})").arg(seed).toUtf8());
     QVERIFY(program.Window().openSettingsFile(paths.last()));
   }
   QVERIFY(program.Window().openSettingsFile(paths[2]));  // again: it moves to the top
@@ -271,7 +288,8 @@ void TestSettingsFiles::recentFilesKeepTheLastFiveLatestFirst() {
 
   // A recent file that has gone is refused and leaves the list.
   QVERIFY(QFile::remove(paths[5]));
-  const QString message = MessageOf([&] { Action(program.Window(), QStringLiteral("recentFile3"))->trigger(); });
+  const QString message =
+      MessageOf([&] { Action(program.Window(), QStringLiteral("recentFile3"))->trigger(); });
   QVERIFY2(message.contains(QStringLiteral("No such file or directory")), qPrintable(message));
   QVERIFY(!program.Window().recentSettingsFiles().contains(paths[5]));
   QCOMPARE(program.Tables().CurrentSettings[RowSeed].Value, 4);
@@ -283,7 +301,8 @@ void TestSettingsFiles::aDroppedFileIsOpened() {
   const QString path = QDir(directory.Path()).filePath(QStringLiteral("dropped.orvane"));
   WriteText(path, R"({"version": 1, "settings": {"Seed": 321}})");
   QVERIFY(program.Window().acceptDrops());
-  for (QWidget* target : {static_cast<QWidget*>(&program.Window()), static_cast<QWidget*>(&program.Forms->previewWindow)}) {
+  for (QWidget* target : {static_cast<QWidget*>(&program.Window()),
+                          static_cast<QWidget*>(&program.Forms->previewWindow)}) {
     program.Tables().CurrentSettings[RowSeed].Value = 1;
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
@@ -317,9 +336,11 @@ void TestSettingsFiles::windowAndToolMakeTheSameMapFromAFile() {
   tool.start(QStringLiteral(ORVANE_CLI_BINARY), {"-q", "--settings", path, "--trace-stages"});
   QVERIFY(tool.waitForFinished(120000));
   QCOMPARE(tool.exitCode(), 0);
-  const QStringList lines = QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  const QStringList lines =
+      QString::fromUtf8(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
   QVERIFY(!lines.isEmpty());
-  QVERIFY2(lines.last().startsWith(QStringLiteral("stage shadow2 fnv ") + window), qPrintable(lines.last()));
+  QVERIFY2(lines.last().startsWith(QStringLiteral("stage shadow2 fnv ") + window),
+           qPrintable(lines.last()));
 }
 
 void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
@@ -338,12 +359,14 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   choices.meshFormat = exports::TMeshFormat::Obj;
   choices.meshStep = 8;
   choices.tiles = 2;
-  QVERIFY(ExportInDialog([&] { Action(program.Window(), QStringLiteral("exportAction"))->trigger(); }, choices));
+  QVERIFY(ExportInDialog(
+      [&] { Action(program.Window(), QStringLiteral("exportAction"))->trigger(); }, choices));
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
 
   // The files are those the core plans for the request, the two pictures first, and no other.
   QStringList expected;
-  for (const session::TPlannedFile& file : session::PlanFiles(choices.exportRequest(257), program.World->Map).Files)
+  for (const session::TPlannedFile& file :
+       session::PlanFiles(choices.exportRequest(257), program.World->Map).Files)
     expected << QString::fromStdString(file.Path);
   QCOMPARE(expected.mid(0, 2), choices.pictureFiles());
   // tiles of heights, sidecars, masks and traces (flow, sediment, drainage), normals
@@ -355,12 +378,14 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   written.sort();
   QCOMPARE(written, expected);
   // The mesh is the core's, of the window's map.
-  QVERIFY(ReadBytes(QDir(directory.Path()).filePath(QStringLiteral("isle-mesh.obj"))).startsWith("# Orvane 2 terrain: 33 x 33 vertices"));
+  QVERIFY(ReadBytes(QDir(directory.Path()).filePath(QStringLiteral("isle-mesh.obj")))
+              .startsWith("# Orvane 2 terrain: 33 x 33 vertices"));
 
   // The next export dialog offers the same choices under the name it is given.
   const ExportChoices again = ExportDialog(QStringLiteral("next"), 257).choices();
   QCOMPARE(again.base, QStringLiteral("next"));
-  QVERIFY(again.pictures && again.heightmap && again.sidecar && again.masks && again.normals && again.mesh);
+  QVERIFY(again.pictures && again.heightmap && again.sidecar && again.masks && again.normals &&
+          again.mesh);
   QVERIFY(again.heightmapFormat == exports::THeightmapFormat::Exr);
   QVERIFY(again.meshFormat == exports::TMeshFormat::Obj);
   QCOMPARE(again.meshStep, 8);
@@ -380,11 +405,13 @@ void TestSettingsFiles::theReplaceQuestionNamesThePlannedFilesThatExist() {
   const QString flow = QDir(directory.Path()).filePath(QStringLiteral("isle-flow.png"));
   WriteText(flow, "before");
 
-  QCOMPARE(ExportAnswering(program.Window(), choices, QMessageBox::No), QStringLiteral("Replace isle-flow.png?"));
+  QCOMPARE(ExportAnswering(program.Window(), choices, QMessageBox::No),
+           QStringLiteral("Replace isle-flow.png?"));
   QCOMPARE(ReadBytes(flow), QByteArray("before"));
   QCOMPARE(QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 
-  QCOMPARE(ExportAnswering(program.Window(), choices, QMessageBox::Yes), QStringLiteral("Replace isle-flow.png?"));
+  QCOMPARE(ExportAnswering(program.Window(), choices, QMessageBox::Yes),
+           QStringLiteral("Replace isle-flow.png?"));
   QVERIFY(ReadBytes(flow).startsWith("\x89PNG"));
   // Six covers and the eroded map's flow, sediment and drainage.
   QCOMPARE(QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden).size(), 9);
@@ -403,10 +430,12 @@ void TestSettingsFiles::cancelStopsTheExportLeavingOnlyWholeFiles() {
   choices.masks = true;
   choices.normals = true;
   choices.heightmap = true;
-  const std::size_t all = session::PlanFiles(choices.exportRequest(1025), program.World->Map).Files.size();
+  const std::size_t all =
+      session::PlanFiles(choices.exportRequest(1025), program.World->Map).Files.size();
   // Cancel is pressed as soon as the window answers, while the core writes on its worker.
   QTimer::singleShot(0, &program.Window(), [&] {
-    if (auto* progress = program.Window().findChild<QProgressDialog*>(QStringLiteral("exportProgress")))
+    if (auto* progress =
+            program.Window().findChild<QProgressDialog*>(QStringLiteral("exportProgress")))
       if (auto* cancel = progress->findChild<QPushButton*>()) cancel->click();
   });
   QVERIFY(!program.Window().exportTo(choices));
@@ -415,7 +444,8 @@ void TestSettingsFiles::cancelStopsTheExportLeavingOnlyWholeFiles() {
   QVERIFY2(static_cast<std::size_t>(written.size()) < all, qPrintable(written.join(' ')));
   for (const QString& file : written) {
     QVERIFY2(!file.startsWith(QStringLiteral(".orvane-save-")), qPrintable(file));
-    if (file.endsWith(QStringLiteral(".png"))) QVERIFY2(!QImage(QDir(directory.Path()).filePath(file)).isNull(), qPrintable(file));
+    if (file.endsWith(QStringLiteral(".png")))
+      QVERIFY2(!QImage(QDir(directory.Path()).filePath(file)).isNull(), qPrintable(file));
   }
   // The window takes commands again.
   QVERIFY(program.Window().exportTo(choices));
@@ -436,14 +466,17 @@ void TestSettingsFiles::exportWritesBothPicturesOfTheCurrentMap() {
   program.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
   const QString path = QDir(directory.Path()).filePath(name);
   const QStringList names = MainWindow::pictureFilesBeside(path);
-  QCOMPARE(QFileInfo(names[0]).fileName(), name.endsWith(QStringLiteral(".png")) ? "view-satellite.png" : "view-satellite.bmp");
-  QCOMPARE(QFileInfo(names[1]).fileName(), name.endsWith(QStringLiteral(".png")) ? "view-aerial.png" : "view-aerial.bmp");
+  QCOMPARE(QFileInfo(names[0]).fileName(),
+           name.endsWith(QStringLiteral(".png")) ? "view-satellite.png" : "view-satellite.bmp");
+  QCOMPARE(QFileInfo(names[1]).fileName(),
+           name.endsWith(QStringLiteral(".png")) ? "view-aerial.png" : "view-aerial.bmp");
 
   ExportChoices choices;
   choices.base = QDir(directory.Path()).filePath(QStringLiteral("view"));
   choices.picturesAsBmp = !name.endsWith(QStringLiteral(".png"));
   QCOMPARE(choices.pictureFiles(), names);
-  QVERIFY(ExportInDialog([&] { Action(program.Window(), QStringLiteral("exportAction"))->trigger(); }, choices));
+  QVERIFY(ExportInDialog(
+      [&] { Action(program.Window(), QStringLiteral("exportAction"))->trigger(); }, choices));
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
   QVERIFY(program.Viewer.Opened.empty());
   QCOMPARE(QDir(directory.Path()).entryList(QDir::Files | QDir::Hidden).size(), 2);

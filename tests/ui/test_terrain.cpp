@@ -25,11 +25,13 @@ struct TMadeMap {
 };
 
 TMadeMap MakeMap(int side, int seed) {
-  TMadeMap made{std::make_unique<TMap>(side), std::make_unique<TTables>(orvane::testing::DefaultTables())};
+  TMadeMap made{std::make_unique<TMap>(side),
+                std::make_unique<TTables>(orvane::testing::DefaultTables())};
   made.Tables->CurrentSettings[RowSeed].Value = seed;
   TRandom rng;
   TStatus status;
-  if (!GenerateMap(*made.Map, *made.Tables, TMapOptions{side}, rng, status)) throw std::runtime_error("New Map refused");
+  if (!GenerateMap(*made.Map, *made.Tables, TMapOptions{side}, rng, status))
+    throw std::runtime_error("New Map refused");
   return made;
 }
 
@@ -59,9 +61,11 @@ TEST(TerrainCamera, StartsWhereTheAerialPictureLooksFrom) {
     for (int x = 0; x < side; x += 10 * k)
       for (int y = 0; y < side; y += 10 * k) {
         const int h = map.Final.Height(x, y);
-        const TProjected q = ProjectPoint(aerial, TReal48(x * 512.0L / k), TReal48(y * 512.0L / k), TReal48(h));
+        const TProjected q =
+            ProjectPoint(aerial, TReal48(x * 512.0L / k), TReal48(y * 512.0L / k), TReal48(h));
         if (!q.Visible) continue;
-        const auto s = Screen(camera, picture.Width, picture.Height, TVec3{x / double(k), h / 512.0, y / double(k)});
+        const auto s = Screen(camera, picture.Width, picture.Height,
+                              TVec3{x / double(k), h / 512.0, y / double(k)});
         worstColumn = std::max(worstColumn, std::abs(s[0] - q.ScreenX));
         worstRow = std::max(worstRow, std::abs(s[1] - q.ScreenY));
         ++compared;
@@ -76,7 +80,8 @@ TEST(TerrainCamera, OrbitTurnsAboutThePivotAndKeepsItAhead) {
   TTerrainCamera camera = StartCamera(10000, 1.0);
   const double distance = 200;
   const TVec3 pivot = camera.Position + camera.Forward() * distance;
-  for (const auto& [yaw, pitch] : std::vector<std::pair<double, double>>{{0.7, 0}, {0, -0.4}, {-2.0, 0.3}, {0.1, -5.0}}) {
+  for (const auto& [yaw, pitch] :
+       std::vector<std::pair<double, double>>{{0.7, 0}, {0, -0.4}, {-2.0, 0.3}, {0.1, -5.0}}) {
     Orbit(camera, pivot, yaw, pitch);
     EXPECT_NEAR(Length(camera.Position - pivot), distance, 1e-9);
     EXPECT_NEAR(Dot(Normalised(pivot - camera.Position), camera.Forward()), 1.0, 1e-9);
@@ -106,7 +111,8 @@ TEST(TerrainCamera, NeverStaysUnderTheGround) {
     bool Moves;
     double Y;
   };
-  for (const TCase& c : {TCase{{256, 10, 256}, true, 40 + CameraClearance}, TCase{{256, 40.2, 256}, true, 40 + CameraClearance},
+  for (const TCase& c : {TCase{{256, 10, 256}, true, 40 + CameraClearance},
+                         TCase{{256, 40.2, 256}, true, 40 + CameraClearance},
                          TCase{{256, 45, 256}, false, 45}, TCase{{600, -5, 600}, false, -5}}) {
     TTerrainCamera camera;
     camera.Position = c.Position;
@@ -114,7 +120,8 @@ TEST(TerrainCamera, NeverStaysUnderTheGround) {
     EXPECT_DOUBLE_EQ(camera.Position.Y, c.Y);
   }
   // A ray toward the hill meets it where its height is reached.
-  const std::optional<double> hit = GroundHit(hill, TVec3{0, 60, 256}, Normalised(TVec3{1, -0.1, 0}), 1000, 0.5);
+  const std::optional<double> hit =
+      GroundHit(hill, TVec3{0, 60, 256}, Normalised(TVec3{1, -0.1, 0}), 1000, 0.5);
   ASSERT_TRUE(hit.has_value());
   const TVec3 at = TVec3{0, 60, 256} + Normalised(TVec3{1, -0.1, 0}) * *hit;
   EXPECT_NEAR(at.Y, *hill(at.X, at.Z), 1e-3);
@@ -125,7 +132,9 @@ TEST(TerrainLod, APlaneHasNoError) {
   const int side = 257;
   std::vector<std::uint16_t> heights(static_cast<std::size_t>(side) * side);
   for (int x = 0; x < side; ++x)
-    for (int y = 0; y < side; ++y) heights[static_cast<std::size_t>(x) * side + y] = static_cast<std::uint16_t>(1000 + 30 * x + 7 * y);
+    for (int y = 0; y < side; ++y)
+      heights[static_cast<std::size_t>(x) * side + y] =
+          static_cast<std::uint16_t>(1000 + 30 * x + 7 * y);
   const TTerrainLod lod = BuildTerrainLod(heights.data(), side);
   EXPECT_EQ(lod.Levels, 4);  // 256 cells: nodes of 32, 64, 128 and 256 cells
   for (double e : lod.Errors) EXPECT_EQ(e, 0.0);
@@ -148,7 +157,8 @@ TEST(TerrainLod, PatchesTileTheMapOnceWithNeighboursOneLevelApart) {
     view.Exaggeration = 2;
     const std::vector<double> ranges = LodRanges(lod, view);
     for (int l = 0; l + 1 < lod.Levels; ++l) {
-      EXPECT_LE(lod.Errors[l + 1] * view.Exaggeration / 512 * view.FocalPixels / ranges[l], view.Tolerance + 1e-9);
+      EXPECT_LE(lod.Errors[l + 1] * view.Exaggeration / 512 * view.FocalPixels / ranges[l],
+                view.Tolerance + 1e-9);
       EXPECT_GE(ranges[l + 1], 2 * ranges[l]);
     }
     TMat4 everything{};
@@ -156,7 +166,8 @@ TEST(TerrainLod, PatchesTileTheMapOnceWithNeighboursOneLevelApart) {
     everything[15] = 1;
     const TFrustum frustum = FrustumOf(everything);
     const int quads = side - 1;
-    for (const TVec3 eye : {TVec3{256, 30, 256}, TVec3{-50, 10, 100}, TVec3{256, 40, 530}, TVec3{100, 900, 400}}) {
+    for (const TVec3 eye :
+         {TVec3{256, 30, 256}, TVec3{-50, 10, 100}, TVec3{256, 40, 530}, TVec3{100, 900, 400}}) {
       SCOPED_TRACE(::testing::Message() << "eye " << eye.X << " " << eye.Y << " " << eye.Z);
       std::vector<int> level(static_cast<std::size_t>(quads) * quads, -1);
       int overlaps = 0;
@@ -175,8 +186,12 @@ TEST(TerrainLod, PatchesTileTheMapOnceWithNeighboursOneLevelApart) {
         for (int y = 0; y < quads; ++y) {
           const int here = level[static_cast<std::size_t>(x) * quads + y];
           if (here < 0) ++gaps;
-          if (x + 1 < quads && std::abs(here - level[static_cast<std::size_t>(x + 1) * quads + y]) > 1) ++jumps;
-          if (y + 1 < quads && std::abs(here - level[static_cast<std::size_t>(x) * quads + y + 1]) > 1) ++jumps;
+          if (x + 1 < quads &&
+              std::abs(here - level[static_cast<std::size_t>(x + 1) * quads + y]) > 1)
+            ++jumps;
+          if (y + 1 < quads &&
+              std::abs(here - level[static_cast<std::size_t>(x) * quads + y + 1]) > 1)
+            ++jumps;
         }
       EXPECT_EQ(gaps, 0);
       EXPECT_EQ(jumps, 0);
@@ -189,10 +204,12 @@ TEST(TerrainLod, PatchesTileTheMapOnceWithNeighboursOneLevelApart) {
 TEST(TerrainMesh, ShadowsFallBehindWhatBlocksTheSun) {
   const int side = 257;
   std::vector<std::uint16_t> heights(static_cast<std::size_t>(side) * side, 1000);
-  for (int y = 0; y < side; ++y) heights[static_cast<std::size_t>(128) * side + y] = 1000 + 2560;  // a wall at X = 128
+  for (int y = 0; y < side; ++y)
+    heights[static_cast<std::size_t>(128) * side + y] = 1000 + 2560;  // a wall at X = 128
   // Elevation 45: a ray drops 256 per classic cell, 512 per cell of this map (two classic cells
   // wide), so the wall, 2560 high, shades the four cells behind it (the fifth is reached by the ray).
-  for (const auto& [direction, first, last] : std::vector<std::tuple<int, int, int>>{{6, 129, 132}, {2, 124, 127}}) {
+  for (const auto& [direction, first, last] :
+       std::vector<std::tuple<int, int, int>>{{6, 129, 132}, {2, 124, 127}}) {
     const std::vector<std::uint8_t> lit = SunlitCells(heights.data(), side, direction, 45);
     for (int x = 0; x < side; ++x) {
       const bool shadowed = lit[static_cast<std::size_t>(x) * side + 100] == 0;

@@ -37,29 +37,31 @@ T* Child(QWidget* parent, const char* name) {
   return child;
 }
 
-void Click(QWidget* dialog, const char* button) { QTest::mouseClick(Child<QPushButton>(dialog, button), Qt::LeftButton); }
+void Click(QWidget* dialog, const char* button) {
+  QTest::mouseClick(Child<QPushButton>(dialog, button), Qt::LeftButton);
+}
 
 void CloseBy(QWidget* dialog, TClose close) {
   switch (close) {
-    case TClose::OK:
-      Click(dialog, "okButton");
-      break;
-    case TClose::Cancel:
-      Click(dialog, "cancelButton");
-      break;
-    case TClose::CloseButton:
-      dialog->close();
-      break;
+    case TClose::OK: Click(dialog, "okButton"); break;
+    case TClose::Cancel: Click(dialog, "cancelButton"); break;
+    case TClose::CloseButton: dialog->close(); break;
   }
 }
 
 TSeen SeeSetting(QWidget* dialog) {
   auto* bar = Child<QScrollBar>(dialog, "valueBar");
-  return {dialog->windowTitle(),  Child<QLabel>(dialog, "itemLabel")->text(), Child<QLabel>(dialog, "valueText")->text(),
-          bar->minimum(),         bar->maximum(),                          bar->value()};
+  return {dialog->windowTitle(),
+          Child<QLabel>(dialog, "itemLabel")->text(),
+          Child<QLabel>(dialog, "valueText")->text(),
+          bar->minimum(),
+          bar->maximum(),
+          bar->value()};
 }
 
-QColor Swatch(QWidget* dialog) { return Child<QLabel>(dialog, "swatch")->palette().color(QPalette::Window); }
+QColor Swatch(QWidget* dialog) {
+  return Child<QLabel>(dialog, "swatch")->palette().color(QPalette::Window);
+}
 
 // The number of draws that took the random source from `before` to `after`, up to a limit.
 int DrawsBetween(TRandom before, const TRandom& after) {
@@ -82,14 +84,16 @@ class TEditorSession {
     list->scrollToItem(item);
     const QPoint centre = list->visualItemRect(item).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
-    return WithModal([&] { QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre); }, act);
+    return WithModal([&] { QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre); },
+                     act);
   }
 
   bool EditColour(int row, const std::function<void(QWidget*)>& act) {
     auto* list = Child<QListWidget>(&program_.Window(), "paletteList");
     const QPoint centre = list->visualItemRect(list->item(row)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, centre);
-    return WithModal([&] { QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre); }, act);
+    return WithModal([&] { QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, centre); },
+                     act);
   }
 
  private:
@@ -139,20 +143,21 @@ void TestValueEditor::settingEditEndsByItsButton_data() {
   QTest::addColumn<TClose>("close");
   QTest::addColumn<int>("shown");     // the value the editor shows after the action
   QTest::addColumn<int>("expected");  // the current value afterwards
-  QTest::newRow("Elevation right end, OK") << int{RowElevation} << int{QAbstractSlider::SliderToMaximum}
-                                           << TClose::OK << 90 << 90;
-  QTest::newRow("Elevation right end, Cancel") << int{RowElevation} << int{QAbstractSlider::SliderToMaximum}
-                                               << TClose::Cancel << 90 << 45;
-  QTest::newRow("Elevation right end, close button") << int{RowElevation} << int{QAbstractSlider::SliderToMaximum}
-                                                     << TClose::CloseButton << 90 << 45;
-  QTest::newRow("Grow Scale page right stops at 3, OK") << int{RowGrowScale} << int{QAbstractSlider::SliderPageStepAdd}
-                                                        << TClose::OK << 3 << 3;
-  QTest::newRow("Direction one step left, OK") << int{RowDirection} << int{QAbstractSlider::SliderSingleStepSub}
-                                               << TClose::OK << 0 << 0;
-  QTest::newRow("Water Level left end, OK") << int{RowWaterLevel} << int{QAbstractSlider::SliderToMinimum}
-                                            << TClose::OK << 0 << 0;
-  QTest::newRow("header SUN: right end, OK") << int{RowSunHeader} << int{QAbstractSlider::SliderToMaximum}
-                                             << TClose::OK << 0 << 0;
+  QTest::newRow("Elevation right end, OK")
+      << int{RowElevation} << int{QAbstractSlider::SliderToMaximum} << TClose::OK << 90 << 90;
+  QTest::newRow("Elevation right end, Cancel")
+      << int{RowElevation} << int{QAbstractSlider::SliderToMaximum} << TClose::Cancel << 90 << 45;
+  QTest::newRow("Elevation right end, close button")
+      << int{RowElevation} << int{QAbstractSlider::SliderToMaximum} << TClose::CloseButton << 90
+      << 45;
+  QTest::newRow("Grow Scale page right stops at 3, OK")
+      << int{RowGrowScale} << int{QAbstractSlider::SliderPageStepAdd} << TClose::OK << 3 << 3;
+  QTest::newRow("Direction one step left, OK")
+      << int{RowDirection} << int{QAbstractSlider::SliderSingleStepSub} << TClose::OK << 0 << 0;
+  QTest::newRow("Water Level left end, OK")
+      << int{RowWaterLevel} << int{QAbstractSlider::SliderToMinimum} << TClose::OK << 0 << 0;
+  QTest::newRow("header SUN: right end, OK")
+      << int{RowSunHeader} << int{QAbstractSlider::SliderToMaximum} << TClose::OK << 0 << 0;
 }
 
 void TestValueEditor::settingEditEndsByItsButton() {
@@ -168,7 +173,8 @@ void TestValueEditor::settingEditEndsByItsButton() {
   TSeen moved;
   QVERIFY(TEditorSession(*program_).EditSetting(row, [&](QWidget* dialog) {
     opened = SeeSetting(dialog);
-    Child<QScrollBar>(dialog, "valueBar")->triggerAction(static_cast<QAbstractSlider::SliderAction>(action));
+    Child<QScrollBar>(dialog, "valueBar")
+        ->triggerAction(static_cast<QAbstractSlider::SliderAction>(action));
     moved = SeeSetting(dialog);
     CloseBy(dialog, close);
   }));
@@ -278,7 +284,9 @@ void TestValueEditor::resetAllThenCancelKeepsCurrent() {
   }));
   QCOMPARE(shown, QStringLiteral("45"));
   QVERIFY(tables.CurrentSettings == current);
-  QCOMPARE(Child<QTreeWidget>(&program_->Window(), "settingsList")->topLevelItem(RowElevation)->text(1), QStringLiteral("10"));
+  QCOMPARE(
+      Child<QTreeWidget>(&program_->Window(), "settingsList")->topLevelItem(RowElevation)->text(1),
+      QStringLiteral("10"));
 
   // The same reset taken with OK brings back every default, rows not on show included.
   QVERIFY(TEditorSession(*program_).EditSetting(RowElevation, [&](QWidget* dialog) {
@@ -311,7 +319,8 @@ void TestValueEditor::randomizeAllThenOkDrawsOncePerSlotWithinBounds() {
     if (row < SettingRows && !IsHeaderRow(setting))
       QCOMPARE(list->topLevelItem(row)->text(1), QString::number(setting.Value));
   }
-  for (int row : {int{RowMapHeader}, int{RowSunHeader}, int{RowSeaHeader}, int{RowLevelsHeader}, SettingSlots - 1})
+  for (int row : {int{RowMapHeader}, int{RowSunHeader}, int{RowSeaHeader}, int{RowLevelsHeader},
+                  SettingSlots - 1})
     QCOMPARE(tables.CurrentSettings[row].Value, 0);
   QVERIFY(tables.CurrentSettings[RowSeed].Value != before[RowSeed].Value);
 }
@@ -363,11 +372,13 @@ void TestValueEditor::colourEditFollowsTheBarsAndEndsByItsButton() {
   QVERIFY(TEditorSession(*program_).EditColour(ColourSnow1, [&](QWidget* dialog) {
     caption = dialog->windowTitle();
     item = Child<QLabel>(dialog, "itemLabel")->text();
-    stgHidden = !Child<QWidget>(dialog, "settingPanel")->isVisible() && Child<QWidget>(dialog, "colourPanel")->isVisible();
+    stgHidden = !Child<QWidget>(dialog, "settingPanel")->isVisible() &&
+                Child<QWidget>(dialog, "colourPanel")->isVisible();
     openedSwatch = Swatch(dialog);
     dialog->findChild<QScrollBar*>(bar)->triggerAction(QAbstractSlider::SliderToMinimum);
     movedSwatch = Swatch(dialog);
-    for (const char* text : {"redText", "greenText", "blueText"}) movedTexts << Child<QLabel>(dialog, text)->text();
+    for (const char* text : {"redText", "greenText", "blueText"})
+      movedTexts << Child<QLabel>(dialog, text)->text();
     CloseBy(dialog, close);
   }));
   QCOMPARE(caption, QStringLiteral("Palette"));
@@ -394,8 +405,10 @@ void TestValueEditor::colourTableOperations_data() {
   QTest::addColumn<int>("draws");
   QTest::addColumn<int>("rowsChanged");  // of the current palette, -1 for "equals the defaults"
   QTest::newRow("Random, OK") << "randomButton" << TClose::OK << 1 << 1;
-  QTest::newRow("Randomize all, OK") << "randomizeAllButton" << TClose::OK << PaletteSlots << PaletteSlots;
-  QTest::newRow("Randomize all, Cancel") << "randomizeAllButton" << TClose::Cancel << PaletteSlots << 0;
+  QTest::newRow("Randomize all, OK")
+      << "randomizeAllButton" << TClose::OK << PaletteSlots << PaletteSlots;
+  QTest::newRow("Randomize all, Cancel")
+      << "randomizeAllButton" << TClose::Cancel << PaletteSlots << 0;
   QTest::newRow("Reset all, OK") << "resetAllButton" << TClose::OK << 0 << -1;
   QTest::newRow("Default, Cancel") << "defaultButton" << TClose::Cancel << 0 << 0;
 }
@@ -407,7 +420,8 @@ void TestValueEditor::colourTableOperations() {
   QFETCH(int, rowsChanged);
   TTables& tables = program_->Tables();
   // Every colour off its default, so that a reset or default shows.
-  for (TColour& colour : tables.CurrentPalette) colour.R = static_cast<std::uint8_t>(colour.R ^ 0x55);
+  for (TColour& colour : tables.CurrentPalette)
+    colour.R = static_cast<std::uint8_t>(colour.R ^ 0x55);
   program_->Window().refreshPaletteList();
   program_->World->Rng.RandSeed = 77;
   const TRandom start = program_->World->Rng;

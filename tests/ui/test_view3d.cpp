@@ -45,10 +45,13 @@ struct TView3DProgram : TTestProgram {
   PreviewWindow& Preview() { return Forms->previewWindow; }
   TerrainView& View() { return *Preview().terrainTab().view(); }
   bool WaitForLand() {
-    return QTest::qWaitFor([&] {
-      return Preview().shownRequest(PreviewView::Terrain) == Preview().latestRequest() &&
-             Preview().shownFinal(PreviewView::Terrain) && View().framesDrawn() > 0 && !View().landPending();
-    }, WaitMs);
+    return QTest::qWaitFor(
+        [&] {
+          return Preview().shownRequest(PreviewView::Terrain) == Preview().latestRequest() &&
+                 Preview().shownFinal(PreviewView::Terrain) && View().framesDrawn() > 0 &&
+                 !View().landPending();
+        },
+        WaitMs);
   }
   QImage Frame() {
     View().repaint();
@@ -72,7 +75,8 @@ std::vector<int> Silhouette(const QImage& image, TRGB sky) {
     int y = 0;
     for (; y < image.height(); ++y) {
       const QRgb p = image.pixel(x, y);
-      if (std::abs(qRed(p) - sky.R) + std::abs(qGreen(p) - sky.G) + std::abs(qBlue(p) - sky.B) > 40) break;
+      if (std::abs(qRed(p) - sky.R) + std::abs(qGreen(p) - sky.G) + std::abs(qBlue(p) - sky.B) > 40)
+        break;
     }
     rows.push_back(y);
   }
@@ -92,7 +96,8 @@ class TestView3D : public QObject {
  private slots:
   void initTestCase() {
     QString reason;
-    QVERIFY2(CanDrawTerrain(&reason), qPrintable(reason));  // these tests need OpenGL: run them under Xvfb
+    QVERIFY2(CanDrawTerrain(&reason),
+             qPrintable(reason));  // these tests need OpenGL: run them under Xvfb
   }
 
   void showsLandInMoreThanOneColour() {
@@ -136,9 +141,12 @@ class TestView3D : public QObject {
     // The horizon (where the land rises out of the haze, most columns) and the highest peak.
     QVERIFY2(std::abs(Median(a) - Median(b)) <= 0.04 * height,
              qPrintable(QStringLiteral("horizon: aerial %1, 3D %2").arg(Median(a)).arg(Median(b))));
-    const int peakA = *std::min_element(a.begin(), a.end()), peakB = *std::min_element(b.begin(), b.end());
-    qInfo("horizon: aerial row %d, 3D row %d; highest peak: aerial row %d, 3D row %d", Median(a), Median(b), peakA, peakB);
-    QVERIFY2(std::abs(peakA - peakB) <= 0.04 * height, qPrintable(QStringLiteral("peak: aerial %1, 3D %2").arg(peakA).arg(peakB)));
+    const int peakA = *std::min_element(a.begin(), a.end()),
+              peakB = *std::min_element(b.begin(), b.end());
+    qInfo("horizon: aerial row %d, 3D row %d; highest peak: aerial row %d, 3D row %d", Median(a),
+          Median(b), peakA, peakB);
+    QVERIFY2(std::abs(peakA - peakB) <= 0.04 * height,
+             qPrintable(QStringLiteral("peak: aerial %1, 3D %2").arg(peakA).arg(peakB)));
   }
 
   void orbitChangesTheViewAndHomeBringsItBack() {
@@ -150,7 +158,8 @@ class TestView3D : public QObject {
     const QImage before = program.Frame();
     const QPoint from = view.rect().center();
     QTest::mousePress(&view, Qt::LeftButton, {}, from);
-    for (int step = 1; step <= 10; ++step) QTest::mouseMove(&view, from + QPoint(12 * step, 4 * step));
+    for (int step = 1; step <= 10; ++step)
+      QTest::mouseMove(&view, from + QPoint(12 * step, 4 * step));
     QTest::mouseRelease(&view, Qt::LeftButton, {}, from + QPoint(120, 40));
     QVERIFY(!(view.camera() == home));
     const QImage orbited = program.Frame();
@@ -159,8 +168,8 @@ class TestView3D : public QObject {
     QTest::mousePress(&view, Qt::RightButton, {}, from);
     QTest::mouseMove(&view, from + QPoint(-30, 10));
     QTest::mouseRelease(&view, Qt::RightButton, {}, from + QPoint(-30, 10));
-    QWheelEvent wheel(QPointF(from), view.mapToGlobal(QPointF(from)), {}, QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(QPointF(from), view.mapToGlobal(QPointF(from)), {}, QPoint(0, 120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&view, &wheel);
     view.setFocus();
     QTest::keyClick(&view, Qt::Key_Home);
@@ -187,13 +196,15 @@ class TestView3D : public QObject {
     camera.Pitch = 0;
     view.setCamera(camera);
     double lowest = 1e9;
-    QObject::connect(&view, &TerrainView::cameraMoved, &view, [&] { lowest = std::min(lowest, view.clearance().value_or(1e9)); });
+    QObject::connect(&view, &TerrainView::cameraMoved, &view,
+                     [&] { lowest = std::min(lowest, view.clearance().value_or(1e9)); });
     view.setFocus();
     QTest::keyPress(&view, Qt::Key_W);
     QTest::qWait(3000);
     QTest::keyRelease(&view, Qt::Key_W);
     QVERIFY2(lowest >= CameraClearance - 1e-6, qPrintable(QString::number(lowest)));
-    QVERIFY2(view.camera().Position.Z < peak.Z, "the flight did not pass the peak");  // it flew over
+    QVERIFY2(view.camera().Position.Z < peak.Z,
+             "the flight did not pass the peak");  // it flew over
   }
 
   void saveWritesAWholePngOfTheAskedSize_data() {
@@ -207,18 +218,20 @@ class TestView3D : public QObject {
     TView3DProgram program;
     QVERIFY(program.WaitForLand());
     const QString path = QDir(dir.Path()).filePath(QStringLiteral("flight.png"));
-    QVERIFY(WithModal([&] { program.Preview().saveViewAction()->trigger(); },
-                      [&](QWidget* dialog) {
-                        QCOMPARE(dialog->objectName(), QStringLiteral("saveViewDialog"));
-                        dialog->findChild<QLineEdit*>(QStringLiteral("fileName"))->setText(path);
-                        dialog->findChild<QSpinBox*>(QStringLiteral("viewWidth"))->setValue(size.width());
-                        dialog->findChild<QSpinBox*>(QStringLiteral("viewHeight"))->setValue(size.height());
-                        dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-                      }));
+    QVERIFY(WithModal(
+        [&] { program.Preview().saveViewAction()->trigger(); },
+        [&](QWidget* dialog) {
+          QCOMPARE(dialog->objectName(), QStringLiteral("saveViewDialog"));
+          dialog->findChild<QLineEdit*>(QStringLiteral("fileName"))->setText(path);
+          dialog->findChild<QSpinBox*>(QStringLiteral("viewWidth"))->setValue(size.width());
+          dialog->findChild<QSpinBox*>(QStringLiteral("viewHeight"))->setValue(size.height());
+          dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        }));
     QImage saved;
     QVERIFY(saved.load(path, "PNG"));
     QCOMPARE(saved.size(), size);
-    QCOMPARE(QDir(dir.Path()).entryList(QDir::Files), QStringList{QStringLiteral("flight.png")});  // nothing left beside it
+    QCOMPARE(QDir(dir.Path()).entryList(QDir::Files),
+             QStringList{QStringLiteral("flight.png")});  // nothing left beside it
   }
 
   void newMapWhileFlyingKeepsTheCamera() {
@@ -232,7 +245,8 @@ class TestView3D : public QObject {
     const QImage before = program.Frame();
     const TTerrainData* first = view.terrain();
     program.Tables().CurrentSettings[RowWaterLevel].Value += 6000;
-    program.Preview().setSource(program.Tables().CurrentSettings, program.Tables().CurrentPalette, program.World->Options);
+    program.Preview().setSource(program.Tables().CurrentSettings, program.Tables().CurrentPalette,
+                                program.World->Options);
     QVERIFY(program.WaitForLand());
     QVERIFY(view.terrain() != first);
     QCOMPARE(view.camera(), camera);

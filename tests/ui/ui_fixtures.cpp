@@ -22,7 +22,8 @@ namespace {
 // of this test program's own, never to the user's configuration, and starts empty.
 struct TPrivateConfiguration {
   TPrivateConfiguration() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvane-config-XXXXXX").string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "orvane-config-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
     path = pattern;
     ::setenv("XDG_CONFIG_HOME", path.c_str(), 1);
@@ -75,7 +76,9 @@ void ProbeWhile(const std::function<void()>& run, const std::function<void()>& p
   timer.stop();
 }
 
-TWorkingDirectory::TWorkingDirectory() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
+TWorkingDirectory::TWorkingDirectory() : previous_(QDir::currentPath()) {
+  QDir::setCurrent(dir_.path());
+}
 
 TWorkingDirectory::~TWorkingDirectory() {
   QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -12,9 +12,9 @@
 #include <QTemporaryDir>
 
 #include "model/status.h"
-#include "session/world.h"
 #include "render/viewer.h"
 #include "scratch_files.h"
+#include "session/world.h"
 #include "ui/forms.h"
 
 class QWidget;
