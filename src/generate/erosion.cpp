@@ -65,70 +65,111 @@ void DiffusionStep(THeightField& field, double ddt, TFloatPlane& next) {
   field.Z.swap(next);
 }
 
+namespace {
+
+// The columns of one round of rockfall, all read from the field as it was before the round. A cell
+// with no neighbour on a side stands in for it: its excess over itself is -talus, taken as 0, and
+// adding 0 leaves every sum as it is. So every cell takes the same branch-free steps, and the
+// columns' interiors run in vector registers.
+class TRockfallRound {
+ public:
+  TRockfallRound(const THeightField& field, float talus)
+      : z_(field.Z.data()),
+        side_(field.Side),
+        stride_(static_cast<std::size_t>(field.Side)),
+        talus_(talus) {}
+
+  // Column x, or the nearest column of the map for an x beyond its edge.
+  const float* Column(int x) const {
+    return z_ + static_cast<std::size_t>(std::clamp(x, 0, side_ - 1)) * stride_;
+  }
+
+  // For each cell of column x, the share of its largest excess over its lower neighbours that goes
+  // per unit of excess.
+  void Shares(int x, float* share) const {
+    const float *c = Column(x), *w = Column(x - 1), *e = Column(x + 1);
+    ShareOf(c, w, e, 0, 0, std::min(1, side_ - 1), share);
+    for (int y = 1; y < side_ - 1; ++y) ShareOf(c, w, e, y, y - 1, y + 1, share);
+    if (side_ > 1) ShareOf(c, w, e, side_ - 1, side_ - 2, side_ - 1, share);
+  }
+
+  // Column x after the round into `out`: what each cell gives and what its higher neighbours give
+  // it, from the shares of the columns west of it, its own and east of it.
+  void Settle(int x, const float* west, const float* here, const float* east, float* out) const {
+    const float *c = Column(x), *w = Column(x - 1), *e = Column(x + 1);
+    // A missing neighbour's share is the cell's own: it meets an excess of 0 there.
+    const float* shareW = x > 0 ? west : here;
+    const float* shareE = x < side_ - 1 ? east : here;
+    const TNeighbours n{c, w, e, shareW, here, shareE};
+    SettleCell(n, 0, 0, std::min(1, side_ - 1), out);
+    for (int y = 1; y < side_ - 1; ++y) SettleCell(n, y, y - 1, y + 1, out);
+    if (side_ > 1) SettleCell(n, side_ - 1, side_ - 2, side_ - 1, out);
+  }
+
+ private:
+  struct TNeighbours {
+    const float *C, *W, *E;                // the column and those west and east of it
+    const float *ShareW, *Share, *ShareE;  // their shares
+  };
+
+  void ShareOf(const float* c, const float* w, const float* e, int y, int up, int down,
+               float* share) const {
+    const float h = c[y] - talus_;
+    const float toW = std::max(h - w[y], 0.0f), toE = std::max(h - e[y], 0.0f);
+    const float toU = std::max(h - c[up], 0.0f), toD = std::max(h - c[down], 0.0f);
+    const float total = toW + toE + toU + toD;
+    const float largest = std::max(std::max(std::max(toW, toE), toU), toD);
+    share[y] = total > 0 ? 0.5f * largest / total : 0.0f;
+  }
+
+  void SettleCell(const TNeighbours& n, int y, int up, int down, float* out) const {
+    const float h = n.C[y];
+    const float given = std::max(h - n.W[y] - talus_, 0.0f) + std::max(h - n.E[y] - talus_, 0.0f) +
+                        std::max(h - n.C[up] - talus_, 0.0f) +
+                        std::max(h - n.C[down] - talus_, 0.0f);
+    const float taken = n.ShareW[y] * std::max(n.W[y] - h - talus_, 0.0f) +
+                        n.ShareE[y] * std::max(n.E[y] - h - talus_, 0.0f) +
+                        n.Share[up] * std::max(n.C[up] - h - talus_, 0.0f) +
+                        n.Share[down] * std::max(n.C[down] - h - talus_, 0.0f);
+    out[y] = h - n.Share[y] * given + taken;
+  }
+
+  const float* z_;
+  int side_;
+  std::size_t stride_;
+  float talus_;
+};
+
+// Columns [first, end) of one round into `next`, working out the shares of three columns at a
+// time, those beside its own part again.
+void SettleColumns(const TRockfallRound& round, int first, int end, std::size_t stride,
+                   TFloatPlane& next) {
+  std::vector<float> shares(3 * stride);
+  float* west = shares.data();
+  float* here = west + stride;
+  float* east = here + stride;
+  round.Shares(first - 1, west);
+  round.Shares(first, here);
+  for (int x = first; x < end; ++x) {
+    round.Shares(x + 1, east);
+    round.Settle(x, west, here, east, next.data() + static_cast<std::size_t>(x) * stride);
+    std::swap(west, here);
+    std::swap(here, east);
+  }
+}
+
+}  // namespace
+
 void ThermalErosion(THeightField& field, float talus, int iterations,
                     const TErosionProgress& progress) {
-  const int side = field.Side;
-  const std::size_t stride = static_cast<std::size_t>(side);
+  const std::size_t stride = static_cast<std::size_t>(field.Side);
   TFloatPlane next(field.Z.size());
-  for (int round = 0; round < iterations; ++round) {
-    const float* z = field.Z.data();
-    // A cell with no neighbour on a side stands in for it: its excess over itself is -talus, taken
-    // as 0, and adding 0 leaves every sum as it is. So every cell takes the same branch-free steps,
-    // and the columns' interiors run in vector registers.
-    const auto column = [&](int x) {
-      return z + static_cast<std::size_t>(std::clamp(x, 0, side - 1)) * stride;
-    };
-    // Each cell's excess over its lower neighbours: the share of it that goes per unit of excess.
-    const auto shareColumn = [&](int x, float* share) {
-      const float *c = column(x), *w = column(x - 1), *e = column(x + 1);
-      const auto cell = [&](int y, int up, int down) {
-        const float h = c[y] - talus;
-        const float toW = std::max(h - w[y], 0.0f), toE = std::max(h - e[y], 0.0f);
-        const float toU = std::max(h - c[up], 0.0f), toD = std::max(h - c[down], 0.0f);
-        const float total = toW + toE + toU + toD;
-        const float largest = std::max(std::max(std::max(toW, toE), toU), toD);
-        share[y] = total > 0 ? 0.5f * largest / total : 0.0f;
-      };
-      cell(0, 0, std::min(1, side - 1));
-      for (int y = 1; y < side - 1; ++y) cell(y, y - 1, y + 1);
-      if (side > 1) cell(side - 1, side - 2, side - 1);
-    };
-    // What each cell gives and what its higher neighbours give it, all from the field before; the
-    // shares of three columns at a time, each part working out those beside its own again.
-    ForEachPart(side, 257, [&](int first, int end) {
-      std::vector<float> shares(3 * stride);
-      float* west = shares.data();
-      float* here = west + stride;
-      float* east = here + stride;
-      shareColumn(first - 1, west);
-      shareColumn(first, here);
-      for (int x = first; x < end; ++x) {
-        shareColumn(x + 1, east);
-        const float *c = column(x), *w = column(x - 1), *e = column(x + 1);
-        // A missing neighbour's share is the cell's own: it meets an excess of 0 there.
-        const float* shareW = x > 0 ? west : here;
-        const float* shareE = x < side - 1 ? east : here;
-        float* out = next.data() + static_cast<std::size_t>(x) * stride;
-        const auto cell = [&](int y, int up, int down) {
-          const float h = c[y];
-          const float given = std::max(h - w[y] - talus, 0.0f) + std::max(h - e[y] - talus, 0.0f) +
-                              std::max(h - c[up] - talus, 0.0f) +
-                              std::max(h - c[down] - talus, 0.0f);
-          const float taken = shareW[y] * std::max(w[y] - h - talus, 0.0f) +
-                              shareE[y] * std::max(e[y] - h - talus, 0.0f) +
-                              here[up] * std::max(c[up] - h - talus, 0.0f) +
-                              here[down] * std::max(c[down] - h - talus, 0.0f);
-          out[y] = h - here[y] * given + taken;
-        };
-        cell(0, 0, std::min(1, side - 1));
-        for (int y = 1; y < side - 1; ++y) cell(y, y - 1, y + 1);
-        if (side > 1) cell(side - 1, side - 2, side - 1);
-        std::swap(west, here);
-        std::swap(here, east);
-      }
-    });
+  for (int step = 0; step < iterations; ++step) {
+    const TRockfallRound round(field, talus);
+    ForEachPart(field.Side, 257,
+                [&](int first, int end) { SettleColumns(round, first, end, stride, next); });
     field.Z.swap(next);
-    if (progress) progress(static_cast<double>(round + 1) / iterations);
+    if (progress) progress(static_cast<double>(step + 1) / iterations);
   }
 }
 
