@@ -206,7 +206,13 @@ void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel,
   const int nodes = (side - 1) / step + 1;
   const std::size_t stride = static_cast<std::size_t>(side);
   std::uint16_t* rock = map.Rock.Heights();
-  if (step == 1) classicRock = rock;
+  // A map that is its own lattice reads its rock as it was before the stage while the columns of
+  // the last pass are written side by side: a copy, so no column reads another part's writes.
+  std::vector<std::uint16_t> ownRock;
+  if (step == 1) {
+    ownRock.assign(rock, rock + map.Rock.Cells());
+    classicRock = ownRock.data();
+  }
 
   THeightField lattice{
       nodes, TFloatPlane(static_cast<std::size_t>(nodes) * static_cast<std::size_t>(nodes))};
