@@ -16,6 +16,7 @@
 #include "export/region.h"
 #include "model/map_options.h"
 #include "session/plan.h"
+#include "settings/presets.h"
 
 namespace orvane::cli {
 
@@ -73,7 +74,7 @@ TSettingChange CheckSetting(const std::string& what, const TSetting& row, int in
 template <typename TRows>
 std::string DidYouMean(const std::string& typed, const TRows& rows) {
   std::vector<std::string> names;
-  for (const auto& row : rows) names.push_back(row.Name);
+  for (const auto& row : rows) names.emplace_back(row.Name);
   const auto closest = ClosestName(typed, names);
   return closest ? "; did you mean " + Quoted(*closest) + "?" : std::string();
 }
@@ -127,6 +128,20 @@ int ParseOneOf(const std::string& text, int low, int high, bool (*allowed)(int),
   const int value = WholeInRange(text, low, high, message, message);
   if (!allowed(value)) throw TUsageError(message);
   return value;
+}
+
+TEdges ParseEdges(const std::string& text) {
+  const std::optional<TEdges> edges = EdgesNamed(text);
+  if (!edges) throw TUsageError("--edges " + Quoted(text) + ": must be open or island");
+  return *edges;
+}
+
+// The preset of that name, or the usage error that lists them (with "did you mean" when one is
+// close).
+const TPreset& FindNamedPreset(const std::string& name) {
+  if (const TPreset* preset = FindPreset(name)) return *preset;
+  throw TUsageError("--preset " + Quoted(name) + ": there is no preset of that name (" +
+                    PresetNames() + ")" + DidYouMean(name, Presets()));
 }
 
 int ParseSize(const std::string& text) {
@@ -237,9 +252,9 @@ namespace {
 
 // The command line as typed: each option of one value as its text, with whether it was given.
 struct TArguments {
-  std::string Seed, Size, AerialSize, Erosion, Talus, Rivers, Lakes, RiversJson, Satellite, Aerial,
-      Heightmap, Dump, Masks, Normals, Convention, Mesh, MeshStep, CellSize, HeightScale, Tiles,
-      Settings, SaveSettings, Seeds, ContactSheet;
+  std::string Seed, Size, AerialSize, Erosion, Talus, Rivers, Lakes, Edges, RiversJson, Satellite,
+      Aerial, Heightmap, Dump, Masks, Normals, Convention, Mesh, MeshStep, CellSize, HeightScale,
+      Tiles, Settings, Preset, SaveSettings, Seeds, ContactSheet;
   std::vector<std::string> Sets, Colours;
   bool Sidecar = false;
   std::vector<std::string> Given;  // the options given, by their long names
@@ -288,6 +303,9 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
   single("--lakes", a.Lakes, "N",
          "keep lakes in the land's hollows, 0..100 (0, the default, fills them; the more, the"
          " shallower the hollows that keep their water; try 50)");
+  single("--edges", a.Edges, "KIND",
+         "open (the default: the land runs on past the edges) or island (the land falls to the sea"
+         " toward the edges)");
   single("--aerial-size", a.AerialSize, "WxH",
          "the aerial picture's size, W a multiple of 4 up to 8192, H up to 4096 (default "
          "1024x512 at 513, scaled with the map up to 4096x2048)");
@@ -329,7 +347,10 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
          "cut heightmaps, masks and normal maps into K x K tiles (2, 4 or 8)");
   single("--settings", a.Settings, "FILE",
          "read a settings file (.orvane) first; --seed, --set, --colour, --size, --erosion, "
-         "--talus, --rivers and --lakes change what it gives");
+         "--talus, --rivers, --lakes and --edges change what it gives");
+  single("--preset", a.Preset, "NAME",
+         "start from a preset shipped with the program (" + PresetNames() +
+             "); the options that --settings lists change what it gives");
   single("--save-settings", a.SaveSettings, "FILE",
          "write the settings this run uses (the drawn seed included) as a settings file");
   app.add_flag("--trace-stages", options.TraceStages,
@@ -378,16 +399,22 @@ bool ParseArguments(const std::vector<std::string>& args, TArguments& arguments,
 // The settings file, the settings and colours, and the new map's options.
 void ValidateMap(const TArguments& a, const TTables& tables, TOptions& options) {
   TMapOptions& map = options.Request.NewMap.emplace();
-  // The settings file comes first: it is read against the defaults, and what follows changes it.
+  // The settings file or preset comes first: it is read against the defaults, and what follows
+  // changes it.
+  if (a.Has("--settings") && a.Has("--preset"))
+    throw TUsageError("--settings and --preset both give the settings to start from");
   if (a.Has("--settings")) {
     try {
       options.SettingsFile = ReadSettingsFile(a.Settings, tables);
     } catch (const TSettingsError& error) {
       throw TUsageError("--settings " + Quoted(a.Settings) + ": " + error.Detail);
     }
+    options.Request.Inputs.push_back(a.Settings);
+  }
+  if (a.Has("--preset")) options.SettingsFile = ReadPreset(FindNamedPreset(a.Preset), tables);
+  if (options.SettingsFile) {
     options.SeedGiven = options.SettingsFile->SeedGiven;
     map = options.SettingsFile->Options;
-    options.Request.Inputs.push_back(a.Settings);
   }
   for (const std::string& text : a.Sets) {
     options.Settings.push_back(ParseSet(text, tables));
@@ -405,6 +432,7 @@ void ValidateMap(const TArguments& a, const TTables& tables, TOptions& options) 
   if (a.Has("--talus")) map.TalusDegrees = ParseInRange("--talus", a.Talus, TalusMin, TalusMax);
   if (a.Has("--rivers")) map.Rivers = ParseInRange("--rivers", a.Rivers, RiversOff, RiversMax);
   if (a.Has("--lakes")) map.Lakes = ParseInRange("--lakes", a.Lakes, LakesOff, LakesMax);
+  if (a.Has("--edges")) map.Edges = ParseEdges(a.Edges);
 }
 
 // The views, the dump, the settings file to save and the exports, with their formats and units.

@@ -50,7 +50,8 @@ std::string SidecarJson(const TMap& map, const TTables& tables, const TMapOption
                 {"erosion", options.ErosionStrength},
                 {"talus", options.TalusDegrees},
                 {"rivers", options.Rivers},
-                {"lakes", options.Lakes}}}};
+                {"lakes", options.Lakes},
+                {"edges", std::string(EdgesName(options.Edges))}}}};
   j["seed"] = tables.SnapshotSettings[RowSeed].Value;
   json settings = json::object();
   for (int row = 0; row < SettingRows; ++row) {

@@ -31,7 +31,7 @@ bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom
   const TTables& snapshot = tables;
   stage("Initialising new map...", "init", [&] { InitialiseMap(map, tables, options, rng); });
   const TRandom beforeRock = rng;
-  stage("Adding rock...", "rock", [&] { AddRock(map, snapshot, rng); });
+  stage("Adding rock...", "rock", [&] { AddRock(map, snapshot, rng, options.Edges); });
   if (options.ErosionStrength > ErosionOff) {
     const int seaLevel = tables.SnapshotSettings[RowWaterLevel].Value;
     stage("Eroding...", "erode", [&] {
@@ -40,7 +40,7 @@ bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom
       if (map.Side() > GridSize) {
         classic = std::make_unique<TMap>(GridSize);
         TRandom classicRng = beforeRock;
-        AddRock(*classic, snapshot, classicRng);
+        AddRock(*classic, snapshot, classicRng, options.Edges);
       }
       ErodeRock(map, options, seaLevel, classic ? classic->Rock.Heights() : nullptr,
                 [&](double done) { status.SetProgress("Eroding...", done); });

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "generate/edges.h"
 #include "generate/filters.h"
 #include "generate/grid_draws.h"
 #include "model/colour.h"
@@ -115,10 +116,11 @@ void RaiseRockRelief(TMapLayer& rock, const TSettingsTable& settings, TRandom& r
   Subdivide(rock, spacing, rng);
 }
 
-void AddRock(TMap& map, const TTables& tables, TRandom& rng) {
+void AddRock(TMap& map, const TTables& tables, TRandom& rng, TEdges edges) {
   const TPaletteTable& palette = tables.SnapshotPalette;
   TMapLayer& rock = map.Rock;
   RaiseRockRelief(rock, tables.SnapshotSettings, rng);
+  ShapeEdges(rock, edges);
 
   DrawColours(rock, TBlendRamp(100, palette[ColourRock1].Rgb(), palette[ColourRock2].Rgb()), rng);
 

@@ -1,6 +1,7 @@
 // The rock relief: peaks raised on a lattice, midpoint subdivision, rock colours.
 #pragma once
 
+#include "model/map_options.h"
 #include "model/map_store.h"
 #include "model/random.h"
 #include "model/tables.h"
@@ -10,14 +11,15 @@ namespace orvane {
 // Lattice spacing of the classic map for Grow Scale 1, 2, 3.
 inline constexpr int GrowScaleSpacing[4] = {0, 128, 64, 32};
 
-// Builds the Rock layer from the snapshot settings and palette and merges it onto Final.
+// Builds the Rock layer from the snapshot settings and palette and merges it onto Final. The relief
+// is shaped for `edges` (ShapeEdges) before it is coloured; open edges leave it as it is.
 //
 // Every map size is the same land: at side 512 k + 1 the lattice spacing is k times the classic
 // one, so the lattice has the same nodes, the peak raising makes the same draws
 // (Random(2B) div 2S = Random(B) div S) and gives the same node heights, and the subdivision runs
 // the classic map's levels first, in the same order with the same draws, before the levels that
 // add the finer detail. Before colouring, rock[k X, k Y] equals the classic rock[X, Y].
-void AddRock(TMap& map, const TTables& tables, TRandom& rng);
+void AddRock(TMap& map, const TTables& tables, TRandom& rng, TEdges edges = TEdges::Open);
 
 // The relief before colouring: every cell at "Height (Min)", the peaks raised, the lattice
 // subdivided. The first steps of AddRock.

@@ -1,8 +1,11 @@
-// The options of a map that are not settings rows: its size, its erosion, its rivers and lakes. New Map reads them
-// beside the tables; the settings table, its slots and its random draws are untouched by them.
+// The options of a map that are not settings rows: its size, its erosion, its rivers and lakes, its
+// edges. New Map reads them beside the tables; the settings table, its slots and its random draws
+// are untouched by them.
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string_view>
 
 #include "model/map_store.h"
 
@@ -42,12 +45,27 @@ inline constexpr int LakesOff = 0;
 inline constexpr int LakesMax = 100;
 inline constexpr int LakesDefault = 50;
 
+// What happens toward the map's edges: the land runs on past them (open, the classic map), or it
+// falls smoothly to the sea so that the map is an island.
+enum class TEdges { Open, Island };
+
+// The edges' names in files and on the command line: "open", "island".
+constexpr std::string_view EdgesName(TEdges edges) {
+  return edges == TEdges::Island ? "island" : "open";
+}
+constexpr std::optional<TEdges> EdgesNamed(std::string_view name) {
+  if (name == EdgesName(TEdges::Open)) return TEdges::Open;
+  if (name == EdgesName(TEdges::Island)) return TEdges::Island;
+  return std::nullopt;
+}
+
 struct TMapOptions {
   int Side = GridSize;
   int ErosionStrength = ErosionOff;
   int TalusDegrees = TalusDefault;
   int Rivers = RiversOff;
   int Lakes = LakesOff;
+  TEdges Edges = TEdges::Open;
 
   friend bool operator==(const TMapOptions&, const TMapOptions&) = default;
 };

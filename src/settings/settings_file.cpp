@@ -30,6 +30,7 @@ constexpr const char* kErosion = "erosion";
 constexpr const char* kTalus = "talus";
 constexpr const char* kRivers = "rivers";
 constexpr const char* kLakes = "lakes";
+constexpr const char* kEdges = "edges";
 
 // A name as it stands in the document, quoted and escaped.
 std::string Quoted(std::string_view name) { return json(std::string(name)).dump(); }
@@ -270,6 +271,13 @@ void ReadColours(const json& document, TSettingsValues& values) {
   }
 }
 
+TEdges EdgesOf(const json& value, const std::string& what) {
+  const std::optional<TEdges> edges =
+      value.is_string() ? EdgesNamed(value.get<std::string>()) : std::nullopt;
+  if (!edges) Refuse(what + ": expected \"open\" or \"island\", found " + Found(value));
+  return *edges;
+}
+
 void ReadMapOptions(const json& document, TSettingsValues& values) {
   if (!document.contains(kMap)) return;
   for (const auto& [name, value] : Section(document, kMap).items()) {
@@ -288,6 +296,8 @@ void ReadMapOptions(const json& document, TSettingsValues& values) {
       values.Options.Rivers = static_cast<int>(WholeNumber(value, what, RiversOff, RiversMax));
     } else if (name == kLakes) {
       values.Options.Lakes = static_cast<int>(WholeNumber(value, what, LakesOff, LakesMax));
+    } else if (name == kEdges) {
+      values.Options.Edges = EdgesOf(value, what);
     } else {
       Refuse(std::string(kMap) + ": there is no map option named " + Quoted(name));
     }
@@ -336,7 +346,8 @@ std::string FormatSettings(const TSettingsTable& settings, const TPaletteTable& 
           ",\n    \"erosion\": " + std::to_string(options.ErosionStrength) +
           ",\n    \"talus\": " + std::to_string(options.TalusDegrees) +
           ",\n    \"rivers\": " + std::to_string(options.Rivers) +
-          ",\n    \"lakes\": " + std::to_string(options.Lakes) + "\n  }\n}\n";
+          ",\n    \"lakes\": " + std::to_string(options.Lakes) +
+          ",\n    \"edges\": " + Quoted(EdgesName(options.Edges)) + "\n  }\n}\n";
   return text;
 }
 

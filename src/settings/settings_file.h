@@ -5,12 +5,14 @@
 //     "version": 2,
 //     "settings": { "Seed": 4242, "Water Level": 24000, ... },
 //     "colours": { "Sky": [158, 227, 248], ... },
-//     "map": { "size": 513, "erosion": 0, "talus": 50, "rivers": 0, "lakes": 0 }
+//     "map": { "size": 513, "erosion": 0, "talus": 50, "rivers": 0, "lakes": 0,
+//              "edges": "open" }
 //   }
 //
 // Versions: 2 adds "rivers" and "lakes" and marks the erosion that carves valleys along the
 // drainage; files of version 1 are read as before, and one that turns erosion on now gives the
-// land that erosion shapes (a different map from the one the droplets of version 1 made).
+// land that erosion shapes (a different map from the one the droplets of version 1 made). Version 3
+// adds "edges" ("open" or "island"); files of versions 1 and 2 are read with open edges.
 //
 // A file may hold as little as the version: every row, colour and option it leaves out takes its
 // default. A file that is not JSON, names anything this program does not know, gives a value outside
@@ -27,7 +29,7 @@
 
 namespace orvane {
 
-inline constexpr int SettingsFileVersion = 2;
+inline constexpr int SettingsFileVersion = 3;
 inline constexpr const char* SettingsFileExtension = ".orvane";
 // A settings file is a few kilobytes; anything far larger is refused unread.
 inline constexpr std::size_t SettingsFileLimit = 1 << 20;

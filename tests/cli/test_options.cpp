@@ -12,6 +12,7 @@
 #include "golden_case.h"
 #include "model/map_options.h"
 #include "session/plan.h"
+#include "settings/presets.h"
 
 namespace orvane::cli {
 namespace {
@@ -66,6 +67,13 @@ const TBadInput BadInputs[] = {
     {"map size that wraps to 513 as an int", {"--size", "4294967809"}, "\"4294967809\""},
     {"map size not a number", {"--size", "big"}, "\"big\""},
     {"map size given twice", {"--size", "513", "--size", "1025"}, "--size given twice"},
+    {"edges of an unknown kind", {"--edges", "round"}, "--edges \"round\": must be open or island"},
+    {"edges named in capitals", {"--edges", "Island"}, "\"Island\""},
+    {"unknown preset", {"--preset", "islnd"}, "did you mean \"island\"?"},
+    {"preset far from every name", {"--preset", "moon"}, "island, archipelago"},
+    {"preset and settings file",
+     {"--preset", "island", "--settings", "a.orvane"},
+     "--settings and --preset both give"},
     {"aerial width not a multiple of 4", {"--aerial-size", "1022x512"}, "multiple of 4"},
     {"aerial picture too wide", {"--aerial-size", "8196x512"}, "8192"},
     {"aerial picture too high", {"--aerial-size", "1024x4097"}, "4096"},
@@ -401,6 +409,36 @@ TEST(Options, SaveSettingsWritesWhatTheRunUsesAndReadsBackToTheSameMap) {
   EXPECT_EQ(same.Status, ExitBadInput);
   EXPECT_THAT(same.Err, HasSubstr("--dump \"" + dir.File("x.orvane") +
                                   "\": the same file as --save-settings"));
+}
+
+TEST(Options, EveryPresetReadsAndTheOtherOptionsChangeIt) {
+  TTables tables = orvane::testing::DefaultTables();
+  for (const TPreset& preset : Presets()) {
+    const TOptions options = ParseOptions({"--preset", std::string(preset.Name)}, tables);
+    EXPECT_TRUE(options.SettingsFile.has_value()) << preset.Name;
+    EXPECT_FALSE(options.SeedGiven) << preset.Name << ": a preset leaves the seed to the run";
+  }
+  const TOptions island =
+      ParseOptions({"--preset", "island", "--set", "Water Level=1", "--size", "257"}, tables);
+  EXPECT_EQ(island.Request.NewMap->Edges, TEdges::Island);
+  EXPECT_EQ(island.Request.NewMap->Side, 257);
+  EXPECT_TRUE(island.Request.Inputs.empty()) << "a preset is no file of the user's";
+  ApplyOptions(island, tables);
+  EXPECT_EQ(tables.CurrentSettings[RowWaterLevel].Value, 1);
+  EXPECT_EQ(tables.CurrentSettings[RowHeightMax].Value,
+            ReadPreset(*FindPreset("island"), tables).Settings[RowHeightMax].Value);
+
+  EXPECT_EQ(ParseOptions({"--preset", "island", "--edges", "open"}, tables).Request.NewMap->Edges,
+            TEdges::Open);
+  EXPECT_EQ(ParseOptions({"--edges", "island"}, tables).Request.NewMap->Edges, TEdges::Island);
+  EXPECT_EQ(ParseOptions({}, tables).Request.NewMap->Edges, TEdges::Open);
+}
+
+TEST(Options, HelpListsThePresetsAndTheEdges) {
+  const TOptions help = ParseOptions({"--help"}, orvane::testing::DefaultTables());
+  EXPECT_THAT(help.HelpText, HasSubstr("--preset NAME"));
+  EXPECT_THAT(help.HelpText, HasSubstr(PresetNames()));
+  EXPECT_THAT(help.HelpText, HasSubstr("--edges KIND"));
 }
 
 TEST(Options, RiversJsonWritesTheRiversAndNeedsRivers) {
