@@ -37,11 +37,13 @@
 #include "render/satellite.h"
 #include "session/plan.h"
 #include "session/run_request.h"
+#include "settings/presets.h"
 #include "settings/settings_file.h"
 #include "system/parallel.h"
 #include "system/save_file.h"
 #include "ui/about_box.h"
 #include "ui/app_identity.h"
+#include "ui/edit_history.h"
 #include "ui/owner_draw_delegate.h"
 #include "ui/preview_window.h"
 #include "ui/preview_worker.h"
@@ -171,6 +173,11 @@ MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget*
 
   status_.SetDisplay(this);
   startWithDefaults();
+  history_ = new EditHistory([this] { return currentSource(); },
+                             [this](const MapSource& source) { makeSource(source); }, this);
+  // The steps can be taken from here too, through their keys; the menu stays as it is.
+  addAction(history_->undoAction());
+  addAction(history_->redoAction());
 }
 
 MainWindow::~MainWindow() {
@@ -232,7 +239,9 @@ void MainWindow::attachForms(ValueEditor& editor, AboutBox& about, PreviewWindow
   aboutBox_ = &about;
   previewWindow_ = &preview;
   connect(valueEditor_, &ValueEditor::editTableChanged, this, &MainWindow::updatePreview);
-  connect(previewWindow_, &PreviewWindow::mapOptionsChosen, this, &MainWindow::setMapOptions);
+  connect(previewWindow_, &PreviewWindow::sourceChosen, this, &MainWindow::chooseSource);
+  connect(previewWindow_, &PreviewWindow::presetChosen, this, &MainWindow::openPreset);
+  previewWindow_->setHistory(*history_);
   connect(previewWindow_, &PreviewWindow::fileDropped, this, &MainWindow::openSettingsFile);
   connect(previewWindow_, &PreviewWindow::shownChanged, previewAction_, &QAction::setChecked);
   updatePreview();
@@ -285,9 +294,13 @@ void MainWindow::editSelected(ValueEditor::Mode mode) {
       SelectedRow(settings ? static_cast<QAbstractItemView&>(*settingsList_) : *paletteList_);
   if (row < 0) return;
   if (settings) editedSetting_ = row;
+  const MapSource before = currentSource();
   editing_ = mode;
   valueEditor_->edit(mode, row);
   editing_.reset();
+  history_->recordChange(before,
+                         QString::fromStdString(settings ? world_.Tables.CurrentSettings[row].Name
+                                                         : world_.Tables.CurrentPalette[row].Name));
   updatePreview();
   // Whichever button closed the editor, the list shows the current table again: the settings list
   // with the edited row selected, the palette list with none.
@@ -431,8 +444,44 @@ void MainWindow::updatePreview() {
 }
 
 void MainWindow::setMapOptions(const TMapOptions& options) {
-  if (!operationInProgress_ && !editing_) world_.Options = options;
+  MapSource source = currentSource();
+  source.options = options;
+  chooseSource(source, QStringLiteral("Map options"), EditHistory::NoMerge);
+}
+
+void MainWindow::chooseSource(const MapSource& source, const QString& what, int mergeKey) {
+  if (!operationInProgress_ && !editing_)
+    history_->change(source, what, mergeKey);  // which shows it
   updatePreview();
+}
+
+MapSource MainWindow::currentSource() const {
+  return MapSource{world_.Tables.CurrentSettings, world_.Tables.CurrentPalette, world_.Options};
+}
+
+void MainWindow::makeSource(const MapSource& source) {
+  world_.Tables.CurrentSettings = source.settings;
+  world_.Tables.CurrentPalette = source.palette;
+  world_.Options = source.options;
+  refreshSettingsList();
+  refreshPaletteList();
+  updatePreview();
+}
+
+bool MainWindow::openPreset(const QString& name) {
+  const TPreset* preset = FindPreset(name.toStdString());
+  if (operationInProgress_ || editing_ || preset == nullptr) return false;
+  TSettingsValues values;
+  try {
+    values = ReadPreset(*preset, world_.Tables);
+  } catch (const TSettingsError& error) {
+    showError(QString::fromUtf8(error.what()));
+    return false;
+  }
+  if (!values.SeedGiven) values.Settings[RowSeed] = world_.Tables.CurrentSettings[RowSeed];
+  history_->change(MapSource{values.Settings, values.Palette, values.Options},
+                   QStringLiteral("Preset %1").arg(name));
+  return true;
 }
 
 void MainWindow::showPreview(bool shown) {
@@ -488,6 +537,7 @@ void MainWindow::saveSettingsAs() {
 
 bool MainWindow::openSettingsFile(const QString& path) {
   if (operationInProgress_ || editing_) return false;
+  const MapSource before = currentSource();
   try {
     const TSettingsValues values =
         ReadSettingsFile(QFile::encodeName(path).toStdString(), world_.Tables);
@@ -501,6 +551,7 @@ bool MainWindow::openSettingsFile(const QString& path) {
     rememberRecent(path, QFileInfo::exists(path) ? RecentChange::PutFirst : RecentChange::Remove);
     return false;
   }
+  history_->recordChange(before, QStringLiteral("Open %1").arg(QFileInfo(path).fileName()));
   refreshSettingsList();
   refreshPaletteList();
   updatePreview();

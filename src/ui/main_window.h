@@ -16,6 +16,7 @@
 #include "session/request.h"
 #include "session/world.h"
 #include "ui/export_dialog.h"
+#include "ui/map_source.h"
 #include "ui/value_editor.h"
 
 class QAction;
@@ -31,6 +32,7 @@ class QTreeWidget;
 namespace orvane::ui {
 
 class AboutBox;
+class EditHistory;
 class PreviewWindow;
 
 // Object name "mainWindow"; each control's object name is its member's name without the
@@ -96,6 +98,16 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
 
   // New map options from the preview window, taken unless a command or the editor is under way.
   void setMapOptions(const TMapOptions& options);
+  // A new source from the studio's settings panel, taken the same way; `what` names the change on
+  // the undo history, and changes of one merge key one after another are one step there.
+  void chooseSource(const MapSource& source, const QString& what, int mergeKey);
+  // The settings, palette and map options New Map reads now.
+  MapSource currentSource() const;
+  // Starts from the preset `name` (settings/presets.h), keeping the seed unless the preset gives
+  // one, as opening a settings file does. Returns whether it was taken.
+  bool openPreset(const QString& name);
+  // Every change of the settings, the palette and the map options, to undo and redo.
+  EditHistory& history() { return *history_; }
 
  public slots:
   // A double-click on a list: opens the value editor on the selected row, if any, unless a
@@ -123,6 +135,8 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
 
  private:
   void startWithDefaults();
+  // Makes `source` the current tables and map options and shows them (the history's steps).
+  void makeSource(const MapSource& source);
   // Opens the value editor in `mode` on the row selected in the mode's list.
   void editSelected(ValueEditor::Mode mode);
   void buildMenu();
@@ -153,6 +167,7 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   ValueEditor* valueEditor_ = nullptr;
   AboutBox* aboutBox_ = nullptr;
   PreviewWindow* previewWindow_ = nullptr;
+  EditHistory* history_;
   // The table the editor works on while it is open.
   std::optional<ValueEditor::Mode> editing_;
   // While pictures are exported: the progress bar, the export's step (each view painted, then

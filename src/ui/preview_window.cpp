@@ -1,6 +1,5 @@
 #include "ui/preview_window.h"
 
-#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -9,15 +8,20 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
-#include <QSignalBlocker>
-#include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "settings/presets.h"
 #include "ui/app_identity.h"
+#include "ui/edit_history.h"
 #include "ui/picture_view.h"
+#include "ui/seed_browser.h"
+#include "ui/settings_panel.h"
 #include "ui/terrain_tab.h"
 
 namespace orvane::ui {
@@ -56,50 +60,6 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   terrainTab_ = new TerrainTab(tabs_);
   tabs_->addTab(terrainTab_, QStringLiteral("&3D"));
 
-  auto* sizeLabel = new QLabel(QStringLiteral("Map si&ze:"), this);
-  sizeBox_ = new QComboBox(this);
-  sizeBox_->setObjectName(QStringLiteral("sizeBox"));
-  for (int side : MapSides)
-    sizeBox_->addItem(QStringLiteral("%1 x %1%2")
-                          .arg(side)
-                          .arg(side == GridSize ? QStringLiteral(" (classic)") : QString()),
-                      side);
-  sizeBox_->setToolTip(
-      QStringLiteral("The size New Map makes the map: the same land in coarser or finer detail"));
-  sizeLabel->setBuddy(sizeBox_);
-  auto* erosionLabel = new QLabel(QStringLiteral("&Erosion:"), this);
-  erosionBox_ = new QSpinBox(this);
-  erosionBox_->setObjectName(QStringLiteral("erosionBox"));
-  erosionBox_->setRange(ErosionOff, ErosionMax);
-  erosionBox_->setSpecialValueText(QStringLiteral("off"));
-  erosionBox_->setToolTip(
-      QStringLiteral("Rain and rockfall wear the land down: strength 0 (off) to 100"));
-  erosionLabel->setBuddy(erosionBox_);
-  auto* talusLabel = new QLabel(QStringLiteral("&Talus:"), this);
-  talusBox_ = new QSpinBox(this);
-  talusBox_->setObjectName(QStringLiteral("talusBox"));
-  talusBox_->setRange(TalusMin, TalusMax);
-  talusBox_->setSuffix(QStringLiteral("\u00b0"));
-  talusBox_->setToolTip(QStringLiteral("The steepest slope rockfall leaves, in degrees"));
-  talusLabel->setBuddy(talusBox_);
-  auto* riversLabel = new QLabel(QStringLiteral("&Rivers:"), this);
-  riversBox_ = new QSpinBox(this);
-  riversBox_->setObjectName(QStringLiteral("riversBox"));
-  riversBox_->setRange(RiversOff, RiversMax);
-  riversBox_->setSpecialValueText(QStringLiteral("none"));
-  riversBox_->setToolTip(QStringLiteral(
-      "Rivers where enough water gathers: 0 (none) to 100 (the smallest streams too)"));
-  riversLabel->setBuddy(riversBox_);
-  auto* lakesLabel = new QLabel(QStringLiteral("&Lakes:"), this);
-  lakesBox_ = new QSpinBox(this);
-  lakesBox_->setObjectName(QStringLiteral("lakesBox"));
-  lakesBox_->setRange(LakesOff, LakesMax);
-  lakesBox_->setSpecialValueText(QStringLiteral("none"));
-  lakesBox_->setToolTip(QStringLiteral(
-      "Lakes in the land's hollows: 0 (none, the hollows fill) to 100 (the shallowest too)"));
-  lakesLabel->setBuddy(lakesBox_);
-  for (QSpinBox* box : {erosionBox_, talusBox_, riversBox_, lakesBox_})
-    box->setKeyboardTracking(false);
   fitButton_ = new QPushButton(QStringLiteral("&Fit"), this);
   fitButton_->setObjectName(QStringLiteral("fitButton"));
   actualButton_ = new QPushButton(QStringLiteral("&1:1"), this);
@@ -109,41 +69,37 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   stateText_->setObjectName(QStringLiteral("stateText"));
   stateText_->setTextFormat(Qt::PlainText);
 
-  auto* optionRow = new QHBoxLayout;
-  optionRow->addWidget(sizeLabel);
-  optionRow->addWidget(sizeBox_);
-  optionRow->addSpacing(12);
-  optionRow->addWidget(erosionLabel);
-  optionRow->addWidget(erosionBox_);
-  optionRow->addSpacing(12);
-  optionRow->addWidget(talusLabel);
-  optionRow->addWidget(talusBox_);
-  optionRow->addStretch(1);
-  auto* waterRow = new QHBoxLayout;
-  waterRow->addWidget(riversLabel);
-  waterRow->addWidget(riversBox_);
-  waterRow->addSpacing(12);
-  waterRow->addWidget(lakesLabel);
-  waterRow->addWidget(lakesBox_);
-  waterRow->addStretch(1);
   auto* viewRow = new QHBoxLayout;
   viewRow->addWidget(fitButton_);
   viewRow->addWidget(actualButton_);
   viewRow->addSpacing(12);
   viewRow->addWidget(stateText_, 1);
-  auto* menus = new QMenuBar(this);
-  QMenu* file = menus->addMenu(QStringLiteral("Fi&le"));
-  saveView_ =
-      file->addAction(QStringLiteral("Save 3D &View As..."), terrainTab_, &TerrainTab::saveViewAs);
-  saveView_->setObjectName(QStringLiteral("saveView"));
-  saveView_->setEnabled(false);
+  settingsPanel_ = new SettingsPanel(this);
+  auto* panelArea = new QScrollArea(this);
+  panelArea->setObjectName(QStringLiteral("panelArea"));
+  panelArea->setWidget(settingsPanel_);
+  panelArea->setWidgetResizable(true);
+  // As wide as the panel asks at first; narrower, it scrolls.
+  const int panelWidth =
+      settingsPanel_->sizeHint().width() + panelArea->verticalScrollBar()->sizeHint().width() + 4;
+  panelArea->setMinimumWidth(160);
+  seedBrowser_ = new SeedBrowser(this);
+
+  auto* viewSide = new QWidget(this);
+  auto* viewLayout = new QVBoxLayout(viewSide);
+  viewLayout->setContentsMargins(0, 0, 0, 0);
+  viewLayout->addWidget(tabs_, 1);
+  viewLayout->addLayout(viewRow);
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setObjectName(QStringLiteral("splitter"));
+  splitter->addWidget(viewSide);
+  splitter->addWidget(panelArea);
+  splitter->setStretchFactor(0, 1);
+  splitter->setChildrenCollapsible(false);
   auto* layout = new QVBoxLayout(this);
-  layout->setMenuBar(menus);
   layout->setContentsMargins(6, 6, 6, 6);
-  layout->addWidget(tabs_, 1);
-  layout->addLayout(viewRow);
-  layout->addLayout(optionRow);
-  layout->addLayout(waterRow);
+  layout->addWidget(splitter, 1);
+  buildMenus(layout);
 
   connect(tabs_, &QTabWidget::currentChanged, this, [this] {
     const bool satellite = view() == PreviewView::Satellite;
@@ -153,14 +109,13 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   });
   connect(fitButton_, &QPushButton::clicked, this, [this] { satelliteView_->fit(); });
   connect(actualButton_, &QPushButton::clicked, this, [this] { satelliteView_->actualSize(); });
-  connect(sizeBox_, &QComboBox::activated, this, &PreviewWindow::sizeChosen);
-  connect(erosionBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
-  connect(talusBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
-  connect(riversBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
-  connect(lakesBox_, &QSpinBox::valueChanged, this, &PreviewWindow::optionsChosen);
+  connect(settingsPanel_, &SettingsPanel::sourceChosen, this, &PreviewWindow::sourceChosen);
+  connect(settingsPanel_, &SettingsPanel::browseSeedsAsked, this, &PreviewWindow::browseSeeds);
+  connect(seedBrowser_, &SeedBrowser::seedTaken, this, &PreviewWindow::takeSeed);
   connect(&worker_, &PreviewWorker::pictureReady, this, &PreviewWindow::takePicture);
 
-  resize(620, 680);
+  resize(1060, 720);
+  splitter->setSizes({width() - panelWidth, panelWidth});
   const QByteArray geometry = AppSettings().value(QString::fromLatin1(GeometryKey)).toByteArray();
   remembered_ = !geometry.isEmpty() && restoreGeometry(geometry);
   satelliteView_->setMessage(QStringLiteral("Making the preview..."));
@@ -175,11 +130,52 @@ PreviewView PreviewWindow::view() const { return static_cast<PreviewView>(tabs_-
 
 void PreviewWindow::setView(PreviewView view) { tabs_->setCurrentIndex(ViewIndex(view)); }
 
+void PreviewWindow::buildMenus(QVBoxLayout* layout) {
+  auto* menus = new QMenuBar(this);
+  QMenu* file = menus->addMenu(QStringLiteral("Fi&le"));
+  saveView_ =
+      file->addAction(QStringLiteral("Save 3D &View As..."), terrainTab_, &TerrainTab::saveViewAs);
+  saveView_->setObjectName(QStringLiteral("saveView"));
+  saveView_->setEnabled(false);
+  editMenu_ = menus->addMenu(QStringLiteral("&Edit"));
+  editMenu_->setObjectName(QStringLiteral("editMenu"));
+  presetsMenu_ = menus->addMenu(QStringLiteral("&Presets"));
+  presetsMenu_->setObjectName(QStringLiteral("presetsMenu"));
+  for (const TPreset& preset : Presets()) {
+    QString name =
+        QString::fromLatin1(preset.Name.data(), static_cast<qsizetype>(preset.Name.size()));
+    QString caption = name;
+    caption[0] = caption[0].toUpper();
+    QAction* item = presetsMenu_->addAction(QLatin1Char('&') + caption);
+    item->setObjectName(name + QStringLiteral("Preset"));
+    connect(item, &QAction::triggered, this, [this, name] { emit presetChosen(name); });
+  }
+  layout->setMenuBar(menus);
+}
+
+void PreviewWindow::setHistory(EditHistory& history) {
+  history_ = &history;
+  editMenu_->addAction(history.undoAction());
+  editMenu_->addAction(history.redoAction());
+  // The keys work in the seed browser too, where a click changes the seed.
+  seedBrowser_->addAction(history.undoAction());
+  seedBrowser_->addAction(history.redoAction());
+}
+
 void PreviewWindow::setOptionsEnabled(bool enabled) {
-  for (QWidget* control : {static_cast<QWidget*>(sizeBox_), static_cast<QWidget*>(erosionBox_),
-                           static_cast<QWidget*>(talusBox_), static_cast<QWidget*>(riversBox_),
-                           static_cast<QWidget*>(lakesBox_)})
-    control->setEnabled(enabled);
+  settingsPanel_->setEnabled(enabled);
+  presetsMenu_->setEnabled(enabled);
+  seedBrowser_->setTakingSeeds(enabled);
+  if (history_ != nullptr) history_->setEnabled(enabled);
+}
+
+void PreviewWindow::browseSeeds() { seedBrowser_->browse(settingsPanel_->source()); }
+
+void PreviewWindow::takeSeed(int seed) {
+  MapSource after = settingsPanel_->source();
+  after.settings[RowSeed].Value = seed;
+  emit sourceChosen(after, QString::fromStdString(after.settings[RowSeed].Name),
+                    EditHistory::NoMerge);
 }
 
 std::uint64_t PreviewWindow::shownRequest(PreviewView view) const {
@@ -193,33 +189,8 @@ void PreviewWindow::setSource(const TSettingsTable& settings, const TPaletteTabl
   source_.palette = palette;
   source_.options = options;
   hasSource_ = true;
-  showOptions();
+  settingsPanel_->showSource(MapSource{settings, palette, options});
   requestPicture();
-}
-
-void PreviewWindow::showOptions() {
-  const QSignalBlocker sizes(sizeBox_), erosion(erosionBox_), talus(talusBox_), rivers(riversBox_),
-      lakes(lakesBox_);
-  const int index = sizeBox_->findData(source_.options.Side);
-  if (index >= 0) sizeBox_->setCurrentIndex(index);
-  erosionBox_->setValue(source_.options.ErosionStrength);
-  talusBox_->setValue(source_.options.TalusDegrees);
-  riversBox_->setValue(source_.options.Rivers);
-  lakesBox_->setValue(source_.options.Lakes);
-}
-
-void PreviewWindow::sizeChosen(int) { optionsChosen(); }
-
-void PreviewWindow::optionsChosen() {
-  TMapOptions options = source_.options;
-  options.Side = sizeBox_->currentData().toInt();
-  options.ErosionStrength = erosionBox_->value();
-  options.TalusDegrees = talusBox_->value();
-  options.Rivers = riversBox_->value();
-  options.Lakes = lakesBox_->value();
-  // The owner decides; it answers with setSource, which shows what holds now.
-  if (options != source_.options) emit mapOptionsChosen(options);
-  showOptions();
 }
 
 void PreviewWindow::requestPicture() {

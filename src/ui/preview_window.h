@@ -1,7 +1,8 @@
-// The preview window: the map New Map would make from the settings of the moment, as the satellite
-// or the aerial view, made on a thread of its own (PreviewWorker) while the settings change. It also
-// holds the map options (the map's size, the erosion's strength and talus angle), which the preview
-// and New Map both read.
+// The preview window, the studio: the map New Map would make from the settings of the moment, as the
+// satellite or the aerial view, made on a thread of its own (PreviewWorker) while the settings
+// change, and beside it the settings panel, where every setting, colour and map option (which the
+// preview and New Map both read) is changed, with an Edit menu to undo and redo, a Presets menu
+// and the seed browser.
 #pragma once
 
 #include <cstdint>
@@ -12,18 +13,22 @@
 
 #include "model/map_options.h"
 #include "model/tables.h"
+#include "ui/map_source.h"
 #include "ui/preview_worker.h"
 
-class QComboBox;
 class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
-class QSpinBox;
 class QTabWidget;
+class QVBoxLayout;
 
 namespace orvane::ui {
 
+class EditHistory;
 class PictureView;
+class SeedBrowser;
+class SettingsPanel;
 class TerrainTab;
 
 // Object name "previewWindow"; each control's object name is its member's name without the
@@ -37,14 +42,17 @@ class PreviewWindow : public QWidget {
   explicit PreviewWindow(QWidget* parent = nullptr);
   ~PreviewWindow() override;
 
-  // What New Map would read. While the window is shown, a change asks for a new picture; the map
-  // options are shown in their controls.
+  // What New Map would read. While the window is shown, a change asks for a new picture; the
+  // settings panel shows it.
   void setSource(const TSettingsTable& settings, const TPaletteTable& palette,
                  const TMapOptions& options);
+  // The history whose steps the Edit menu takes.
+  void setHistory(EditHistory& history);
 
   PreviewView view() const;
   void setView(PreviewView view);
-  // The map options controls take no input while `enabled` is false (a command is under way).
+  // The settings panel, the presets and the history take no input while `enabled` is false (a
+  // command is under way).
   void setOptionsEnabled(bool enabled);
   // Whether a place and size were remembered from an earlier run.
   bool hasRememberedPlace() const { return remembered_; }
@@ -53,6 +61,8 @@ class PreviewWindow : public QWidget {
   PictureView& satelliteView() { return *satelliteView_; }
   PictureView& aerialView() { return *aerialView_; }
   TerrainTab& terrainTab() { return *terrainTab_; }
+  SettingsPanel& settingsPanel() { return *settingsPanel_; }
+  SeedBrowser& seedBrowser() { return *seedBrowser_; }
   QAction* saveViewAction() { return saveView_; }
   // The number of the request each view's picture answers (0: none yet), whether it was the full
   // size, and the number of the latest request.
@@ -61,8 +71,10 @@ class PreviewWindow : public QWidget {
   std::uint64_t latestRequest() const { return latest_; }
 
  signals:
-  // The user chose other map options in the window.
-  void mapOptionsChosen(const orvane::TMapOptions& options);
+  // The user asked for another source in the window (see SettingsPanel::sourceChosen).
+  void sourceChosen(const orvane::ui::MapSource& source, const QString& what, int mergeKey);
+  // The user chose a preset from the Presets menu.
+  void presetChosen(const QString& name);
   // A file was dropped on the window.
   void fileDropped(const QString& path);
   // The window was shown or hidden.
@@ -80,11 +92,10 @@ class PreviewWindow : public QWidget {
   void requestPicture();
   void takePicture(const PreviewPicture& picture);
   void rememberPlace();
-  void sizeChosen(int index);
-  // Puts the source's map options in the controls, without taking them as a choice.
-  void showOptions();
-  // The map options the controls show now, sent to the owner when they differ from the source's.
-  void optionsChosen();
+  void buildMenus(QVBoxLayout* layout);
+  // The seed browser, on the source shown now; a seed it gives is asked for as a change.
+  void browseSeeds();
+  void takeSeed(int seed);
 
   PreviewWorker worker_;
   PreviewRequest source_;
@@ -101,11 +112,11 @@ class PreviewWindow : public QWidget {
   PictureView* aerialView_;
   TerrainTab* terrainTab_;
   QAction* saveView_;  // File > Save 3D View As...
-  QComboBox* sizeBox_;
-  QSpinBox* erosionBox_;
-  QSpinBox* talusBox_;
-  QSpinBox* riversBox_;
-  QSpinBox* lakesBox_;
+  QMenu* editMenu_;
+  QMenu* presetsMenu_;
+  SettingsPanel* settingsPanel_;
+  SeedBrowser* seedBrowser_;
+  EditHistory* history_ = nullptr;
   QPushButton* fitButton_;
   QPushButton* actualButton_;
   QLabel* stateText_;
