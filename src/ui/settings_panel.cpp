@@ -23,9 +23,8 @@ namespace orvane::ui {
 
 namespace {
 
-// Merge keys: a settings row's number, a colour's 100 + its row, a map option's 200 + its place.
-constexpr int ColourKeys = 100;
-constexpr int OptionKeys = 200;
+// The longest name a number row has, with its colon.
+constexpr const char* LongestCaption = "Tree Density (%):";
 
 QString HexOf(const TColour& colour) {
   return QColor(colour.R, colour.G, colour.B).name(QColor::HexRgb);
@@ -99,13 +98,13 @@ void SettingsPanel::buildSettings(QVBoxLayout* layout) {
     addNumber(
         grid, line++, QString::fromStdString(setting.Name), setting.Min, setting.Max,
         [row](const MapSource& s) { return s.settings[row].Value; },
-        [row](MapSource& s, int value) { s.settings[row].Value = value; }, row);
+        [row](MapSource& s, int value) { s.settings[row].Value = value; });
     if (row == RowSeed) buildSeedTools(grid, line++);
   }
 }
 
 void SettingsPanel::addNumber(QGridLayout* grid, int row, const QString& label, int min, int max,
-                              Getter get, Setter set, int mergeKey) {
+                              Getter get, Setter set) {
   const QString name = plainName(label);
   auto* box = new QSpinBox(this);
   box->setObjectName(name + QStringLiteral("Box"));
@@ -119,17 +118,22 @@ void SettingsPanel::addNumber(QGridLayout* grid, int row, const QString& label, 
   slider->setToolTip(QStringLiteral("Drag for steps of %1; hold Shift to drag in steps of %2")
                          .arg(slider->steps().coarse)
                          .arg(slider->steps().fine));
+  // One column for every group's names and one for its boxes, whatever the group's rows.
+  box->setMinimumWidth(box->fontMetrics().horizontalAdvance(QStringLiteral("0000000")) + 24);
   auto* caption = new QLabel(label + QLatin1Char(':'), this);
+  caption->setMinimumWidth(
+      caption->fontMetrics().horizontalAdvance(QString::fromLatin1(LongestCaption)));
   caption->setBuddy(box);
   grid->addWidget(caption, row, 0);
   grid->addWidget(box, row, 1);
   grid->addWidget(slider, row, 2);
-  if (mergeKey == RowSeed) seedBox_ = box;
 
   connect(box, &QSpinBox::valueChanged, this,
           [this, set, label](int value) { choose(set, value, label, EditHistory::NoMerge); });
-  connect(slider, &QSlider::valueChanged, this, [this, set, label, slider, mergeKey](int value) {
-    choose(set, value, label, slider->dragging() ? mergeKey : EditHistory::NoMerge);
+  // Each drag is one step: its changes share a merge key of their own.
+  connect(slider, &QSlider::sliderPressed, this, [this] { ++drags_; });
+  connect(slider, &QSlider::valueChanged, this, [this, set, label, slider](int value) {
+    choose(set, value, label, slider->dragging() ? drags_ : EditHistory::NoMerge);
   });
   shows_.push_back([box, slider, get](const MapSource& source) {
     const QSignalBlocker boxQuiet(box), sliderQuiet(slider);
@@ -299,19 +303,19 @@ void SettingsPanel::buildOptions(QVBoxLayout* layout) {
   addNumber(
       grid, 1, QStringLiteral("Erosion"), ErosionOff, ErosionMax,
       [](const MapSource& s) { return s.options.ErosionStrength; },
-      [](MapSource& s, int value) { s.options.ErosionStrength = value; }, OptionKeys + 1);
+      [](MapSource& s, int value) { s.options.ErosionStrength = value; });
   addNumber(
       grid, 2, QStringLiteral("Talus"), TalusMin, TalusMax,
       [](const MapSource& s) { return s.options.TalusDegrees; },
-      [](MapSource& s, int value) { s.options.TalusDegrees = value; }, OptionKeys + 2);
+      [](MapSource& s, int value) { s.options.TalusDegrees = value; });
   addNumber(
       grid, 3, QStringLiteral("Rivers"), RiversOff, RiversMax,
       [](const MapSource& s) { return s.options.Rivers; },
-      [](MapSource& s, int value) { s.options.Rivers = value; }, OptionKeys + 3);
+      [](MapSource& s, int value) { s.options.Rivers = value; });
   addNumber(
       grid, 4, QStringLiteral("Lakes"), LakesOff, LakesMax,
       [](const MapSource& s) { return s.options.Lakes; },
-      [](MapSource& s, int value) { s.options.Lakes = value; }, OptionKeys + 4);
+      [](MapSource& s, int value) { s.options.Lakes = value; });
   auto* erosion = findChild<QSpinBox*>(QStringLiteral("erosionBox"));
   erosion->setSpecialValueText(QStringLiteral("off"));
   erosion->setToolTip(

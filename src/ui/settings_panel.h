@@ -46,7 +46,7 @@ class SettingsPanel : public QWidget {
 
  signals:
   // The user asked for `source` in place of the one shown; `what` names the change ("Water
-  // Level"). Changes with the same merge key (not EditHistory::NoMerge) follow one drag.
+  // Level"). Changes with the same merge key (not EditHistory::NoMerge) are one slider's drag.
   void sourceChosen(const orvane::ui::MapSource& source, const QString& what, int mergeKey);
   // The seed browser was asked for.
   void browseSeedsAsked();
@@ -61,7 +61,7 @@ class SettingsPanel : public QWidget {
   void buildOptions(QVBoxLayout* layout);
   // A spin box and a slider for one number on `grid`'s row `row`.
   void addNumber(QGridLayout* grid, int row, const QString& label, int min, int max, Getter get,
-                 Setter set, int mergeKey);
+                 Setter set);
   void addColour(QGridLayout* grid, int row, int column, int index);
   // Asks for the shown source changed by `set`, when that changes anything.
   void choose(const Setter& set, int value, const QString& what, int mergeKey);
@@ -72,8 +72,8 @@ class SettingsPanel : public QWidget {
   MapSource source_;
   std::vector<std::function<void(const MapSource&)>> shows_;  // each control's part of showSource
   std::vector<int> seedHistory_;
+  int drags_ = 0;  // the slider drags so far: each drag's merge key
 
-  QSpinBox* seedBox_ = nullptr;
   QPushButton* previousSeedButton_;
   QPushButton* nextSeedButton_;
   QPushButton* randomSeedButton_;

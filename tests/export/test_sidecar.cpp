@@ -48,6 +48,7 @@ TEST(Sidecar, NamesTheSamplesTheirMetresTheRangeAndEverythingThatMadeTheMap) {
     EXPECT_FALSE(j.contains("tile"));
     EXPECT_EQ(j["map"]["side"], 257);
     EXPECT_EQ(j["map"]["options"]["side"], 257);
+    EXPECT_EQ(j["map"]["options"]["edges"], "open");
     EXPECT_EQ(j["seed"], 4242);
     // Every settings row but the headings, and every colour, by name.
     EXPECT_EQ(j["settings"].size(), 13u);

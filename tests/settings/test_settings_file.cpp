@@ -29,7 +29,7 @@ void WriteAll(const std::string& path, const std::string& text) {
 // Tables whose current rows all differ from the defaults, and options other than the default.
 struct TChanged {
   TTables Tables = testing::DefaultTables();
-  TMapOptions Options{2049, 35, 20, 70, 15};
+  TMapOptions Options{2049, 35, 20, 70, 15, TEdges::Island};
   TChanged() {
     for (int row = 0; row < SettingRows; ++row) {
       TSetting& s = Tables.CurrentSettings[row];
@@ -60,8 +60,8 @@ TEST(SettingsFile, EveryRowColourAndOptionComesBackAsItWasWritten) {
   EXPECT_THAT(text, HasSubstr("\"Water 2\": [13, 242, 221]"));
   EXPECT_THAT(
       text, HasSubstr("\"map\": {\n    \"size\": 2049,\n    \"erosion\": 35,\n    \"talus\": 20,\n"
-                      "    \"rivers\": 70,\n    \"lakes\": 15\n  }"));
-  EXPECT_THAT(text, ::testing::StartsWith("{\n  \"version\": 2,\n"));
+                      "    \"rivers\": 70,\n    \"lakes\": 15,\n    \"edges\": \"island\"\n  }"));
+  EXPECT_THAT(text, ::testing::StartsWith("{\n  \"version\": 3,\n"));
 }
 
 TEST(SettingsFile, WhatAFileLeavesOutTakesItsDefault) {
@@ -91,7 +91,8 @@ TEST(SettingsFile, ApplyMakesTheValuesCurrentAndTouchesNothingElse) {
   const TSettingsValues values =
       ParseSettings(R"({"version": 1, "map": {"size": 257, "talus": 33}})", changed.Tables);
   ApplySettings(values, changed.Tables, changed.Options);
-  EXPECT_EQ(changed.Options, (TMapOptions{257, ErosionOff, 33})) << "erosion left out: off";
+  EXPECT_EQ(changed.Options, (TMapOptions{257, ErosionOff, 33}))
+      << "erosion left out: off; a file before edges: open";
   EXPECT_EQ(changed.Tables.CurrentSettings, before.DefaultSettings);
   EXPECT_EQ(changed.Tables.CurrentPalette, before.DefaultPalette);
   EXPECT_EQ(changed.Options.Side, 257);
@@ -174,6 +175,10 @@ const TBadFile BadFiles[] = {
      "map.\"erosion\": 101 is outside 0..100"},
     {"talus below 10", R"({"version": 1, "map": {"talus": 9}})",
      "map.\"talus\": 9 is outside 10..80"},
+    {"edges of an unknown kind", R"({"version": 3, "map": {"edges": "round"}})",
+     "map.\"edges\": expected \"open\" or \"island\", found the text \"round\""},
+    {"edges as a number", R"({"version": 3, "map": {"edges": 1}})",
+     "map.\"edges\": expected \"open\" or \"island\", found 1"},
     {"erosion as text", R"({"version": 1, "map": {"erosion": "strong"}})",
      "map.\"erosion\": expected a whole number"},
     // Numbers no value can hold, wherever they stand.
@@ -231,7 +236,7 @@ TEST_P(BadSettingsFile, IsRefusedNamingTheEntryAndChangesNothing) {
   }
   EXPECT_EQ(changed.Tables.CurrentSettings, before.CurrentSettings);
   EXPECT_EQ(changed.Tables.CurrentPalette, before.CurrentPalette);
-  EXPECT_EQ(changed.Options, (TMapOptions{2049, 35, 20, 70, 15}));
+  EXPECT_EQ(changed.Options, (TMapOptions{2049, 35, 20, 70, 15, TEdges::Island}));
 }
 
 std::string CaseName(const ::testing::TestParamInfo<TBadFile>& info) {

@@ -183,11 +183,19 @@ void TestStudio::aShiftDragMovesFinelyAndIsOneStep() {
   const int fine = slider->steps().fine;
   QVERIFY(fine > 1);
   const int steps = studio.Window().history().stack().count();
-  SendMouse(slider, QEvent::MouseButtonPress, 40, Qt::ShiftModifier);
-  for (int x = 41; x <= 50; ++x) SendMouse(slider, QEvent::MouseMove, x, Qt::ShiftModifier);
-  SendMouse(slider, QEvent::MouseButtonRelease, 50, Qt::ShiftModifier);
+  const auto drag = [&](int from, int to) {
+    SendMouse(slider, QEvent::MouseButtonPress, from, Qt::ShiftModifier);
+    for (int x = from + 1; x <= to; ++x) SendMouse(slider, QEvent::MouseMove, x, Qt::ShiftModifier);
+    SendMouse(slider, QEvent::MouseButtonRelease, to, Qt::ShiftModifier);
+  };
+  drag(40, 50);
   QCOMPARE(studio.Setting(RowWaterLevel), before + 10 * fine);
   QCOMPARE(studio.Window().history().stack().count(), steps + 1);
+  drag(60, 63);  // a second drag is a step of its own
+  QCOMPARE(studio.Setting(RowWaterLevel), before + 13 * fine);
+  QCOMPARE(studio.Window().history().stack().count(), steps + 2);
+  studio.Undo();
+  QCOMPARE(studio.Setting(RowWaterLevel), before + 10 * fine);
   studio.Undo();
   QCOMPARE(studio.Setting(RowWaterLevel), before);
 }
