@@ -38,6 +38,23 @@ class TOneThreadPerMap {
 
 }  // namespace
 
+THugePtr<TWorld> TWorldPool::Take() {
+  {
+    const std::lock_guard lock(mutex_);
+    if (!worlds_.empty()) {
+      THugePtr<TWorld> world = std::move(worlds_.back());
+      worlds_.pop_back();
+      return world;
+    }
+  }
+  return NewWorld();
+}
+
+void TWorldPool::Keep(THugePtr<TWorld> world) {
+  const std::lock_guard lock(mutex_);
+  worlds_.push_back(std::move(world));
+}
+
 void ForEachSeed(const TTables& tables, const TRandom& rng, std::span<const int> seeds,
                  const TSeedJobs& jobs) {
   const int count = static_cast<int>(seeds.size());
@@ -48,12 +65,14 @@ void ForEachSeed(const TTables& tables, const TRandom& rng, std::span<const int>
   int done = 0;
   const auto stopped = [&] { return failed.load() || (jobs.Stop != nullptr && jobs.Stop->load()); };
 
+  TWorldPool ownPool;
+  TWorldPool& pool = jobs.Worlds != nullptr ? *jobs.Worlds : ownPool;
   const int workers = std::min(WorkerCount(), count);
   std::optional<TOneThreadPerMap> oneThreadPerMap;
   if (workers > 1) oneThreadPerMap.emplace();
   const auto work = [&] {
     try {
-      auto world = NewWorld();
+      THugePtr<TWorld> world = pool.Take();
       world->Tables = tables;
       world->Rng = rng;
       for (int i = next.fetch_add(1); i < count && !stopped(); i = next.fetch_add(1)) {
@@ -64,6 +83,7 @@ void ForEachSeed(const TTables& tables, const TRandom& rng, std::span<const int>
         ++done;
         if (jobs.Done) jobs.Done(done);
       }
+      pool.Keep(std::move(world));  // a world whose map failed is let go
     } catch (...) {
       const std::lock_guard lock(reports);
       if (!failed.exchange(true)) failure = std::current_exception();

@@ -6,13 +6,28 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <mutex>
 #include <span>
+#include <vector>
 
 #include "model/random.h"
 #include "model/tables.h"
 #include "session/world.h"
 
 namespace orvane::session {
+
+// Worlds kept from one batch for the next: a new world's memory costs a page fault at its first touch
+// (more than making a small map), which a kept one has paid already. Safe from any thread.
+class TWorldPool {
+ public:
+  // A kept world, or a new one when none is kept.
+  THugePtr<TWorld> Take();
+  void Keep(THugePtr<TWorld> world);
+
+ private:
+  std::mutex mutex_;
+  std::vector<THugePtr<TWorld>> worlds_;
+};
 
 struct TSeedJobs {
   // Makes the map of seeds[index] in `world`: its tables and random source are the batch's, with
@@ -22,6 +37,8 @@ struct TSeedJobs {
   std::function<void(int done)> Done;
   // When set and true, no further map is begun.
   const std::atomic<bool>* Stop = nullptr;
+  // Where each thread's world comes from and goes back to; without one, each batch makes its own.
+  TWorldPool* Worlds = nullptr;
 };
 
 // Runs jobs.Make for every seed, one map per core at a time, each map on one thread (the maps

@@ -14,14 +14,13 @@
 
 #include "generate/new_map.h"
 #include "render/satellite.h"
-#include "session/seed_batch.h"
 #include "ui/app_identity.h"
 #include "ui/preview_worker.h"
 
 namespace orvane::ui {
 
 void MakeSeedThumbnails(const MapSource& source, std::span<const int> seeds,
-                        const std::atomic<bool>& stop,
+                        const std::atomic<bool>& stop, session::TWorldPool& worlds,
                         const std::function<void(std::size_t index, const QImage&)>& each) {
   TTables tables;
   tables.CurrentSettings = source.settings;
@@ -30,6 +29,7 @@ void MakeSeedThumbnails(const MapSource& source, std::span<const int> seeds,
   options.Side = GridSize;
   session::TSeedJobs jobs;
   jobs.Stop = &stop;
+  jobs.Worlds = &worlds;
   jobs.Make = [&](std::size_t index, TWorld& world) {
     TStatus quiet;
     GenerateMap(world.Map, world.Tables, options, world.Rng, quiet);
@@ -137,11 +137,12 @@ void SeedBrowser::start(std::vector<int> seeds) {
   run.thread = std::jthread(
       [this, set, seeds = seeds_, source = source_, stop = run.stop, ended = run.ended] {
         try {
-          MakeSeedThumbnails(source, seeds, *stop, [&](std::size_t index, const QImage& thumbnail) {
-            QMetaObject::invokeMethod(
-                this, [this, set, index, thumbnail] { showThumbnail(set, index, thumbnail); },
-                Qt::QueuedConnection);
-          });
+          MakeSeedThumbnails(
+              source, seeds, *stop, worlds_, [&](std::size_t index, const QImage& thumbnail) {
+                QMetaObject::invokeMethod(
+                    this, [this, set, index, thumbnail] { showThumbnail(set, index, thumbnail); },
+                    Qt::QueuedConnection);
+              });
         } catch (const std::exception& failure) {
           const QString reason = QString::fromUtf8(failure.what());
           QMetaObject::invokeMethod(

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QImage>
 
+#include "session/seed_batch.h"
 #include "ui/map_source.h"
 
 class QLabel;
@@ -29,8 +30,9 @@ inline constexpr int SeedGridCount = SeedGridSide * SeedGridSide;
 // Makes the satellite thumbnail of `source` for each seed, at the classic size (the same land as
 // every size), side by side on the cores; `each` is told every thumbnail as it is done, on the
 // thread that made it. Stops before the next map once `stop` is true.
+// The maps are made in worlds from `worlds`.
 void MakeSeedThumbnails(const MapSource& source, std::span<const int> seeds,
-                        const std::atomic<bool>& stop,
+                        const std::atomic<bool>& stop, session::TWorldPool& worlds,
                         const std::function<void(std::size_t index, const QImage&)>& each);
 
 // The SeedGridCount seeds around `seed`, within the Seed row's range: from seed - 7 to seed + 8
@@ -81,6 +83,7 @@ class SeedBrowser : public QDialog {
   std::uint64_t set_ = 0;  // the number of the latest set of seeds
   int done_ = 0;
   bool takingSeeds_ = true;
+  session::TWorldPool worlds_;  // kept from set to set; outlives every run (see the destructor)
   std::vector<Run> runs_;
 
   std::vector<QToolButton*> thumbnails_;

@@ -78,5 +78,22 @@ TEST(ForEachSeed, AStopOrAFailureEndsItBeforeTheNextMap) {
   SetWorkerCount(0);
 }
 
+TEST(ForEachSeed, AWorldPoolLendsTheSameWorldToTheNextBatch) {
+  SetWorkerCount(1);
+  TWorldPool pool;
+  const auto worldsOf = [&] {
+    std::set<const TWorld*> worlds;
+    TSeedJobs jobs;
+    jobs.Worlds = &pool;
+    jobs.Make = [&](std::size_t, TWorld& world) { worlds.insert(&world); };
+    ForEachSeed(TTables{}, TRandom{}, SeedsFrom(0, 4), jobs);
+    return worlds;
+  };
+  const std::set<const TWorld*> first = worldsOf();
+  EXPECT_EQ(first.size(), 1u);
+  EXPECT_EQ(worldsOf(), first);
+  SetWorkerCount(0);
+}
+
 }  // namespace
 }  // namespace orvane::session
