@@ -298,9 +298,8 @@ void MainWindow::editSelected(ValueEditor::Mode mode) {
   editing_ = mode;
   valueEditor_->edit(mode, row);
   editing_.reset();
-  history_->recordChange(before,
-                         QString::fromStdString(settings ? world_.Tables.CurrentSettings[row].Name
-                                                         : world_.Tables.CurrentPalette[row].Name));
+  // Named as the editor's caption: Reset all and Randomize all change more than the row.
+  history_->recordChange(before, settings ? QStringLiteral("Settings") : QStringLiteral("Palette"));
   updatePreview();
   // Whichever button closed the editor, the list shows the current table again: the settings list
   // with the edited row selected, the palette list with none.

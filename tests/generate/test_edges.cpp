@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "generate/edges.h"
+#include "generate/map_dump.h"
 #include "generate/new_map.h"
 #include "generate/rock.h"
 #include "generate_fixtures.h"
 #include "model/status.h"
+#include "system/parallel.h"
 
 namespace orvane {
 namespace {
@@ -125,6 +127,19 @@ TEST(GenerateMap, IslandEdgesPutTheSeaAllRoundAndKeepTheLandAtEverySize) {
     for (std::size_t y = 0; y < GridSize; ++y)
       differing += fineRock[2 * x * 1025 + 2 * y] != classicRock[x * GridSize + y];
   EXPECT_EQ(differing, 0);
+}
+
+TEST(GenerateMap, AnIslandIsTheSameMapOnOneThreadOrMany) {
+  std::vector<std::uint64_t> checksums;
+  for (int workers : {1, 2, 3}) {
+    SetWorkerCount(workers);
+    auto map = std::make_unique<TMap>();
+    ErodedIsland(1025, *map);
+    checksums.push_back(MapChecksum(*map));
+  }
+  SetWorkerCount(0);
+  EXPECT_EQ(checksums[1], checksums[0]);
+  EXPECT_EQ(checksums[2], checksums[0]);
 }
 
 }  // namespace
