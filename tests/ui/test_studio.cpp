@@ -4,6 +4,7 @@
 // preset gives its settings and keeps the seed.
 #include <QAction>
 #include <QApplication>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -120,6 +121,17 @@ void TestStudio::typedValuesAndColoursReachTheMapAndTheClassicLists() {
   QCOMPARE(studio.Find<QLineEdit>("skyHex")->text(), QStringLiteral("#10a0f0"));
   TypeInto(studio.Find<QLineEdit>("water1Hex"), QStringLiteral("203040"));  // the # may be left out
   QCOMPARE(studio.Tables().CurrentPalette[ColourWater1].Rgb(), (TRGB{0x20, 0x30, 0x40}));
+
+  // The swatch opens the colour picker; the colour chosen there is taken.
+  QVERIFY(WithModal([&] { studio.Find<QPushButton>("tree1Button")->click(); },
+                    [](QWidget* modal) {
+                      auto* picker = qobject_cast<QColorDialog*>(modal);
+                      if (picker == nullptr) qFatal("not the colour picker");
+                      picker->setCurrentColor(QColor(1, 2, 3));
+                      picker->accept();
+                    }));
+  QCOMPARE(studio.Tables().CurrentPalette[ColourTree1].Rgb(), (TRGB{1, 2, 3}));
+  QCOMPARE(studio.Find<QLineEdit>("tree1Hex")->text(), QStringLiteral("#010203"));
 
   TypeInto(studio.Find<QSpinBox>("erosionBox"), QStringLiteral("35"));
   auto* edges = studio.Find<QComboBox>("edgesBox");
