@@ -1,5 +1,7 @@
 #include "ui/settings_panel.h"
 
+#include <chrono>
+
 #include <QColorDialog>
 #include <QComboBox>
 #include <QGridLayout>
@@ -70,7 +72,7 @@ SettingsPanel::SettingsPanel(QWidget* parent) : QWidget(parent) {
   // The rows' names and ranges are the program's own: the panel is built from the default tables.
   TTables defaults;
   TRandom rng;
-  LoadDefaults(defaults, rng);
+  LoadDefaults(defaults, rng, std::chrono::system_clock::time_point{});
   source_.settings = defaults.DefaultSettings;
   source_.palette = defaults.DefaultPalette;
 
