@@ -91,7 +91,8 @@ TLineCell LineCell(int x, int y, int surface, double width, double cellsPerClass
 struct TRiverPainter {
   TWaterRegion Region;
   int Side, SeaLevel;
-  const std::uint16_t *Rock, *Level;
+  TRockWindow Rock;  // before the stage
+  const std::uint16_t* Level;
   const std::uint8_t* Lake;
   std::uint8_t* River;
   std::uint16_t *Surface, *Bed;
@@ -120,7 +121,7 @@ struct TRiverPainter {
         const int d2 = (bx - line.X) * (bx - line.X) + (by - line.Y) * (by - line.Y);
         if (d2 > reach2) continue;
         const std::size_t j = Region.Index(bx, by);
-        if (River[j] == 255 || Lake[j] != 0 || Rock[j] < SeaLevel ||
+        if (River[j] == 255 || Lake[j] != 0 || Rock.Heights[Rock.Region.Index(bx, by)] < SeaLevel ||
             std::abs(Level[j] - line.Surface) > line.Depth)
           continue;
         const auto bankBed = static_cast<std::uint16_t>(
@@ -153,10 +154,11 @@ void PaintClassicRivers(TMap& map, const TFlowRouting& routing,
   for (std::size_t i = 0; i < cells; ++i)
     if (isRiver(i)) map.River[i] = 255;
   std::vector<std::uint16_t> bed(cells, std::numeric_limits<std::uint16_t>::max());
-  const TRiverPainter painter{{0, 0, side, side},
+  const TWaterRegion whole{0, 0, side, side};
+  const TRiverPainter painter{whole,
                               side,
                               seaLevel,
-                              rock,
+                              {whole, rock},
                               routing.Level.data(),
                               map.Lake.data(),
                               map.River.data(),
@@ -230,7 +232,7 @@ struct TSegment {
   int Length = 0;      // its own cells after the node: 1..Length
   std::uint8_t Link = DrainsOut;
   std::array<int, 34> Level{};  // 0: the node; Length + 1: where it runs into
-  bool Lake = false;            // between two nodes of a lake
+  bool Lake = false;            // from a node of a lake: its cells below the level are the lake
   std::size_t Node = 0;         // the node's index on the lattice
 };
 
@@ -256,9 +258,10 @@ class TFineWater {
   }
 
   // The segment of node [nx, ny]; Length 0 and Link DrainsOut where the node drains out. Of two
-  // diagonals crossing in the middle of a lattice cell, the one whose water stands lower there
+  // diagonals crossing in the middle of a lattice cell, the one draining the larger lattice area
   // keeps the crossing (the rising one, with dx = dy, on a tie); the other ends beside the middle
-  // and runs into it.
+  // and runs into it. From the middle on, the water stands no higher than either would stand there
+  // alone, so it never rises downstream on either.
   TSegment Segment(int nx, int ny) const {
     TSegment s = Alone(nx, ny);
     if (s.Dx == 0 || s.Dy == 0) return s;
@@ -274,11 +277,15 @@ class TFineWater {
     }
     const TSegment other = Alone(ox, oy);
     const std::size_t middle = static_cast<std::size_t>(k_ / 2);
-    const int mine = s.Level[middle], theirs = other.Level[middle];
-    if (mine < theirs || (mine == theirs && rising)) return s;
+    const int cap = std::min(s.Level[middle], other.Level[middle]);
+    const std::uint32_t mine = lattice_.Area[s.Node], theirs = lattice_.Area[other.Node];
+    if (mine > theirs || (mine == theirs && rising)) {
+      for (std::size_t t = middle; t <= static_cast<std::size_t>(s.Length); ++t)
+        s.Level[t] = std::min(s.Level[t], cap);
+      return s;
+    }
     s.Length = k_ / 2 - 1;
-    s.Lake = s.Lake && other.Lake;
-    FillLevels(s, theirs);
+    FillLevels(s, cap);
     return s;
   }
 
@@ -301,7 +308,7 @@ class TFineWater {
     s.Dy = NeighbourDy[s.Link];
     s.Length = k_ - 1;
     const std::size_t end = lattice_.Routing.Receiver(s.Node);
-    s.Lake = lattice_.Lake[s.Node] != 0 && lattice_.Lake[end] != 0;
+    s.Lake = lattice_.Lake[s.Node] != 0;
     FillLevels(s, lattice_.Routing.Level[end]);
     return s;
   }
@@ -324,13 +331,22 @@ class TFineWater {
   int k_, side_;
 };
 
+// DrainageFromArea, from a table for the small areas most cells have.
+std::uint16_t DrainageOf(std::uint32_t area) {
+  static const std::array<std::uint16_t, 4096> small = [] {
+    std::array<std::uint16_t, 4096> table{};
+    for (std::uint32_t a = 0; a < table.size(); ++a) table[a] = DrainageFromArea(a);
+    return table;
+  }();
+  return area < small.size() ? small[area] : DrainageFromArea(area);
+}
+
 // What the flood inside one lattice cell keeps of each of its cells.
 struct TCellFloodScratch {
   enum : std::uint8_t { kUnreached, kFlooded, kSeed, kOut };
   std::vector<int> Rock, Level;
   std::vector<std::uint8_t> Kind, Link, Lake;
   std::vector<std::uint32_t> Area;
-  std::vector<int> Popped;
   std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> Open;
 };
 
@@ -352,13 +368,14 @@ class TLatticeCellFlood {
     for (auto* plane : {&s_.Rock, &s_.Level}) plane->assign(cells, 0);
     for (auto* plane : {&s_.Kind, &s_.Link, &s_.Lake}) plane->assign(cells, 0);
     s_.Area.assign(cells, 1);
-    s_.Popped.clear();
     for (int lx = 0; lx < n_; ++lx)
       for (int ly = 0; ly < n_; ++ly) s_.Rock[At(lx, ly)] = fine_.Rock(x0_ + lx, y0_ + ly);
     SeedSeaAndEdge();
     SeedNodesAndSegments(sx, sy);
-    Flood();
-    TakeSteepestWays();
+    if (!DrainDownhill()) {
+      Flood();
+      TakeSteepestWays();
+    }
     CountAreas();
   }
 
@@ -374,7 +391,7 @@ class TLatticeCellFlood {
         out.Level[i] = static_cast<std::uint16_t>(s_.Level[a]);
         out.Lake[i] = lake ? 255 : 0;
         if (lake) out.WaterSurface[i] = static_cast<std::uint16_t>(s_.Level[a]);
-        out.Drainage[i] = DrainageFromArea(s_.Area[a]);
+        out.Drainage[i] = DrainageOf(s_.Area[a]);
         // Under a lake the floor stays; elsewhere a pit is filled and a segment's rock breached.
         out.Rock[i] = static_cast<std::uint16_t>(lake ? s_.Rock[a] : s_.Level[a]);
       }
@@ -386,9 +403,6 @@ class TLatticeCellFlood {
            static_cast<std::size_t>(ly);
   }
   bool Inside(int lx, int ly) const { return lx >= 0 && ly >= 0 && lx < n_ && ly < n_; }
-  bool Owned(std::size_t a) const {
-    return static_cast<int>(a) / n_ < ownX_ && static_cast<int>(a) % n_ < ownY_;
-  }
 
   void Seed(std::size_t a, std::uint8_t kind, int level, std::uint8_t link, bool lake,
             std::uint32_t area) {
@@ -446,7 +460,6 @@ class TLatticeCellFlood {
     while (!s_.Open.empty()) {
       const std::size_t c = s_.Open.top() & 0xFFFFF;
       s_.Open.pop();
-      s_.Popped.push_back(static_cast<int>(c));
       const int cx = static_cast<int>(c) / n_, cy = static_cast<int>(c) % n_;
       for (int n = 0; n < 8; ++n) {
         const int lx = cx + NeighbourDx[n], ly = cy + NeighbourDy[n];
@@ -463,39 +476,63 @@ class TLatticeCellFlood {
     }
   }
 
+  // Where every other cell stands above a neighbour's water, nothing fills: each such cell's level
+  // is its rock and it drains by the steepest descent, as the flood would give. False, and nothing
+  // decided, where a cell has no lower neighbour.
+  bool DrainDownhill() {
+    for (std::size_t a = 0; a < s_.Kind.size(); ++a)
+      if (s_.Kind[a] == TCellFloodScratch::kUnreached) s_.Level[a] = s_.Rock[a];
+    for (int lx = 0; lx < n_; ++lx)
+      for (int ly = 0; ly < n_; ++ly)
+        if (s_.Kind[At(lx, ly)] == TCellFloodScratch::kUnreached && !TakeSteepestWay(lx, ly))
+          return false;
+    for (std::uint8_t& kind : s_.Kind)
+      if (kind == TCellFloodScratch::kUnreached) kind = TCellFloodScratch::kFlooded;
+    return true;
+  }
+
   // A flooded cell standing above a neighbour drains by the steepest descent there (D8).
   void TakeSteepestWays() {
     for (int lx = 0; lx < n_; ++lx)
-      for (int ly = 0; ly < n_; ++ly) {
-        const std::size_t a = At(lx, ly);
-        if (s_.Kind[a] != TCellFloodScratch::kFlooded) continue;
-        double steepest = 0;
-        for (int n = 0; n < 8; ++n) {
-          if (!Inside(lx + NeighbourDx[n], ly + NeighbourDy[n])) continue;
-          const int below = s_.Level[At(lx + NeighbourDx[n], ly + NeighbourDy[n])];
-          if (below >= s_.Level[a]) continue;
-          const double slope =
-              (s_.Level[a] - below) *
-              (NeighbourDx[n] != 0 && NeighbourDy[n] != 0 ? 0.70710678118654752440 : 1.0);
-          if (slope > steepest) {
-            steepest = slope;
-            s_.Link[a] = static_cast<std::uint8_t>(n);
-          }
-        }
-      }
+      for (int ly = 0; ly < n_; ++ly)
+        if (s_.Kind[At(lx, ly)] == TCellFloodScratch::kFlooded) TakeSteepestWay(lx, ly);
   }
 
-  // The owned flooded cells pass their area on to the owned flooded cells and the sea they drain
-  // to, the last reached first.
-  void CountAreas() {
-    for (auto c = s_.Popped.rbegin(); c != s_.Popped.rend(); ++c) {
-      const std::size_t a = static_cast<std::size_t>(*c);
-      if (s_.Kind[a] != TCellFloodScratch::kFlooded || !Owned(a)) continue;
-      const int lx = static_cast<int>(a) / n_ + NeighbourDx[s_.Link[a]],
-                ly = static_cast<int>(a) % n_ + NeighbourDy[s_.Link[a]];
-      const std::size_t r = At(lx, ly);
-      if (Owned(r) && s_.Kind[r] != TCellFloodScratch::kSeed) s_.Area[r] += s_.Area[a];
+  bool TakeSteepestWay(int lx, int ly) {
+    const std::size_t a = At(lx, ly);
+    double steepest = 0;
+    for (int n = 0; n < 8; ++n) {
+      if (!Inside(lx + NeighbourDx[n], ly + NeighbourDy[n])) continue;
+      const int below = s_.Level[At(lx + NeighbourDx[n], ly + NeighbourDy[n])];
+      if (below >= s_.Level[a]) continue;
+      const double slope =
+          (s_.Level[a] - below) *
+          (NeighbourDx[n] != 0 && NeighbourDy[n] != 0 ? 0.70710678118654752440 : 1.0);
+      if (slope > steepest) {
+        steepest = slope;
+        s_.Link[a] = static_cast<std::uint8_t>(n);
+      }
     }
+    return steepest > 0;
+  }
+
+  // Each owned flooded cell counts itself into every owned flooded cell (and the sea) on its way
+  // until its water leaves the lattice cell's own cells or meets a seed.
+  void CountAreas() {
+    for (int lx = 0; lx < ownX_; ++lx)
+      for (int ly = 0; ly < ownY_; ++ly) {
+        if (s_.Kind[At(lx, ly)] != TCellFloodScratch::kFlooded) continue;
+        for (int cx = lx, cy = ly;;) {
+          const std::uint8_t link = s_.Link[At(cx, cy)];
+          cx += NeighbourDx[link];
+          cy += NeighbourDy[link];
+          if (cx < 0 || cy < 0 || cx >= ownX_ || cy >= ownY_) break;
+          const std::size_t r = At(cx, cy);
+          if (s_.Kind[r] == TCellFloodScratch::kSeed) break;
+          ++s_.Area[r];
+          if (s_.Kind[r] != TCellFloodScratch::kFlooded) break;
+        }
+      }
   }
 
   const TFineWater& fine_;
@@ -527,14 +564,18 @@ TRiverLines RiverLinesNear(const TFineWater& fine, const TWaterRegion& region) {
     for (int ny = ny0; ny <= ny1; ++ny) {
       const std::size_t node = TFineWater::Node(nx, ny);
       const double area = lattice.Area[node];
-      if (area < lattice.RiverArea || lattice.Lake[node] != 0) continue;
+      if (area < lattice.RiverArea) continue;
+      // A lake's river begins where its outflow leaves the lake's water.
       const TSegment s = fine.Segment(nx, ny);
+      if (s.Lake && s.Link != DrainsOut && lattice.Lake[lattice.Routing.Receiver(node)] != 0)
+        continue;
       const double width = RiverWidth(area, lattice.RiverArea);
       const std::uint32_t cells = lattice.Area[node] * static_cast<std::uint32_t>(k * k);
       for (int t = 0; t <= s.Length; ++t) {
         const int x = s.X + t * s.Dx, y = s.Y + t * s.Dy;
         const int rock = fine.Rock(x, y), level = s.Level[static_cast<std::size_t>(t)];
-        if (rock < lattice.SeaLevel || (t > 0 && s.Lake && rock < level)) break;
+        if (rock < lattice.SeaLevel) break;
+        if (s.Lake && rock < level) continue;
         rivers.Lines.push_back(LineCell(x, y, level, width, k));
         const std::int32_t receiver = s.Link == DrainsOut ? -1 : index(x + s.Dx, y + s.Dy);
         rivers.Records.push_back({index(x, y), receiver, cells, static_cast<float>(width * k)});
@@ -549,14 +590,9 @@ void PaintRegionRivers(const TFineWater& fine, const TRockWindow& rock, TRegionW
   TRiverLines rivers = RiverLinesNear(fine, region);
   for (const TLineCell& line : rivers.Lines)
     if (region.Contains(line.X, line.Y)) out.River[region.Index(line.X, line.Y)] = 255;
-  // The rock before the stage over the region.
-  std::vector<std::uint16_t> before(out.Rock.size());
-  for (int x = region.X; x < region.X + region.Width; ++x)
-    for (int y = region.Y; y < region.Y + region.Height; ++y)
-      before[region.Index(x, y)] = rock.Heights[rock.Region.Index(x, y)];
   std::vector<std::uint16_t> bed(out.Rock.size(), std::numeric_limits<std::uint16_t>::max());
   const TRiverPainter painter{
-      region,          fine.Side(),      fine.SeaLevel(),         before.data(), out.Level.data(),
+      region,          fine.Side(),      fine.SeaLevel(),         rock,      out.Level.data(),
       out.Lake.data(), out.River.data(), out.WaterSurface.data(), bed.data()};
   for (const TLineCell& line : rivers.Lines) painter.PaintLine(line);
   ForEachPart(region.Width, 64, [&](int first, int end) {
