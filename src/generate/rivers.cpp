@@ -4,7 +4,6 @@
 #include <array>
 #include <cmath>
 #include <limits>
-#include <queue>
 #include <stdexcept>
 #include <vector>
 
@@ -259,9 +258,10 @@ class TFineWater {
 
   // The segment of node [nx, ny]; Length 0 and Link DrainsOut where the node drains out. Of two
   // diagonals crossing in the middle of a lattice cell, the one draining the larger lattice area
-  // keeps the crossing (the rising one, with dx = dy, on a tie); the other ends beside the middle
-  // and runs into it. From the middle on, the water stands no higher than either would stand there
-  // alone, so it never rises downstream on either.
+  // keeps the crossing (the rising one, with dx = dy, on a tie) unless the other's node stands
+  // below its end; the other ends beside the middle and runs into it. The middle's water stands no
+  // higher than either would stand there alone, nor below the keeper's end, so it never rises
+  // downstream on either.
   TSegment Segment(int nx, int ny) const {
     TSegment s = Alone(nx, ny);
     if (s.Dx == 0 || s.Dy == 0) return s;
@@ -276,20 +276,30 @@ class TFineWater {
       oy = by;
     }
     const TSegment other = Alone(ox, oy);
-    const std::size_t middle = static_cast<std::size_t>(k_ / 2);
-    const int cap = std::min(s.Level[middle], other.Level[middle]);
     const std::uint32_t mine = lattice_.Area[s.Node], theirs = lattice_.Area[other.Node];
-    if (mine > theirs || (mine == theirs && rising)) {
+    bool keeps = mine > theirs || (mine == theirs && rising);
+    // A segment can join the other only where its node stands no lower than the other's end.
+    if (keeps && other.Level[0] < End(s))
+      keeps = false;
+    else if (!keeps && s.Level[0] < End(other))
+      keeps = true;
+    const TSegment& keeper = keeps ? s : other;
+    const std::size_t middle = static_cast<std::size_t>(k_ / 2);
+    const int level = std::max(std::min(s.Level[middle], other.Level[middle]), End(keeper));
+    if (keeps) {
       for (std::size_t t = middle; t <= static_cast<std::size_t>(s.Length); ++t)
-        s.Level[t] = std::min(s.Level[t], cap);
+        s.Level[t] = std::min(s.Level[t], level);
       return s;
     }
     s.Length = k_ / 2 - 1;
-    FillLevels(s, cap);
+    FillLevels(s, level);
     return s;
   }
 
  private:
+  // The level at the node a whole segment runs into.
+  static int End(const TSegment& s) { return s.Level[static_cast<std::size_t>(s.Length + 1)]; }
+
   bool DrainsTo(int fx, int fy, int tx, int ty) const {
     const std::uint8_t link = lattice_.Routing.Link[Node(fx, fy)];
     return link != DrainsOut && NeighbourDx[link] == tx - fx && NeighbourDy[link] == ty - fy;
@@ -341,13 +351,19 @@ std::uint16_t DrainageOf(std::uint32_t area) {
   return area < small.size() ? small[area] : DrainageFromArea(area);
 }
 
-// What the flood inside one lattice cell keeps of each of its cells.
+// What the flood inside one lattice cell keeps of each of its cells, on a grid with a ring of wall
+// around the lattice cell so that no visit to a neighbour looks past it.
 struct TCellFloodScratch {
-  enum : std::uint8_t { kUnreached, kFlooded, kSeed, kOut };
+  enum : std::uint8_t { kUnreached, kFlooded, kSeed, kOut, kWall };
   std::vector<int> Rock, Level;
-  std::vector<std::uint8_t> Kind, Link, Lake;
+  std::vector<std::uint8_t> Kind, Link, Lake, Owned;
   std::vector<std::uint32_t> Area;
-  std::priority_queue<std::uint64_t, std::vector<std::uint64_t>, std::greater<>> Open;
+  std::vector<std::int32_t> Reached;  // the cells in the order the flood reached them
+  // The open cells from Head on, each a key (level, then the order it was opened, then the cell),
+  // kept in rising order: the flood takes the lowest, and opens cells mostly at the highest levels
+  // yet, so a new key seldom moves far.
+  std::vector<std::uint64_t> Open;
+  std::size_t Head = 0;
 };
 
 // The cells of lattice cell [sx, sy] (its corner at [k sx, k sy] and the k + 1 x k + 1 cells to
@@ -359,23 +375,30 @@ class TLatticeCellFlood {
       : fine_(fine),
         k_(fine.Scale()),
         n_(k_ + 1),
+        m_(k_ + 3),
         x0_(k_ * sx),
         y0_(k_ * sy),
         ownX_(sx == GridSize - 2 ? n_ : k_),
         ownY_(sy == GridSize - 2 ? n_ : k_),
         s_(scratch) {
-    const std::size_t cells = static_cast<std::size_t>(n_) * static_cast<std::size_t>(n_);
-    for (auto* plane : {&s_.Rock, &s_.Level}) plane->assign(cells, 0);
-    for (auto* plane : {&s_.Kind, &s_.Link, &s_.Lake}) plane->assign(cells, 0);
+    for (int n = 0; n < 8; ++n) offset_[n] = NeighbourDx[n] * m_ + NeighbourDy[n];
+    const std::size_t cells = static_cast<std::size_t>(m_) * static_cast<std::size_t>(m_);
+    s_.Rock.assign(cells, 0);
+    s_.Level.assign(cells, std::numeric_limits<int>::max());  // no wall is ever lower
+    s_.Kind.assign(cells, TCellFloodScratch::kWall);
+    for (auto* plane : {&s_.Link, &s_.Lake, &s_.Owned}) plane->assign(cells, 0);
     s_.Area.assign(cells, 1);
+    s_.Reached.clear();
     for (int lx = 0; lx < n_; ++lx)
-      for (int ly = 0; ly < n_; ++ly) s_.Rock[At(lx, ly)] = fine_.Rock(x0_ + lx, y0_ + ly);
+      for (int ly = 0; ly < n_; ++ly) {
+        s_.Rock[At(lx, ly)] = fine_.Rock(x0_ + lx, y0_ + ly);
+        s_.Kind[At(lx, ly)] = TCellFloodScratch::kUnreached;
+        s_.Owned[At(lx, ly)] = lx < ownX_ && ly < ownY_;
+      }
     SeedSeaAndEdge();
     SeedNodesAndSegments(sx, sy);
-    if (!DrainDownhill()) {
-      Flood();
-      TakeSteepestWays();
-    }
+    Flood();
+    TakeSteepestWays();
     CountAreas();
   }
 
@@ -399,8 +422,8 @@ class TLatticeCellFlood {
 
  private:
   std::size_t At(int lx, int ly) const {
-    return static_cast<std::size_t>(lx) * static_cast<std::size_t>(n_) +
-           static_cast<std::size_t>(ly);
+    return static_cast<std::size_t>(lx + 1) * static_cast<std::size_t>(m_) +
+           static_cast<std::size_t>(ly + 1);
   }
   bool Inside(int lx, int ly) const { return lx >= 0 && ly >= 0 && lx < n_ && ly < n_; }
 
@@ -445,98 +468,75 @@ class TLatticeCellFlood {
       }
   }
 
-  void Push(std::size_t a, std::uint32_t sequence) {
-    s_.Open.push(static_cast<std::uint64_t>(s_.Level[a]) << 40 |
-                 static_cast<std::uint64_t>(sequence) << 20 | a);
+  void Open(std::size_t a, std::uint32_t order) {
+    const std::uint64_t key =
+        static_cast<std::uint64_t>(s_.Level[a]) << 40 | static_cast<std::uint64_t>(order) << 20 | a;
+    std::size_t at = s_.Open.size();
+    s_.Open.push_back(key);
+    for (; at > s_.Head && s_.Open[at - 1] > key; --at) s_.Open[at] = s_.Open[at - 1];
+    s_.Open[at] = key;
   }
 
   // From the lowest open cell upward, first in first out on a level: a cell is reached from the
   // neighbour that reached it, at the higher of its rock and that neighbour's level; water reached
   // from a lake below the lake's level is that lake.
   void Flood() {
-    std::uint32_t sequence = 0;
+    std::uint32_t order = 0;
+    s_.Open.clear();
+    s_.Head = 0;
     for (std::size_t a = 0; a < s_.Kind.size(); ++a)
-      if (s_.Kind[a] != TCellFloodScratch::kUnreached) Push(a, sequence++);
-    while (!s_.Open.empty()) {
-      const std::size_t c = s_.Open.top() & 0xFFFFF;
-      s_.Open.pop();
-      const int cx = static_cast<int>(c) / n_, cy = static_cast<int>(c) % n_;
+      if (s_.Kind[a] == TCellFloodScratch::kSeed || s_.Kind[a] == TCellFloodScratch::kOut)
+        Open(a, order++);
+    while (s_.Head < s_.Open.size()) {
+      const std::size_t c = s_.Open[s_.Head++] & 0xFFFFF;
+      s_.Reached.push_back(static_cast<std::int32_t>(c));
       for (int n = 0; n < 8; ++n) {
-        const int lx = cx + NeighbourDx[n], ly = cy + NeighbourDy[n];
-        if (!Inside(lx, ly)) continue;
-        const std::size_t a = At(lx, ly);
+        const std::size_t a = c + static_cast<std::size_t>(offset_[n]);
         if (s_.Kind[a] != TCellFloodScratch::kUnreached) continue;
         const int level = std::max(s_.Rock[a], s_.Level[c]);
         s_.Kind[a] = TCellFloodScratch::kFlooded;
         s_.Level[a] = level;
         s_.Link[a] = static_cast<std::uint8_t>(7 - n);
         s_.Lake[a] = s_.Lake[c] != 0 && s_.Rock[a] < level;
-        Push(a, sequence++);
+        Open(a, order++);
       }
     }
-  }
-
-  // Where every other cell stands above a neighbour's water, nothing fills: each such cell's level
-  // is its rock and it drains by the steepest descent, as the flood would give. False, and nothing
-  // decided, where a cell has no lower neighbour.
-  bool DrainDownhill() {
-    for (std::size_t a = 0; a < s_.Kind.size(); ++a)
-      if (s_.Kind[a] == TCellFloodScratch::kUnreached) s_.Level[a] = s_.Rock[a];
-    for (int lx = 0; lx < n_; ++lx)
-      for (int ly = 0; ly < n_; ++ly)
-        if (s_.Kind[At(lx, ly)] == TCellFloodScratch::kUnreached && !TakeSteepestWay(lx, ly))
-          return false;
-    for (std::uint8_t& kind : s_.Kind)
-      if (kind == TCellFloodScratch::kUnreached) kind = TCellFloodScratch::kFlooded;
-    return true;
   }
 
   // A flooded cell standing above a neighbour drains by the steepest descent there (D8).
   void TakeSteepestWays() {
-    for (int lx = 0; lx < n_; ++lx)
-      for (int ly = 0; ly < n_; ++ly)
-        if (s_.Kind[At(lx, ly)] == TCellFloodScratch::kFlooded) TakeSteepestWay(lx, ly);
-  }
-
-  bool TakeSteepestWay(int lx, int ly) {
-    const std::size_t a = At(lx, ly);
-    double steepest = 0;
-    for (int n = 0; n < 8; ++n) {
-      if (!Inside(lx + NeighbourDx[n], ly + NeighbourDy[n])) continue;
-      const int below = s_.Level[At(lx + NeighbourDx[n], ly + NeighbourDy[n])];
-      if (below >= s_.Level[a]) continue;
-      const double slope =
-          (s_.Level[a] - below) *
-          (NeighbourDx[n] != 0 && NeighbourDy[n] != 0 ? 0.70710678118654752440 : 1.0);
-      if (slope > steepest) {
-        steepest = slope;
-        s_.Link[a] = static_cast<std::uint8_t>(n);
-      }
-    }
-    return steepest > 0;
-  }
-
-  // Each owned flooded cell counts itself into every owned flooded cell (and the sea) on its way
-  // until its water leaves the lattice cell's own cells or meets a seed.
-  void CountAreas() {
-    for (int lx = 0; lx < ownX_; ++lx)
-      for (int ly = 0; ly < ownY_; ++ly) {
-        if (s_.Kind[At(lx, ly)] != TCellFloodScratch::kFlooded) continue;
-        for (int cx = lx, cy = ly;;) {
-          const std::uint8_t link = s_.Link[At(cx, cy)];
-          cx += NeighbourDx[link];
-          cy += NeighbourDy[link];
-          if (cx < 0 || cy < 0 || cx >= ownX_ || cy >= ownY_) break;
-          const std::size_t r = At(cx, cy);
-          if (s_.Kind[r] == TCellFloodScratch::kSeed) break;
-          ++s_.Area[r];
-          if (s_.Kind[r] != TCellFloodScratch::kFlooded) break;
+    for (const std::int32_t reached : s_.Reached) {
+      const std::size_t a = static_cast<std::size_t>(reached);
+      if (s_.Kind[a] != TCellFloodScratch::kFlooded) continue;
+      double steepest = 0;
+      for (int n = 0; n < 8; ++n) {
+        const int below = s_.Level[a + static_cast<std::size_t>(offset_[n])];
+        if (below >= s_.Level[a]) continue;
+        const double slope =
+            (s_.Level[a] - below) *
+            (NeighbourDx[n] != 0 && NeighbourDy[n] != 0 ? 0.70710678118654752440 : 1.0);
+        if (slope > steepest) {
+          steepest = slope;
+          s_.Link[a] = static_cast<std::uint8_t>(n);
         }
       }
+    }
+  }
+
+  // The owned flooded cells pass their area on to the owned flooded cells and the sea they drain
+  // to, the last reached first (each cell drains to one reached before it).
+  void CountAreas() {
+    for (auto c = s_.Reached.rbegin(); c != s_.Reached.rend(); ++c) {
+      const std::size_t a = static_cast<std::size_t>(*c);
+      if (s_.Kind[a] != TCellFloodScratch::kFlooded || !s_.Owned[a]) continue;
+      const std::size_t r = a + static_cast<std::size_t>(offset_[s_.Link[a]]);
+      if (s_.Owned[r] && s_.Kind[r] != TCellFloodScratch::kSeed) s_.Area[r] += s_.Area[a];
+    }
   }
 
   const TFineWater& fine_;
-  int k_, n_, x0_, y0_, ownX_, ownY_;
+  int k_, n_, m_, x0_, y0_, ownX_, ownY_;
+  std::ptrdiff_t offset_[8];
   TCellFloodScratch& s_;
 };
 
