@@ -397,6 +397,12 @@ class TLatticeCellFlood {
       }
     SeedSeaAndEdge();
     SeedNodesAndSegments(sx, sy);
+    // The next lattice cells' own cells are not this one's to route: water leaves this lattice
+    // cell only through a seed, whose level every lattice cell around it sees alike.
+    for (int lx = 0; lx < n_; ++lx)
+      for (int ly = 0; ly < n_; ++ly)
+        if (!s_.Owned[At(lx, ly)] && s_.Kind[At(lx, ly)] == TCellFloodScratch::kUnreached)
+          s_.Kind[At(lx, ly)] = TCellFloodScratch::kWall;
     Flood();
     TakeSteepestWays();
     CountAreas();
