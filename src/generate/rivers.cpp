@@ -232,6 +232,7 @@ struct TSegment {
   std::uint8_t Link = DrainsOut;
   std::array<int, 34> Level{};  // 0: the node; Length + 1: where it runs into
   bool Lake = false;            // from a node of a lake: its cells below the level are the lake
+  bool Submerged = false;       // between two nodes of a lake: all its cells are the lake
   std::size_t Node = 0;         // the node's index on the lattice
 };
 
@@ -292,6 +293,7 @@ class TFineWater {
       return s;
     }
     s.Length = k_ / 2 - 1;
+    s.Submerged = s.Submerged && other.Submerged;
     FillLevels(s, level);
     return s;
   }
@@ -319,6 +321,7 @@ class TFineWater {
     s.Length = k_ - 1;
     const std::size_t end = lattice_.Routing.Receiver(s.Node);
     s.Lake = lattice_.Lake[s.Node] != 0;
+    s.Submerged = s.Lake && lattice_.Lake[end] != 0;
     FillLevels(s, lattice_.Routing.Level[end]);
     return s;
   }
@@ -421,8 +424,10 @@ class TLatticeCellFlood {
         out.Lake[i] = lake ? 255 : 0;
         if (lake) out.WaterSurface[i] = static_cast<std::uint16_t>(s_.Level[a]);
         out.Drainage[i] = DrainageOf(s_.Area[a]);
-        // Under a lake the floor stays; elsewhere a pit is filled and a segment's rock breached.
-        out.Rock[i] = static_cast<std::uint16_t>(lake ? s_.Rock[a] : s_.Level[a]);
+        // Under a lake the floor stays (breached below the water where a lake's segment crosses
+        // higher rock); elsewhere a pit is filled and a segment's rock breached.
+        out.Rock[i] =
+            static_cast<std::uint16_t>(lake ? std::min(s_.Rock[a], s_.Level[a] - 1) : s_.Level[a]);
       }
   }
 
@@ -438,7 +443,7 @@ class TLatticeCellFlood {
     s_.Kind[a] = kind;
     s_.Level[a] = level;
     s_.Link[a] = link;
-    s_.Lake[a] = lake && s_.Rock[a] < level;
+    s_.Lake[a] = lake;
     s_.Area[a] = area;
   }
 
@@ -468,7 +473,8 @@ class TLatticeCellFlood {
           if (!Inside(lx, ly)) break;  // it leaves this lattice cell
           const std::size_t a = At(lx, ly);
           if (s_.Kind[a] == TCellFloodScratch::kUnreached)
-            Seed(a, TCellFloodScratch::kSeed, s.Level[static_cast<std::size_t>(t)], s.Link, s.Lake,
+            Seed(a, TCellFloodScratch::kSeed, s.Level[static_cast<std::size_t>(t)], s.Link,
+                 s.Submerged || (s.Lake && s_.Rock[a] < s.Level[static_cast<std::size_t>(t)]),
                  area);
         }
       }
@@ -573,8 +579,7 @@ TRiverLines RiverLinesNear(const TFineWater& fine, const TWaterRegion& region) {
       if (area < lattice.RiverArea) continue;
       // A lake's river begins where its outflow leaves the lake's water.
       const TSegment s = fine.Segment(nx, ny);
-      if (s.Lake && s.Link != DrainsOut && lattice.Lake[lattice.Routing.Receiver(node)] != 0)
-        continue;
+      if (s.Submerged) continue;
       const double width = RiverWidth(area, lattice.RiverArea);
       const std::uint32_t cells = lattice.Area[node] * static_cast<std::uint32_t>(k * k);
       for (int t = 0; t <= s.Length; ++t) {
