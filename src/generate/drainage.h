@@ -11,6 +11,9 @@
 // following the receivers from any land cell reaches the sea or the edge, and the level never rises
 // on the way.
 //
+// The rivers and lakes stage routes a whole map this way only up to the classic size; a finer map
+// routes its classic lattice and refines each lattice cell locally (generate/rivers.h has the bound).
+//
 // Drainage area is counted in whole cells, each cell adding itself to every cell below it on its
 // path, in integers, so the counts never depend on the order of the additions.
 #pragma once
