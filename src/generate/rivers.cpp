@@ -480,9 +480,13 @@ class TLatticeCellFlood {
       }
   }
 
+  std::uint64_t Key(std::size_t a, std::uint32_t order) const {
+    return static_cast<std::uint64_t>(s_.Level[a]) << 40 | static_cast<std::uint64_t>(order) << 20 |
+           a;
+  }
+
   void Open(std::size_t a, std::uint32_t order) {
-    const std::uint64_t key =
-        static_cast<std::uint64_t>(s_.Level[a]) << 40 | static_cast<std::uint64_t>(order) << 20 | a;
+    const std::uint64_t key = Key(a, order);
     std::size_t at = s_.Open.size();
     s_.Open.push_back(key);
     for (; at > s_.Head && s_.Open[at - 1] > key; --at) s_.Open[at] = s_.Open[at - 1];
@@ -496,9 +500,12 @@ class TLatticeCellFlood {
     std::uint32_t order = 0;
     s_.Open.clear();
     s_.Head = 0;
+    if (std::find(s_.Kind.begin(), s_.Kind.end(), TCellFloodScratch::kUnreached) == s_.Kind.end())
+      return;  // all sea, edge and seeds: nothing to flood
     for (std::size_t a = 0; a < s_.Kind.size(); ++a)
       if (s_.Kind[a] == TCellFloodScratch::kSeed || s_.Kind[a] == TCellFloodScratch::kOut)
-        Open(a, order++);
+        s_.Open.push_back(Key(a, order++));
+    std::sort(s_.Open.begin(), s_.Open.end());
     while (s_.Head < s_.Open.size()) {
       const std::size_t c = s_.Open[s_.Head++] & 0xFFFFF;
       s_.Reached.push_back(static_cast<std::int32_t>(c));
