@@ -10,7 +10,6 @@ namespace orvane {
 namespace {
 
 constexpr int kLevels = 65536;
-constexpr double kDiagonalStep = 0.70710678118654752440;  // 1 / sqrt 2
 
 // The neighbour that is `link` seen from the other side.
 constexpr std::uint8_t Opposite(int link) { return static_cast<std::uint8_t>(7 - link); }
@@ -153,12 +152,9 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
         const int at = flood[f].Level;
         auto link = static_cast<std::uint8_t>(flood[f].HeightOrLink);
         if (link != DrainsOut) {
-          double steepest = 0;
+          std::int64_t steepest = 0;
           for (int n = 0; n < 8; ++n) {
-            const int below = flood[f + offset[n]].Level;
-            if (below >= at) continue;
-            const double slope =
-                (at - below) * (NeighbourDx[n] != 0 && NeighbourDy[n] != 0 ? kDiagonalStep : 1.0);
+            const std::int64_t slope = Steepness(std::max(0, at - flood[f + offset[n]].Level), n);
             if (slope > steepest) {
               steepest = slope;
               link = static_cast<std::uint8_t>(n);

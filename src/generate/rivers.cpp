@@ -527,13 +527,10 @@ class TLatticeCellFlood {
     for (const std::int32_t reached : s_.Reached) {
       const std::size_t a = static_cast<std::size_t>(reached);
       if (s_.Kind[a] != TCellFloodScratch::kFlooded) continue;
-      double steepest = 0;
+      std::int64_t steepest = 0;
       for (int n = 0; n < 8; ++n) {
         const int below = s_.Level[a + static_cast<std::size_t>(offset_[n])];
-        if (below >= s_.Level[a]) continue;
-        const double slope =
-            (s_.Level[a] - below) *
-            (NeighbourDx[n] != 0 && NeighbourDy[n] != 0 ? 0.70710678118654752440 : 1.0);
+        const std::int64_t slope = Steepness(below < s_.Level[a] ? s_.Level[a] - below : 0, n);
         if (slope > steepest) {
           steepest = slope;
           s_.Link[a] = static_cast<std::uint8_t>(n);
