@@ -130,9 +130,8 @@ int ParseOneOf(const std::string& text, int low, int high, bool (*allowed)(int),
 }
 
 int ParseSize(const std::string& text) {
-  return ParseOneOf(
-      text, MapSides.front(), MapSides.back(), IsMapSide,
-      "--size " + Quoted(text) + ": the map's side must be 257, 513, 1025, 2049 or 4097");
+  return ParseOneOf(text, MapSides.front(), MapSides.back(), IsMapSide,
+                    "--size " + Quoted(text) + ": the map's side must be " + MapSidesText);
 }
 
 std::pair<int, int> ParseAerialSize(const std::string& text) {
@@ -275,7 +274,8 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
       "--contact-sheet", a.ContactSheet, "FILE",
       "with --seeds, write the batch's satellite views as one picture, the seed under each (.png)");
   single("--size", a.Size, "N",
-         "the map's side in cells: 257, 513 (the default), 1025, 2049 or 4097; every size is the"
+         "the map's side in cells: 257, 513 (the default), 1025, 2049, 4097, 8193 or 16385; every"
+         " size is the"
          " same land in finer or coarser detail");
   single("--erosion", a.Erosion, "N",
          "let rivers carve valleys, slopes creep and rock fall, strength 0..100 (0, the default, is"
@@ -290,7 +290,7 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
          " shallower the hollows that keep their water; try 50)");
   single("--aerial-size", a.AerialSize, "WxH",
          "the aerial picture's size, W a multiple of 4 up to 8192, H up to 4096 (default "
-         "1024x512 at 513, scaled with the map up to 4096x2048)");
+         "1024x512 at 513, scaled with the map: 4096x2048 at 2049 and 4097, 8192x4096 above)");
   app.add_option("--set", a.Sets, "set a settings row by its exact name (repeatable)")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false);
