@@ -67,4 +67,11 @@ std::optional<std::string> MemoryShortfall(std::uint64_t need, std::optional<std
          BytesText(*room) + " free";
 }
 
+std::optional<std::string> NewMapShortfall(const TMapOptions& options, std::uint64_t released) {
+  const auto room = MemoryRoom();
+  return MemoryShortfall(MapMemoryNeed(options),
+                         room ? std::optional<std::uint64_t>(*room + released) : std::nullopt,
+                         options.Side);
+}
+
 }  // namespace orvane::session

@@ -35,4 +35,9 @@ std::uint64_t MapMemoryNeed(const TMapOptions& options);
 std::optional<std::string> MemoryShortfall(std::uint64_t need, std::optional<std::uint64_t> room,
                                            int side);
 
+// The same for a New Map of `options` alone, against what the machine has free now and the
+// `released` bytes the map it replaces gives back first: the window's check before a size is
+// taken and before New Map.
+std::optional<std::string> NewMapShortfall(const TMapOptions& options, std::uint64_t released);
+
 }  // namespace orvane::session
