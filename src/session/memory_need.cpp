@@ -32,31 +32,59 @@ std::uint64_t RenderBytes(const TRequest& request, int side) {
   return bytes;
 }
 
-// The heightmaps in EXR and TIFF are made whole in memory before they are written (their
-// libraries seek back); the other exports stream in bands of rows.
+// The exports stream in bands of rows, except the EXR and TIFF heightmaps and a mesh's texture,
+// which are made whole in memory before they are written, one file at a time.
 std::uint64_t ExportBytes(const exports::TExportRequest& exports, int side) {
   using exports::THeightmapFormat;
-  if (!exports.Heightmap) return 0;
-  if (exports.HeightmapFormat == THeightmapFormat::Exr) return Cells(side) * 2;
-  if (exports.HeightmapFormat == THeightmapFormat::Tiff) return Cells(side) * 4;
-  return 0;
+  double perCell = 0;
+  if (exports.Heightmap && (exports.HeightmapFormat == THeightmapFormat::Exr ||
+                            exports.HeightmapFormat == THeightmapFormat::Tiff))
+    perCell = HeightFileBytesPerCell;
+  if (exports.Mesh) perCell = std::max(perCell, MeshTextureBytesPerCell);
+  return static_cast<std::uint64_t>(perCell * static_cast<double>(Cells(side)));
 }
+
+bool Eroded(const TMapOptions& options) { return options.ErosionStrength > ErosionOff; }
+bool Watered(const TMapOptions& options) {
+  return options.Rivers > RiversOff || options.Lakes > LakesOff;
+}
+
+// The peak beside the layers while the map is made.
+std::uint64_t GeneratingBytes(const TMapOptions& options) {
+  double perCell = GeneratingBytesPerCell;
+  if (Eroded(options)) perCell += ErodingBytesPerCell;
+  if (Watered(options)) perCell += WaterBytesPerCell;
+  return static_cast<std::uint64_t>(perCell * static_cast<double>(Cells(options.Side)));
+}
+
+// What the made map keeps beside its layers.
+std::uint64_t TraceBytes(const TMapOptions& options) {
+  double perCell = 0;
+  if (Eroded(options)) perCell += ErodedTraceBytesPerCell;
+  if (Watered(options)) perCell += WaterTraceBytesPerCell;
+  return static_cast<std::uint64_t>(perCell * static_cast<double>(Cells(options.Side)));
+}
+
+// A twentieth more for what the figures above leave out: the encoders' bands, threads' stacks.
+std::uint64_t WithMargin(std::uint64_t bytes) { return bytes + bytes / 20; }
 
 }  // namespace
 
 std::uint64_t MapMemoryNeed(const TMapOptions& options) {
-  double perCell = GeneratingBytesPerCell;
-  if (options.ErosionStrength > ErosionOff) perCell += ErodingBytesPerCell;
-  if (options.ErosionStrength > ErosionOff || options.Rivers > RiversOff ||
-      options.Lakes > LakesOff)
-    perCell += WaterBytesPerCell;
-  return ProcessBytes + TMap::Bytes(options.Side) +
-         static_cast<std::uint64_t>(perCell * static_cast<double>(Cells(options.Side)));
+  return WithMargin(ProcessBytes + TMap::Bytes(options.Side) + GeneratingBytes(options));
 }
 
+// The views come first and give their buffer back before the exports, so the outputs' peak is
+// the larger of the two; the map is made before either.
 std::uint64_t MemoryNeed(const TRequest& request, int side) {
-  const std::uint64_t map = request.NewMap ? MapMemoryNeed(*request.NewMap) : ProcessBytes;
-  return map + RenderBytes(request, side) + ExportBytes(request.Exports, side);
+  TMapOptions options;
+  options.Side = side;
+  if (request.NewMap) options = *request.NewMap;
+  const std::uint64_t outputs =
+      std::max(RenderBytes(request, side), ExportBytes(request.Exports, side));
+  const std::uint64_t beside =
+      request.NewMap ? std::max(GeneratingBytes(options), TraceBytes(options) + outputs) : outputs;
+  return WithMargin(ProcessBytes + (request.NewMap ? TMap::Bytes(side) : 0) + beside);
 }
 
 std::optional<std::string> MemoryShortfall(std::uint64_t need, std::optional<std::uint64_t> room,
