@@ -13,6 +13,7 @@
 
 #include "cli/suggest.h"
 #include "export/formats.h"
+#include "export/mesh.h"
 #include "export/region.h"
 #include "model/map_options.h"
 #include "session/plan.h"
@@ -454,6 +455,12 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
     const std::string rule = "--mesh-step " + Quoted(a.MeshStep) + ": must be 1..4096";
     exports.MeshStep = WholeInRange(a.MeshStep, 1, 4096, rule, rule);
   }
+  if (exports.Mesh && exports.MeshFormat == exports::TMeshFormat::Glb &&
+      !exports::GlbFits(request.NewMap->Side, exports.MeshStep))
+    throw TUsageError("--mesh " + Quoted(*exports.Mesh) + ": a .glb of a " +
+                      std::to_string(request.NewMap->Side) + " map at mesh step " +
+                      std::to_string(exports.MeshStep) +
+                      " passes the format's 4 GB; take --mesh-step 2 or more");
   if (a.Has("--tiles"))
     exports.Tiles = ParseOneOf(a.Tiles, 2, 8, exports::IsTileCount,
                                "--tiles " + Quoted(a.Tiles) + ": must be 2, 4 or 8");

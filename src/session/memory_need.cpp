@@ -37,9 +37,10 @@ std::uint64_t RenderBytes(const TRequest& request, int side) {
 std::uint64_t ExportBytes(const exports::TExportRequest& exports, int side) {
   using exports::THeightmapFormat;
   double perCell = 0;
-  if (exports.Heightmap && (exports.HeightmapFormat == THeightmapFormat::Exr ||
-                            exports.HeightmapFormat == THeightmapFormat::Tiff))
-    perCell = HeightFileBytesPerCell;
+  if (exports.Heightmap && exports.HeightmapFormat == THeightmapFormat::Exr)
+    perCell = ExrBytesPerCell;
+  if (exports.Heightmap && exports.HeightmapFormat == THeightmapFormat::Tiff)
+    perCell = TiffBytesPerCell;
   if (exports.Mesh) perCell = std::max(perCell, MeshTextureBytesPerCell);
   return static_cast<std::uint64_t>(perCell * static_cast<double>(Cells(side)));
 }

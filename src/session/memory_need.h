@@ -13,17 +13,20 @@ namespace orvane::session {
 
 // Bytes a cell of the map needs beyond its six layers (TMap::Bytes, 30 a cell), measured with
 // /usr/bin/time at 2049 and 8193 (docs/cli.md has the table per size). While the map is made: the
-// foliage's tree plane, and at their peak the erosion's traces and the water's routing and planes.
+// foliage's tree plane, and at their peak the erosion's traces with the drainage routing, and the
+// water's planes (rivers or lakes, with or without erosion).
 inline constexpr double GeneratingBytesPerCell = 1.0;
 inline constexpr double ErodingBytesPerCell = 4.0;
-inline constexpr double WaterBytesPerCell = 9.0;
+inline constexpr double WaterBytesPerCell = 6.0;
 // What a made map keeps beside its layers for the outputs: the flow, sediment and drainage traces
 // of an eroded map, and the water's surface, river and lake planes.
 inline constexpr double ErodedTraceBytesPerCell = 4.0;
 inline constexpr double WaterTraceBytesPerCell = 4.0;
-// The EXR and TIFF heightmaps are put together in memory before they are written: at most about
-// 2 bytes a cell compressed, held twice while their buffer grows. A mesh's texture PNG likewise.
-inline constexpr double HeightFileBytesPerCell = 4.0;
+// Files put together in memory before they are written: the EXR heightmap (in chunks, about 2
+// bytes a cell compressed), the TIFF heightmap (held twice while its buffer grows) and a mesh's
+// texture PNG.
+inline constexpr double ExrBytesPerCell = 2.0;
+inline constexpr double TiffBytesPerCell = 4.0;
 inline constexpr double MeshTextureBytesPerCell = 3.0;
 
 // Bytes the process takes beside its map whatever it does: code, tables and the classic lattice.

@@ -63,6 +63,7 @@ const TBadInput BadInputs[] = {
     {"heightmap type unknown", {"--heightmap", "heights.bmp"}, ".bmp"},
     {"map size not offered", {"--size", "1000"}, "257, 513, 1025, 2049, 4097, 8193 or 16385"},
     {"map size of 2^n", {"--size", "1024"}, "\"1024\""},
+    {"glb past 4 GB", {"--size", "16385", "--mesh", "w.glb"}, "passes the format's 4 GB"},
     {"map size that wraps to 513 as an int", {"--size", "4294967809"}, "\"4294967809\""},
     {"map size not a number", {"--size", "big"}, "\"big\""},
     {"map size given twice", {"--size", "513", "--size", "1025"}, "--size given twice"},
