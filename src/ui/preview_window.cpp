@@ -16,6 +16,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "session/memory_need.h"
+#include "system/memory_room.h"
 #include "ui/app_identity.h"
 #include "ui/picture_view.h"
 #include "ui/terrain_tab.h"
@@ -34,6 +36,16 @@ QString DroppedFile(const QMimeData* data) {
   for (const QUrl& url : data->urls())
     if (url.isLocalFile()) return url.toLocalFile();
   return {};
+}
+
+// A size in the list: the classic one named so, the others with the memory a map of theirs needs.
+QString SizeItemText(int side) {
+  if (side == GridSize) return QStringLiteral("%1 x %1 (classic)").arg(side);
+  TMapOptions options;
+  options.Side = side;
+  return QStringLiteral("%1 x %1, %2")
+      .arg(side)
+      .arg(QString::fromStdString(BytesText(session::MapMemoryNeed(options))));
 }
 
 }  // namespace
@@ -59,11 +71,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* sizeLabel = new QLabel(QStringLiteral("Map si&ze:"), this);
   sizeBox_ = new QComboBox(this);
   sizeBox_->setObjectName(QStringLiteral("sizeBox"));
-  for (int side : MapSides)
-    sizeBox_->addItem(QStringLiteral("%1 x %1%2")
-                          .arg(side)
-                          .arg(side == GridSize ? QStringLiteral(" (classic)") : QString()),
-                      side);
+  for (int side : MapSides) sizeBox_->addItem(SizeItemText(side), side);
   sizeBox_->setToolTip(
       QStringLiteral("The size New Map makes the map: the same land in coarser or finer detail"));
   sizeLabel->setBuddy(sizeBox_);
@@ -217,8 +225,15 @@ void PreviewWindow::optionsChosen() {
   options.TalusDegrees = talusBox_->value();
   options.Rivers = riversBox_->value();
   options.Lakes = lakesBox_->value();
+  // A map the machine cannot hold is refused before it is begun; the map the preview holds at a
+  // large size gives its memory back before a new one is made.
+  const int held = source_.options.Side;
+  const auto shortfall =
+      session::NewMapShortfall(options, held >= PreviewQuickFrom ? TMap::Bytes(held) : 0);
+  if (shortfall) stateText_->setText(QString::fromStdString("Not this size: " + *shortfall));
   // The owner decides; it answers with setSource, which shows what holds now.
-  if (options != source_.options) emit mapOptionsChosen(options);
+  else if (options != source_.options)
+    emit mapOptionsChosen(options);
   showOptions();
 }
 
