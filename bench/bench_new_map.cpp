@@ -10,6 +10,7 @@
 #include "generate/drainage.h"
 #include "generate/erosion.h"
 #include "generate/new_map.h"
+#include "generate/rivers.h"
 #include "model/tables.h"
 #include "system/parallel.h"
 
@@ -53,21 +54,37 @@ BENCHMARK(BM_NewMapEroded)
     ->Args({513, 50})
     ->Args({2049, 0})
     ->Args({2049, 50})
+    ->Args({4097, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 // Flow routing with the depressions handled, and drainage area, over the plain rock of a map of
-// the given side (arg 0), as the rivers and lakes stage does it.
+// the given side (arg 0), as the rivers and lakes stage does it: the whole rock at once on the
+// classic map, the lattice and its refinement in every lattice cell on a finer one.
 void BM_Drainage(benchmark::State& state) {
   TBench bench(1);
   TMapOptions options;
   options.Side = static_cast<int>(state.range(0));
   bench.NewMap(options);
   const int seaLevel = bench.Tables.SnapshotSettings[RowWaterLevel].Value;
+  const std::uint16_t* rock = bench.Map->Rock.Heights();
+  if (options.Side <= GridSize) {
+    for (auto _ : state) {
+      TFlowRouting routing;
+      RouteFlow(options.Side, rock, seaLevel, false, routing);
+      benchmark::DoNotOptimize(DrainageArea(routing)[0]);
+    }
+    return;
+  }
+  const std::size_t k = static_cast<std::size_t>(ScaleOf(options.Side).Fine);
+  std::vector<std::uint16_t> nodes(static_cast<std::size_t>(GridSize) * GridSize);
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    nodes[i] =
+        rock[k * (i / GridSize) * static_cast<std::size_t>(options.Side) + k * (i % GridSize)];
+  const TWaterRegion whole{0, 0, options.Side, options.Side};
   for (auto _ : state) {
-    TFlowRouting routing;
-    RouteFlow(options.Side, bench.Map->Rock.Heights(), seaLevel, false, routing);
-    benchmark::DoNotOptimize(DrainageArea(routing)[0]);
+    const TLatticeWater lattice = RouteLatticeWater(options.Side, nodes.data(), options, seaLevel);
+    benchmark::DoNotOptimize(RegionWater(lattice, {whole, rock}, whole).Drainage[0]);
   }
 }
 BENCHMARK(BM_Drainage)->Arg(513)->Arg(4097)->Unit(benchmark::kMillisecond)->UseRealTime();

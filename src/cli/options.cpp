@@ -13,6 +13,7 @@
 
 #include "cli/suggest.h"
 #include "export/formats.h"
+#include "export/mesh.h"
 #include "export/region.h"
 #include "model/map_options.h"
 #include "session/plan.h"
@@ -145,9 +146,8 @@ const TPreset& FindNamedPreset(const std::string& name) {
 }
 
 int ParseSize(const std::string& text) {
-  return ParseOneOf(
-      text, MapSides.front(), MapSides.back(), IsMapSide,
-      "--size " + Quoted(text) + ": the map's side must be 257, 513, 1025, 2049 or 4097");
+  return ParseOneOf(text, MapSides.front(), MapSides.back(), IsMapSide,
+                    "--size " + Quoted(text) + ": the map's side must be " + MapSidesText);
 }
 
 std::pair<int, int> ParseAerialSize(const std::string& text) {
@@ -290,7 +290,8 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
       "--contact-sheet", a.ContactSheet, "FILE",
       "with --seeds, write the batch's satellite views as one picture, the seed under each (.png)");
   single("--size", a.Size, "N",
-         "the map's side in cells: 257, 513 (the default), 1025, 2049 or 4097; every size is the"
+         "the map's side in cells: 257, 513 (the default), 1025, 2049, 4097, 8193 or 16385; every"
+         " size is the"
          " same land in finer or coarser detail");
   single("--erosion", a.Erosion, "N",
          "let rivers carve valleys, slopes creep and rock fall, strength 0..100 (0, the default, is"
@@ -308,7 +309,7 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
          " toward the edges)");
   single("--aerial-size", a.AerialSize, "WxH",
          "the aerial picture's size, W a multiple of 4 up to 8192, H up to 4096 (default "
-         "1024x512 at 513, scaled with the map up to 4096x2048)");
+         "1024x512 at 513, scaled with the map: 4096x2048 at 2049 and 4097, 8192x4096 above)");
   app.add_option("--set", a.Sets, "set a settings row by its exact name (repeatable)")
       ->type_name("NAME=VALUE")
       ->allow_extra_args(false);
@@ -482,6 +483,12 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
     const std::string rule = "--mesh-step " + Quoted(a.MeshStep) + ": must be 1..4096";
     exports.MeshStep = WholeInRange(a.MeshStep, 1, 4096, rule, rule);
   }
+  if (exports.Mesh && exports.MeshFormat == exports::TMeshFormat::Glb &&
+      !exports::GlbFits(request.NewMap->Side, exports.MeshStep))
+    throw TUsageError("--mesh " + Quoted(*exports.Mesh) + ": a .glb of a " +
+                      std::to_string(request.NewMap->Side) + " map at mesh step " +
+                      std::to_string(exports.MeshStep) +
+                      " passes the format's 4 GB; take --mesh-step 2 or more");
   if (a.Has("--tiles"))
     exports.Tiles = ParseOneOf(a.Tiles, 2, 8, exports::IsTileCount,
                                "--tiles " + Quoted(a.Tiles) + ": must be 2, 4 or 8");

@@ -18,9 +18,12 @@
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
 #include "model/numeric.h"
+#include "session/memory_need.h"
 #include "session/plan.h"
 #include "session/run_request.h"
 #include "session/world.h"
+#include "system/memory_room.h"
+#include "system/parallel.h"
 #include "system/save_file.h"
 
 namespace orvane::cli {
@@ -152,6 +155,18 @@ class TRun {
   TStatus status_;
 };
 
+// A message when the run needs more memory than the machine has free: a batch makes a map on each
+// core at a time.
+std::optional<std::string> MemoryShortfallOf(const TOptions& options) {
+  const session::TRequest& request = options.Request;
+  const int side = request.NewMap->Side;
+  const std::uint64_t maps =
+      options.Seeds.empty() ? 1
+                            : static_cast<std::uint64_t>(std::min<std::size_t>(
+                                  static_cast<std::size_t>(WorkerCount()), options.Seeds.size()));
+  return session::MemoryShortfall(maps * session::MemoryNeed(request, side), MemoryRoom(), side);
+}
+
 // Everything RunCli does; an allocation that fails on the way (std::bad_alloc) is left to it.
 int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
         TProgressStyle progress) {
@@ -198,6 +213,11 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     }
   }
   plans.clear();
+  // So is a map the machine cannot hold.
+  if (const auto shortfall = MemoryShortfallOf(options)) {
+    err << Program << ": " << *shortfall << '\n';
+    return ExitFailed;
+  }
 
   TRun run(std::move(tables), rng, options, out, err, progress);
   try {

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "export/masks.h"
@@ -114,9 +115,17 @@ std::vector<TTrace> TracesOf(const TMap& map) {
   return traces;
 }
 
+void CheckMeshFits(int side, const TExportRequest& request) {
+  if (request.Mesh && request.MeshFormat == TMeshFormat::Glb && !GlbFits(side, request.MeshStep))
+    throw std::invalid_argument("a .glb of a " + std::to_string(side) + " map at mesh step " +
+                                std::to_string(request.MeshStep) +
+                                " passes the format's 4 GB; take a larger mesh step");
+}
+
 std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces,
                                      const TExportRequest& request) {
   Check(request);
+  CheckMeshFits(side, request);
   std::vector<TExportFile> files;
   const auto pieces = Pieces(side, request.Tiles);
   const auto each = [&](TExportKind kind, auto&& path) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -91,21 +92,36 @@ void WriteHeightRaw16(const TMap& map, const TRegion& region, const TByteSink& s
 namespace {
 
 // An OpenEXR output stream in memory: the library seeks back to fill in its table of line offsets.
+// The file is kept in chunks, so that it never stands in memory twice while it grows (a 16385
+// map's takes some 450 MB).
 class TExrMemory : public Imf::OStream {
  public:
   TExrMemory() : Imf::OStream("memory") {}
   void write(const char c[], int n) override {
-    if (position_ + n > bytes_.size()) bytes_.resize(position_ + n);
-    std::memcpy(bytes_.data() + position_, c, static_cast<std::size_t>(n));
-    position_ += static_cast<std::size_t>(n);
+    while (n > 0) {
+      const std::size_t chunk = position_ / kChunk, at = position_ % kChunk;
+      while (chunks_.size() <= chunk) chunks_.emplace_back(new char[kChunk]);
+      const std::size_t take = std::min(static_cast<std::size_t>(n), kChunk - at);
+      std::memcpy(chunks_[chunk].get() + at, c, take);
+      position_ += take;
+      c += take;
+      n -= static_cast<int>(take);
+      size_ = std::max(size_, position_);
+    }
   }
   std::uint64_t tellp() override { return position_; }
   void seekp(std::uint64_t pos) override { position_ = pos; }
-  const std::vector<char>& Bytes() const { return bytes_; }
+  // Gives the file to the sink, chunk by chunk.
+  void SendTo(const TByteSink& sink) const {
+    for (std::size_t at = 0; at < size_; at += kChunk)
+      sink(chunks_[at / kChunk].get(), std::min(kChunk, size_ - at));
+  }
 
  private:
-  std::vector<char> bytes_;
+  static constexpr std::size_t kChunk = std::size_t{16} << 20;
+  std::vector<std::unique_ptr<char[]>> chunks_;
   std::size_t position_ = 0;
+  std::size_t size_ = 0;
 };
 
 }  // namespace
@@ -149,7 +165,7 @@ void WriteHeightExr(const TMap& map, const TUnits& units, const TRegion& region,
     throw std::runtime_error(std::string("The EXR heightmap could not be encoded: ") +
                              error.what());
   }
-  sink(memory.Bytes().data(), memory.Bytes().size());
+  memory.SendTo(sink);
 }
 
 namespace {

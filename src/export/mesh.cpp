@@ -1,6 +1,7 @@
 #include "export/mesh.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 #include "picture/png_stream.h"
@@ -18,6 +19,11 @@ std::vector<int> MeshLines(int side, int step) {
 TMeshSize SurfaceSize(int side, int step) {
   const std::uint64_t n = MeshLines(side, step).size();
   return TMeshSize{n * n, 2 * (n - 1) * (n - 1)};
+}
+
+bool GlbFits(int side, int step) {
+  const TMeshSize mesh = SurfaceSize(side, step);
+  return 32 * mesh.Vertices + 12 * mesh.Triangles <= std::numeric_limits<std::uint32_t>::max();
 }
 
 TMeshSize SolidSize(int side, int step) {

@@ -33,6 +33,10 @@ struct TMeshSize {
 TMeshSize SurfaceSize(int side, int step);
 // The closed solid of the .stl: the surface, four side walls and the base.
 TMeshSize SolidSize(int side, int step);
+// Whether a .glb of a map of `side` cells at `step` stays within the format's 4 GB: 32 bytes a
+// vertex (position, normal, texture place) and 12 a triangle, before its texture. A 16385 map at
+// step 1 does not; an 8193 map does.
+bool GlbFits(int side, int step);
 
 // The texture of every mesh: the Final colours of the region's cells, one pixel a cell, as an 8-bit
 // RGB PNG: what the satellite picture shows inside its frame.

@@ -3,18 +3,121 @@
 #include <algorithm>
 #include <array>
 
+#include "system/parallel.h"
+
 namespace orvane {
 
 namespace {
 
-constexpr std::uint8_t kUnreached = 0xFF;
 constexpr int kLevels = 65536;
-constexpr double kDiagonalStep = 0.70710678118654752440;  // 1 / sqrt 2
 
 // The neighbour that is `link` seen from the other side.
 constexpr std::uint8_t Opposite(int link) { return static_cast<std::uint8_t>(7 - link); }
 static_assert(NeighbourDx[Opposite(0)] == -NeighbourDx[0] &&
               NeighbourDy[Opposite(3)] == -NeighbourDy[3]);
+
+// What the flood keeps of a cell, in 8 bytes so that a visit to a neighbour reads one place. The
+// flood runs on the map with a ring of one cell around it that counts as reached, so no visit
+// looks past the edge.
+struct TFloodCell {
+  static constexpr std::int32_t Unreached = -2;
+  // Its follower in the queue of its level (-1 at the tail), or Unreached.
+  std::int32_t Next;
+  // Its level once reached.
+  std::uint16_t Level;
+  // Its height until reached; then the neighbour 0..7 that reached it, or DrainsOut.
+  std::uint16_t HeightOrLink;
+};
+
+// The flood: one first-in, first-out queue per level, linked through the cells. A queue only grows
+// while it is the lowest open one, at its tail.
+class TFlood {
+ public:
+  TFlood(int side, const std::uint16_t* heights, int seaLevel)
+      : side_(side), stride_(static_cast<std::size_t>(side) + 2), cells_(stride_ * stride_) {
+    for (int n = 0; n < 8; ++n)
+      offset_[n] =
+          static_cast<std::ptrdiff_t>(NeighbourDx[n]) * static_cast<std::ptrdiff_t>(stride_) +
+          NeighbourDy[n];
+    Seed(heights, seaLevel);
+  }
+
+  std::size_t Index(int x, int y) const {
+    return static_cast<std::size_t>(x + 1) * stride_ + static_cast<std::size_t>(y + 1);
+  }
+
+  // Floods the land from the lowest open cell upward, telling `reached(c)` each cell in turn.
+  template <typename Reached>
+  void Run(Reached&& reached) {
+    TFloodCell* cell = cells_.data();
+    for (int at = 0; at < kLevels; ++at)
+      for (std::int32_t queued = head_[static_cast<std::size_t>(at)]; queued >= 0;
+           queued = cell[static_cast<std::size_t>(queued)].Next) {
+        const std::size_t c = static_cast<std::size_t>(queued);
+        reached(c);
+        for (int n = 0; n < 8; ++n) {
+          TFloodCell& next = cell[c + offset_[n]];
+          // Reached from c: it drains to c, and a cell lower than c's level is filled up to it.
+          if (next.Next == TFloodCell::Unreached)
+            Open(c + offset_[n], Opposite(n), std::max<int>(next.HeightOrLink, at));
+        }
+      }
+  }
+
+  const TFloodCell& operator[](std::size_t i) const { return cells_[i]; }
+  std::size_t Stride() const { return stride_; }
+
+ private:
+  // The sea drains out; land on the edge drains across it; land on the shore drains into its first
+  // sea neighbour. The ring around the map is reached and never queued.
+  void Seed(const std::uint16_t* heights, int seaLevel) {
+    const std::size_t side = static_cast<std::size_t>(side_);
+    const auto isSea = [&](std::size_t i) { return static_cast<int>(heights[i]) < seaLevel; };
+    std::fill(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(stride_),
+              TFloodCell{-1, 0, DrainsOut});
+    std::fill(cells_.end() - static_cast<std::ptrdiff_t>(stride_), cells_.end(),
+              TFloodCell{-1, 0, DrainsOut});
+    for (int x = 0; x < side_; ++x) {
+      const std::size_t column = static_cast<std::size_t>(x) * side;
+      cells_[Index(x, -1)] = cells_[Index(x, side_)] = TFloodCell{-1, 0, DrainsOut};
+      for (int y = 0; y < side_; ++y) {
+        const std::size_t i = column + static_cast<std::size_t>(y);
+        const std::size_t f = Index(x, y);
+        if (isSea(i)) {
+          cells_[f] = {-1, heights[i], DrainsOut};
+          continue;
+        }
+        cells_[f] = {TFloodCell::Unreached, 0, heights[i]};
+        if (x == 0 || y == 0 || x == side_ - 1 || y == side_ - 1) {
+          Open(f, DrainsOut, heights[i]);
+          continue;
+        }
+        for (std::uint8_t n = 0; n < 8; ++n)
+          if (isSea(i + static_cast<std::ptrdiff_t>(NeighbourDx[n]) * side_ + NeighbourDy[n])) {
+            Open(f, n, heights[i]);
+            break;
+          }
+      }
+    }
+  }
+
+  void Open(std::size_t i, std::uint8_t link, int at) {
+    cells_[i] = {-1, static_cast<std::uint16_t>(at), link};
+    const std::size_t level = static_cast<std::size_t>(at);
+    if (tail_[level] < 0)
+      head_[level] = static_cast<std::int32_t>(i);
+    else
+      cells_[static_cast<std::size_t>(tail_[level])].Next = static_cast<std::int32_t>(i);
+    tail_[level] = static_cast<std::int32_t>(i);
+  }
+
+  int side_;
+  std::size_t stride_;
+  TCellPlane<TFloodCell> cells_;
+  std::ptrdiff_t offset_[8];
+  std::vector<std::int32_t> head_ = std::vector<std::int32_t>(kLevels, -1);
+  std::vector<std::int32_t> tail_ = std::vector<std::int32_t>(kLevels, -1);
+};
 
 }  // namespace
 
@@ -23,94 +126,54 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
   const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
   routing.Side = side;
   routing.Order.clear();
-  if (keepOrder) routing.Order.reserve(cells);
-  const auto isSea = [&](std::size_t i) { return static_cast<int>(heights[i]) < seaLevel; };
-
-  // What the flood keeps of a cell, side by side so that a visit to a neighbour reads one place:
-  // its receiver, its level, and its follower in the queue of its level. One first-in, first-out
-  // queue per height is linked through the cells; a queue only grows while it is the lowest open
-  // one, at its tail.
-  struct TFloodCell {
-    std::int32_t Next;
-    std::uint16_t Level;
-    std::uint8_t Link;
-  };
-  TCellPlane<TFloodCell> flood(cells);
-  TFloodCell* cell = flood.data();
-  for (std::size_t i = 0; i < cells; ++i) cell[i].Link = kUnreached;
-  std::vector<std::int32_t> head(kLevels, -1), tail(kLevels, -1);
-  const auto open = [&](std::size_t i, std::uint8_t to, int at) {
-    cell[i] = {-1, static_cast<std::uint16_t>(at), to};
-    const std::size_t level = static_cast<std::size_t>(at);
-    if (tail[level] < 0)
-      head[level] = static_cast<std::int32_t>(i);
-    else
-      cell[static_cast<std::size_t>(tail[level])].Next = static_cast<std::int32_t>(i);
-    tail[level] = static_cast<std::int32_t>(i);
-  };
-  // The sea drains out; land on the edge drains across it; land on the shore drains into its first
-  // sea neighbour.
-  for (int x = 0; x < side; ++x)
-    for (int y = 0; y < side; ++y) {
-      const std::size_t i = static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
-                            static_cast<std::size_t>(y);
-      if (isSea(i)) {
-        cell[i] = {-1, heights[i], DrainsOut};
-        continue;
-      }
-      if (x == 0 || y == 0 || x == side - 1 || y == side - 1) {
-        open(i, DrainsOut, heights[i]);
-        continue;
-      }
-      for (std::uint8_t n = 0; n < 8; ++n)
-        if (isSea(i + static_cast<std::ptrdiff_t>(NeighbourDx[n]) * side + NeighbourDy[n])) {
-          open(i, n, heights[i]);
-          break;
-        }
-    }
-  std::ptrdiff_t offset[8];
-  for (int n = 0; n < 8; ++n)
-    offset[n] = static_cast<std::ptrdiff_t>(NeighbourDx[n]) * side + NeighbourDy[n];
-  for (int at = 0; at < kLevels; ++at) {
-    for (std::int32_t queued = head[static_cast<std::size_t>(at)]; queued >= 0;
-         queued = cell[static_cast<std::size_t>(queued)].Next) {
-      const std::size_t c = static_cast<std::size_t>(queued);
-      if (keepOrder) routing.Order.push_back(queued);
-      // Only the edge's own cells, which drain out, have neighbours off the map.
-      const bool inside = cell[c].Link != DrainsOut;
-      const int cx = inside ? 0 : static_cast<int>(c / static_cast<std::size_t>(side));
-      const int cy = inside ? 0 : static_cast<int>(c % static_cast<std::size_t>(side));
-      // Where c's level stands above a neighbour's, c drains by the steepest descent (D8, a
-      // diagonal step being sqrt 2 long); every such neighbour was reached before c.
-      double steepest = 0;
-      for (int n = 0; n < 8; ++n) {
-        if (!inside) {
-          const int nx = cx + NeighbourDx[n], ny = cy + NeighbourDy[n];
-          if (nx < 0 || ny < 0 || nx >= side || ny >= side) continue;
-        }
-        const std::size_t i = c + offset[n];
-        if (cell[i].Link == kUnreached) {
-          // Reached from c: it drains to c, and a cell lower than c's level is filled up to it.
-          open(i, Opposite(n), std::max<int>(heights[i], at));
-        } else if (inside && cell[i].Level < at) {
-          const double slope = (at - cell[i].Level) *
-                               (NeighbourDx[n] != 0 && NeighbourDy[n] != 0 ? kDiagonalStep : 1.0);
-          if (slope > steepest) {
-            steepest = slope;
-            cell[c].Link = static_cast<std::uint8_t>(n);
-          }
-        }
-      }
-    }
+  TFlood flood(side, heights, seaLevel);
+  if (keepOrder) {
+    routing.Order.reserve(cells);
+    flood.Run([&](std::size_t c) { routing.Order.push_back(static_cast<std::int32_t>(c)); });
+  } else {
+    flood.Run([](std::size_t) {});
   }
   routing.Link.resize(cells);
   routing.Level.resize(cells);
-  for (std::size_t i = 0; i < cells; ++i) {
-    routing.Link[i] = cell[i].Link;
-    routing.Level[i] = cell[i].Level;
-  }
+  const std::size_t stride = flood.Stride();
+  std::ptrdiff_t offset[8];
+  for (int n = 0; n < 8; ++n)
+    offset[n] = static_cast<std::ptrdiff_t>(NeighbourDx[n]) * static_cast<std::ptrdiff_t>(stride) +
+                NeighbourDy[n];
+  // Where a cell's level stands above a neighbour's, it drains by the steepest descent (D8, a
+  // diagonal step being sqrt 2 long); elsewhere (on a flat, or in a filled depression) to the
+  // neighbour that reached it, toward the spill point. The edge and the sea drain out.
+  ForEachPart(side, 257, [&](int first, int end) {
+    for (int x = first; x < end; ++x)
+      for (int y = 0; y < side; ++y) {
+        const std::size_t f = flood.Index(x, y);
+        const std::size_t i = static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
+                              static_cast<std::size_t>(y);
+        const int at = flood[f].Level;
+        auto link = static_cast<std::uint8_t>(flood[f].HeightOrLink);
+        if (link != DrainsOut) {
+          std::int64_t steepest = 0;
+          for (int n = 0; n < 8; ++n) {
+            const std::int64_t slope = Steepness(std::max(0, at - flood[f + offset[n]].Level), n);
+            if (slope > steepest) {
+              steepest = slope;
+              link = static_cast<std::uint8_t>(n);
+            }
+          }
+        }
+        routing.Link[i] = link;
+        routing.Level[i] = static_cast<std::uint16_t>(at);
+      }
+  });
+  // The order in the map's own indices.
+  ForEachPart(static_cast<int>(routing.Order.size()), 1 << 16, [&](int first, int end) {
+    for (int k = first; k < end; ++k) {
+      const std::size_t f = static_cast<std::size_t>(routing.Order[static_cast<std::size_t>(k)]);
+      routing.Order[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(
+          (f / stride - 1) * static_cast<std::size_t>(side) + f % stride - 1);
+    }
+  });
 }
-
 TCellPlane<std::uint32_t> DrainageArea(const TFlowRouting& routing) {
   const std::size_t cells = routing.Link.size();
   TCellPlane<std::uint32_t> area(cells, 1);

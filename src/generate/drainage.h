@@ -11,6 +11,9 @@
 // following the receivers from any land cell reaches the sea or the edge, and the level never rises
 // on the way.
 //
+// The rivers and lakes stage routes a whole map this way only up to the classic size; a finer map
+// routes its classic lattice and refines each lattice cell locally (generate/rivers.h has the bound).
+//
 // Drainage area is counted in whole cells, each cell adding itself to every cell below it on its
 // path, in integers, so the counts never depend on the order of the additions.
 #pragma once
@@ -25,6 +28,13 @@ namespace orvane {
 // The eight neighbours of a cell, in the order the flood looks at them; Link values 0..7 name them.
 inline constexpr int NeighbourDx[8] = {-1, 0, 1, -1, 1, -1, 0, 1};
 inline constexpr int NeighbourDy[8] = {-1, -1, -1, 0, 0, 1, 1, 1};
+// How steep a fall of `drop` (> 0) units to the neighbour `link` is, as a whole number ordered as
+// drop / step length (a diagonal step is sqrt 2 long): the squared slope, doubled. No two falls of
+// different slope tie, as no whole numbers a, b > 0 have a = b sqrt 2.
+constexpr std::int64_t Steepness(int drop, int link) {
+  const std::int64_t d = drop;
+  return NeighbourDx[link] != 0 && NeighbourDy[link] != 0 ? d * d : 2 * d * d;
+}
 // A cell that drains off the map (across the edge, or a sea cell).
 inline constexpr std::uint8_t DrainsOut = 8;
 

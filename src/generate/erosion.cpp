@@ -12,38 +12,43 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
-void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, TFlowRouting& routing,
-                  std::vector<float>& area) {
+void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, double kdt,
+                  TStreams& streams) {
   const std::size_t cells = field.Z.size();
   const float* z = field.Z.data();
   // The routing reads the heights rounded down to whole units (held to 0..65535).
   std::vector<std::uint16_t> keys(cells);
   for (std::size_t i = 0; i < cells; ++i)
     keys[i] = static_cast<std::uint16_t>(std::clamp(std::floor(z[i]), 0.0f, 65535.0f));
+  TFlowRouting routing;
   RouteFlow(field.Side, keys.data(), seaLevel, true, routing);
   // Drainage area in classic cells: each cell's own, passed down from the last reached to the first.
-  area.assign(cells, static_cast<float>(cellWidth * cellWidth));
+  std::vector<float> area(cells, static_cast<float>(cellWidth * cellWidth));
   for (auto c = routing.Order.rbegin(); c != routing.Order.rend(); ++c) {
     const std::size_t i = static_cast<std::size_t>(*c);
     if (routing.Link[i] != DrainsOut) area[routing.Receiver(i)] += area[i];
   }
-}
-
-void FluvialStep(THeightField& field, const TFlowRouting& routing, const std::vector<float>& area,
-                 double cellWidth, double kdt) {
-  float* z = field.Z.data();
-  // Receivers first: each cell is solved against its receiver's new height.
   const double straight = kdt / cellWidth, diagonal = kdt / (cellWidth * std::sqrt(2.0));
+  streams.Reaches.clear();
+  streams.Reaches.reserve(routing.Order.size());
   for (const std::int32_t c : routing.Order) {
     const std::size_t i = static_cast<std::size_t>(c);
     const std::uint8_t link = routing.Link[i];
     if (link == DrainsOut) continue;
-    const double below = z[routing.Receiver(i)];
-    const double here = z[i];
-    if (here <= below) continue;  // in a filled depression: no stream to cut
     const double f = (NeighbourDx[link] != 0 && NeighbourDy[link] != 0 ? diagonal : straight) *
                      std::sqrt(static_cast<double>(area[i]));
-    z[i] = static_cast<float>((here + f * below) / (1 + f));
+    streams.Reaches.push_back({c, static_cast<std::int32_t>(routing.Receiver(i)), f});
+  }
+}
+
+void FluvialStep(THeightField& field, const TStreams& streams) {
+  float* z = field.Z.data();
+  // Receivers first: each cell is solved against its receiver's new height.
+  for (const TStreams::TReach& reach : streams.Reaches) {
+    const double below = z[reach.Receiver];
+    const double here = z[reach.Cell];
+    if (here <= below) continue;  // in a filled depression: no stream to cut
+    z[reach.Cell] = static_cast<float>((here + reach.Factor * below) / (1 + reach.Factor));
   }
 }
 
@@ -179,13 +184,12 @@ void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int str
   const double ddt =
       std::min(0.25, rules.Diffusion * strength / rules.Steps / (cellWidth * cellWidth));
   const int parts = rules.Steps + 1;
-  TFlowRouting routing;
-  std::vector<float> area;
+  TStreams streams;
   TFloatPlane scratch;
   for (int step = 0; step < rules.Steps; ++step) {
     if (step * rules.Routings % rules.Steps < rules.Routings)
-      RouteLattice(lattice, cellWidth, seaLevel, routing, area);
-    FluvialStep(lattice, routing, area, cellWidth, kdt);
+      RouteLattice(lattice, cellWidth, seaLevel, kdt, streams);
+    FluvialStep(lattice, streams);
     DiffusionStep(lattice, ddt, scratch);
     if (progress) progress(static_cast<double>(step + 1) / parts);
   }

@@ -75,15 +75,24 @@ struct TErosionRules {
 // How far a long step has come, 0..1, told on the thread that called it.
 using TErosionProgress = std::function<void(double fraction)>;
 
-// Routes the flow over the lattice `field` (cells `cellWidth` classic cells wide; cells below
-// `seaLevel` and the map's edge are the base level) and counts each cell's drainage area in classic
-// cells.
-void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, TFlowRouting& routing,
-                  std::vector<float>& area);
+// The streams of one routing, as the implicit solver walks them: each cell that drains to a
+// neighbour, after its receiver, with its factor F = K dt A^m / distance.
+struct TStreams {
+  struct TReach {
+    std::int32_t Cell, Receiver;
+    double Factor;
+  };
+  std::vector<TReach> Reaches;
+};
 
-// One implicit step of stream power erosion along `routing` with `kdt` = K dt.
-void FluvialStep(THeightField& field, const TFlowRouting& routing, const std::vector<float>& area,
-                 double cellWidth, double kdt);
+// Routes the flow over the lattice `field` (cells `cellWidth` classic cells wide; cells below
+// `seaLevel` and the map's edge are the base level), counts each cell's drainage area in classic
+// cells, and lays out the streams for steps of `kdt` = K dt.
+void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, double kdt,
+                  TStreams& streams);
+
+// One implicit step of stream power erosion along `streams`.
+void FluvialStep(THeightField& field, const TStreams& streams);
 
 // One explicit step of hillslope diffusion with `ddt` = D dt / cellWidth^2 (at most 1/4); `scratch`
 // is working space.

@@ -1,12 +1,14 @@
 #include "generate/rivers.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
-#include <unordered_map>
+#include <stdexcept>
 #include <vector>
 
 #include "generate/drainage.h"
+#include "system/parallel.h"
 
 namespace orvane {
 
@@ -25,10 +27,14 @@ double RiverDepth(double width) { return 300.0 + 250.0 * width; }
 
 namespace {
 
-// For every cell of a depression, the last cell of its depression on its way to the spill point
-// (the cells at one level joined along their receivers); -1 elsewhere.
-std::vector<std::int32_t> DepressionRoots(const TFlowRouting& routing, const std::uint16_t* rock,
-                                          int seaLevel) {
+constexpr std::uint8_t kLake = 255, kFilled = 1;
+
+// For every cell of a depression whether it keeps its water (kLake) or fills (kFilled); 0 outside
+// depressions. A depression is the cells at one level joined along their receivers to the last
+// such cell before the spill point (its root); it keeps its water when its deepest cell lies at
+// least LakeDepth(lakes) below its level, and never without lakes.
+std::vector<std::uint8_t> KeptLakes(const TFlowRouting& routing, const std::uint16_t* rock,
+                                    int seaLevel, int lakes) {
   const std::size_t cells = routing.Link.size();
   const auto inDepression = [&](std::size_t i) {
     return routing.Level[i] > rock[i] && rock[i] >= seaLevel && routing.Link[i] != DrainsOut;
@@ -52,7 +58,631 @@ std::vector<std::int32_t> DepressionRoots(const TFlowRouting& routing, const std
     }
     for (std::size_t p : path) root[p] = static_cast<std::int32_t>(c);
   }
-  return root;
+  // The depth of each depression, kept at its root.
+  std::vector<int> deepest(cells, 0);
+  for (std::size_t i = 0; i < cells; ++i)
+    if (root[i] >= 0) {
+      int& d = deepest[static_cast<std::size_t>(root[i])];
+      d = std::max(d, routing.Level[i] - rock[i]);
+    }
+  const double keep = lakes > LakesOff ? LakeDepth(lakes) : std::numeric_limits<double>::infinity();
+  std::vector<std::uint8_t> kept(cells, 0);
+  for (std::size_t i = 0; i < cells; ++i)
+    if (root[i] >= 0)
+      kept[i] = deepest[static_cast<std::size_t>(root[i])] >= keep ? kLake : kFilled;
+  return kept;
+}
+
+// A cell on a river's line: where, its surface and the size of its river.
+struct TLineCell {
+  int X, Y;
+  int Surface, Depth;
+  double Reach;  // half the river's width, in cells of the map
+};
+
+TLineCell LineCell(int x, int y, int surface, double width, double cellsPerClassicCell) {
+  return {x, y, surface, static_cast<int>(std::lround(RiverDepth(width))),
+          0.5 * width * cellsPerClassicCell};
+}
+
+// The planes the rivers are painted into, over a region of a map `Side` cells a side. Rock is the
+// rock before the stage.
+struct TRiverPainter {
+  TWaterRegion Region;
+  int Side, SeaLevel;
+  TRockWindow Rock;  // before the stage
+  const std::uint16_t* Level;
+  const std::uint8_t* Lake;
+  std::uint8_t* River;
+  std::uint16_t *Surface, *Bed;
+
+  // The line itself: its surface, its bed cut below it. Every line cell is marked 255 in River
+  // before any is painted.
+  void PaintLine(const TLineCell& line) const {
+    if (!Region.Contains(line.X, line.Y)) return;
+    const std::size_t i = Region.Index(line.X, line.Y);
+    Surface[i] = static_cast<std::uint16_t>(line.Surface);
+    Bed[i] = std::min(Bed[i], static_cast<std::uint16_t>(std::max(0, line.Surface - line.Depth)));
+  }
+
+  // The banks within the reach of a line cell, in the columns [first, end) of the region: each at
+  // the lowest surface of the rivers around it, its bed cut as deep. Only minima and maxima, so the
+  // order of the line cells does not matter.
+  void PaintBanks(const TLineCell& line, int first, int end) const {
+    const int r = static_cast<int>(line.Reach);
+    if (r < 1) return;
+    const double reach2 = line.Reach * line.Reach;
+    const int x0 = std::max({0, line.X - r, first}), x1 = std::min({Side - 1, line.X + r, end - 1});
+    const int y0 = std::max({0, line.Y - r, Region.Y}),
+              y1 = std::min({Side - 1, line.Y + r, Region.Y + Region.Height - 1});
+    for (int bx = x0; bx <= x1; ++bx)
+      for (int by = y0; by <= y1; ++by) {
+        const int d2 = (bx - line.X) * (bx - line.X) + (by - line.Y) * (by - line.Y);
+        if (d2 > reach2) continue;
+        const std::size_t j = Region.Index(bx, by);
+        if (River[j] == 255 || Lake[j] != 0 || Rock.Heights[Rock.Region.Index(bx, by)] < SeaLevel ||
+            std::abs(Level[j] - line.Surface) > line.Depth)
+          continue;
+        const auto bankBed = static_cast<std::uint16_t>(
+            std::max(0, std::min<int>(Level[j], line.Surface) - line.Depth));
+        Bed[j] = std::min(Bed[j], bankBed);
+        Surface[j] = River[j] == 0 ? static_cast<std::uint16_t>(line.Surface)
+                                   : std::min(Surface[j], static_cast<std::uint16_t>(line.Surface));
+        // The bank's share of river: 254 beside the line, less toward the edge of the width.
+        const double distance = std::sqrt(static_cast<double>(d2));
+        const auto share =
+            static_cast<std::uint8_t>(std::lround(1 + 253 * (1 - distance / (line.Reach + 1))));
+        River[j] = std::max(River[j], share);
+      }
+  }
+};
+
+// The rivers of the whole of a classic map (side <= GridSize) whose routing, lakes and area are
+// known: the lines, their banks, and the rock cut to the beds. `rock` has its depressions filled.
+void PaintClassicRivers(TMap& map, const TFlowRouting& routing,
+                        const TCellPlane<std::uint32_t>& area, double riverArea, int seaLevel,
+                        std::uint16_t* rock) {
+  const int side = map.Side();
+  const std::size_t cells = map.Rock.Cells();
+  const TMapScale scale = ScaleOf(side);
+  const double k = static_cast<double>(scale.Fine) / scale.Coarse;
+  const double classicCellsPerCell = 1.0 / (k * k);
+  const auto isRiver = [&](std::size_t i) {
+    return rock[i] >= seaLevel && map.Lake[i] == 0 && area[i] * classicCellsPerCell >= riverArea;
+  };
+  for (std::size_t i = 0; i < cells; ++i)
+    if (isRiver(i)) map.River[i] = 255;
+  std::vector<std::uint16_t> bed(cells, std::numeric_limits<std::uint16_t>::max());
+  const TWaterRegion whole{0, 0, side, side};
+  const TRiverPainter painter{whole,
+                              side,
+                              seaLevel,
+                              {whole, rock},
+                              routing.Level.data(),
+                              map.Lake.data(),
+                              map.River.data(),
+                              map.WaterSurface.data(),
+                              bed.data()};
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (!isRiver(i)) continue;
+    const double width = RiverWidth(area[i] * classicCellsPerCell, riverArea);
+    const TLineCell line =
+        LineCell(static_cast<int>(i / static_cast<std::size_t>(side)),
+                 static_cast<int>(i % static_cast<std::size_t>(side)), routing.Level[i], width, k);
+    map.RiverCells.push_back(
+        {static_cast<std::int32_t>(i),
+         routing.Link[i] == DrainsOut ? -1 : static_cast<std::int32_t>(routing.Receiver(i)),
+         area[i], static_cast<float>(width * k)});
+    painter.PaintLine(line);
+    painter.PaintBanks(line, 0, side);
+  }
+  for (std::size_t i = 0; i < cells; ++i) rock[i] = std::min(rock[i], bed[i]);
+}
+
+// The stage on a classic map: the whole rock routed at once.
+void AddClassicRiversAndLakes(TMap& map, const TMapOptions& options, int seaLevel, bool water) {
+  const std::size_t cells = map.Rock.Cells();
+  std::uint16_t* rock = map.Rock.Heights();
+  TFlowRouting routing;
+  RouteFlow(map.Side(), rock, seaLevel, false, routing);
+  // Lakes: a depression deep enough keeps its water at its spill level; the others fill up.
+  const std::vector<std::uint8_t> kept = KeptLakes(routing, rock, seaLevel, options.Lakes);
+  for (std::size_t i = 0; i < cells; ++i) {
+    if (kept[i] == kLake) {
+      map.WaterSurface[i] = routing.Level[i];
+      map.Lake[i] = 255;
+    } else if (kept[i] == kFilled) {
+      rock[i] = routing.Level[i];
+    }
+  }
+  const TCellPlane<std::uint32_t> area = DrainageArea(routing);
+  map.Drainage.resize(cells);
+  for (std::size_t i = 0; i < cells; ++i) map.Drainage[i] = DrainageFromArea(area[i]);
+  if (water && options.Rivers > RiversOff)
+    PaintClassicRivers(map, routing, area, RiverArea(options.Rivers), seaLevel, rock);
+}
+
+}  // namespace
+
+int WaterApron(int side) { return 7 * std::max(1, ScaleOf(side).Fine); }
+
+TLatticeWater RouteLatticeWater(int side, const std::uint16_t* latticeRock,
+                                const TMapOptions& options, int seaLevel) {
+  TLatticeWater lattice;
+  lattice.Side = side;
+  lattice.Scale = ScaleOf(side).Fine;
+  lattice.SeaLevel = seaLevel;
+  lattice.RiverArea = options.Rivers > RiversOff ? RiverArea(options.Rivers)
+                                                 : std::numeric_limits<double>::infinity();
+  RouteFlow(GridSize, latticeRock, seaLevel, false, lattice.Routing);
+  lattice.Area = DrainageArea(lattice.Routing);
+  lattice.Lake = KeptLakes(lattice.Routing, latticeRock, seaLevel, options.Lakes);
+  for (std::uint8_t& node : lattice.Lake)
+    if (node != kLake) node = 0;
+  return lattice;
+}
+
+namespace {
+
+// A segment: the fine cells from a node toward its lattice receiver that drain along it.
+struct TSegment {
+  int X = 0, Y = 0;    // the node's fine cell
+  int Dx = 0, Dy = 0;  // the step along it
+  int Length = 0;      // its own cells after the node: 1..Length
+  std::uint8_t Link = DrainsOut;
+  std::array<int, 34> Level{};  // 0: the node; Length + 1: where it runs into
+  bool Lake = false;            // from a node of a lake: its cells below the level are the lake
+  bool Submerged = false;       // between two nodes of a lake: all its cells are the lake
+  std::size_t Node = 0;         // the node's index on the lattice
+};
+
+// Everything the refinement reads: the lattice's water and the fine rock.
+class TFineWater {
+ public:
+  TFineWater(const TLatticeWater& lattice, const TRockWindow& rock)
+      : lattice_(lattice), rock_(rock), k_(lattice.Scale), side_(lattice.Side) {}
+
+  int Scale() const { return k_; }
+  int Side() const { return side_; }
+  int SeaLevel() const { return lattice_.SeaLevel; }
+  const TLatticeWater& Lattice() const { return lattice_; }
+
+  int Rock(int x, int y) const { return rock_.Heights[rock_.Region.Index(x, y)]; }
+  bool IsSeaOrEdge(int x, int y) const {
+    return Rock(x, y) < lattice_.SeaLevel || x == 0 || y == 0 || x == side_ - 1 || y == side_ - 1;
+  }
+
+  static std::size_t Node(int nx, int ny) {
+    return static_cast<std::size_t>(nx) * static_cast<std::size_t>(GridSize) +
+           static_cast<std::size_t>(ny);
+  }
+
+  // The segment of node [nx, ny]; Length 0 and Link DrainsOut where the node drains out. Of two
+  // diagonals crossing in the middle of a lattice cell, the one draining the larger lattice area
+  // keeps the crossing (the rising one, with dx = dy, on a tie) unless the other's node stands
+  // below its end; the other ends beside the middle and runs into it. The middle's water stands no
+  // higher than either would stand there alone, nor below the keeper's end, so it never rises
+  // downstream on either.
+  TSegment Segment(int nx, int ny) const {
+    TSegment s = Alone(nx, ny);
+    if (s.Dx == 0 || s.Dy == 0) return s;
+    const int cx = std::min(nx, nx + s.Dx), cy = std::min(ny, ny + s.Dy);
+    const bool rising = s.Dx == s.Dy;
+    // The other diagonal's ends, and whether one of them drains to the other.
+    const int ax = rising ? cx + 1 : cx, ay = cy, bx = rising ? cx : cx + 1, by = cy + 1;
+    int ox = ax, oy = ay;
+    if (!DrainsTo(ax, ay, bx, by)) {
+      if (!DrainsTo(bx, by, ax, ay)) return s;
+      ox = bx;
+      oy = by;
+    }
+    const TSegment other = Alone(ox, oy);
+    const std::uint32_t mine = lattice_.Area[s.Node], theirs = lattice_.Area[other.Node];
+    bool keeps = mine > theirs || (mine == theirs && rising);
+    // A segment can join the other only where its node stands no lower than the other's end.
+    if (keeps && other.Level[0] < End(s))
+      keeps = false;
+    else if (!keeps && s.Level[0] < End(other))
+      keeps = true;
+    const TSegment& keeper = keeps ? s : other;
+    const std::size_t middle = static_cast<std::size_t>(k_ / 2);
+    const int level = std::max(std::min(s.Level[middle], other.Level[middle]), End(keeper));
+    if (keeps) {
+      for (std::size_t t = middle; t <= static_cast<std::size_t>(s.Length); ++t)
+        s.Level[t] = std::min(s.Level[t], level);
+      return s;
+    }
+    s.Length = k_ / 2 - 1;
+    s.Submerged = s.Submerged && other.Submerged;
+    FillLevels(s, level);
+    return s;
+  }
+
+ private:
+  // The level at the node a whole segment runs into.
+  static int End(const TSegment& s) { return s.Level[static_cast<std::size_t>(s.Length + 1)]; }
+
+  bool DrainsTo(int fx, int fy, int tx, int ty) const {
+    const std::uint8_t link = lattice_.Routing.Link[Node(fx, fy)];
+    return link != DrainsOut && NeighbourDx[link] == tx - fx && NeighbourDy[link] == ty - fy;
+  }
+
+  // The segment of node [nx, ny] all the way to its lattice receiver.
+  TSegment Alone(int nx, int ny) const {
+    TSegment s;
+    s.Node = Node(nx, ny);
+    s.X = k_ * nx;
+    s.Y = k_ * ny;
+    s.Level[0] = lattice_.Routing.Level[s.Node];
+    s.Link = lattice_.Routing.Link[s.Node];
+    if (s.Link == DrainsOut) return s;
+    s.Dx = NeighbourDx[s.Link];
+    s.Dy = NeighbourDy[s.Link];
+    s.Length = k_ - 1;
+    const std::size_t end = lattice_.Routing.Receiver(s.Node);
+    s.Lake = lattice_.Lake[s.Node] != 0;
+    s.Submerged = s.Lake && lattice_.Lake[end] != 0;
+    FillLevels(s, lattice_.Routing.Level[end]);
+    return s;
+  }
+
+  // Level of the fine cells of a segment: from its end upward, the higher of the rock and the level
+  // below, never above the node's; on the sea, the sea's own rock.
+  void FillLevels(TSegment& s, int below) const {
+    s.Level[static_cast<std::size_t>(s.Length + 1)] = below;
+    for (int t = s.Length; t >= 1; --t) {
+      const int rock = Rock(s.X + t * s.Dx, s.Y + t * s.Dy);
+      s.Level[static_cast<std::size_t>(t)] =
+          rock < lattice_.SeaLevel
+              ? rock
+              : std::min(s.Level[0], std::max(rock, s.Level[static_cast<std::size_t>(t + 1)]));
+    }
+  }
+
+  const TLatticeWater& lattice_;
+  const TRockWindow& rock_;
+  int k_, side_;
+};
+
+// DrainageFromArea, from a table for the small areas most cells have.
+std::uint16_t DrainageOf(std::uint32_t area) {
+  static const std::array<std::uint16_t, 4096> small = [] {
+    std::array<std::uint16_t, 4096> table{};
+    for (std::uint32_t a = 0; a < table.size(); ++a) table[a] = DrainageFromArea(a);
+    return table;
+  }();
+  return area < small.size() ? small[area] : DrainageFromArea(area);
+}
+
+// What the flood inside one lattice cell keeps of each of its cells, on a grid with a ring of wall
+// around the lattice cell so that no visit to a neighbour looks past it.
+struct TCellFloodScratch {
+  enum : std::uint8_t { kUnreached, kFlooded, kSeed, kOut, kWall };
+  std::vector<int> Rock, Level;
+  std::vector<std::uint8_t> Kind, Link, Lake, Owned;
+  std::vector<std::uint32_t> Area;
+  std::vector<std::int32_t> Reached;  // the cells in the order the flood reached them
+  // The open cells from Head on, each a key (level, then the order it was opened, then the cell),
+  // kept in rising order: the flood takes the lowest, and opens cells mostly at the highest levels
+  // yet, so a new key seldom moves far.
+  std::vector<std::uint64_t> Open;
+  std::size_t Head = 0;
+};
+
+// The cells of lattice cell [sx, sy] (its corner at [k sx, k sy] and the k + 1 x k + 1 cells to
+// [k sx + k, k sy + k]) the cell owns: all but its far column and row, which belong to the next
+// lattice cell, except at the map's far edges.
+class TLatticeCellFlood {
+ public:
+  TLatticeCellFlood(const TFineWater& fine, int sx, int sy, TCellFloodScratch& scratch)
+      : fine_(fine),
+        k_(fine.Scale()),
+        n_(k_ + 1),
+        m_(k_ + 3),
+        x0_(k_ * sx),
+        y0_(k_ * sy),
+        ownX_(sx == GridSize - 2 ? n_ : k_),
+        ownY_(sy == GridSize - 2 ? n_ : k_),
+        s_(scratch) {
+    for (int n = 0; n < 8; ++n) offset_[n] = NeighbourDx[n] * m_ + NeighbourDy[n];
+    const std::size_t cells = static_cast<std::size_t>(m_) * static_cast<std::size_t>(m_);
+    s_.Rock.assign(cells, 0);
+    s_.Level.assign(cells, std::numeric_limits<int>::max());  // no wall is ever lower
+    s_.Kind.assign(cells, TCellFloodScratch::kWall);
+    for (auto* plane : {&s_.Link, &s_.Lake, &s_.Owned}) plane->assign(cells, 0);
+    s_.Area.assign(cells, 1);
+    s_.Reached.clear();
+    for (int lx = 0; lx < n_; ++lx)
+      for (int ly = 0; ly < n_; ++ly) {
+        s_.Rock[At(lx, ly)] = fine_.Rock(x0_ + lx, y0_ + ly);
+        s_.Kind[At(lx, ly)] = TCellFloodScratch::kUnreached;
+        s_.Owned[At(lx, ly)] = lx < ownX_ && ly < ownY_;
+      }
+    SeedSeaAndEdge();
+    SeedNodesAndSegments(sx, sy);
+    // The next lattice cells' own cells are not this one's to route: water leaves this lattice
+    // cell only through a seed, whose level every lattice cell around it sees alike.
+    for (int lx = 0; lx < n_; ++lx)
+      for (int ly = 0; ly < n_; ++ly)
+        if (!s_.Owned[At(lx, ly)] && s_.Kind[At(lx, ly)] == TCellFloodScratch::kUnreached)
+          s_.Kind[At(lx, ly)] = TCellFloodScratch::kWall;
+    Flood();
+    TakeSteepestWays();
+    CountAreas();
+  }
+
+  // Writes the cells it owns that lie in `region`.
+  void Write(TRegionWater& out) const {
+    for (int lx = 0; lx < ownX_; ++lx)
+      for (int ly = 0; ly < ownY_; ++ly) {
+        const int x = x0_ + lx, y = y0_ + ly;
+        if (!out.Region.Contains(x, y)) continue;
+        const std::size_t a = At(lx, ly), i = out.Region.Index(x, y);
+        const bool lake = s_.Lake[a] != 0;
+        out.Link[i] = s_.Link[a];
+        out.Level[i] = static_cast<std::uint16_t>(s_.Level[a]);
+        out.Lake[i] = lake ? 255 : 0;
+        if (lake) out.WaterSurface[i] = static_cast<std::uint16_t>(s_.Level[a]);
+        out.Drainage[i] = DrainageOf(s_.Area[a]);
+        // Under a lake the floor stays (breached below the water where a lake's segment crosses
+        // higher rock); elsewhere a pit is filled and a segment's rock breached.
+        out.Rock[i] =
+            static_cast<std::uint16_t>(lake ? std::min(s_.Rock[a], s_.Level[a] - 1) : s_.Level[a]);
+      }
+  }
+
+ private:
+  std::size_t At(int lx, int ly) const {
+    return static_cast<std::size_t>(lx + 1) * static_cast<std::size_t>(m_) +
+           static_cast<std::size_t>(ly + 1);
+  }
+  bool Inside(int lx, int ly) const { return lx >= 0 && ly >= 0 && lx < n_ && ly < n_; }
+
+  void Seed(std::size_t a, std::uint8_t kind, int level, std::uint8_t link, bool lake,
+            std::uint32_t area) {
+    s_.Kind[a] = kind;
+    s_.Level[a] = level;
+    s_.Link[a] = link;
+    s_.Lake[a] = lake;
+    s_.Area[a] = area;
+  }
+
+  // The sea and the map's edge drain out.
+  void SeedSeaAndEdge() {
+    for (int lx = 0; lx < n_; ++lx)
+      for (int ly = 0; ly < n_; ++ly)
+        if (fine_.IsSeaOrEdge(x0_ + lx, y0_ + ly)) {
+          const std::size_t a = At(lx, ly);
+          Seed(a, TCellFloodScratch::kOut, s_.Rock[a], DrainsOut, false, 1);
+        }
+  }
+
+  // The four nodes at the corners, and the cells of their segments that lie in this lattice cell.
+  void SeedNodesAndSegments(int sx, int sy) {
+    const TLatticeWater& lattice = fine_.Lattice();
+    const auto k2 = static_cast<std::uint32_t>(k_) * static_cast<std::uint32_t>(k_);
+    for (int cx = 0; cx <= 1; ++cx)
+      for (int cy = 0; cy <= 1; ++cy) {
+        const TSegment s = fine_.Segment(sx + cx, sy + cy);
+        const std::uint32_t area = lattice.Area[s.Node] * k2;
+        const std::size_t node = At(cx * k_, cy * k_);
+        if (s_.Kind[node] == TCellFloodScratch::kUnreached)
+          Seed(node, TCellFloodScratch::kSeed, s.Level[0], s.Link, lattice.Lake[s.Node] != 0, area);
+        for (int t = 1; t <= s.Length; ++t) {
+          const int lx = cx * k_ + t * s.Dx, ly = cy * k_ + t * s.Dy;
+          if (!Inside(lx, ly)) break;  // it leaves this lattice cell
+          const std::size_t a = At(lx, ly);
+          if (s_.Kind[a] == TCellFloodScratch::kUnreached)
+            Seed(a, TCellFloodScratch::kSeed, s.Level[static_cast<std::size_t>(t)], s.Link,
+                 s.Submerged || (s.Lake && s_.Rock[a] < s.Level[static_cast<std::size_t>(t)]),
+                 area);
+        }
+      }
+  }
+
+  std::uint64_t Key(std::size_t a, std::uint32_t order) const {
+    return static_cast<std::uint64_t>(s_.Level[a]) << 40 | static_cast<std::uint64_t>(order) << 20 |
+           a;
+  }
+
+  void Open(std::size_t a, std::uint32_t order) {
+    const std::uint64_t key = Key(a, order);
+    std::size_t at = s_.Open.size();
+    s_.Open.push_back(key);
+    for (; at > s_.Head && s_.Open[at - 1] > key; --at) s_.Open[at] = s_.Open[at - 1];
+    s_.Open[at] = key;
+  }
+
+  // From the lowest open cell upward, first in first out on a level: a cell is reached from the
+  // neighbour that reached it, at the higher of its rock and that neighbour's level; water reached
+  // from a lake below the lake's level is that lake.
+  void Flood() {
+    std::uint32_t order = 0;
+    s_.Open.clear();
+    s_.Head = 0;
+    if (std::find(s_.Kind.begin(), s_.Kind.end(), TCellFloodScratch::kUnreached) == s_.Kind.end())
+      return;  // all sea, edge and seeds: nothing to flood
+    for (std::size_t a = 0; a < s_.Kind.size(); ++a)
+      if (s_.Kind[a] == TCellFloodScratch::kSeed || s_.Kind[a] == TCellFloodScratch::kOut)
+        s_.Open.push_back(Key(a, order++));
+    std::sort(s_.Open.begin(), s_.Open.end());
+    while (s_.Head < s_.Open.size()) {
+      const std::size_t c = s_.Open[s_.Head++] & 0xFFFFF;
+      s_.Reached.push_back(static_cast<std::int32_t>(c));
+      for (int n = 0; n < 8; ++n) {
+        const std::size_t a = c + static_cast<std::size_t>(offset_[n]);
+        if (s_.Kind[a] != TCellFloodScratch::kUnreached) continue;
+        const int level = std::max(s_.Rock[a], s_.Level[c]);
+        s_.Kind[a] = TCellFloodScratch::kFlooded;
+        s_.Level[a] = level;
+        s_.Link[a] = static_cast<std::uint8_t>(7 - n);
+        s_.Lake[a] = s_.Lake[c] != 0 && s_.Rock[a] < level;
+        Open(a, order++);
+      }
+    }
+  }
+
+  // A flooded cell standing above a neighbour drains by the steepest descent there (D8).
+  void TakeSteepestWays() {
+    for (const std::int32_t reached : s_.Reached) {
+      const std::size_t a = static_cast<std::size_t>(reached);
+      if (s_.Kind[a] != TCellFloodScratch::kFlooded) continue;
+      std::int64_t steepest = 0;
+      for (int n = 0; n < 8; ++n) {
+        const int below = s_.Level[a + static_cast<std::size_t>(offset_[n])];
+        const std::int64_t slope = Steepness(below < s_.Level[a] ? s_.Level[a] - below : 0, n);
+        if (slope > steepest) {
+          steepest = slope;
+          s_.Link[a] = static_cast<std::uint8_t>(n);
+        }
+      }
+    }
+  }
+
+  // The owned flooded cells pass their area on to the owned flooded cells and the sea they drain
+  // to, the last reached first (each cell drains to one reached before it).
+  void CountAreas() {
+    for (auto c = s_.Reached.rbegin(); c != s_.Reached.rend(); ++c) {
+      const std::size_t a = static_cast<std::size_t>(*c);
+      if (s_.Kind[a] != TCellFloodScratch::kFlooded || !s_.Owned[a]) continue;
+      const std::size_t r = a + static_cast<std::size_t>(offset_[s_.Link[a]]);
+      if (s_.Owned[r] && s_.Kind[r] != TCellFloodScratch::kSeed) s_.Area[r] += s_.Area[a];
+    }
+  }
+
+  const TFineWater& fine_;
+  int k_, n_, m_, x0_, y0_, ownX_, ownY_;
+  std::ptrdiff_t offset_[8];
+  TCellFloodScratch& s_;
+};
+
+// The lines of the rivers with a cell within reach of `region` (and their records for the export).
+struct TRiverLines {
+  std::vector<TLineCell> Lines;
+  std::vector<TMap::TRiverCell> Records;
+};
+
+TRiverLines RiverLinesNear(const TFineWater& fine, const TWaterRegion& region) {
+  TRiverLines rivers;
+  const TLatticeWater& lattice = fine.Lattice();
+  const int k = fine.Scale(), side = fine.Side(), reach = 6 * k;
+  const auto nodeRange = [&](int first, int count) {
+    return std::pair{std::max(0, (first - reach - k) / k),
+                     std::min(GridSize - 1, (first + count - 1 + reach) / k)};
+  };
+  const auto [nx0, nx1] = nodeRange(region.X, region.Width);
+  const auto [ny0, ny1] = nodeRange(region.Y, region.Height);
+  const auto index = [&](int x, int y) {
+    return static_cast<std::int32_t>(static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
+                                     static_cast<std::size_t>(y));
+  };
+  for (int nx = nx0; nx <= nx1; ++nx)
+    for (int ny = ny0; ny <= ny1; ++ny) {
+      const std::size_t node = TFineWater::Node(nx, ny);
+      const double area = lattice.Area[node];
+      if (area < lattice.RiverArea) continue;
+      // A lake's river begins where its outflow leaves the lake's water.
+      const TSegment s = fine.Segment(nx, ny);
+      if (s.Submerged) continue;
+      const double width = RiverWidth(area, lattice.RiverArea);
+      const std::uint32_t cells = lattice.Area[node] * static_cast<std::uint32_t>(k * k);
+      for (int t = 0; t <= s.Length; ++t) {
+        const int x = s.X + t * s.Dx, y = s.Y + t * s.Dy;
+        const int rock = fine.Rock(x, y), level = s.Level[static_cast<std::size_t>(t)];
+        if (rock < lattice.SeaLevel) break;
+        if (s.Lake && rock < level) continue;
+        rivers.Lines.push_back(LineCell(x, y, level, width, k));
+        const std::int32_t receiver = s.Link == DrainsOut ? -1 : index(x + s.Dx, y + s.Dy);
+        rivers.Records.push_back({index(x, y), receiver, cells, static_cast<float>(width * k)});
+      }
+    }
+  return rivers;
+}
+
+// The rivers of `region`: the lines, their banks, and the rock cut to their beds.
+void PaintRegionRivers(const TFineWater& fine, const TRockWindow& rock, TRegionWater& out) {
+  const TWaterRegion& region = out.Region;
+  TRiverLines rivers = RiverLinesNear(fine, region);
+  for (const TLineCell& line : rivers.Lines)
+    if (region.Contains(line.X, line.Y)) out.River[region.Index(line.X, line.Y)] = 255;
+  std::vector<std::uint16_t> bed(out.Rock.size(), std::numeric_limits<std::uint16_t>::max());
+  const TRiverPainter painter{
+      region,          fine.Side(),      fine.SeaLevel(),         rock,      out.Level.data(),
+      out.Lake.data(), out.River.data(), out.WaterSurface.data(), bed.data()};
+  for (const TLineCell& line : rivers.Lines) painter.PaintLine(line);
+  ForEachPart(region.Width, 64, [&](int first, int end) {
+    for (const TLineCell& line : rivers.Lines)
+      painter.PaintBanks(line, region.X + first, region.X + end);
+  });
+  for (std::size_t i = 0; i < bed.size(); ++i) out.Rock[i] = std::min(out.Rock[i], bed[i]);
+  for (const TMap::TRiverCell& record : rivers.Records) {
+    const auto cell = static_cast<std::size_t>(record.Cell);
+    const int x = static_cast<int>(cell / static_cast<std::size_t>(fine.Side())),
+              y = static_cast<int>(cell % static_cast<std::size_t>(fine.Side()));
+    if (region.Contains(x, y)) out.RiverCells.push_back(record);
+  }
+  std::sort(out.RiverCells.begin(), out.RiverCells.end(),
+            [](const TMap::TRiverCell& a, const TMap::TRiverCell& b) { return a.Cell < b.Cell; });
+}
+
+}  // namespace
+
+TRegionWater RegionWater(const TLatticeWater& lattice, const TRockWindow& rock,
+                         const TWaterRegion& region) {
+  const int side = lattice.Side, k = lattice.Scale, apron = WaterApron(side);
+  const TWaterRegion& window = rock.Region;
+  const auto covers = [&](int from, int count, int windowFrom, int windowCount) {
+    return windowFrom <= std::max(0, from - apron) &&
+           windowFrom + windowCount >= std::min(side, from + count + apron);
+  };
+  if (k < 2 || k > 32 || region.Width < 1 || region.Height < 1 || region.X < 0 || region.Y < 0 ||
+      region.X + region.Width > side || region.Y + region.Height > side ||
+      !covers(region.X, region.Width, window.X, window.Width) ||
+      !covers(region.Y, region.Height, window.Y, window.Height))
+    throw std::invalid_argument("RegionWater: the rock must cover the region and its apron");
+  const TFineWater fine(lattice, rock);
+  TRegionWater out;
+  out.Region = region;
+  const std::size_t cells =
+      static_cast<std::size_t>(region.Width) * static_cast<std::size_t>(region.Height);
+  for (auto* plane : {&out.Rock, &out.Drainage, &out.Level, &out.WaterSurface})
+    plane->assign(cells, 0);
+  for (auto* plane : {&out.River, &out.Lake, &out.Link}) plane->assign(cells, 0);
+  // The lattice cells owning the region's cells, a column of them at a time.
+  const auto owner = [&](int x) { return std::min(x / k, GridSize - 2); };
+  const int sx0 = owner(region.X), sx1 = owner(region.X + region.Width - 1);
+  const int sy0 = owner(region.Y), sy1 = owner(region.Y + region.Height - 1);
+  ForEachPart(sx1 - sx0 + 1, 4, [&](int first, int end) {
+    TCellFloodScratch scratch;
+    for (int sx = sx0 + first; sx < sx0 + end; ++sx)
+      for (int sy = sy0; sy <= sy1; ++sy) TLatticeCellFlood(fine, sx, sy, scratch).Write(out);
+  });
+  if (std::isfinite(lattice.RiverArea)) PaintRegionRivers(fine, rock, out);
+  return out;
+}
+
+namespace {
+
+// The stage on a map finer than the classic one: the lattice routed, the whole map refined.
+void AddFineRiversAndLakes(TMap& map, const TMapOptions& options, int seaLevel, bool water) {
+  const int side = map.Side(), k = ScaleOf(side).Fine;
+  std::uint16_t* rock = map.Rock.Heights();
+  std::vector<std::uint16_t> nodes(static_cast<std::size_t>(GridSize) * GridSize);
+  for (int nx = 0; nx < GridSize; ++nx)
+    for (int ny = 0; ny < GridSize; ++ny)
+      nodes[TFineWater::Node(nx, ny)] =
+          rock[static_cast<std::size_t>(k * nx) * static_cast<std::size_t>(side) +
+               static_cast<std::size_t>(k * ny)];
+  const TLatticeWater lattice = RouteLatticeWater(side, nodes.data(), options, seaLevel);
+  const TWaterRegion whole{0, 0, side, side};
+  TRegionWater out = RegionWater(lattice, {whole, rock}, whole);
+  std::copy(out.Rock.begin(), out.Rock.end(), rock);
+  map.Drainage = std::move(out.Drainage);
+  if (!water) return;
+  map.WaterSurface = std::move(out.WaterSurface);
+  map.River = std::move(out.River);
+  map.Lake = std::move(out.Lake);
+  map.RiverCells = std::move(out.RiverCells);
 }
 
 }  // namespace
@@ -61,107 +691,21 @@ void AddRiversAndLakes(TMap& map, const TMapOptions& options, int seaLevel) {
   if (options.Rivers <= RiversOff && options.Lakes <= LakesOff &&
       options.ErosionStrength <= ErosionOff)
     return;
-  const int side = map.Side();
   const std::size_t cells = map.Rock.Cells();
-  const TMapScale scale = ScaleOf(side);
-  const double k =
-      static_cast<double>(scale.Fine) / scale.Coarse;  // cells of this map to a classic cell
-  std::uint16_t* rock = map.Rock.Heights();
-
-  TFlowRouting routing;
-  RouteFlow(side, rock, seaLevel, false, routing);
   const bool water = options.Rivers > RiversOff || options.Lakes > LakesOff;
   if (water) {
     map.WaterSurface.assign(cells, 0);
     map.River.assign(cells, 0);
     map.Lake.assign(cells, 0);
   }
-
-  // Lakes: a depression deep enough keeps its water at its spill level; the others fill up.
-  {
-    const std::vector<std::int32_t> root = DepressionRoots(routing, rock, seaLevel);
-    std::unordered_map<std::int32_t, int> deepest;
-    for (std::size_t i = 0; i < cells; ++i)
-      if (root[i] >= 0) {
-        int& d = deepest[root[i]];
-        d = std::max(d, routing.Level[i] - rock[i]);
-      }
-    const double keep = options.Lakes > LakesOff ? LakeDepth(options.Lakes)
-                                                 : std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < cells; ++i) {
-      if (root[i] < 0) continue;
-      if (deepest[root[i]] >= keep) {
-        map.WaterSurface[i] = routing.Level[i];
-        map.Lake[i] = 255;
-      } else {
-        rock[i] = routing.Level[i];
-      }
-    }
-  }
-
-  const TCellPlane<std::uint32_t> area = DrainageArea(routing);
-  map.Drainage.resize(cells);
+  if (map.Side() > GridSize)
+    AddFineRiversAndLakes(map, options, seaLevel, water);
+  else
+    AddClassicRiversAndLakes(map, options, seaLevel, water);
   map.Flow.resize(cells);
-  for (std::size_t i = 0; i < cells; ++i) {
-    map.Drainage[i] = DrainageFromArea(area[i]);
+  for (std::size_t i = 0; i < cells; ++i)
     map.Flow[i] = static_cast<std::uint8_t>(map.Drainage[i] >> 8);
-  }
-
-  // Rivers: the centre line first (each cell at its own level, which never rises downstream), then
-  // the banks within half the width, each at the lowest surface around it; both orders of the
-  // cells give the same, as every bank takes minima.
-  if (options.Rivers > RiversOff) {
-    const double riverArea = RiverArea(options.Rivers);
-    const double classicCellsPerCell = 1.0 / (k * k);
-    const auto isRiver = [&](std::size_t i) {
-      return rock[i] >= seaLevel && map.Lake[i] == 0 && area[i] * classicCellsPerCell >= riverArea;
-    };
-    // The line first: the banks below never take a cell of it.
-    for (std::size_t i = 0; i < cells; ++i)
-      if (isRiver(i)) map.River[i] = 255;
-    std::vector<std::uint16_t> bed(cells, std::numeric_limits<std::uint16_t>::max());
-    for (std::size_t i = 0; i < cells; ++i) {
-      if (!isRiver(i)) continue;
-      const double width = RiverWidth(area[i] * classicCellsPerCell, riverArea);
-      const int depth = static_cast<int>(std::lround(RiverDepth(width)));
-      const int surface = routing.Level[i];
-      map.RiverCells.push_back(
-          {static_cast<std::int32_t>(i),
-           routing.Link[i] == DrainsOut ? -1 : static_cast<std::int32_t>(routing.Receiver(i)),
-           area[i], static_cast<float>(width * k)});
-      map.WaterSurface[i] = static_cast<std::uint16_t>(surface);
-      map.River[i] = 255;
-      bed[i] = static_cast<std::uint16_t>(std::max(0, surface - depth));
-      const double reach = 0.5 * width * k;  // cells
-      const int r = static_cast<int>(reach);
-      if (r < 1) continue;
-      const int x = static_cast<int>(i / static_cast<std::size_t>(side)),
-                y = static_cast<int>(i % static_cast<std::size_t>(side));
-      for (int bx = std::max(0, x - r); bx <= std::min(side - 1, x + r); ++bx)
-        for (int by = std::max(0, y - r); by <= std::min(side - 1, y + r); ++by) {
-          if ((bx - x) * (bx - x) + (by - y) * (by - y) > reach * reach) continue;
-          const std::size_t j = static_cast<std::size_t>(bx) * static_cast<std::size_t>(side) +
-                                static_cast<std::size_t>(by);
-          if (map.River[j] == 255 || map.Lake[j] != 0 || rock[j] < seaLevel ||
-              std::abs(routing.Level[j] - surface) > depth)
-            continue;
-          const std::uint16_t bankBed = static_cast<std::uint16_t>(
-              std::max(0, std::min<int>(routing.Level[j], surface) - depth));
-          bed[j] = std::min(bed[j], bankBed);
-          map.WaterSurface[j] = map.River[j] == 0 ? static_cast<std::uint16_t>(surface)
-                                                  : std::min(map.WaterSurface[j],
-                                                             static_cast<std::uint16_t>(surface));
-          // The bank's share of river: 254 beside the line, less toward the edge of the width.
-          const double distance =
-              std::sqrt(static_cast<double>((bx - x) * (bx - x) + (by - y) * (by - y)));
-          const auto share =
-              static_cast<std::uint8_t>(std::lround(1 + 253 * (1 - distance / (reach + 1))));
-          map.River[j] = std::max(map.River[j], share);
-        }
-    }
-    for (std::size_t i = 0; i < cells; ++i) rock[i] = std::min(rock[i], bed[i]);
-  }
-
+  const std::uint16_t* rock = map.Rock.Heights();
   std::uint16_t* finalHeights = map.Final.Heights();
   TRGB* finalColours = map.Final.Colours();
   for (std::size_t i = 0; i < cells; ++i) {

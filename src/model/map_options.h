@@ -11,9 +11,15 @@
 
 namespace orvane {
 
-// The sides a map may have: 512 x k + 1 cells for k = 1/2, 1, 2, 4, 8. Each is the same land as the
-// classic 513 map, in coarser or finer detail.
-inline constexpr std::array<int, 5> MapSides = {257, 513, 1025, 2049, 4097};
+// The sides a map may have: 512 x k + 1 cells for k = 1/2, 1, 2, 4, 8, 16, 32. Each is the same land
+// as the classic 513 map, in coarser or finer detail.
+inline constexpr std::array<int, 7> MapSides = {257, 513, 1025, 2049, 4097, 8193, 16385};
+
+// The sides as a sentence's list: "257, 513, 1025, 2049, 4097, 8193 or 16385".
+inline constexpr const char* MapSidesText = "257, 513, 1025, 2049, 4097, 8193 or 16385";
+
+// Every cell's index x x side + y fits in 32 bits, as the river lines keep it.
+static_assert(static_cast<long long>(MapSides.back()) * MapSides.back() < (1LL << 31));
 
 inline constexpr bool IsMapSide(int side) {
   for (int s : MapSides)
@@ -71,7 +77,7 @@ struct TMapOptions {
 };
 
 // How a map of `side` cells compares with the classic map: k = (side - 1) / 512 = Fine / Coarse,
-// one of 1/2, 1, 2, 4, 8. A distance of d classic cells is d x Fine / Coarse cells of this map.
+// one of 1/2, 1, 2, 4, 8, 16, 32. A distance of d classic cells is d x Fine / Coarse cells of this map.
 struct TMapScale {
   int Fine = 1;
   int Coarse = 1;
@@ -83,7 +89,7 @@ struct TMapScale {
 };
 
 constexpr TMapScale ScaleOf(int side) {
-  const int k2 = (side - 1) / 256;  // 2k: 1, 2, 4, 8, 16
+  const int k2 = (side - 1) / 256;  // 2k: 1, 2, 4, ..., 64
   return k2 == 1 ? TMapScale{1, 2} : TMapScale{k2 / 2, 1};
 }
 

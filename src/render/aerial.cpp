@@ -36,7 +36,8 @@ void CheckAerialSize(TPictureSize picture) {
 
 TPictureSize DefaultAerialSize(int side) {
   const TMapScale scale = ScaleOf(side);
-  const int width = std::min(AerialWidth * scale.Fine / scale.Coarse, MaxDefaultAerialWidth);
+  const int widest = side > LargestClassicDefaultSide ? MaxAerialWidth : MaxDefaultAerialWidth;
+  const int width = std::min(AerialWidth * scale.Fine / scale.Coarse, widest);
   return {width, width * AerialHeight / AerialWidth};
 }
 
@@ -306,11 +307,12 @@ class TReversePainter {
 
     // The row's width on the picture sets the step: about one picture column per sample.
     const int rowWidth =
-        view_.ScreenColumn(static_cast<std::int64_t>(view_.High) * kOneCell, across) -
+        view_.ScreenColumn(static_cast<std::int64_t>(view_.High) * view_.OneCell, across) -
         view_.ScreenColumn(0, across);
     if (rowWidth < kNarrowestRow) throw std::logic_error("a depth row narrower than any foreseen");
     const TReal48 lateralStep = static_cast<long double>(view_.High) / rowWidth;
-    const long double stepUnits = std::ldexp(static_cast<long double>(lateralStep), kPositionBits);
+    const long double stepUnits =
+        std::ldexp(static_cast<long double>(lateralStep), view_.PositionBits);
     const auto step = static_cast<std::int64_t>(stepUnits);
     if (step != stepUnits) throw std::logic_error("a lateral step finer than the position unit");
     const TRowPositions positions(step, view_.FirstPosition, view_.LastPosition);
@@ -329,8 +331,8 @@ class TReversePainter {
 
     // The highest picture row that each cell's samples can reach: a bilinear sample stays within
     // the range of the cell's four corners (H + 1: the cell does not reach the picture).
-    const int firstCell = static_cast<int>(positions.At(firstIn) >> kPositionBits);
-    const int lastCell = static_cast<int>(positions.At(lastIn) >> kPositionBits);
+    const int firstCell = static_cast<int>(positions.At(firstIn) >> view_.PositionBits);
+    const int lastCell = static_cast<int>(positions.At(lastIn) >> view_.PositionBits);
     band_.Prepare(j, firstCell, lastCell + 1);
     near_ = band_.Heights(j);
     far_ = band_.Heights(j + 1);
@@ -352,7 +354,8 @@ class TReversePainter {
     // columns are `unit` offsets apart, except that the centre column takes 2 unit - 1.
     int x = view_.ScreenColumn(positions.At(lastIn), across);
     std::int64_t xStart = view_.ColumnStart(x, across);
-    const std::int64_t unit = static_cast<std::int64_t>(across) << (kColumnShift - view_.WidthBits);
+    const std::int64_t unit = static_cast<std::int64_t>(across)
+                              << (view_.ColumnShift - view_.WidthBits);
     const int centre = view_.CentreColumn;
     const std::int64_t cameraOffset = view_.CameraOffset;
     const int* const finalFrom = finalFrom_.data();
@@ -375,10 +378,11 @@ class TReversePainter {
             xStart = view_.ColumnStart(x, across);
         }
         const int open = finalFrom[x];
-        const int i = static_cast<int>(l >> kPositionBits);
+        const int i = static_cast<int>(l >> view_.PositionBits);
         if (cellTop[i] >= open) continue;
 
-        const std::int64_t fraction = (l & (kOneCell - 1)) >> (kPositionBits - kFractionBits);
+        const std::int64_t fraction =
+            (l & (view_.OneCell - 1)) >> (view_.PositionBits - kFractionBits);
         const std::int32_t a = AlongX(fraction, near_[i], near_[i + 1]);
         const std::int32_t b = AlongX(fraction, far_[i], far_[i + 1]);
         const std::int32_t height = AlongY(quarters_, a, b);

@@ -18,12 +18,15 @@ inline constexpr int AerialWidth = 1024;
 inline constexpr int AerialHeight = 512;
 
 // Every other picture: a width that fills whole 4-byte words of a picture file's row, up to
-// 8192 x 4096. A map of scale k is drawn 1024 k x 512 k by default, at most 4096 x 2048.
+// 8192 x 4096. A map of scale k is drawn 1024 k x 512 k by default, at most 4096 x 2048 up to
+// 4097 cells a side and at most 8192 x 4096 beyond.
 inline constexpr int MinAerialWidth = 4;
 inline constexpr int MaxAerialWidth = 8192;
 inline constexpr int MinAerialHeight = 2;
 inline constexpr int MaxAerialHeight = 4096;
 inline constexpr int MaxDefaultAerialWidth = 4096;
+inline constexpr int LargestClassicDefaultSide =
+    4097;  // beyond it the default is up to MaxAerialWidth
 
 constexpr bool IsAerialSize(TPictureSize picture) {
   return picture.Width % 4 == 0 && picture.Width >= MinAerialWidth &&
@@ -32,7 +35,7 @@ constexpr bool IsAerialSize(TPictureSize picture) {
 }
 
 // The default picture of a map of `side` cells: 1024 k x 512 k (512 x 256 for 257 cells, 1024 x 512
-// for the classic 513), at most 4096 x 2048.
+// for the classic 513), at most 4096 x 2048 up to 4097 cells and 8192 x 4096 for 8193 and 16385.
 TPictureSize DefaultAerialSize(int side);
 
 // The camera, the depth loop and the picture. Every number is the classic one: on a map of scale k

@@ -31,9 +31,12 @@ TAerialGeometry::TAerialGeometry(int side, TPictureSize picture) {
   const long long hazeSteps = cells(camera::HazeSteps);
   if (!IsPowerOfTwo(hazeSteps)) throw std::logic_error("the haze steps are not a power of two");
   HazeBits = Log2(hazeSteps);
-  FirstPosition = firstCell * kOneCell;
-  LastPosition = lastCell * kOneCell;
-  CameraOffset = CameraCell * kOneCell;
+  PositionBits = PositionBitsOf(Scale);
+  OneCell = std::int64_t{1} << PositionBits;
+  ColumnShift = PositionBits - kQuarterBits;
+  FirstPosition = firstCell * OneCell;
+  LastPosition = lastCell * OneCell;
+  CameraOffset = CameraCell * OneCell;
 
   Width = picture.Width;
   Height = picture.Height;
@@ -63,8 +66,8 @@ TAerialGeometry::TAerialGeometry(int side, TPictureSize picture) {
   if (RowShift > 62 || largestMultiplier * largestNumerator >= static_cast<unsigned __int128>(1)
                                                                    << 63)
     throw std::logic_error("the row division's reciprocal is not exact for this picture");
-  // The column units: across x 2^(47 - WidthBits) for the farthest row stays below 2^62.
-  if (static_cast<unsigned __int128>(FarthestDistance) << (kColumnShift - WidthBits) >=
+  // The column units: across x 2^(ColumnShift - WidthBits) for the farthest row stays below 2^62.
+  if (static_cast<unsigned __int128>(FarthestDistance) << (ColumnShift - WidthBits) >=
       static_cast<unsigned __int128>(1) << 62)
     throw std::logic_error("the column unit overflows");
 }

@@ -27,7 +27,7 @@ namespace camera = aerial_camera;
 constexpr int Log2(long long v) { return std::bit_width(static_cast<unsigned long long>(v)) - 1; }
 constexpr bool IsPowerOfTwo(long long v) { return v > 0 && (v & (v - 1)) == 0; }
 
-// The coarsest and the finest map drawn: k = 1/2 and k = 8.
+// The coarsest and the finest map drawn: k = 1/2 and k = 32.
 inline constexpr TMapScale kCoarsest = ScaleOf(MapSides.front());
 inline constexpr TMapScale kFinest = ScaleOf(MapSides.back());
 static_assert(IsPowerOfTwo(kCoarsest.Coarse) && IsPowerOfTwo(kFinest.Fine));
@@ -58,36 +58,41 @@ inline constexpr long long kWidestRow = 2 * (MaxAerialWidth * kHalfWidth / kNear
 inline constexpr long long kNarrowestRow = 2 * (MinAerialWidth * kHalfWidth / kFarthestDz);
 static_assert(IsPowerOfTwo(MinAerialWidth) &&
               kNarrowestRow >= 2);  // the narrowest width drops nothing
-// The map's width in cells, 2 CameraCellX k: 256 for the coarsest map, 4096 for the finest.
-inline constexpr long long kNarrowestMap =
-    2LL * camera::CameraCellX * kCoarsest.Fine / kCoarsest.Coarse;
-inline constexpr long long kWidestMap = 2LL * camera::CameraCellX * kFinest.Fine / kFinest.Coarse;
 
-// Lateral positions L (cells of the map drawn) as whole numbers of 2^-49 cells. The lateral step
-// is the map's width over the row's width, at least 256 / 209714 >= 2^-10, and a 48-bit real
-// (40 significant bits) of 2^-10 or more is a whole number of 2^-49; a stored L is 1 cell or more
-// (2k >= 1) and so a whole number of 2^-39 cells. Both fit, and their sum is exact.
+// Lateral positions L (cells of the map drawn) are whole numbers of 2^-PositionBits cells, the unit
+// chosen per map (TAerialGeometry::PositionBits). The lateral step is the map's width, 2 CameraCellX
+// k cells, over the row's width, at least 512 k / 209714 >= 2^-m for the least such m, and a 48-bit
+// real (40 significant bits) of 2^-m or more is a whole number of 2^-(m + 39); a stored L is 1 cell
+// or more (2k >= 1) and so a whole number of 2^-39 cells. Both fit, and their sum is exact, when
+// PositionBits >= m + 39. The largest sum met is 510 k cells and the largest step, 512 k / 2
+// cells; it must stay below 2^(62 - PositionBits) to leave room for every difference and sum of
+// positions. The unit is 2^-49 cells up to k = 8 and coarser beyond, where the steps are longer.
 constexpr int LeastPowerReaching(long long cells, long long width) {
   int m = 0;
   while ((cells << m) < width) ++m;
   return m;  // cells x 2^m >= width: cells / width >= 2^-m
 }
 inline constexpr int kSignificantBits = 40;
-inline constexpr int kStepBits = LeastPowerReaching(kNarrowestMap, kWidestRow);  // 10
-inline constexpr int kPositionBits = kStepBits + kSignificantBits - 1;           // 49
-inline constexpr int kFractionBits = kSignificantBits - 1;                       // 39
+inline constexpr int kFractionBits = kSignificantBits - 1;  // 39
+inline constexpr int kFinestPositionBits = 49;
 static_assert(kFirstCell * kCoarsest.Fine >= kCoarsest.Coarse, "every position is 1 cell or more");
-inline constexpr std::int64_t kOneCell = std::int64_t{1} << kPositionBits;
-// The largest sum met: 510 k cells and the largest step, 4096 / 2 cells; below 2^62 it leaves room
-// for every difference and sum of positions.
-inline constexpr long long kLargestStep = kWidestMap / kNarrowestRow;  // 2048
-static_assert((static_cast<long long>(kLastCell) * kFinest.Fine / kFinest.Coarse + kLargestStep +
-               1) < (1LL << (62 - kPositionBits)));
 
-// dx / dz for dx in 2^-49 cells and dz = across quarter cells is offset / (across x 2^47).
-inline constexpr int kColumnShift = kPositionBits - kQuarterBits;  // 47
-static_assert(kColumnShift - Log2(MinAerialWidth) + 15 < 63,
-              "across < 2^15, shifted, stays in 63 bits");
+// The position unit of a map of scale k, as above.
+constexpr int PositionBitsOf(TMapScale scale) {
+  const long long mapWidth = 2LL * camera::CameraCellX * scale.Fine / scale.Coarse;
+  const long long largestSum =
+      static_cast<long long>(kLastCell) * scale.Fine / scale.Coarse + mapWidth / kNarrowestRow + 1;
+  int bits = kFinestPositionBits;
+  while (largestSum >= (1LL << (62 - bits))) --bits;
+  return bits;
+}
+constexpr bool PositionsAreExact(TMapScale scale) {
+  const long long mapWidth = 2LL * camera::CameraCellX * scale.Fine / scale.Coarse;
+  return PositionBitsOf(scale) >= LeastPowerReaching(mapWidth, kWidestRow) + kFractionBits;
+}
+static_assert(PositionsAreExact(kCoarsest) && PositionsAreExact(kFinest));
+static_assert(PositionBitsOf(ScaleOf(4097)) == kFinestPositionBits,
+              "the classic sizes keep the unit of 2^-49 cells");
 
 // dz moves by CellWidth / 4 classic world units (CellWidth / 4k on a map of scale k) a row.
 inline constexpr long long kDepthUnit =
@@ -125,11 +130,16 @@ struct TAerialGeometry {
   int Side = 0;
   int High = 0;  // the last index, 512 k
   TMapScale Scale;
-  int CameraCell = 0;              // 256 k: the camera's column, above the last row
-  int DepthRows = 0;               // 2032 k + 1 rows, D = 2k + q / 4 for q = 0.., far to near
-  int FirstQuarter = 0;            // 4 D of row 0: 8 k
-  int FarthestDistance = 0;        // dz of row 0 in quarter cells: 4 (530 - 2) k = 2112 k
-  int HazeBits = 0;                // the haze blend's steps, 512 k, are 2^HazeBits
+  int CameraCell = 0;        // 256 k: the camera's column, above the last row
+  int DepthRows = 0;         // 2032 k + 1 rows, D = 2k + q / 4 for q = 0.., far to near
+  int FirstQuarter = 0;      // 4 D of row 0: 8 k
+  int FarthestDistance = 0;  // dz of row 0 in quarter cells: 4 (530 - 2) k = 2112 k
+  int HazeBits = 0;          // the haze blend's steps, 512 k, are 2^HazeBits
+  int PositionBits = kFinestPositionBits;  // positions are whole numbers of 2^-PositionBits cells
+  std::int64_t OneCell = 0;                // 2^PositionBits
+  // dx / dz for dx in position units and dz = across quarter cells is offset / (across x
+  // 2^ColumnShift).
+  int ColumnShift = 0;             // PositionBits - 2
   std::int64_t FirstPosition = 0;  // 2k cells: L starts here
   std::int64_t LastPosition = 0;   // 510k cells: L runs while L <= this
   std::int64_t CameraOffset = 0;   // 256k cells
@@ -160,7 +170,7 @@ struct TAerialGeometry {
     return Trunc(static_cast<long double>(n) / Width * Width);
   }
 
-  // dx = Store48(x - CameraCellX x CellWidth) in 2^-49 cells for a position in the same units.
+  // dx = Store48(x - CameraCellX x CellWidth) in position units for a position in the same units.
   std::int64_t LateralOffset(std::int64_t position) const {
     return Store40(position - CameraOffset);
   }
@@ -172,30 +182,30 @@ struct TAerialGeometry {
   // is a whole number, so a v that is not whole lies at least 2^(t-39) / dz from one (t < 18),
   // while the two roundings move it by less than |v| 2^-62 < W 2^(t-61) / dz, far less for
   // W <= 2^13: the truncation acts as on the exact v, which integer division (toward zero) gives:
-  // v = OddWidth x offset / (across x 2^(47 - WidthBits)). A whole v is Scaled(v).
+  // v = OddWidth x offset / (across x 2^(ColumnShift - WidthBits)). A whole v is Scaled(v).
   // Fast form of ProjectPoint's ScreenX; proof: test_aerial_exact RowPositions.*MatchTheRealLoop.
   int ScreenColumn(std::int64_t position, int across) const {
     return ColumnOf(LateralOffset(position), across);
   }
 
-  // The same for a stored offset dx (2^-49 cells).
+  // The same for a stored offset dx (position units).
   int ColumnOf(std::int64_t offset, int across) const {
-    const std::int64_t unit = static_cast<std::int64_t>(across) << (kColumnShift - WidthBits);
+    const std::int64_t unit = static_cast<std::int64_t>(across) << (ColumnShift - WidthBits);
     if (OddWidth == 1) return CentreColumn + static_cast<int>(offset / unit);
     const __int128 n = static_cast<__int128>(offset) * OddWidth;
     const auto v = static_cast<std::int64_t>(n / unit);
     return CentreColumn + (static_cast<__int128>(v) * unit == n ? Scaled(v) : static_cast<int>(v));
   }
 
-  // The least offset (2^-49 cells) that ColumnOf puts in column x on the row at `across`,
+  // The least offset (position units) that ColumnOf puts in column x on the row at `across`,
   // for the painters, which follow the columns leftward. Right of the centre column, column x
   // starts where v reaches c = x - CentreColumn, at offset c D / OddWidth with D = across x
-  // 2^(47 - WidthBits); at and left of the centre it starts just above v = c - 1 (truncation
+  // 2^(ColumnShift - WidthBits); at and left of the centre it starts just above v = c - 1 (truncation
   // toward zero). Where that boundary is a whole offset, v is whole there and Scaled may move
   // the boundary offset itself into the neighbouring column.
   // Proof: test_aerial_exact ColumnStart.IsTheFirstOffsetOfEveryColumn.
   std::int64_t ColumnStart(int x, int across) const {
-    const int s = kColumnShift - WidthBits;
+    const int s = ColumnShift - WidthBits;
     const std::int64_t c = x - CentreColumn;
     if (OddWidth == 1) {
       const std::int64_t unit = static_cast<std::int64_t>(across) << s;

@@ -43,6 +43,10 @@ class TPlanRun {
       status_.SetStatus(text);
     const std::size_t written = WriteFile(file, picture);
     const std::size_t next = at + written;
+    // The views share the render buffer and come before the other files: once the last view is
+    // written its memory goes back (a large map's satellite takes 3 bytes a cell).
+    if (IsView(file.Kind) && (next == plan_.Files.size() || !IsView(plan_.Files[next].Kind)))
+      world_.Buffer = TRenderBuffer();
     if (next == plan_.Files.size() || text != SavingText(plan_.Files[next]) || IsView(file.Kind))
       status_.SetStatus();
     return written;

@@ -285,7 +285,7 @@ void ReadMapOptions(const json& document, TSettingsValues& values) {
     if (name == kMapSize) {
       const auto side = WholeNumber(value, what, MapSides.front(), MapSides.back());
       if (!IsMapSide(static_cast<int>(side)))
-        Refuse(what + ": " + value.dump() + " is not a map size (257, 513, 1025, 2049 or 4097)");
+        Refuse(what + ": " + value.dump() + " is not a map size (" + MapSidesText + ")");
       values.Options.Side = static_cast<int>(side);
     } else if (name == kErosion) {
       values.Options.ErosionStrength =

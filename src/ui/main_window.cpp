@@ -35,6 +35,7 @@
 #include "model/numeric.h"
 #include "render/aerial.h"
 #include "render/satellite.h"
+#include "session/memory_need.h"
 #include "session/plan.h"
 #include "session/run_request.h"
 #include "settings/presets.h"
@@ -340,8 +341,14 @@ void MainWindow::runCommand(Command&& command) {
 }
 
 void MainWindow::runNewMap() {
-  runCommand(
-      [this] { GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_); });
+  runCommand([this] {
+    // A size the machine cannot hold (from a settings file, say) is refused before it is begun;
+    // the map there is gives its memory back first.
+    if (const auto shortfall =
+            session::NewMapShortfall(world_.Options, TMap::Bytes(world_.Map.Side())))
+      throw std::runtime_error("Not enough memory: " + *shortfall + ".");
+    GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_);
+  });
 }
 
 void MainWindow::runSatellite() {

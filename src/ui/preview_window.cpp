@@ -16,6 +16,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "session/memory_need.h"
 #include "settings/presets.h"
 #include "ui/app_identity.h"
 #include "ui/edit_history.h"
@@ -109,7 +110,7 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   });
   connect(fitButton_, &QPushButton::clicked, this, [this] { satelliteView_->fit(); });
   connect(actualButton_, &QPushButton::clicked, this, [this] { satelliteView_->actualSize(); });
-  connect(settingsPanel_, &SettingsPanel::sourceChosen, this, &PreviewWindow::sourceChosen);
+  connect(settingsPanel_, &SettingsPanel::sourceChosen, this, &PreviewWindow::chooseSource);
   connect(settingsPanel_, &SettingsPanel::browseSeedsAsked, this, &PreviewWindow::browseSeeds);
   connect(seedBrowser_, &SeedBrowser::seedTaken, this, &PreviewWindow::takeSeed);
   connect(&worker_, &PreviewWorker::pictureReady, this, &PreviewWindow::takePicture);
@@ -174,8 +175,7 @@ void PreviewWindow::browseSeeds() { seedBrowser_->browse(settingsPanel_->source(
 void PreviewWindow::takeSeed(int seed) {
   MapSource after = settingsPanel_->source();
   after.settings[RowSeed].Value = seed;
-  emit sourceChosen(after, QString::fromStdString(after.settings[RowSeed].Name),
-                    EditHistory::NoMerge);
+  chooseSource(after, QString::fromStdString(after.settings[RowSeed].Name), EditHistory::NoMerge);
 }
 
 std::uint64_t PreviewWindow::shownRequest(PreviewView view) const {
@@ -191,6 +191,24 @@ void PreviewWindow::setSource(const TSettingsTable& settings, const TPaletteTabl
   hasSource_ = true;
   settingsPanel_->showSource(MapSource{settings, palette, options});
   requestPicture();
+}
+
+void PreviewWindow::chooseSource(const MapSource& source, const QString& what, int mergeKey) {
+  // A map the machine cannot hold is refused before it is begun; the map the preview holds at a
+  // large size gives its memory back before a new one is made.
+  const int held = source_.options.Side;
+  const auto shortfall =
+      source.options == source_.options
+          ? std::nullopt
+          : session::NewMapShortfall(source.options,
+                                     held >= PreviewQuickFrom ? TMap::Bytes(held) : 0);
+  if (shortfall) {
+    stateText_->setText(QString::fromStdString("Not this size: " + *shortfall));
+    settingsPanel_->showSource(MapSource{source_.settings, source_.palette, source_.options});
+    return;
+  }
+  // The owner decides; it answers with setSource, which shows what holds now.
+  emit sourceChosen(source, what, mergeKey);
 }
 
 void PreviewWindow::requestPicture() {

@@ -93,6 +93,9 @@ class PreviewWindow : public QWidget {
   void takePicture(const PreviewPicture& picture);
   void rememberPlace();
   void buildMenus(QVBoxLayout* layout);
+  // A source asked for in the window: refused here, saying why, when the machine cannot hold a map
+  // of its size; otherwise sent to the owner (sourceChosen).
+  void chooseSource(const MapSource& source, const QString& what, int mergeKey);
   // The seed browser, on the source shown now; a seed it gives is asked for as a change.
   void browseSeeds();
   void takeSeed(int seed);

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "session/memory_need.h"
+#include "system/memory_room.h"
 #include "ui/edit_history.h"
 #include "ui/value_slider.h"
 
@@ -36,6 +38,16 @@ QIcon SwatchOf(const TColour& colour) {
   QPixmap swatch(24, 16);
   swatch.fill(QColor(colour.R, colour.G, colour.B));
   return QIcon(swatch);
+}
+
+// A size in the list: the classic one named so, the others with the memory a map of theirs needs.
+QString SizeItemText(int side) {
+  if (side == GridSize) return QStringLiteral("%1 x %1 (classic)").arg(side);
+  TMapOptions options;
+  options.Side = side;
+  return QStringLiteral("%1 x %1, %2")
+      .arg(side)
+      .arg(QString::fromStdString(BytesText(session::MapMemoryNeed(options))));
 }
 
 // A header row's name as a section title: "MAP:" -> "Map".
@@ -282,11 +294,7 @@ void SettingsPanel::buildOptions(QVBoxLayout* layout) {
   grid->setColumnStretch(2, 1);
   sizeBox_ = new QComboBox(this);
   sizeBox_->setObjectName(QStringLiteral("sizeBox"));
-  for (int side : MapSides)
-    sizeBox_->addItem(QStringLiteral("%1 x %1%2")
-                          .arg(side)
-                          .arg(side == GridSize ? QStringLiteral(" (classic)") : QString()),
-                      side);
+  for (int side : MapSides) sizeBox_->addItem(SizeItemText(side), side);
   sizeBox_->setToolTip(
       QStringLiteral("The size New Map makes the map: the same land in coarser or finer detail"));
   auto* sizeLabel = new QLabel(QStringLiteral("Map si&ze:"), this);

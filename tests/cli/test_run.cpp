@@ -240,7 +240,7 @@ struct TLimitedRun {
   const char* Why;
   const char* Shell;  // run in a scratch folder; $CLI is the program
   int Status;
-  const char* Err;
+  const char* Err;        // what standard error begins with
   bool NeedsPlainMemory;  // the sanitizers cannot start under an address-space limit
 };
 
@@ -255,8 +255,12 @@ const TLimitedRun LimitedRuns[] = {
     {"help with little memory", "ulimit -v 16000; $CLI --help >/dev/null", ExitDone, "", true},
     {"bad input with little memory", "ulimit -v 16000; $CLI --seed x", ExitBadInput,
      "orvane2-cli: --seed \"x\": \"x\" is not a whole number\n", true},
+    // The map's need is weighed against the room before it is begun.
     {"a map with little memory", "ulimit -v 16000; $CLI -q --seed 1 --dump map.dump", ExitFailed,
-     "orvane2-cli: not enough memory\n", true},
+     "orvane2-cli: the run needs about ", true},
+    {"a huge map with too little memory",
+     "ulimit -v 1500000; $CLI -q --seed 1 --size 8193 --heightmap h.png", ExitFailed,
+     "orvane2-cli: the run needs about 2.", true},
 };
 
 void PrintTo(const TLimitedRun& run, std::ostream* out) { *out << run.Why; }
@@ -285,7 +289,7 @@ TEST_P(LimitedRun, EndsWithAStatusAndAMessageNeverASignal) {
 
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), run.Status) << "128 + N is death by signal N; " << err;
-  EXPECT_EQ(err, run.Err);
+  EXPECT_THAT(err, ::testing::StartsWith(run.Err));
   EXPECT_THAT(dir.Entries(), ::testing::IsEmpty());
 }
 

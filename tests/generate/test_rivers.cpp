@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "generate/drainage.h"
@@ -165,6 +169,150 @@ TEST(AddRiversAndLakes, TheSameMapOnOneThreadOrMany) {
   SetWorkerCount(0);
   EXPECT_EQ(checksums[1], checksums[0]);
   EXPECT_EQ(checksums[2], checksums[0]);
+}
+
+// A fine map made with erosion, rivers and lakes on, and its rock as the water stage found it.
+struct TFineMap {
+  std::unique_ptr<TMap> Map = std::make_unique<TMap>();
+  std::vector<std::uint16_t> RockBefore;
+  TMapOptions Options;
+  int SeaLevel = 0;
+};
+
+TFineMap MakeFineMap(int side, int seed) {
+  TTables tables = testing::DefaultTables();
+  tables.CurrentSettings[RowSeed].Value = seed;
+  TFineMap fine;
+  fine.Options = TMapOptions{side, 50, 50, 60, 70};
+  TRandom rng;
+  TStatus status;
+  const auto keepRock = [&](std::string_view stage) {
+    if (stage == "erode")
+      fine.RockBefore.assign(fine.Map->Rock.Heights(),
+                             fine.Map->Rock.Heights() + fine.Map->Rock.Cells());
+  };
+  EXPECT_TRUE(GenerateMap(*fine.Map, tables, fine.Options, rng, status, keepRock));
+  fine.SeaLevel = tables.SnapshotSettings[RowWaterLevel].Value;
+  return fine;
+}
+
+TLatticeWater LatticeOf(const TFineMap& fine) {
+  const int side = fine.Map->Side();
+  const std::size_t k = static_cast<std::size_t>(ScaleOf(side).Fine);
+  std::vector<std::uint16_t> nodes(static_cast<std::size_t>(GridSize) * GridSize);
+  for (std::size_t i = 0; i < nodes.size(); ++i)
+    nodes[i] =
+        fine.RockBefore[k * (i / GridSize) * static_cast<std::size_t>(side) + k * (i % GridSize)];
+  return RouteLatticeWater(side, nodes.data(), fine.Options, fine.SeaLevel);
+}
+
+// Every land cell's receivers lead to the sea, the map's edge or a lake, the water's level never
+// rising on the way and never below the rock after the stage.
+void ExpectFineDrainageComplete(const TRegionWater& water, int seaLevel, const std::string& what) {
+  const TWaterRegion& whole = water.Region;
+  const std::size_t cells = water.Link.size();
+  enum : std::uint8_t { kUnknown, kWalking, kDrains };
+  std::vector<std::uint8_t> state(cells, kUnknown);
+  const auto ends = [&](std::size_t i) { return water.Link[i] == DrainsOut || water.Lake[i] != 0; };
+  int problems = 0;
+  std::vector<std::size_t> path;
+  for (std::size_t start = 0; start < cells && problems < 5; ++start) {
+    path.clear();
+    std::size_t c = start;
+    while (state[c] == kUnknown && !ends(c)) {
+      state[c] = kWalking;
+      path.push_back(c);
+      const int x = static_cast<int>(c) / whole.Height + NeighbourDx[water.Link[c]],
+                y = static_cast<int>(c) % whole.Height + NeighbourDy[water.Link[c]];
+      const std::size_t r = whole.Index(x, y);
+      if (water.Level[r] > water.Level[c]) {
+        ADD_FAILURE() << what << ": the level rises from " << c << " to " << r;
+        ++problems;
+      }
+      c = r;
+    }
+    if (state[c] == kWalking) {
+      ADD_FAILURE() << what << ": a cycle through " << c;
+      ++problems;
+    }
+    for (std::size_t p : path) state[p] = kDrains;
+  }
+  for (std::size_t i = 0; i < cells; ++i)
+    if (water.Rock[i] >= seaLevel && water.Lake[i] == 0) {
+      ASSERT_GE(water.Level[i], water.Rock[i]) << what << " at " << i;
+    }
+}
+
+TEST(RegionWater, EveryFineLandCellDrainsAndTheStageKeepsWhatItGives) {
+  for (const auto& [side, seed] : {std::pair{1025, 9}, std::pair{2049, 4}}) {
+    const TFineMap fine = MakeFineMap(side, seed);
+    const TWaterRegion whole{0, 0, side, side};
+    const TRegionWater water = RegionWater(LatticeOf(fine), {whole, fine.RockBefore.data()}, whole);
+    const std::string what = "side " + std::to_string(side);
+    ExpectFineDrainageComplete(water, fine.SeaLevel, what);
+    EXPECT_EQ(water.River, fine.Map->River) << what;
+    EXPECT_EQ(water.Lake, fine.Map->Lake) << what;
+    EXPECT_EQ(water.Drainage, fine.Map->Drainage) << what;
+    EXPECT_EQ(water.WaterSurface, fine.Map->WaterSurface) << what;
+    EXPECT_TRUE(std::equal(water.Rock.begin(), water.Rock.end(), fine.Map->Rock.Heights())) << what;
+  }
+}
+
+TEST(RegionWater, ARegionGetsExactlyTheWholeMapsWaterFromItsRockAndApron) {
+  for (const auto& [side, seed] : {std::pair{1025, 9}, std::pair{2049, 4}}) {
+    const TFineMap fine = MakeFineMap(side, seed);
+    const TLatticeWater lattice = LatticeOf(fine);
+    const TWaterRegion whole{0, 0, side, side};
+    const TRegionWater all = RegionWater(lattice, {whole, fine.RockBefore.data()}, whole);
+    const int k = ScaleOf(side).Fine, apron = WaterApron(side);
+    // A region around the first lake.
+    const auto lake =
+        static_cast<int>(std::find(all.Lake.begin(), all.Lake.end(), 255) - all.Lake.begin());
+    ASSERT_LT(lake, side * side) << "side " << side << ": the map has a lake";
+    const int lakeX = std::clamp(lake / side - 30, 0, side - 60),
+              lakeY = std::clamp(lake % side - 30, 0, side - 60);
+    int riverCells = 0, lakeCells = 0;
+    for (const TWaterRegion& region :
+         {TWaterRegion{0, 0, 97, 130}, TWaterRegion{side / 3 + 1, side / 2 - 7, 160, 90},
+          TWaterRegion{k * 200, k * 100, k * 40, k * 40},
+          TWaterRegion{side - 75, side / 4, 75, 301}, TWaterRegion{lakeX, lakeY, 60, 60}}) {
+      // Only the region and its apron of rock are handed over.
+      const int x0 = std::max(0, region.X - apron), y0 = std::max(0, region.Y - apron);
+      const TWaterRegion window{x0, y0, std::min(side, region.X + region.Width + apron) - x0,
+                                std::min(side, region.Y + region.Height + apron) - y0};
+      std::vector<std::uint16_t> rock;
+      for (int x = window.X; x < window.X + window.Width; ++x)
+        for (int y = window.Y; y < window.Y + window.Height; ++y)
+          rock.push_back(fine.RockBefore[whole.Index(x, y)]);
+      const TRegionWater part = RegionWater(lattice, {window, rock.data()}, region);
+      const std::string what = "side " + std::to_string(side) + " region at " +
+                               std::to_string(region.X) + "," + std::to_string(region.Y);
+      int differing = 0;
+      for (int x = region.X; x < region.X + region.Width; ++x)
+        for (int y = region.Y; y < region.Y + region.Height; ++y) {
+          const std::size_t i = region.Index(x, y), j = whole.Index(x, y);
+          differing += part.Rock[i] != all.Rock[j] || part.Drainage[i] != all.Drainage[j] ||
+                       part.Level[i] != all.Level[j] ||
+                       part.WaterSurface[i] != all.WaterSurface[j] ||
+                       part.River[i] != all.River[j] || part.Lake[i] != all.Lake[j] ||
+                       part.Link[i] != all.Link[j];
+          riverCells += part.River[i] != 0;
+          lakeCells += part.Lake[i] != 0;
+        }
+      EXPECT_EQ(differing, 0) << what;
+      std::vector<std::int32_t> expected, got;
+      for (const TMap::TRiverCell& cell : all.RiverCells)
+        if (region.Contains(cell.Cell / side, cell.Cell % side)) expected.push_back(cell.Cell);
+      for (const TMap::TRiverCell& cell : part.RiverCells) got.push_back(cell.Cell);
+      EXPECT_EQ(got, expected) << what;
+    }
+    EXPECT_GT(riverCells, 0) << "side " << side << ": the regions hold rivers";
+    EXPECT_GT(lakeCells, 0) << "side " << side << ": the regions hold lakes";
+    // Rock short of the apron is refused.
+    const TWaterRegion inner{side / 2, side / 2, 10, 10};
+    EXPECT_THROW(RegionWater(lattice, {inner, fine.RockBefore.data()}, inner),
+                 std::invalid_argument);
+  }
 }
 
 TEST(DrainageFromArea, IsTheLogScaleItSays) {

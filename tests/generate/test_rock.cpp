@@ -163,8 +163,10 @@ TEST(RaiseRockRelief, EachSizeHoldsTheCoarserMapOnEverySecondCell) {
   }
 }
 
+// Up to 4097: the larger sides take gigabytes and are made whole in the benchmarks.
 TEST(AddRock, AtEverySizeHeightsStayWithinMinAndMax) {
   for (int side : MapSides) {
+    if (side > 4097) continue;
     TTables tables =
         testing::SnapshotTables([](TTables& t) { t.CurrentSettings[RowHeightMin].Value = 1000; });
     auto map = std::make_unique<TMap>(side);

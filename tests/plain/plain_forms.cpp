@@ -115,13 +115,16 @@ void ApplyShadows(TMapLayer& final, int direction, int elevation) {
       }
 }
 
-void PaintSatellite(const TMap& map, TRenderBuffer& buffer) {
-  const int side = map.Side();
-  if (buffer.Height() != side || buffer.Width() < side) buffer.Resize(side, side);
-  for (int x = 0; x <= side - 1; ++x)
-    for (int y = 0; y <= side - 1; ++y) buffer[x][y] = ClampRGB(0, 0, 0);
-  for (int y = 2; y <= side - 4; ++y)
-    for (int x = 2; x <= side - 4; ++x) buffer[x][y] = SampleColour(map, x * 1.0L, y * 1.0L);
+void PaintSatellite(const TMap& map, TRenderBuffer& buffer, int widest) {
+  int stride = 1;
+  while ((map.Side() - 1) / stride > widest) stride *= 2;
+  const int last = (map.Side() - 1) / stride;
+  if (buffer.Height() != last + 1 || buffer.Width() < last + 1) buffer.Resize(last + 1, last + 1);
+  for (int x = 0; x <= last; ++x)
+    for (int y = 0; y <= last; ++y) buffer[x][y] = ClampRGB(0, 0, 0);
+  for (int y = 2; y <= last - 3; ++y)
+    for (int x = 2; x <= last - 3; ++x)
+      buffer[x][y] = SampleColour(map, x * stride * 1.0L, y * stride * 1.0L);
 }
 
 void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buffer) {

@@ -25,6 +25,7 @@
 #include "model/tables.h"
 #include "picture/picture.h"
 #include "render/picture_size.h"
+#include "render/satellite.h"
 
 namespace orvane::plain {
 
@@ -51,7 +52,7 @@ void ApplyShadows(TMapLayer& final, int direction, int elevation);
 // The satellite picture of a map of side s: a buffer of s rows and at least s columns is kept
 // (any other is made s x s), its columns and rows 0..s - 1 are cleared to black, then every shown
 // cell, 2..s - 4, is sampled with SampleColour.
-void PaintSatellite(const TMap& map, TRenderBuffer& buffer);
+void PaintSatellite(const TMap& map, TRenderBuffer& buffer, int widest = WidestSatellite);
 
 // The aerial picture before the sun, W x H pixels (the map's default size if not given) in a
 // buffer made (W + 1) x (H + 1): sky, then every depth row far to near, every sample projected with

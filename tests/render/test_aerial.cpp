@@ -260,12 +260,10 @@ TEST(DrawSun, SunsBehindOrBesideTheViewpointLeaveTheBufferUnchanged) {
   }
 }
 
-TEST(DefaultAerialSize, Is1024kx512kUpTo4096x2048) {
-  const std::pair<int, TPictureSize> cases[] = {{257, {512, 256}},
-                                                {513, {1024, 512}},
-                                                {1025, {2048, 1024}},
-                                                {2049, {4096, 2048}},
-                                                {4097, {4096, 2048}}};
+TEST(DefaultAerialSize, Is1024kx512kUpTo4096x2048AndThen8192x4096) {
+  const std::pair<int, TPictureSize> cases[] = {
+      {257, {512, 256}},    {513, {1024, 512}},   {1025, {2048, 1024}}, {2049, {4096, 2048}},
+      {4097, {4096, 2048}}, {8193, {8192, 4096}}, {16385, {8192, 4096}}};
   for (const auto& [side, picture] : cases) EXPECT_EQ(DefaultAerialSize(side), picture) << side;
 }
 

@@ -45,9 +45,10 @@ struct TView {
   TPictureSize Picture;
 };
 const TView kViews[] = {
-    {513, {1024, 512}},   {257, {512, 256}},    {1025, {2048, 1024}}, {2049, {4096, 2048}},
-    {4097, {4096, 2048}}, {257, {8192, 4096}},  {4097, {4, 2}},       {513, {400, 200}},
-    {1025, {1000, 300}},  {4097, {8188, 4096}}, {257, {12, 4096}},
+    {513, {1024, 512}},    {257, {512, 256}},    {1025, {2048, 1024}},  {2049, {4096, 2048}},
+    {4097, {4096, 2048}},  {257, {8192, 4096}},  {4097, {4, 2}},        {513, {400, 200}},
+    {1025, {1000, 300}},   {4097, {8188, 4096}}, {257, {12, 4096}},     {8193, {8192, 4096}},
+    {16385, {8192, 4096}}, {16385, {4, 2}},      {16385, {6000, 3000}},
 };
 std::string ViewName(const TView& view) {
   return std::to_string(view.Side) + " at " + std::to_string(view.Picture.Width) + "x" +
@@ -110,6 +111,8 @@ TEST(AerialGeometry, ScalesTheClassicNumbersWithTheMapAndThePicture) {
       {1025, 2048, 1024, 512, 4065, 16, 4224, 10, 1024, 256, 102, 1, 32, 1},
       {2049, 4096, 2048, 1024, 8129, 32, 8448, 11, 2048, 512, 204, 1, 128, 1},
       {4097, 4096, 2048, 2048, 16257, 64, 16896, 12, 2048, 512, 204, 1, 256, 1},
+      {8193, 8192, 4096, 4096, 32513, 128, 33792, 13, 4096, 1024, 408, 1, 1024, 1},
+      {16385, 8192, 4096, 8192, 65025, 256, 67584, 14, 4096, 1024, 408, 1, 2048, 1},
       {513, 400, 200, 256, 2033, 8, 2112, 9, 200, 50, 20, 25, 25, 8},
       {513, 4, 2, 256, 2033, 8, 2112, 9, 2, 0, 1, 1, 1, 32},
       {257, 1000, 255, 128, 1017, 4, 1056, 8, 500, 63, 25, 125, 125, 32},
@@ -125,9 +128,10 @@ TEST(AerialGeometry, ScalesTheClassicNumbersWithTheMapAndThePicture) {
               (std::vector<int>{c.centre, c.horizon, c.run, c.oddWidth}));
     EXPECT_EQ(g.RowFactor, c.rowFactor);
     EXPECT_EQ(g.RowDivisor, c.rowDivisor);
-    EXPECT_EQ(g.FirstPosition * 4, c.firstQuarter * kOneCell);     // 2k cells
-    EXPECT_EQ(g.LastPosition * 2, g.High / 256 * 510 * kOneCell);  // 510k cells
-    EXPECT_EQ(g.CameraOffset, c.cameraCell * kOneCell);
+    EXPECT_EQ(g.FirstPosition * 4, c.firstQuarter * g.OneCell);     // 2k cells
+    EXPECT_EQ(g.LastPosition * 2, g.High / 256 * 510 * g.OneCell);  // 510k cells
+    EXPECT_EQ(g.CameraOffset, c.cameraCell * g.OneCell);
+    EXPECT_EQ(g.PositionBits, c.side == 16385 ? 47 : c.side == 8193 ? 48 : 49);
   }
 }
 
@@ -151,16 +155,16 @@ void ExpectRowMatchesTheRealLoop(const TAerialGeometry& g, const TCamera& camera
   const int across = g.DepthDistance(q);
   const int width = ProjectPoint(camera, 262144.0L, worldY, 0).ScreenX -
                     ProjectPoint(camera, 0, worldY, 0).ScreenX;
-  ASSERT_EQ(width, g.ScreenColumn(g.High * kOneCell, across) - g.ScreenColumn(0, across))
+  ASSERT_EQ(width, g.ScreenColumn(g.High * g.OneCell, across) - g.ScreenColumn(0, across))
       << "row " << q;
   const TReal48 step = static_cast<long double>(g.High) / width;
-  const TRowPositions positions(Units(step, kPositionBits), g.FirstPosition, g.LastPosition);
+  const TRowPositions positions(Units(step, g.PositionBits), g.FirstPosition, g.LastPosition);
   TReal48 l = Cells(g, 2.0L);
   int k = 0;
   do {
     ASSERT_LT(k, positions.Count()) << "row " << q;
     const std::int64_t at = positions.At(k);
-    if (at != Units(l, kPositionBits)) FAIL() << "row " << q << ", sample " << k;
+    if (at != Units(l, g.PositionBits)) FAIL() << "row " << q << ", sample " << k;
     if (g.ScreenColumn(at, across) != ProjectPoint(camera, l * CellWidth(g), worldY, 0).ScreenX)
       FAIL() << "row " << q << ", sample " << k;
     l = l + step;
@@ -191,8 +195,9 @@ TEST(RowPositions, RowsOfEveryMapSizeAndPictureMatchTheRealLoop) {
 
 // The closed form against the plain recurrence for the step High / W of a row `width` pixels wide.
 void ExpectPiecesFollowTheRecurrence(const TAerialGeometry& g, int width) {
-  const std::int64_t step = Units(TReal48(static_cast<long double>(g.High) / width), kPositionBits);
-  ASSERT_EQ(Units(Real(step, kPositionBits), kPositionBits), step);
+  const std::int64_t step =
+      Units(TReal48(static_cast<long double>(g.High) / width), g.PositionBits);
+  ASSERT_EQ(Units(Real(step, g.PositionBits), g.PositionBits), step);
   const TRowPositions positions(step, g.FirstPosition, g.LastPosition);
   std::int64_t l = g.FirstPosition;
   int k = 0;
@@ -235,22 +240,22 @@ TEST(RowPositions, PiecesFollowTheRecurrenceAtEveryMapSize) {
           g.FirstPosition +
           static_cast<std::int64_t>(random() %
                                     static_cast<std::uint64_t>(g.LastPosition - g.FirstPosition));
-      const std::int64_t from = Units(TReal48(Real(l, kPositionBits)), kPositionBits);
+      const std::int64_t from = Units(TReal48(Real(l, g.PositionBits)), g.PositionBits);
       const int width = 2 + static_cast<int>(random() % 209713);
       const std::int64_t step =
-          Units(TReal48(static_cast<long double>(g.High) / width), kPositionBits);
-      const TReal48 sum = Real(from, kPositionBits) + Real(step, kPositionBits);
-      if (TRowPositions::Next(from, step) != Units(sum, kPositionBits))
+          Units(TReal48(static_cast<long double>(g.High) / width), g.PositionBits);
+      const TReal48 sum = Real(from, g.PositionBits) + Real(step, g.PositionBits);
+      if (TRowPositions::Next(from, step) != Units(sum, g.PositionBits))
         FAIL() << from << " + " << step;
     }
   }
 }
 
-// The column ProjectPoint gives a dx of `offset` 2^-49 cells on the row at `across`; the offset
+// The column ProjectPoint gives a dx of `offset` position units on the row at `across`; the offset
 // must be one a 48-bit real holds.
 int RealColumn(const TAerialGeometry& g, const TCamera& camera, std::int64_t offset, int across) {
-  const TReal48 dx = Real(offset, kPositionBits) * CellWidth(g);
-  EXPECT_EQ(static_cast<long double>(dx), Real(offset, kPositionBits) * CellWidth(g));
+  const TReal48 dx = Real(offset, g.PositionBits) * CellWidth(g);
+  EXPECT_EQ(static_cast<long double>(dx), Real(offset, g.PositionBits) * CellWidth(g));
   const long double dz = across * CellWidth(g) / 4;
   return Trunc(dx / dz * camera.FocalLength * camera.PictureScale) + camera.CentreColumn;
 }

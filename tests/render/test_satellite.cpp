@@ -75,24 +75,54 @@ TEST(PaintSatellite, CopiesCells2To509FramedInBlackAndLeavesTheRestOfTheBuffer) 
 }
 
 // The picture copies the cells because a sample at a whole position is the cell itself; checked
-// here against the bilinear sample over maps of random heights and colours, of every size.
-TEST(PaintSatellite, EqualsThePlainFormSamplingEveryShownCell) {
-  for (int side : MapSides) {
-    SCOPED_TRACE(side);
-    TMap map(side);
-    std::mt19937 random(19);
-    testing::UpdateCells(map.Final, [&](TCell& cell) {
-      cell = {static_cast<std::uint16_t>(random()),
-              TRGB{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
-                   static_cast<std::uint8_t>(random())}};
-    });
-    auto buffer = NewBuffer();
-    auto expected = NewBuffer();
-    TStatus status;
-    EXPECT_EQ(PaintSatellite(map, *buffer, status), (TPictureSize{side - 1, side - 1}));
-    plain::PaintSatellite(map, *expected);
-    EXPECT_TRUE(*buffer == *expected);
-  }
+// here against the bilinear sample over maps of random heights and colours, of every size up to
+// 4097 and, for pictures narrower than the map (8193 and 16385 beyond 8192 pixels), of smaller
+// maps narrowed the same way, every second, fourth or eighth cell.
+struct TSatelliteCase {
+  int Side;
+  int Widest;
+  int Pixels;
+};
+class PaintSatelliteSizes : public ::testing::TestWithParam<TSatelliteCase> {};
+
+TEST_P(PaintSatelliteSizes, EqualsThePlainFormSamplingEveryShownCell) {
+  const auto [side, widest, pixels] = GetParam();
+  TMap map(side);
+  std::mt19937 random(19);
+  testing::UpdateCells(map.Final, [&](TCell& cell) {
+    cell = {static_cast<std::uint16_t>(random()),
+            TRGB{static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                 static_cast<std::uint8_t>(random())}};
+  });
+  auto buffer = NewBuffer();
+  auto expected = NewBuffer();
+  TStatus status;
+  EXPECT_EQ(SatelliteSize(side, widest), (TPictureSize{pixels, pixels}));
+  EXPECT_EQ(PaintSatellite(map, *buffer, status, widest), (TPictureSize{pixels, pixels}));
+  plain::PaintSatellite(map, *expected, widest);
+  EXPECT_TRUE(*buffer == *expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(MapsAndWidths, PaintSatelliteSizes,
+                         ::testing::Values(TSatelliteCase{257, WidestSatellite, 256},
+                                           TSatelliteCase{513, WidestSatellite, 512},
+                                           TSatelliteCase{1025, WidestSatellite, 1024},
+                                           TSatelliteCase{2049, WidestSatellite, 2048},
+                                           TSatelliteCase{4097, WidestSatellite, 4096},
+                                           TSatelliteCase{1025, 1024, 1024},
+                                           TSatelliteCase{1025, 512, 512},
+                                           TSatelliteCase{1025, 300, 256},
+                                           TSatelliteCase{2049, 256, 256}),
+                         [](const auto& info) {
+                           return "Side" + std::to_string(info.param.Side) + "Widest" +
+                                  std::to_string(info.param.Widest);
+                         });
+
+TEST(SatelliteSize, IsTheMapUpTo8193AndAtMost8192Pixels) {
+  EXPECT_EQ(SatelliteSize(513), (TPictureSize{512, 512}));
+  EXPECT_EQ(SatelliteSize(8193), (TPictureSize{8192, 8192}));
+  EXPECT_EQ(SatelliteSize(16385), (TPictureSize{8192, 8192}));
+  EXPECT_EQ(SatelliteStride(16385), 2);
 }
 
 // At every size the picture is (side - 1) pixels a side inside the same two-pixel frame, in a

@@ -20,7 +20,11 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include <sys/resource.h>
+
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
@@ -143,6 +147,7 @@ class TestPreview : public QObject {
   void previewsNeverTouchTheProgramsWorld();
   void followsTheEditTableWhileTheEditorIsOpen();
   void mapSizeReachesNewMapButNotDuringACommand();
+  void sizeTheMachineCannotHoldIsRefused();
   void satelliteViewZoomsPansAndFits();
   void aerialViewFitsTheWidth();
   void remembersItsPlaceAndSize();
@@ -373,12 +378,67 @@ void TestPreview::followsTheEditTableWhileTheEditorIsOpen() {
            qint64{0});
 }
 
+// With an address space of 1 GB more than the program takes, a 16385 map (over 8 GB) is refused
+// before anything is made: the size stays, the preview says why, and New Map of such a size from
+// elsewhere (a settings file) ends in an error box instead of a map.
+void TestPreview::sizeTheMachineCannotHoldIsRefused() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  QSKIP("the sanitizers reserve more address space than the limit");
+#endif
+  TPreviewProgram program;
+  auto* sizes = program.Preview().findChild<QComboBox*>(QStringLiteral("sizeBox"));
+  auto* state = program.Preview().findChild<QLabel*>(QStringLiteral("stateText"));
+  rlimit before{};
+  QCOMPARE(getrlimit(RLIMIT_AS, &before), 0);
+  struct TRestore {
+    rlimit limit;
+    ~TRestore() { setrlimit(RLIMIT_AS, &limit); }
+  } restore{before};
+  rlimit low = before;
+  low.rlim_cur = 1ull << 40;  // far above what the program has mapped, then brought down below
+  QCOMPARE(setrlimit(RLIMIT_AS, &low), 0);
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  unsigned long long vmKb = 0;
+  while (std::getline(status, line))
+    if (line.rfind("VmSize:", 0) == 0) vmKb = std::stoull(line.substr(7));
+  QVERIFY(vmKb > 0);
+  low.rlim_cur = vmKb * 1024 + (1ull << 30);
+  QCOMPARE(setrlimit(RLIMIT_AS, &low), 0);
+
+  sizes->setCurrentIndex(sizes->findData(16385));
+  emit sizes->activated(sizes->currentIndex());
+  QCOMPARE(program.World->Options.Side, 513);
+  QCOMPARE(sizes->currentData().toInt(), 513);
+  QVERIFY2(state->text().startsWith(QStringLiteral("Not this size: the run needs about 8.")),
+           qPrintable(state->text()));
+
+  program.Window().setMapOptions(TMapOptions{16385});
+  QCOMPARE(program.World->Options.Side, 16385);
+  QString error;
+  WithModal([&] { Action(program.Window(), "newMapAction")->trigger(); },
+            [&](QWidget* modal) {
+              if (auto* box = qobject_cast<QMessageBox*>(modal)) error = box->text();
+              modal->close();
+            });
+  QVERIFY2(error.startsWith(QStringLiteral("Not enough memory: the run needs about 8.")),
+           qPrintable(error));
+  QCOMPARE(program.World->Map.Side(), 513);
+  QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+}
+
 // The map size chosen in the preview window is New Map's; while a command runs it cannot be changed.
 void TestPreview::mapSizeReachesNewMapButNotDuringACommand() {
   TPreviewProgram program;
   auto* sizes = program.Preview().findChild<QComboBox*>(QStringLiteral("sizeBox"));
-  QCOMPARE(sizes->count(), 5);
+  QCOMPARE(sizes->count(), 7);
   QCOMPARE(sizes->currentData().toInt(), 513);
+  // The huge sizes are offered with the memory a map of theirs needs.
+  QCOMPARE(sizes->itemText(sizes->findData(513)), QStringLiteral("513 x 513 (classic)"));
+  QVERIFY2(sizes->itemText(sizes->findData(8193)).startsWith(QStringLiteral("8193 x 8193, 2.")),
+           qPrintable(sizes->itemText(sizes->findData(8193))));
+  QVERIFY2(sizes->itemText(sizes->findData(16385)).startsWith(QStringLiteral("16385 x 16385, 8.")),
+           qPrintable(sizes->itemText(sizes->findData(16385))));
   sizes->setCurrentIndex(sizes->findData(257));
   emit sizes->activated(sizes->currentIndex());
   QCOMPARE(program.World->Options.Side, 257);
