@@ -90,6 +90,23 @@ TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, in
   return out;
 }
 
+TMaskPlanes CoverMasks(const TMap& map, const TMergeScales& scales) {
+  const int side = map.Side();
+  TMaskPlanes planes;
+  for (auto& plane : planes) plane.resize(map.Final.Cells());
+  ForEachPart(side, 256, [&](int first, int end) {
+    for (int x = first; x < end; ++x)
+      for (int y = 0; y < side; ++y) {
+        const TCoverWeights weights =
+            CoverWeights(scales, map.Foliage.Height(x, y), map.Sand.Height(x, y),
+                         map.Snow.Height(x, y), map.Water.Height(x, y));
+        const std::size_t at = static_cast<std::size_t>(x) * side + y;
+        for (int c = 0; c < CoverCount; ++c) planes[c][at] = weights[c];
+      }
+  });
+  return planes;
+}
+
 void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& region,
                    const std::array<TByteSink, CoverCount>& sinks) {
   const int side = region.Side;

@@ -25,10 +25,12 @@ enum class TFileKind {
   Mask,
   Trace,
   Normals,
+  Albedo,
   MeshTexture,
   MeshMaterial,
   Mesh,
-  Rivers
+  Rivers,
+  Trees
 };
 
 struct TPlannedFile {

@@ -86,6 +86,10 @@ void EachRemembered(ExportChoices& c, TVisit&& visit) {
   visit("mesh", c.mesh);
   visit("meshFormat", c.meshFormat);
   visit("meshStep", c.meshStep);
+  visit("finalHeights", c.finalHeights);
+  visit("albedo", c.albedo);
+  visit("albedoTrees", c.albedoTrees);
+  visit("trees", c.trees);
   visit("tiles", c.tiles);
   visit("cellSize", c.cellSize);
   visit("heightScale", c.heightScale);
@@ -132,6 +136,16 @@ session::TRequest ExportChoices::exportRequest(int side) const {
     exports.MeshFormat = meshFormat;
     exports.MeshStep = meshStep;
   }
+  if (albedo)
+    exports.Albedo =
+        FilePath(base + QStringLiteral("-albedo") + Extension(exports::AlbedoExtension));
+  exports.AlbedoTrees = albedoTrees ? exports::TTreeColours::With : exports::TTreeColours::Without;
+  if (trees)
+    exports.Trees = FilePath(
+        base + QStringLiteral("-trees") +
+        Extension(
+            exports::RowOf(exports::TreeListFormats, exports::TTreeListFormat::Csv).Extension));
+  exports.Heights = finalHeights ? exports::THeightLayer::Final : exports::THeightLayer::Ground;
   exports.Tiles = tiles;
   exports.Units = exports::TUnits{
       cellSize, heightScale > 0 ? heightScale : exports::DefaultHeightScale(side, cellSize)};
@@ -176,6 +190,12 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   meshStep_->setPrefix(QStringLiteral("every "));
   meshStep_->setSuffix(QStringLiteral(" cells"));
   meshStep_->setSpecialValueText(QStringLiteral("every cell"));
+  albedo_ = Check("albedoCheck", QStringLiteral("&Albedo (colours without light or shadow)"), this);
+  albedoTrees_ = Check("albedoTreesCheck", QStringLiteral("with t&rees"), this);
+  trees_ = Check("treesCheck", QStringLiteral("Trees as a &list (.csv)"), this);
+  heights_ = Combo("heightsBox", this);
+  heights_->addItems({QStringLiteral("the bare ground (no trees, grass or water)"),
+                      QStringLiteral("final (with the trees and the water's surface)")});
 
   auto* what = new QGridLayout;
   what->addWidget(pictures_, 0, 0);
@@ -189,6 +209,9 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   what->addWidget(mesh_, 4, 0);
   what->addWidget(meshFormat_, 4, 1);
   what->addWidget(meshStep_, 4, 2);
+  what->addWidget(albedo_, 5, 0, 1, 2);
+  what->addWidget(albedoTrees_, 5, 2);
+  what->addWidget(trees_, 6, 0, 1, 3);
 
   tiles_ = Combo("tilesBox", this);
   for (int count : TileCounts)
@@ -207,7 +230,8 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   heightScale_->setSpecialValueText(QStringLiteral("as the aerial view (%1 m)")
                                         .arg(exports::DefaultHeightScale(side, 1), 0, 'f', 1));
   auto* units = new QFormLayout;
-  units->addRow(QStringLiteral("Cut heightmaps, masks and normals into &tiles:"), tiles_);
+  units->addRow(QStringLiteral("Hei&ghts of heightmaps, normals and meshes:"), heights_);
+  units->addRow(QStringLiteral("Cut heightmaps, masks, normals and albedo into &tiles:"), tiles_);
   units->addRow(QStringLiteral("Cell size:"), cellSize_);
   units->addRow(QStringLiteral("Height 65535 stands for:"), heightScale_);
 
@@ -228,7 +252,7 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   connect(browseButton_, &QPushButton::clicked, this, &ExportDialog::browse);
   connect(buttons, &QDialogButtonBox::accepted, this, &ExportDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &ExportDialog::reject);
-  for (QCheckBox* box : {pictures_, heightmap_, normals_, mesh_, masks_})
+  for (QCheckBox* box : {pictures_, heightmap_, normals_, mesh_, masks_, albedo_})
     connect(box, &QCheckBox::toggled, this, &ExportDialog::updateEnabled);
 
   // The last choices, the name aside.
@@ -263,6 +287,10 @@ ExportChoices ExportDialog::choices() const {
   c.mesh = mesh_->isChecked();
   c.meshFormat = MeshKinds[std::max(0, meshFormat_->currentIndex())].Format;
   c.meshStep = meshStep_->value();
+  c.albedo = albedo_->isChecked();
+  c.albedoTrees = albedoTrees_->isChecked();
+  c.trees = trees_->isChecked();
+  c.finalHeights = heights_->currentIndex() == 1;
   c.tiles = TileCounts[std::max(0, tiles_->currentIndex())];
   c.cellSize = cellSize_->value();
   c.heightScale = heightScale_->value();
@@ -282,6 +310,10 @@ void ExportDialog::setChoices(const ExportChoices& c) {
   mesh_->setChecked(c.mesh);
   meshFormat_->setCurrentIndex(IndexOf(MeshKinds, c.meshFormat));
   meshStep_->setValue(c.meshStep);
+  albedo_->setChecked(c.albedo);
+  albedoTrees_->setChecked(c.albedoTrees);
+  trees_->setChecked(c.trees);
+  heights_->setCurrentIndex(c.finalHeights ? 1 : 0);
   int tiles = 0;
   for (int i = 0; i < static_cast<int>(TileCounts.size()); ++i)
     if (TileCounts[i] == c.tiles) tiles = i;
@@ -339,7 +371,9 @@ void ExportDialog::updateEnabled() {
   convention_->setEnabled(normals_->isChecked());
   meshFormat_->setEnabled(mesh_->isChecked());
   meshStep_->setEnabled(mesh_->isChecked());
-  tiles_->setEnabled(heightmap_->isChecked() || masks_->isChecked() || normals_->isChecked());
+  albedoTrees_->setEnabled(albedo_->isChecked() || mesh_->isChecked());
+  tiles_->setEnabled(heightmap_->isChecked() || masks_->isChecked() || normals_->isChecked() ||
+                     albedo_->isChecked());
 }
 
 }  // namespace orvane::ui

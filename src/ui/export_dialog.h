@@ -27,12 +27,16 @@ struct ExportChoices {
   bool heightmap = false;
   exports::THeightmapFormat heightmapFormat = exports::THeightmapFormat::Png16;
   bool sidecar = true;
+  bool finalHeights = false;  // heights with the trees and the water surface; else the bare ground
   bool masks = false;
   bool normals = false;
   bool normalsDirectX = false;
   bool mesh = false;
   exports::TMeshFormat meshFormat = exports::TMeshFormat::Glb;
   int meshStep = 1;
+  bool albedo = false;
+  bool albedoTrees = false;  // the trees' colours in the albedo and the mesh's texture
+  bool trees = false;        // the trees as a list (.csv)
   int tiles = 1;
   double cellSize = 1;
   double heightScale = 0;  // 0: the default for the map's side
@@ -76,6 +80,10 @@ class ExportDialog : public QDialog {
   QCheckBox* mesh_;              // meshCheck
   QComboBox* meshFormat_;        // meshFormatBox
   QSpinBox* meshStep_;           // meshStepBox
+  QCheckBox* albedo_;            // albedoCheck
+  QCheckBox* albedoTrees_;       // albedoTreesCheck
+  QCheckBox* trees_;             // treesCheck
+  QComboBox* heights_;           // heightsBox
   QComboBox* tiles_;             // tilesBox
   QDoubleSpinBox* cellSize_;     // cellSizeBox
   QDoubleSpinBox* heightScale_;  // heightScaleBox

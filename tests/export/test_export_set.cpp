@@ -52,11 +52,11 @@ TEST_P(ExportSet, WritesTheFilesItNamesAndTellsEachOne) {
   const std::vector<TExportFile> files = ExportFiles(*made.Map, request);
   std::vector<std::size_t> told;
   TStatus status;
-  WriteExports(*made.Map, made.Tables, made.Options, request, status,
-               [&](std::size_t file, std::size_t count) {
-                 EXPECT_EQ(count, files.size());
-                 told.push_back(file);
-               });
+  TExportSource source = testing::Source(made, request);
+  WriteExports(source, status, [&](std::size_t file, std::size_t count) {
+    EXPECT_EQ(count, files.size());
+    told.push_back(file);
+  });
 
   const int pieces = c.Tiles * c.Tiles;
   const int masks = 6 + (c.Erosion > 0 ? 2 : 0);
@@ -92,8 +92,8 @@ TEST(ExportSetRequest, ARequestThatCannotBeMetWritesNothing) {
   threeTiles.Tiles = 3;
   for (const TExportRequest& request : {sidecarAlone, threeTiles}) {
     TStatus status;
-    EXPECT_THROW(WriteExports(*made.Map, made.Tables, made.Options, request, status),
-                 std::invalid_argument);
+    TExportSource source = testing::Source(made, request);
+    EXPECT_THROW(WriteExports(source, status), std::invalid_argument);
     EXPECT_TRUE(dir.Entries().empty());
     EXPECT_EQ(status.Text(), "Ready");
   }
