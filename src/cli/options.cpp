@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -195,6 +196,8 @@ const char* OptionOf(session::TFileKind kind) {
     case TFileKind::Trace: return "--masks";
     case TFileKind::Normals: return "--normals";
     case TFileKind::Albedo: return "--albedo";
+    case TFileKind::Splat:
+    case TFileKind::ImportNotes: return "--engine";
     case TFileKind::MeshTexture:
     case TFileKind::MeshMaterial:
     case TFileKind::Mesh: return "--mesh";
@@ -243,7 +246,7 @@ struct TArguments {
   std::string Seed, Size, AerialSize, Erosion, Talus, Rivers, Lakes, RiversJson, Satellite, Aerial,
       Heightmap, Dump, Masks, Normals, Convention, Mesh, MeshStep, CellSize, HeightScale, Tiles,
       Settings, SaveSettings, Seeds, ContactSheet, Heights, Albedo, Trees, TreeDensity, ExportSize;
-  std::vector<std::string> Sets, Colours;
+  std::vector<std::string> Sets, Colours, Engine;
   bool Sidecar = false;
   bool AlbedoTrees = false;
   std::vector<std::string> Given;  // the options given, by their long names
@@ -341,6 +344,12 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
   single("--export-size", a.ExportSize, "N",
          "write heightmaps, masks, normal maps and albedos N x N, 33..8193 (default: the map's "
          "side): heights interpolated with their lowest and highest kept, the rest by area");
+  app.add_option("--engine", a.Engine,
+                 "write the complete set for unity, unreal, godot or blender under PREFIX, in "
+                 "that engine's layout, and PREFIX-import.txt with the numbers its import dialog "
+                 "asks for (see docs/engines.md)")
+      ->type_name("NAME PREFIX")
+      ->expected(2);
   single("--cell-size", a.CellSize, "METRES", "metres from one cell to the next (default 1)");
   single("--height-scale", a.HeightScale, "METRES",
          "metres that height 65535 stands for (default: the aerial view's proportions, 128 m for"
@@ -427,6 +436,27 @@ void ValidateMap(const TArguments& a, const TTables& tables, TOptions& options) 
   if (a.Has("--lakes")) map.Lakes = ParseInRange("--lakes", a.Lakes, LakesOff, LakesMax);
 }
 
+// --engine NAME PREFIX: the engine's own set of files, in place of the outputs it writes itself.
+void ValidateEngine(const TArguments& a, session::TRequest& request) {
+  if (!a.Has("--engine")) return;
+  const std::string what = "--engine " + Quoted(a.Engine[0]) + " " + Quoted(a.Engine[1]);
+  const auto engine = exports::EngineNamed(a.Engine[0]);
+  if (!engine) throw TUsageError(what + ": the engine must be unity, unreal, godot or blender");
+  if (a.Engine[1].empty() || a.Engine[1].back() == '/')
+    throw TUsageError(what + ": the prefix names no file");
+  for (const char* own : {"--heightmap", "--sidecar", "--masks", "--normals", "--albedo", "--mesh"})
+    if (a.Has(own))
+      throw TUsageError(what + ": the engine writes its own files; leave out " + std::string(own));
+  exports::TExportRequest& exports = request.Exports;
+  const bool powerOfTwoPlusOne =
+      *engine == exports::TEngine::Unity || *engine == exports::TEngine::Godot;
+  if (const auto size = exports.ExportSize;
+      size && powerOfTwoPlusOne && !std::has_single_bit(static_cast<unsigned>(*size - 1)))
+    throw TUsageError(what + ": " + a.Engine[0] +
+                      " takes heightmaps of 2^n + 1 a side (33, 65, ... 4097, 8193)");
+  exports::ApplyEngine(*engine, a.Engine[1], request.NewMap->Side, exports);
+}
+
 // The views, the dump, the settings file to save and the exports, with their formats and units.
 void ValidateOutputs(const TArguments& a, TOptions& options) {
   session::TRequest& request = options.Request;
@@ -504,6 +534,7 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
                         " plus 1");
     exports.ExportSize = size;
   }
+  ValidateEngine(a, request);
   RequireWith(a, "--export-size",
               exports.Heightmap || exports.MasksPrefix || exports.Normals || exports.Albedo,
               "--heightmap, --masks, --normals or --albedo");
@@ -589,6 +620,7 @@ void ValidateBatch(const TArguments& a, TOptions& options) {
       {"--rivers-json", request.Exports.RiversJson},
       {"--albedo", request.Exports.Albedo},
       {"--trees", request.Exports.Trees},
+      {"--engine", request.Exports.ImportNotes},
   };
   for (const auto& [option, path] : outputs)
     if (path && path->find(SeedPlaceholder) == std::string::npos)
@@ -629,6 +661,9 @@ session::TRequest RequestForSeed(const session::TRequest& request, int seed) {
   name(one.Exports.RiversJson);
   name(one.Exports.Albedo);
   name(one.Exports.Trees);
+  name(one.Exports.SplatPrefix);
+  name(one.Exports.ImportNotes);
+  for (auto& more : one.Exports.MoreHeightmaps) more.Path = SeedPath(more.Path, seed);
   return one;
 }
 

@@ -57,6 +57,8 @@ void Check(const TExportRequest& request) {
   if (request.Sidecar && !request.Heightmap)
     throw std::invalid_argument("a sidecar needs a heightmap");
   if (request.MeshStep < 1) throw std::invalid_argument("the mesh step must be 1 or more");
+  if (request.ImportNotes && !request.Engine)
+    throw std::invalid_argument("import notes need an engine");
   if (request.TreeDensity < 1 || request.TreeDensity > TreeDensityAll)
     throw std::invalid_argument("the tree density must be 1..100");
   if (const auto size = request.ExportSize) {
@@ -105,6 +107,14 @@ void WriteTrace(TExportSource& source, TTrace trace, const TExportFile& file,
     WriteTracePng(source.Resampled() ? ResampleByArea(plane, side, size) : plane, size, region,
                   sink);
   });
+}
+
+// The prefix an engine's files were named from: the notes' file name without "-import.txt".
+std::string EnginePrefix(const std::string& notes) {
+  std::string name = FileName(notes);
+  constexpr std::string_view suffix = "-import.txt";
+  if (name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+  return name;
 }
 
 // The mesh's texture: the albedo at the map's own side, one pixel a cell.
@@ -164,6 +174,11 @@ std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces
           {PiecePath(path(), pieces[static_cast<std::size_t>(piece)].second), kind, piece, 0});
   };
   if (request.Heightmap) each(TExportKind::Heightmap, [&] { return *request.Heightmap; });
+  for (std::size_t i = 0; request.Heightmap && i < request.MoreHeightmaps.size(); ++i) {
+    const std::size_t first = files.size();
+    each(TExportKind::Heightmap, [&] { return request.MoreHeightmaps[i].Path; });
+    for (std::size_t at = first; at < files.size(); ++at) files[at].Layer = static_cast<int>(i) + 1;
+  }
   if (request.Sidecar) {
     for (int piece = 0; piece < static_cast<int>(pieces.size()); ++piece)
       files.push_back({WithExtension(PiecePath(*request.Heightmap,
@@ -183,6 +198,13 @@ std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces
     }
   if (request.Normals) each(TExportKind::Normals, [&] { return *request.Normals; });
   if (request.Albedo) each(TExportKind::Albedo, [&] { return *request.Albedo; });
+  if (request.SplatPrefix) {
+    const int count = SplatCount(request.SplatLayout);
+    for (int i = 0; i < count; ++i)
+      files.push_back(
+          {*request.SplatPrefix + "-splat" + (count > 1 ? std::to_string(i) : "") + SplatExtension,
+           TExportKind::Splat, 0, i});
+  }
   if (request.Mesh) {
     static constexpr TExportKind companionKinds[] = {TExportKind::MeshTexture,
                                                      TExportKind::MeshMaterial};
@@ -193,6 +215,7 @@ std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces
   }
   if (request.RiversJson) files.push_back({*request.RiversJson, TExportKind::Rivers, 0, 0});
   if (request.Trees) files.push_back({*request.Trees, TExportKind::Trees, 0, 0});
+  if (request.ImportNotes) files.push_back({*request.ImportNotes, TExportKind::ImportNotes, 0, 0});
   return files;
 }
 
@@ -248,6 +271,28 @@ const TMaskPlanes& TExportSource::SizedMasks() {
   return *sizedMasks_;
 }
 
+int TExportSource::SplatSide() const {
+  return request_.SplatLayout == TSplatLayout::Pairs ? Side() - 1 : Side();
+}
+
+const TMaskPlanes& TExportSource::SplatMasks() {
+  if (!splatMasks_) {
+    splatMasks_ = CoverMasks(map_, MergeScales(tables_));
+    if (SplatSide() != map_.Side())
+      splatMasks_ = ResampleMasks(*splatMasks_, map_.Side(), SplatSide());
+  }
+  return *splatMasks_;
+}
+
+TImportFacts TExportSource::ImportFacts() {
+  // Engines that import heightmaps read them at the export side; the others the mesh.
+  const bool heightmaps = request_.Heightmap.has_value();
+  const THeightField& heights = heightmaps ? SizedHeights() : Heights();
+  const TUnits units = heightmaps ? Units() : request_.Units;
+  const THeightRange range = HeightRange(heights, TRegion{0, 0, heights.Side()});
+  return TImportFacts{heights.Side(), units, units.Metres(range.Min), units.Metres(range.Max)};
+}
+
 std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
                             std::size_t at) {
   const TMap& map = source.Map();
@@ -260,7 +305,9 @@ std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> 
   switch (file.Kind) {
     case TExportKind::Heightmap:
       write([&](const TByteSink& sink) {
-        WriteHeightmap(request.HeightmapFormat, source.SizedHeights(), units, region, sink);
+        WriteHeightmap(file.Layer == 0 ? request.HeightmapFormat
+                                       : request.MoreHeightmaps[file.Layer - 1].Format,
+                       source.SizedHeights(), units, region, sink);
       });
       break;
     case TExportKind::Sidecar: {
@@ -293,6 +340,12 @@ std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> 
         WriteAlbedoPng(source.SizedAlbedo(), source.Side(), region, sink);
       });
       break;
+    case TExportKind::Splat:
+      write([&](const TByteSink& sink) {
+        WriteSplatPng(source.SplatMasks(), source.SplatSide(), request.SplatLayout, file.Layer,
+                      TRegion{0, 0, source.SplatSide()}, sink);
+      });
+      break;
     case TExportKind::MeshTexture:
       write([&](const TByteSink& sink) { WriteMeshTexture(source, sink); });
       break;
@@ -304,6 +357,12 @@ std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> 
     case TExportKind::Mesh: write([&](const TByteSink& sink) { WriteMesh(source, sink); }); break;
     case TExportKind::Rivers: {
       const std::string text = RiversJson(map, request.Units);
+      WriteWholeFile(file.Path, text.data(), text.size());
+      break;
+    }
+    case TExportKind::ImportNotes: {
+      const std::string text =
+          ImportNotes(*request.Engine, EnginePrefix(file.Path), source.ImportFacts());
       WriteWholeFile(file.Path, text.data(), text.size());
       break;
     }
@@ -325,6 +384,8 @@ const char* SavingText(TExportKind kind) {
     case TExportKind::Trace: return "Saving masks...";
     case TExportKind::Normals: return "Saving normal map...";
     case TExportKind::Albedo: return "Saving albedo...";
+    case TExportKind::Splat: return "Saving splat maps...";
+    case TExportKind::ImportNotes: return "Saving import notes...";
     case TExportKind::MeshTexture:
     case TExportKind::MeshMaterial:
     case TExportKind::Mesh: return "Saving mesh...";

@@ -12,11 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "export/engines.h"
 #include "export/formats.h"
 #include "export/ground.h"
 #include "export/heights.h"
 #include "export/normals.h"
 #include "export/resample.h"
+#include "export/splat.h"
 #include "export/trees.h"
 #include "export/units.h"
 #include "export/unlit.h"
@@ -33,6 +35,12 @@ struct TExportRequest {
   std::optional<std::string> Heightmap;  // its path; the format is HeightmapFormat
   THeightmapFormat HeightmapFormat = THeightmapFormat::Png16;
   bool Sidecar = false;  // FILE.json beside each heightmap
+  // The same heights in other formats too (an engine with two readers); no sidecars.
+  struct TMoreHeightmap {
+    std::string Path;
+    THeightmapFormat Format = THeightmapFormat::Raw16;
+  };
+  std::vector<TMoreHeightmap> MoreHeightmaps;
   std::optional<std::string>
       MasksPrefix;  // PREFIX-rock.png ... PREFIX-water.png (and the traces the map keeps)
   std::optional<std::string> Normals;  // a .png
@@ -50,11 +58,19 @@ struct TExportRequest {
   int Tiles = 1;  // heightmaps, masks, normal maps and albedos cut into Tiles x Tiles (1, 2, 4, 8)
   // The side of heightmaps, masks, normal maps and albedos (export/resample.h); none: the map's.
   std::optional<int> ExportSize;
+  // Splat maps PREFIX-splat0.png, PREFIX-splat1.png (pairs) or PREFIX-splat.png, (side - 1) a
+  // side for pairs (a power of two), the export side for one (export/splat.h).
+  std::optional<std::string> SplatPrefix;
+  TSplatLayout SplatLayout = TSplatLayout::Pairs;
+  // The engine whose import notes (export/engines.h) are written to ImportNotes.
+  std::optional<TEngine> Engine;
+  std::optional<std::string> ImportNotes;
   TUnits Units;
 
   // True when the request writes no file.
   bool Empty() const {
-    return !Heightmap && !MasksPrefix && !Normals && !Mesh && !RiversJson && !Albedo && !Trees;
+    return !Heightmap && !MasksPrefix && !Normals && !Mesh && !RiversJson && !Albedo && !Trees &&
+           !SplatPrefix && !ImportNotes;
   }
 };
 
@@ -65,11 +81,13 @@ enum class TExportKind {
   Trace,
   Normals,
   Albedo,
+  Splat,
   MeshTexture,
   MeshMaterial,
   Mesh,
   Rivers,
-  Trees
+  Trees,
+  ImportNotes
 };
 
 // One file of an export request.
@@ -77,7 +95,7 @@ struct TExportFile {
   std::string Path;
   TExportKind Kind = TExportKind::Heightmap;
   int Piece = 0;  // the tile, in the order of Tiles (0 for a whole map)
-  int Layer = 0;  // a mask's cover, a trace's place in Traces
+  int Layer = 0;  // a mask's cover, a trace's place in Traces, a splat map's or heightmap's number
 };
 
 // The traces a map may keep beside its covers, written beside the masks as PREFIX-NAME.png in this
@@ -126,6 +144,9 @@ class TExportSource {
   const THeightField& SizedHeights();
   const std::vector<TRGB>& SizedAlbedo();
   const TMaskPlanes& SizedMasks();  // when Resampled()
+  const TMaskPlanes& SplatMasks();  // the masks at the splat maps' side
+  int SplatSide() const;
+  TImportFacts ImportFacts();
 
  private:
   const TMap& map_;
@@ -139,6 +160,7 @@ class TExportSource {
   std::optional<THeightField> sizedHeights_;
   std::optional<std::vector<TRGB>> sizedAlbedo_;
   std::optional<TMaskPlanes> sizedMasks_;
+  std::optional<TMaskPlanes> splatMasks_;
 };
 
 // Writes files[at] of ExportFiles for the source's map through the save path (beside its final

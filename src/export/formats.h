@@ -56,6 +56,7 @@ inline constexpr TFormatRow<TTreeListFormat> TreeListFormats[] = {
 
 inline constexpr const char* NormalsExtension = ".png";
 inline constexpr const char* AlbedoExtension = ".png";
+inline constexpr const char* SplatExtension = ".png";
 inline constexpr const char* MaskExtension = ".png";
 inline constexpr const char* SidecarExtension = ".json";
 

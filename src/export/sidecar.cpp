@@ -46,6 +46,14 @@ std::string SidecarJson(TExportSource& source, const THeightmapFile& file) {
                  {"tiles", file.Tiles},
                  {"first_column", file.Region.X0},
                  {"first_row", file.Region.Y0}};
+  json engines;
+  const TImportFacts facts = source.ImportFacts();
+  for (const TEngine engine : Engines) {
+    json numbers = json::object();
+    for (const auto& [what, value] : ImportNumbers(engine, facts)) numbers[what] = value;
+    engines[EngineName(engine)] = numbers;
+  }
+  j["engines"] = engines;
   j[SidecarRecipeKey] = json::parse(source.Recipe());
   return j.dump(2) + "\n";
 }

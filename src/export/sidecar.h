@@ -9,6 +9,7 @@
 //     "min_height": {"map_units": ..., "metres": ...}, "max_height": {...},
 //     "water_level": {"map_units": ..., "metres": ...},
 //     "layout": {...}, "tile": {...},        // "tile" for one of several tiles only
+//     "engines": {"unity": {...}, "unreal": {...}, "godot": {...}, "blender": {...}},
 //     "remake": { "version": 2, "settings": {...}, "colours": {...}, "map": {...} }
 //   }
 //

@@ -26,11 +26,13 @@ enum class TFileKind {
   Trace,
   Normals,
   Albedo,
+  Splat,
   MeshTexture,
   MeshMaterial,
   Mesh,
   Rivers,
-  Trees
+  Trees,
+  ImportNotes
 };
 
 struct TPlannedFile {

@@ -1,0 +1,39 @@
+#include "export/splat.h"
+
+#include "picture/png_stream.h"
+
+namespace orvane::exports {
+
+int SplatCount(TSplatLayout layout) { return layout == TSplatLayout::Pairs ? 2 : 1; }
+
+std::vector<std::vector<TCover>> SplatChannels(TSplatLayout layout, int index) {
+  using C = TCover;
+  if (layout == TSplatLayout::Single)
+    return {{C::Rock}, {C::Grass, C::Trees}, {C::Sand, C::Water}, {C::Snow}};
+  if (index == 0) return {{C::Rock}, {C::Grass}, {C::Trees}, {C::Sand}};
+  return {{C::Snow}, {C::Water}, {}, {}};
+}
+
+void WriteSplatPng(const TMaskPlanes& masks, int side, TSplatLayout layout, int index,
+                   const TRegion& region, const TByteSink& sink) {
+  constexpr int Rgba = 6;  // PNG's colour type for RGB with alpha
+  const auto channels = SplatChannels(layout, index);
+  TPngStream png(sink, region.Side, region.Side, 8, Rgba,
+                 TPngCompression{1, TPngCompression::Sub, 3});
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(region.Side) * 4);
+  for (int y = region.Y0; y < region.Y0 + region.Side; ++y) {
+    for (int x = region.X0; x < region.X0 + region.Side; ++x) {
+      const std::size_t cell = static_cast<std::size_t>(x) * side + y;
+      for (int c = 0; c < 4; ++c) {
+        int sum = 0;
+        for (TCover cover : channels[static_cast<std::size_t>(c)])
+          sum += masks[static_cast<int>(cover)][cell];
+        row[static_cast<std::size_t>(x - region.X0) * 4 + c] = static_cast<std::uint8_t>(sum);
+      }
+    }
+    png.WriteRow(row.data());
+  }
+  png.Finish();
+}
+
+}  // namespace orvane::exports
