@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <optional>
+
 #include "export/export_set.h"
 #include "session/request.h"
 
@@ -22,6 +24,9 @@ namespace orvane::ui {
 // maps/island-normals.png, maps/island-mesh.glb and so on.
 struct ExportChoices {
   QString base;
+  // An engine's complete set (export/engines.h), named from base, in place of the heightmap,
+  // masks, normal map, albedo and mesh; none: those as chosen.
+  std::optional<exports::TEngine> engine;
   bool pictures = true;
   bool picturesAsBmp = false;
   bool heightmap = false;
@@ -46,6 +51,10 @@ struct ExportChoices {
   // The request the choices make for the current map, of `side` cells: the two pictures and the
   // exports for other programs.
   session::TRequest exportRequest(int side) const;
+
+ private:
+  // The heightmap, masks, normal map, albedo and mesh as chosen one by one.
+  void ownChoices(exports::TExportRequest& exports) const;
 };
 
 // Object name "exportDialog"; each control's object name stands beside its member below. Remembers
@@ -67,6 +76,7 @@ class ExportDialog : public QDialog {
   void updateEnabled();
 
   int side_;
+  QComboBox* engine_;            // engineBox
   QLineEdit* name_;              // nameEdit
   QPushButton* browseButton_;    // browseButton
   QCheckBox* pictures_;          // picturesCheck
