@@ -1,6 +1,6 @@
 #include "export/splat.h"
 
-#include "picture/png_stream.h"
+#include "export/bands.h"
 
 namespace orvane::exports {
 
@@ -20,20 +20,16 @@ void WriteSplatPng(const TMaskPlanes& masks, int side, TSplatLayout layout, int 
   const auto channels = SplatChannels(layout, index);
   TPngStream png(sink, region.Side, region.Side, 8, Rgba,
                  TPngCompression{1, TPngCompression::Sub, 3});
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(region.Side) * 4);
-  for (int y = region.Y0; y < region.Y0 + region.Side; ++y) {
-    for (int x = region.X0; x < region.X0 + region.Side; ++x) {
-      const std::size_t cell = static_cast<std::size_t>(x) * side + y;
+  WriteBands(png, region, 4, [&](int x, int y0, int rows, std::uint8_t* out, std::size_t stride) {
+    const std::size_t first = static_cast<std::size_t>(x) * side + y0;
+    for (int r = 0; r < rows; ++r, out += stride)
       for (int c = 0; c < 4; ++c) {
         int sum = 0;
         for (TCover cover : channels[static_cast<std::size_t>(c)])
-          sum += masks[static_cast<int>(cover)][cell];
-        row[static_cast<std::size_t>(x - region.X0) * 4 + c] = static_cast<std::uint8_t>(sum);
+          sum += masks[static_cast<int>(cover)][first + r];
+        out[c] = static_cast<std::uint8_t>(sum);
       }
-    }
-    png.WriteRow(row.data());
-  }
-  png.Finish();
+  });
 }
 
 }  // namespace orvane::exports
