@@ -19,7 +19,7 @@ enum class TSplatLayout {
 // The pictures a layout makes.
 int SplatCount(TSplatLayout layout);
 
-// The covers each channel of picture `index` adds up, by TCover (none: the channel is 0).
+// The covers (none, one or two) each channel of picture `index` adds up (none: the channel is 0).
 std::vector<std::vector<TCover>> SplatChannels(TSplatLayout layout, int index);
 
 // Picture `index` of the layout, from the masks (planes `side` a side), of the region, as an 8-bit
