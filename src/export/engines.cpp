@@ -141,19 +141,23 @@ int UnrealSize(int side) {
 void ApplyEngine(TEngine engine, const std::string& prefix, int side, TExportRequest& request) {
   request.Engine = engine;
   request.ImportNotes = prefix + "-import.txt";
+  const auto heightmap = [&](const char* extension, THeightmapFormat format) {
+    request.Heightmap = prefix + extension;
+    request.HeightmapFormat = format;
+    request.Sidecar = true;
+  };
+  const auto splats = [&](TSplatLayout layout) {
+    request.SplatPrefix = prefix;
+    request.SplatLayout = layout;
+    request.Albedo = prefix + "-albedo" + AlbedoExtension;
+  };
   switch (engine) {
     case TEngine::Unity:
-      request.Heightmap = prefix + ".raw";
-      request.HeightmapFormat = THeightmapFormat::Raw16;
-      request.Sidecar = true;
-      request.SplatPrefix = prefix;
-      request.SplatLayout = TSplatLayout::Pairs;
-      request.Albedo = prefix + "-albedo.png";
+      heightmap(".raw", THeightmapFormat::Raw16);
+      splats(TSplatLayout::Pairs);
       break;
     case TEngine::Unreal:
-      request.Heightmap = prefix + ".png";
-      request.HeightmapFormat = THeightmapFormat::Png16;
-      request.Sidecar = true;
+      heightmap(".png", THeightmapFormat::Png16);
       request.MasksPrefix = prefix;
       if (!request.ExportSize) {
         // The tiles must still meet: the nearest size they divide.
@@ -162,13 +166,9 @@ void ApplyEngine(TEngine engine, const std::string& prefix, int side, TExportReq
       }
       break;
     case TEngine::Godot:
-      request.Heightmap = prefix + ".exr";
-      request.HeightmapFormat = THeightmapFormat::Exr;
-      request.Sidecar = true;
+      heightmap(".exr", THeightmapFormat::Exr);
       request.MoreHeightmaps.push_back({prefix + ".r16", THeightmapFormat::Raw16});
-      request.SplatPrefix = prefix;
-      request.SplatLayout = TSplatLayout::Single;
-      request.Albedo = prefix + "-albedo.png";
+      splats(TSplatLayout::Single);
       break;
     case TEngine::Blender:
       request.Mesh = prefix + ".glb";
