@@ -168,17 +168,16 @@ std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces
   Check(request);
   std::vector<TExportFile> files;
   const auto pieces = Pieces(request.ExportSize.value_or(side), request.Tiles);
-  const auto each = [&](TExportKind kind, auto&& path) {
+  const auto each = [&](TExportKind kind, auto&& path, int layer = 0) {
     for (int piece = 0; piece < static_cast<int>(pieces.size()); ++piece)
       files.push_back(
-          {PiecePath(path(), pieces[static_cast<std::size_t>(piece)].second), kind, piece, 0});
+          {PiecePath(path(), pieces[static_cast<std::size_t>(piece)].second), kind, piece, layer});
   };
   if (request.Heightmap) each(TExportKind::Heightmap, [&] { return *request.Heightmap; });
-  for (std::size_t i = 0; request.Heightmap && i < request.MoreHeightmaps.size(); ++i) {
-    const std::size_t first = files.size();
-    each(TExportKind::Heightmap, [&] { return request.MoreHeightmaps[i].Path; });
-    for (std::size_t at = first; at < files.size(); ++at) files[at].Layer = static_cast<int>(i) + 1;
-  }
+  for (std::size_t i = 0; request.Heightmap && i < request.MoreHeightmaps.size(); ++i)
+    each(
+        TExportKind::Heightmap, [&] { return request.MoreHeightmaps[i].Path; },
+        static_cast<int>(i) + 1);
   if (request.Sidecar) {
     for (int piece = 0; piece < static_cast<int>(pieces.size()); ++piece)
       files.push_back({WithExtension(PiecePath(*request.Heightmap,
