@@ -108,5 +108,42 @@ TEST_P(EnginePreset, WritesTheEnginesSetInItsLayout) {
 INSTANTIATE_TEST_SUITE_P(Engines, EnginePreset, ::testing::ValuesIn(EngineCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The heights the tool writes: the bare ground by default, Final with --heights final, each read
+// against the dump's layers (Rock, Foliage, Sand, Snow, Water, Final; X outer, 5 bytes a cell).
+TEST(Heights, AreTheBareGroundUnlessFinalIsAsked) {
+  testing::TScratchDir dir;
+  const std::vector<std::string> map = {"-q", "--size", "257", "--seed", "12", "--erosion", "30"};
+  auto args = map;
+  args.insert(args.end(), {"--heightmap", dir.File("ground.r16"), "--dump", dir.File("map.dump")});
+  ASSERT_EQ(testing::RunTool(args).Status, ExitDone);
+  args = map;
+  args.insert(args.end(), {"--heights", "final", "--heightmap", dir.File("final.r16")});
+  ASSERT_EQ(testing::RunTool(args).Status, ExitDone);
+  const std::string dump = testing::ReadFileBytes(dir.File("map.dump"));
+  const std::string ground = testing::ReadFileBytes(dir.File("ground.r16"));
+  const std::string final = testing::ReadFileBytes(dir.File("final.r16"));
+  constexpr int Side = 257;
+  ASSERT_EQ(dump.size(), 6u * Side * Side * 5);
+  const auto layer = [&](int l, int x, int y) {
+    const std::size_t at = ((static_cast<std::size_t>(l) * Side + x) * Side + y) * 5;
+    return static_cast<std::uint8_t>(dump[at]) | static_cast<std::uint8_t>(dump[at + 1]) << 8;
+  };
+  const auto sample = [](const std::string& raw, int x, int y) {
+    const std::size_t at = 2 * (static_cast<std::size_t>(y) * Side + x);
+    return static_cast<std::uint8_t>(raw[at]) | static_cast<std::uint8_t>(raw[at + 1]) << 8;
+  };
+  int wrongGround = 0, wrongFinal = 0, differ = 0;
+  for (int x = 0; x < Side; ++x)
+    for (int y = 0; y < Side; ++y) {
+      const int bare = std::min(layer(0, x, y) + layer(2, x, y) + layer(3, x, y), 65535);
+      wrongGround += sample(ground, x, y) != bare;
+      wrongFinal += sample(final, x, y) != layer(5, x, y);
+      differ += bare != layer(5, x, y);
+    }
+  EXPECT_EQ(wrongGround, 0);
+  EXPECT_EQ(wrongFinal, 0);
+  EXPECT_GT(differ, 1000);  // trees and water make a difference
+}
+
 }  // namespace
 }  // namespace orvane::cli

@@ -10,6 +10,7 @@
 #include "export/units.h"
 #include "export_fixtures.h"
 #include "scratch_files.h"
+#include "system/parallel.h"
 
 namespace orvane::exports {
 namespace {
@@ -80,6 +81,35 @@ INSTANTIATE_TEST_SUITE_P(Requests, ExportSet,
                                            TCase{"tiles_obj", 2, 0, TMeshFormat::Obj},
                                            TCase{"eroded_tiles_stl", 4, 50, TMeshFormat::Stl}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Every engine's files, resampled or not, are the same bytes on one, two and three threads.
+TEST(ExportSetRequest, TheEnginesFilesAreTheSameOnAnyNumberOfThreads) {
+  const testing::TMadeMap made = MakeMap(TMapOptions{257, 40, 45, 50, 50}, 6);
+  const auto filesOn = [&](int threads, TEngine engine) {
+    SetWorkerCount(threads);
+    orvane::testing::TScratchDir dir;
+    TExportRequest request;
+    request.Units = DefaultUnits(257);
+    request.Trees = dir.File("t.csv");
+    if (engine == TEngine::Unreal) request.Tiles = 2;
+    ApplyEngine(engine, dir.File("e"), 257, request);
+    TExportSource source = testing::Source(made, request);
+    TStatus status;
+    WriteExports(source, status);
+    std::vector<std::string> bytes;
+    for (const std::string& name : dir.Entries())
+      bytes.push_back(name + ":" + orvane::testing::ReadFileBytes(dir.File(name)));
+    SetWorkerCount(0);
+    return bytes;
+  };
+  for (const TEngine engine : Engines) {
+    SCOPED_TRACE(EngineName(engine));
+    const auto one = filesOn(1, engine);
+    EXPECT_GE(one.size(), 3u);
+    EXPECT_TRUE(filesOn(2, engine) == one);
+    EXPECT_TRUE(filesOn(3, engine) == one);
+  }
+}
 
 TEST(ExportSetRequest, ARequestThatCannotBeMetWritesNothing) {
   const testing::TMadeMap made = MakeMap(257, 5, {});
