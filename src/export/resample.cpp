@@ -74,20 +74,29 @@ TPlane<T> ResampleScalar(const TPlane<T>& plane, int side, int size) {
 
 std::vector<std::uint16_t> ResampleHeights(const THeightField& heights, int size) {
   const int side = heights.Side();
-  std::vector<double> values(static_cast<std::size_t>(size) * size);
-  ForEachPart(size, 64, [&](int first, int end) {
-    for (int x = first; x < end; ++x) {
-      const TSample sx = SampleAt(x, side, size);
-      const std::uint16_t* left = heights.Column(sx.Low);
-      const std::uint16_t* right = heights.Column(sx.Low + 1);
-      for (int y = 0; y < size; ++y) {
-        const TSample sy = SampleAt(y, side, size);
-        const double top = left[sy.Low] + sx.T * (right[sy.Low] - left[sy.Low]);
-        const double bottom = left[sy.Low + 1] + sx.T * (right[sy.Low + 1] - left[sy.Low + 1]);
-        values[static_cast<std::size_t>(x) * size + y] = top + sy.T * (bottom - top);
-      }
+  // Column x of the output, interpolated bilinearly: put(y, value) for every y.
+  const auto column = [&](int x, auto&& put) {
+    const TSample sx = SampleAt(x, side, size);
+    const std::uint16_t* left = heights.Column(sx.Low);
+    const std::uint16_t* right = heights.Column(sx.Low + 1);
+    for (int y = 0; y < size; ++y) {
+      const TSample sy = SampleAt(y, side, size);
+      const double top = left[sy.Low] + sx.T * (right[sy.Low] - left[sy.Low]);
+      const double bottom = left[sy.Low + 1] + sx.T * (right[sy.Low + 1] - left[sy.Low + 1]);
+      put(y, top + sy.T * (bottom - top));
     }
+  };
+  // First the interpolated range (each part's, then together: the same whatever the parts), so
+  // that the stretch is known before any height is written.
+  std::vector<std::pair<double, double>> ranges(static_cast<std::size_t>(size), {65535.0, 0.0});
+  ForEachPart(size, 64, [&](int first, int end) {
+    for (int x = first; x < end; ++x)
+      column(x, [&, &range = ranges[static_cast<std::size_t>(x)]](int, double v) {
+        range = {std::min(range.first, v), std::max(range.second, v)};
+      });
   });
+  double from = 65535, to = 0;
+  for (const auto& [lo, hi] : ranges) from = std::min(from, lo), to = std::max(to, hi);
   // The stretch that puts the map's own lowest and highest heights back.
   int low = 65535, high = 0;
   for (int x = 0; x < side; ++x) {
@@ -95,13 +104,15 @@ std::vector<std::uint16_t> ResampleHeights(const THeightField& heights, int size
     low = std::min<int>(low, *lo);
     high = std::max<int>(high, *hi);
   }
-  const auto [lo, hi] = std::minmax_element(values.begin(), values.end());
-  const double from = *lo, span = *hi - *lo;
-  std::vector<std::uint16_t> out(values.size());
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const double stretched = span > 0 ? low + (values[i] - from) * (high - low) / span : low;
-    out[i] = static_cast<std::uint16_t>(std::clamp<long>(std::lround(stretched), low, high));
-  }
+  const double span = to - from;
+  std::vector<std::uint16_t> out(static_cast<std::size_t>(size) * size);
+  ForEachPart(size, 64, [&](int first, int end) {
+    for (int x = first; x < end; ++x)
+      column(x, [&, cells = out.data() + static_cast<std::size_t>(x) * size](int y, double v) {
+        const double stretched = span > 0 ? low + (v - from) * (high - low) / span : low;
+        cells[y] = static_cast<std::uint16_t>(std::clamp<long>(std::lround(stretched), low, high));
+      });
+  });
   return out;
 }
 
