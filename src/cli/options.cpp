@@ -349,7 +349,9 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
                  "that engine's layout, and PREFIX-import.txt with the numbers its import dialog "
                  "asks for (see docs/engines.md)")
       ->type_name("NAME PREFIX")
-      ->expected(2);
+      ->type_size(2)
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   single("--cell-size", a.CellSize, "METRES", "metres from one cell to the next (default 1)");
   single("--height-scale", a.HeightScale, "METRES",
          "metres that height 65535 stands for (default: the aerial view's proportions, 128 m for"
@@ -439,6 +441,7 @@ void ValidateMap(const TArguments& a, const TTables& tables, TOptions& options) 
 // --engine NAME PREFIX: the engine's own set of files, in place of the outputs it writes itself.
 void ValidateEngine(const TArguments& a, session::TRequest& request) {
   if (!a.Has("--engine")) return;
+  if (a.Engine.size() != 2) throw TUsageError("--engine given twice");
   const std::string what = "--engine " + Quoted(a.Engine[0]) + " " + Quoted(a.Engine[1]);
   const auto engine = exports::EngineNamed(a.Engine[0]);
   if (!engine) throw TUsageError(what + ": the engine must be unity, unreal, godot or blender");
