@@ -10,13 +10,16 @@
 #include <array>
 #include <chrono>
 #include <memory>
+#include <optional>
 
+#include "export/ground.h"
 #include "export/heights.h"
 #include "export/masks.h"
 #include "export/mesh.h"
 #include "export/normals.h"
 #include "export/region.h"
 #include "export/units.h"
+#include "export/unlit.h"
 #include "generate/new_map.h"
 #include "model/tables.h"
 
@@ -35,9 +38,16 @@ struct TMadeMap {
     Tables.CurrentSettings[RowSeed].Value = 1;
     TStatus status;
     GenerateMap(*Map, Tables, TMapOptions{Side}, rng, status);
+    Ground.emplace(*Map, THeightLayer::Ground);
+    Texture = Collect([&](const TByteSink& sink) {
+      WriteAlbedoPng(UnlitColours(*Map, Tables), Side, WholeMap(*Map), sink);
+    });
   }
   std::unique_ptr<TMap> Map = std::make_unique<TMap>();
   TTables Tables;
+  // The bare ground, which the exports write by default, and the albedo the meshes carry.
+  std::optional<THeightField> Ground;
+  std::vector<std::uint8_t> Texture;
 };
 const TMadeMap& Made() {
   static const TMadeMap made;
@@ -50,6 +60,7 @@ constexpr const char* KindNames[KindCount] = {"masks", "normals", "png16", "exr"
 
 std::size_t Export(TKind kind) {
   const TMap& map = *Made().Map;
+  const THeightField& ground = *Made().Ground;
   const TUnits units = DefaultUnits(Side);
   std::size_t bytes = 0;
   const TByteSink count = [&](const void*, std::size_t size) { bytes += size; };
@@ -61,14 +72,14 @@ std::size_t Export(TKind kind) {
       break;
     }
     case Normals:
-      WriteNormalPng(map, units, TNormalConvention::OpenGl, WholeMap(map), count);
+      WriteNormalPng(ground, units, TNormalConvention::OpenGl, WholeMap(map), count);
       break;
-    case Png16: WriteHeightmap(THeightmapFormat::Png16, map, units, WholeMap(map), count); break;
-    case Exr: WriteHeightmap(THeightmapFormat::Exr, map, units, WholeMap(map), count); break;
-    case Tiff: WriteHeightmap(THeightmapFormat::Tiff, map, units, WholeMap(map), count); break;
-    case Glb: WriteGlb(map, units, 1, count); break;
-    case Obj: WriteObj(map, units, 1, "terrain.mtl", count); break;
-    case Stl: WriteStl(map, units, 1, count); break;
+    case Png16: WriteHeightmap(THeightmapFormat::Png16, ground, units, WholeMap(map), count); break;
+    case Exr: WriteHeightmap(THeightmapFormat::Exr, ground, units, WholeMap(map), count); break;
+    case Tiff: WriteHeightmap(THeightmapFormat::Tiff, ground, units, WholeMap(map), count); break;
+    case Glb: WriteGlb(ground, Made().Texture, units, 1, count); break;
+    case Obj: WriteObj(ground, units, 1, "terrain.mtl", count); break;
+    case Stl: WriteStl(ground, units, 1, count); break;
     case KindCount: break;
   }
   return bytes;

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "export/mesh.h"
 #include "export/region.h"
 #include "model/map_options.h"
+#include "session/map_recipe.h"
 #include "session/plan.h"
 #include "settings/presets.h"
 
@@ -208,10 +210,14 @@ const char* OptionOf(session::TFileKind kind) {
     case TFileKind::Mask:
     case TFileKind::Trace: return "--masks";
     case TFileKind::Normals: return "--normals";
+    case TFileKind::Albedo: return "--albedo";
+    case TFileKind::Splat:
+    case TFileKind::ImportNotes: return "--engine";
     case TFileKind::MeshTexture:
     case TFileKind::MeshMaterial:
     case TFileKind::Mesh: return "--mesh";
     case TFileKind::Rivers: return "--rivers-json";
+    case TFileKind::Trees: return "--trees";
   }
   return "";
 }
@@ -254,9 +260,11 @@ namespace {
 struct TArguments {
   std::string Seed, Size, AerialSize, Erosion, Talus, Rivers, Lakes, Edges, RiversJson, Satellite,
       Aerial, Heightmap, Dump, Masks, Normals, Convention, Mesh, MeshStep, CellSize, HeightScale,
-      Tiles, Settings, Preset, SaveSettings, Seeds, ContactSheet;
-  std::vector<std::string> Sets, Colours;
+      Tiles, Settings, Preset, SaveSettings, Seeds, ContactSheet, Heights, Albedo, Trees,
+      TreeDensity, ExportSize;
+  std::vector<std::string> Sets, Colours, Engine;
   bool Sidecar = false;
+  bool AlbedoTrees = false;
   std::vector<std::string> Given;  // the options given, by their long names
 
   bool Has(const char* option) const {
@@ -319,8 +327,11 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
   single("--satellite", a.Satellite, "FILE", "write the satellite view (.bmp or .png)");
   single("--aerial", a.Aerial, "FILE", "write the aerial view (.bmp or .png)");
   single("--heightmap", a.Heightmap, "FILE",
-         "write the Final heights, side x side (.png 16-bit greyscale, .r16 or .raw 16-bit "
+         "write the heights, side x side (.png 16-bit greyscale, .r16 or .raw 16-bit "
          "little-endian, .exr or .tif 32-bit float metres)");
+  single("--heights", a.Heights, "LAYER",
+         "the heights of heightmaps, normal maps, meshes and sidecars: ground (the default: rock, "
+         "sand and snow, without trees, grass or water) or final (trees and water surface in)");
   single("--dump", a.Dump, "FILE", "write all six layers in the map dump format");
   app.add_flag(
       "--sidecar", a.Sidecar,
@@ -333,22 +344,44 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
       "--rivers-json", a.RiversJson, "FILE",
       "write the rivers as GeoJSON LineStrings (source to mouth, joined at confluences; metres and "
       "cells, width and discharge per vertex); needs --rivers");
-  single("--normals", a.Normals, "FILE", "write the normal map of the Final heights (.png)");
+  single("--normals", a.Normals, "FILE", "write the normal map of the heights (.png)");
+  single("--albedo", a.Albedo, "FILE",
+         "write the unlit colours, side x side, aligned with the heightmap (.png); the mesh's "
+         "texture is the same");
+  app.add_flag("--albedo-trees", a.AlbedoTrees,
+               "lay the trees' colours into the albedo and the mesh's texture (default: the "
+               "ground under them)");
+  single("--trees", a.Trees, "FILE",
+         "list every tree: cell, metres, ground and tree height, colour (.csv or .json)");
+  single("--tree-density", a.TreeDensity, "PERCENT",
+         "list about this share of the trees, 1..100 (default 100), the same ones every run");
   single("--normals-convention", a.Convention, "NAME",
          "opengl (green up, the default) or directx (green down)");
   single("--mesh", a.Mesh, "FILE",
-         "write a mesh of the Final heights (.glb, .obj with .mtl and .png, .stl)");
+         "write a mesh of the heights (.glb, .obj with .mtl and .png, .stl)");
   single("--mesh-step", a.MeshStep, "N",
          "sample every N-th cell for the mesh, and the last (default 1)");
+  single("--export-size", a.ExportSize, "N",
+         "write heightmaps, masks, normal maps and albedos N x N, 33..8193 (default: the map's "
+         "side): heights interpolated with their lowest and highest kept, the rest by area");
+  app.add_option("--engine", a.Engine,
+                 "write the complete set for unity, unreal, godot or blender under PREFIX, in "
+                 "that engine's layout, and PREFIX-import.txt with the numbers its import dialog "
+                 "asks for (see docs/engines.md)")
+      ->type_name("NAME PREFIX")
+      ->type_size(2)
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   single("--cell-size", a.CellSize, "METRES", "metres from one cell to the next (default 1)");
   single("--height-scale", a.HeightScale, "METRES",
          "metres that height 65535 stands for (default: the aerial view's proportions, 128 m for"
          " 513 cells of 1 m)");
   single("--tiles", a.Tiles, "K",
-         "cut heightmaps, masks and normal maps into K x K tiles (2, 4 or 8)");
-  single("--settings", a.Settings, "FILE",
-         "read a settings file (.orvane) first; --seed, --set, --colour, --size, --erosion, "
-         "--talus, --rivers, --lakes and --edges change what it gives");
+         "cut heightmaps, masks, normal maps and albedos into K x K tiles (2, 4 or 8)");
+  single(
+      "--settings", a.Settings, "FILE",
+      "read a settings file (.orvane), or a heightmap's sidecar (.json), first; --seed, --set, "
+      "--colour, --size, --erosion, --talus, --rivers, --lakes and --edges change what it gives");
   single("--preset", a.Preset, "NAME",
          "start from a preset shipped with the program (" + PresetNames() +
              "); the options that --settings lists change what it gives");
@@ -406,7 +439,7 @@ void ValidateMap(const TArguments& a, const TTables& tables, TOptions& options) 
     throw TUsageError("--settings and --preset both give the settings to start from");
   if (a.Has("--settings")) {
     try {
-      options.SettingsFile = ReadSettingsFile(a.Settings, tables);
+      options.SettingsFile = session::ReadMapRecipe(a.Settings, tables);
     } catch (const TSettingsError& error) {
       throw TUsageError("--settings " + Quoted(a.Settings) + ": " + error.Detail);
     }
@@ -434,6 +467,28 @@ void ValidateMap(const TArguments& a, const TTables& tables, TOptions& options) 
   if (a.Has("--rivers")) map.Rivers = ParseInRange("--rivers", a.Rivers, RiversOff, RiversMax);
   if (a.Has("--lakes")) map.Lakes = ParseInRange("--lakes", a.Lakes, LakesOff, LakesMax);
   if (a.Has("--edges")) map.Edges = ParseEdges(a.Edges);
+}
+
+// --engine NAME PREFIX: the engine's own set of files, in place of the outputs it writes itself.
+void ValidateEngine(const TArguments& a, session::TRequest& request) {
+  if (!a.Has("--engine")) return;
+  if (a.Engine.size() != 2) throw TUsageError("--engine given twice");
+  const std::string what = "--engine " + Quoted(a.Engine[0]) + " " + Quoted(a.Engine[1]);
+  const auto engine = exports::EngineNamed(a.Engine[0]);
+  if (!engine) throw TUsageError(what + ": the engine must be unity, unreal, godot or blender");
+  if (a.Engine[1].empty() || a.Engine[1].back() == '/')
+    throw TUsageError(what + ": the prefix names no file");
+  for (const char* own : {"--heightmap", "--sidecar", "--masks", "--normals", "--albedo", "--mesh"})
+    if (a.Has(own))
+      throw TUsageError(what + ": the engine writes its own files; leave out " + std::string(own));
+  exports::TExportRequest& exports = request.Exports;
+  const bool powerOfTwoPlusOne =
+      *engine == exports::TEngine::Unity || *engine == exports::TEngine::Godot;
+  if (const auto size = exports.ExportSize;
+      size && powerOfTwoPlusOne && !std::has_single_bit(static_cast<unsigned>(*size - 1)))
+    throw TUsageError(what + ": " + a.Engine[0] +
+                      " takes heightmaps of 2^n + 1 a side (33, 65, ... 4097, 8193)");
+  exports::ApplyEngine(*engine, a.Engine[1], request.NewMap->Side, exports);
 }
 
 // The views, the dump, the settings file to save and the exports, with their formats and units.
@@ -475,6 +530,24 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
                         ": must be opengl or directx");
     if (a.Convention == "directx") exports.NormalConvention = exports::TNormalConvention::DirectX;
   }
+  if (a.Has("--heights")) {
+    if (a.Heights != "ground" && a.Heights != "final")
+      throw TUsageError("--heights " + Quoted(a.Heights) + ": must be ground or final");
+    exports.Heights =
+        a.Heights == "final" ? exports::THeightLayer::Final : exports::THeightLayer::Ground;
+  }
+  if (a.Has("--albedo")) {
+    if (exports::LowerExtension(a.Albedo) != exports::AlbedoExtension)
+      UnknownExtension("--albedo", a.Albedo, exports::AlbedoExtension);
+    exports.Albedo = a.Albedo;
+  }
+  if (a.AlbedoTrees) exports.AlbedoTrees = exports::TTreeColours::With;
+  if (a.Has("--trees")) {
+    exports.Trees = a.Trees;
+    exports.TreesFormat = FormatFor("--trees", a.Trees, exports::TreeListFormats);
+  }
+  if (a.Has("--tree-density"))
+    exports.TreeDensity = ParseInRange("--tree-density", a.TreeDensity, 1, exports::TreeDensityAll);
   if (a.Has("--mesh")) {
     exports.Mesh = a.Mesh;
     exports.MeshFormat = FormatFor("--mesh", a.Mesh, exports::MeshFormats);
@@ -492,6 +565,19 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
   if (a.Has("--tiles"))
     exports.Tiles = ParseOneOf(a.Tiles, 2, 8, exports::IsTileCount,
                                "--tiles " + Quoted(a.Tiles) + ": must be 2, 4 or 8");
+  if (a.Has("--export-size")) {
+    const int size =
+        ParseInRange("--export-size", a.ExportSize, exports::ExportSizeMin, exports::ExportSizeMax);
+    if ((size - 1) % exports.Tiles != 0)
+      throw TUsageError("--export-size " + a.ExportSize + ": " + std::to_string(exports.Tiles) +
+                        " tiles need a size of a multiple of " + std::to_string(exports.Tiles) +
+                        " plus 1");
+    exports.ExportSize = size;
+  }
+  ValidateEngine(a, request);
+  RequireWith(a, "--export-size",
+              exports.Heightmap || exports.MasksPrefix || exports.Normals || exports.Albedo,
+              "--heightmap, --masks, --normals or --albedo");
   const double cellSize = a.Has("--cell-size") ? ParseMetres("--cell-size", a.CellSize) : 1.0;
   exports.Units =
       exports::TUnits{cellSize, a.Has("--height-scale")
@@ -505,8 +591,11 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
   RequireWith(a, "--sidecar", exports.Heightmap.has_value(), "--heightmap");
   RequireWith(a, "--normals-convention", exports.Normals.has_value(), "--normals");
   RequireWith(a, "--mesh-step", exports.Mesh.has_value(), "--mesh");
-  RequireWith(a, "--tiles", exports.Heightmap || exports.MasksPrefix || exports.Normals,
-              "--heightmap, --masks or --normals");
+  RequireWith(a, "--tree-density", exports.Trees.has_value(), "--trees");
+  RequireWith(a, "--albedo-trees", exports.Albedo || exports.Mesh, "--albedo or --mesh");
+  RequireWith(a, "--tiles",
+              exports.Heightmap || exports.MasksPrefix || exports.Normals || exports.Albedo,
+              "--heightmap, --masks, --normals or --albedo");
   if (a.Has("--save-settings")) {
     if (a.SaveSettings.empty()) throw TUsageError("--save-settings: the file name is empty");
     request.SaveSettings = a.SaveSettings;
@@ -569,6 +658,9 @@ void ValidateBatch(const TArguments& a, TOptions& options) {
       {"--normals", request.Exports.Normals},
       {"--mesh", request.Exports.Mesh},
       {"--rivers-json", request.Exports.RiversJson},
+      {"--albedo", request.Exports.Albedo},
+      {"--trees", request.Exports.Trees},
+      {"--engine", request.Exports.ImportNotes},
   };
   for (const auto& [option, path] : outputs)
     if (path && path->find(SeedPlaceholder) == std::string::npos)
@@ -607,6 +699,11 @@ session::TRequest RequestForSeed(const session::TRequest& request, int seed) {
   name(one.Exports.Normals);
   name(one.Exports.Mesh);
   name(one.Exports.RiversJson);
+  name(one.Exports.Albedo);
+  name(one.Exports.Trees);
+  name(one.Exports.SplatPrefix);
+  name(one.Exports.ImportNotes);
+  for (auto& more : one.Exports.MoreHeightmaps) more.Path = SeedPath(more.Path, seed);
   return one;
 }
 

@@ -58,6 +58,16 @@ void Check(const TExportRequest& request) {
   if (request.Sidecar && !request.Heightmap)
     throw std::invalid_argument("a sidecar needs a heightmap");
   if (request.MeshStep < 1) throw std::invalid_argument("the mesh step must be 1 or more");
+  if (request.ImportNotes && !request.Engine)
+    throw std::invalid_argument("import notes need an engine");
+  if (request.TreeDensity < 1 || request.TreeDensity > TreeDensityAll)
+    throw std::invalid_argument("the tree density must be 1..100");
+  if (const auto size = request.ExportSize) {
+    if (*size < ExportSizeMin || *size > ExportSizeMax)
+      throw std::invalid_argument("the export size must be 33..8193");
+    if ((*size - 1) % request.Tiles != 0)
+      throw std::invalid_argument("the tiles must divide the export size less one");
+  }
 }
 
 // The six masks of a piece, made in one pass, so their six files are open together.
@@ -81,14 +91,53 @@ std::string Companion(const std::string& mesh, const char* extension) {
   return FileName(WithExtension(mesh, extension));
 }
 
-void WriteMesh(const TMap& map, const TExportRequest& request, const TByteSink& sink) {
+// A trace of the map at the source's side: resampled by area when the side is not the map's.
+void WriteTrace(TExportSource& source, TTrace trace, const TExportFile& file,
+                const TRegion& region) {
+  const TMap& map = source.Map();
+  const int side = map.Side(), size = source.Side();
+  if (trace == TTrace::Drainage) {
+    WriteFile(file.Path, [&](const TByteSink& sink) {
+      WriteDrainagePng(source.Resampled() ? ResampleByArea(map.Drainage, side, size) : map.Drainage,
+                       size, region, sink);
+    });
+    return;
+  }
+  const std::vector<std::uint8_t>& plane = Trace(map, trace);
+  WriteFile(file.Path, [&](const TByteSink& sink) {
+    WriteTracePng(source.Resampled() ? ResampleByArea(plane, side, size) : plane, size, region,
+                  sink);
+  });
+}
+
+// The prefix an engine's files were named from: the notes' file name without "-import.txt".
+std::string EnginePrefix(const std::string& notes) {
+  std::string name = FileName(notes);
+  constexpr std::string_view suffix = "-import.txt";
+  if (name.ends_with(suffix)) name.resize(name.size() - suffix.size());
+  return name;
+}
+
+// The mesh's texture: the albedo at the map's own side, one pixel a cell.
+void WriteMeshTexture(TExportSource& source, const TByteSink& sink) {
+  WriteAlbedoPng(source.Albedo(), source.Map().Side(), WholeMap(source.Map()), sink);
+}
+
+void WriteMesh(TExportSource& source, const TByteSink& sink) {
+  const TExportRequest& request = source.Request();
+  const THeightField& heights = source.Heights();
   switch (request.MeshFormat) {
-    case TMeshFormat::Glb: WriteGlb(map, request.Units, request.MeshStep, sink); break;
+    case TMeshFormat::Glb: {
+      TMemorySink texture;
+      WriteMeshTexture(source, texture.Sink());
+      WriteGlb(heights, texture.Bytes, request.Units, request.MeshStep, sink);
+      break;
+    }
     case TMeshFormat::Obj:
-      WriteObj(map, request.Units, request.MeshStep, Companion(*request.Mesh, ObjCompanions[1]),
+      WriteObj(heights, request.Units, request.MeshStep, Companion(*request.Mesh, ObjCompanions[1]),
                sink);
       break;
-    case TMeshFormat::Stl: WriteStl(map, request.Units, request.MeshStep, sink); break;
+    case TMeshFormat::Stl: WriteStl(heights, request.Units, request.MeshStep, sink); break;
   }
 }
 
@@ -127,13 +176,17 @@ std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces
   Check(request);
   CheckMeshFits(side, request);
   std::vector<TExportFile> files;
-  const auto pieces = Pieces(side, request.Tiles);
-  const auto each = [&](TExportKind kind, auto&& path) {
+  const auto pieces = Pieces(request.ExportSize.value_or(side), request.Tiles);
+  const auto each = [&](TExportKind kind, auto&& path, int layer = 0) {
     for (int piece = 0; piece < static_cast<int>(pieces.size()); ++piece)
       files.push_back(
-          {PiecePath(path(), pieces[static_cast<std::size_t>(piece)].second), kind, piece, 0});
+          {PiecePath(path(), pieces[static_cast<std::size_t>(piece)].second), kind, piece, layer});
   };
   if (request.Heightmap) each(TExportKind::Heightmap, [&] { return *request.Heightmap; });
+  for (std::size_t i = 0; request.Heightmap && i < request.MoreHeightmaps.size(); ++i)
+    each(
+        TExportKind::Heightmap, [&] { return request.MoreHeightmaps[i].Path; },
+        static_cast<int>(i) + 1);
   if (request.Sidecar) {
     for (int piece = 0; piece < static_cast<int>(pieces.size()); ++piece)
       files.push_back({WithExtension(PiecePath(*request.Heightmap,
@@ -152,6 +205,14 @@ std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces
                          TExportKind::Trace, piece, static_cast<int>(trace)});
     }
   if (request.Normals) each(TExportKind::Normals, [&] { return *request.Normals; });
+  if (request.Albedo) each(TExportKind::Albedo, [&] { return *request.Albedo; });
+  if (request.SplatPrefix) {
+    const int count = SplatCount(request.SplatLayout);
+    for (int i = 0; i < count; ++i)
+      files.push_back(
+          {*request.SplatPrefix + "-splat" + (count > 1 ? std::to_string(i) : "") + SplatExtension,
+           TExportKind::Splat, 0, i});
+  }
   if (request.Mesh) {
     static constexpr TExportKind companionKinds[] = {TExportKind::MeshTexture,
                                                      TExportKind::MeshMaterial};
@@ -161,6 +222,8 @@ std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces
     files.push_back({*request.Mesh, TExportKind::Mesh, 0, 0});
   }
   if (request.RiversJson) files.push_back({*request.RiversJson, TExportKind::Rivers, 0, 0});
+  if (request.Trees) files.push_back({*request.Trees, TExportKind::Trees, 0, 0});
+  if (request.ImportNotes) files.push_back({*request.ImportNotes, TExportKind::ImportNotes, 0, 0});
   return files;
 }
 
@@ -168,61 +231,155 @@ std::vector<TExportFile> ExportFiles(const TMap& map, const TExportRequest& requ
   return ExportFiles(map.Side(), TracesOf(map), request);
 }
 
-std::size_t WriteExportFile(const TMap& map, const TTables& tables, const TMapOptions& options,
-                            const TExportRequest& request, std::span<const TExportFile> files,
+TExportSource::TExportSource(const TMap& map, const TTables& tables, const TMapOptions& options,
+                             const TExportRequest& request, std::string recipe)
+    : map_(map),
+      tables_(tables),
+      options_(options),
+      request_(request),
+      recipe_(std::move(recipe)) {}
+
+const THeightField& TExportSource::Heights() {
+  if (!heights_) heights_.emplace(map_, request_.Heights);
+  return *heights_;
+}
+
+const THeightField& TExportSource::Ground() {
+  if (request_.Heights == THeightLayer::Ground) return Heights();
+  if (!ground_) ground_.emplace(map_, THeightLayer::Ground);
+  return *ground_;
+}
+
+const std::vector<TRGB>& TExportSource::Albedo() {
+  if (!albedo_) albedo_ = UnlitColours(map_, tables_, request_.AlbedoTrees);
+  return *albedo_;
+}
+
+TUnits TExportSource::Units() const {
+  TUnits units = request_.Units;
+  units.CellSize *= static_cast<double>(map_.Side() - 1) / (Side() - 1);
+  return units;
+}
+
+const THeightField& TExportSource::SizedHeights() {
+  if (!Resampled()) return Heights();
+  if (!sizedHeights_) sizedHeights_.emplace(Side(), ResampleHeights(Heights(), Side()));
+  return *sizedHeights_;
+}
+
+const std::vector<TRGB>& TExportSource::SizedAlbedo() {
+  if (!Resampled()) return Albedo();
+  if (!sizedAlbedo_) sizedAlbedo_ = ResampleByArea(Albedo(), map_.Side(), Side());
+  return *sizedAlbedo_;
+}
+
+const TMaskPlanes& TExportSource::SizedMasks() {
+  if (!sizedMasks_)
+    sizedMasks_ = ResampleMasks(CoverMasks(map_, MergeScales(tables_)), map_.Side(), Side());
+  return *sizedMasks_;
+}
+
+int TExportSource::SplatSide() const {
+  return request_.SplatLayout == TSplatLayout::Pairs ? Side() - 1 : Side();
+}
+
+const TMaskPlanes& TExportSource::SplatMasks() {
+  if (!splatMasks_) {
+    splatMasks_ = CoverMasks(map_, MergeScales(tables_));
+    if (SplatSide() != map_.Side())
+      splatMasks_ = ResampleMasks(*splatMasks_, map_.Side(), SplatSide());
+  }
+  return *splatMasks_;
+}
+
+TImportFacts TExportSource::ImportFacts() {
+  // Engines that import heightmaps read them at the export side; the others the mesh.
+  const bool heightmaps = request_.Heightmap.has_value();
+  const THeightField& heights = heightmaps ? SizedHeights() : Heights();
+  const TUnits units = heightmaps ? Units() : request_.Units;
+  const THeightRange range = HeightRange(heights, TRegion{0, 0, heights.Side()});
+  return TImportFacts{heights.Side(), units, units.Metres(range.Min), units.Metres(range.Max)};
+}
+
+std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
                             std::size_t at) {
+  const TMap& map = source.Map();
+  const TExportRequest& request = source.Request();
   const TExportFile& file = files[at];
   const auto [region, tile] =
-      Pieces(map.Side(), request.Tiles)[static_cast<std::size_t>(file.Piece)];
-  const TUnits& units = request.Units;
+      Pieces(source.Side(), request.Tiles)[static_cast<std::size_t>(file.Piece)];
+  const TUnits units = source.Units();
   const auto write = [&](auto&& encode) { WriteFile(file.Path, encode); };
   switch (file.Kind) {
     case TExportKind::Heightmap:
       write([&](const TByteSink& sink) {
-        WriteHeightmap(request.HeightmapFormat, map, units, region, sink);
+        WriteHeightmap(file.Layer == 0 ? request.HeightmapFormat
+                                       : request.MoreHeightmaps[file.Layer - 1].Format,
+                       source.SizedHeights(), units, region, sink);
       });
       break;
     case TExportKind::Sidecar: {
       const THeightmapFile heightmap{FileName(PiecePath(*request.Heightmap, tile)),
                                      request.HeightmapFormat, region, tile, request.Tiles};
-      const std::string text = SidecarJson(map, tables, options, units, heightmap);
+      const std::string text = SidecarJson(source, heightmap);
       WriteWholeFile(file.Path, text.data(), text.size());
       break;
     }
     case TExportKind::Mask:
-      WriteMasks(map, tables, region, files.subspan(at, CoverCount));
+      if (!source.Resampled()) {
+        WriteMasks(map, source.Tables(), region, files.subspan(at, CoverCount));
+        return CoverCount;
+      }
+      for (int cover = 0; cover < CoverCount; ++cover)
+        WriteFile(files[at + static_cast<std::size_t>(cover)].Path, [&](const TByteSink& sink) {
+          WriteTracePng(source.SizedMasks()[cover], source.Side(), region, sink);
+        });
       return CoverCount;
     case TExportKind::Trace:
-      if (static_cast<TTrace>(file.Layer) == TTrace::Drainage)
-        write([&](const TByteSink& sink) {
-          WriteDrainagePng(map.Drainage, map.Side(), region, sink);
-        });
-      else
-        write([&](const TByteSink& sink) {
-          WriteTracePng(Trace(map, static_cast<TTrace>(file.Layer)), map.Side(), region, sink);
-        });
+      WriteTrace(source, static_cast<TTrace>(file.Layer), file, region);
       break;
     case TExportKind::Normals:
       write([&](const TByteSink& sink) {
-        WriteNormalPng(map, units, request.NormalConvention, region, sink);
+        WriteNormalPng(source.SizedHeights(), units, request.NormalConvention, region, sink);
+      });
+      break;
+    case TExportKind::Albedo:
+      write([&](const TByteSink& sink) {
+        WriteAlbedoPng(source.SizedAlbedo(), source.Side(), region, sink);
+      });
+      break;
+    case TExportKind::Splat:
+      write([&](const TByteSink& sink) {
+        WriteSplatPng(source.SplatMasks(), source.SplatSide(), request.SplatLayout, file.Layer,
+                      TRegion{0, 0, source.SplatSide()}, sink);
       });
       break;
     case TExportKind::MeshTexture:
-      write([&](const TByteSink& sink) { WriteColourPng(map, WholeMap(map), sink); });
+      write([&](const TByteSink& sink) { WriteMeshTexture(source, sink); });
       break;
     case TExportKind::MeshMaterial:
       write([&](const TByteSink& sink) {
         WriteMtl(Companion(*request.Mesh, ObjCompanions[0]), sink);
       });
       break;
-    case TExportKind::Mesh:
-      write([&](const TByteSink& sink) { WriteMesh(map, request, sink); });
-      break;
+    case TExportKind::Mesh: write([&](const TByteSink& sink) { WriteMesh(source, sink); }); break;
     case TExportKind::Rivers: {
-      const std::string text = RiversJson(map, units);
+      const std::string text = RiversJson(map, request.Units);
       WriteWholeFile(file.Path, text.data(), text.size());
       break;
     }
+    case TExportKind::ImportNotes: {
+      const std::string text =
+          ImportNotes(*request.Engine, EnginePrefix(file.Path), source.ImportFacts());
+      WriteWholeFile(file.Path, text.data(), text.size());
+      break;
+    }
+    case TExportKind::Trees:
+      write([&](const TByteSink& sink) {
+        WriteTreeList(request.TreesFormat, map, source.Ground(), request.Units, request.TreeDensity,
+                      sink);
+      });
+      break;
   }
   return 1;
 }
@@ -234,23 +391,26 @@ const char* SavingText(TExportKind kind) {
     case TExportKind::Mask:
     case TExportKind::Trace: return "Saving masks...";
     case TExportKind::Normals: return "Saving normal map...";
+    case TExportKind::Albedo: return "Saving albedo...";
+    case TExportKind::Splat: return "Saving splat maps...";
+    case TExportKind::ImportNotes: return "Saving import notes...";
     case TExportKind::MeshTexture:
     case TExportKind::MeshMaterial:
     case TExportKind::Mesh: return "Saving mesh...";
     case TExportKind::Rivers: return "Saving rivers...";
+    case TExportKind::Trees: return "Saving trees...";
   }
   return "Saving...";
 }
 
-void WriteExports(const TMap& map, const TTables& tables, const TMapOptions& options,
-                  const TExportRequest& request, TStatus& status, const TExportProgress& progress) {
-  const std::vector<TExportFile> files = ExportFiles(map, request);
+void WriteExports(TExportSource& source, TStatus& status, const TExportProgress& progress) {
+  const std::vector<TExportFile> files = ExportFiles(source.Map(), source.Request());
   TReadyOnFailure readyOnFailure(status);
   for (std::size_t at = 0; at < files.size();) {
     const std::string_view text = SavingText(files[at].Kind);
     if (at == 0 || text != SavingText(files[at - 1].Kind)) status.SetStatus(text);
     if (progress) progress(at, files.size());
-    at += WriteExportFile(map, tables, options, request, files, at);
+    at += WriteExportFile(source, files, at);
     if (at == files.size() || text != SavingText(files[at].Kind)) status.SetStatus();
   }
   if (progress) progress(files.size(), files.size());

@@ -1,8 +1,8 @@
 // A map's exports for other programs, asked for together: heightmaps and their sidecars, cover
-// masks (and the water's and the erosion's traces), the normal map, a mesh and the rivers' lines,
-// whole or cut into tiles. ExportFiles
-// is the one place that names their files; WriteExportFile writes them one at a time, in that
-// order. A run of the tool or the window plans these beside its other files (session/plan.h).
+// masks (and the water's and the erosion's traces), the normal map, the albedo, a mesh, the trees
+// and the rivers' lines, whole or cut into tiles. ExportFiles is the one place that names their
+// files; WriteExportFile writes them one at a time, in that order. A run of the tool or the window
+// plans these beside its other files (session/plan.h).
 #pragma once
 
 #include <cstddef>
@@ -12,10 +12,16 @@
 #include <string>
 #include <vector>
 
+#include "export/engines.h"
 #include "export/formats.h"
+#include "export/ground.h"
 #include "export/heights.h"
 #include "export/normals.h"
+#include "export/resample.h"
+#include "export/splat.h"
+#include "export/trees.h"
 #include "export/units.h"
+#include "export/unlit.h"
 #include "model/map_options.h"
 #include "model/map_store.h"
 #include "model/status.h"
@@ -24,9 +30,17 @@
 namespace orvane::exports {
 
 struct TExportRequest {
+  // The heights of heightmaps, normal maps, meshes and sidecars: the bare ground or Final.
+  THeightLayer Heights = THeightLayer::Ground;
   std::optional<std::string> Heightmap;  // its path; the format is HeightmapFormat
   THeightmapFormat HeightmapFormat = THeightmapFormat::Png16;
   bool Sidecar = false;  // FILE.json beside each heightmap
+  // The same heights in other formats too (an engine with two readers); no sidecars.
+  struct TMoreHeightmap {
+    std::string Path;
+    THeightmapFormat Format = THeightmapFormat::Raw16;
+  };
+  std::vector<TMoreHeightmap> MoreHeightmaps;
   std::optional<std::string>
       MasksPrefix;  // PREFIX-rock.png ... PREFIX-water.png (and the traces the map keeps)
   std::optional<std::string> Normals;  // a .png
@@ -36,11 +50,28 @@ struct TExportRequest {
   TMeshFormat MeshFormat = TMeshFormat::Glb;
   int MeshStep = 1;
   std::optional<std::string> RiversJson;  // the rivers as GeoJSON lines (export/rivers_json.h)
-  int Tiles = 1;  // heightmaps, masks and normal maps cut into Tiles x Tiles (1, 2, 4 or 8)
+  std::optional<std::string> Albedo;      // a .png of the unlit colours (export/unlit.h)
+  TTreeColours AlbedoTrees = TTreeColours::Without;  // of the albedo and the mesh's texture
+  std::optional<std::string> Trees;                  // the trees listed (export/trees.h)
+  TTreeListFormat TreesFormat = TTreeListFormat::Csv;
+  int TreeDensity = TreeDensityAll;  // the share of trees listed, 1..100 %
+  int Tiles = 1;  // heightmaps, masks, normal maps and albedos cut into Tiles x Tiles (1, 2, 4, 8)
+  // The side of heightmaps, masks, normal maps and albedos (export/resample.h); none: the map's.
+  std::optional<int> ExportSize;
+  // Splat maps PREFIX-splat0.png, PREFIX-splat1.png (pairs) or PREFIX-splat.png, (side - 1) a
+  // side for pairs (a power of two), the export side for one (export/splat.h).
+  std::optional<std::string> SplatPrefix;
+  TSplatLayout SplatLayout = TSplatLayout::Pairs;
+  // The engine whose import notes (export/engines.h) are written to ImportNotes.
+  std::optional<TEngine> Engine;
+  std::optional<std::string> ImportNotes;
   TUnits Units;
 
   // True when the request writes no file.
-  bool Empty() const { return !Heightmap && !MasksPrefix && !Normals && !Mesh && !RiversJson; }
+  bool Empty() const {
+    return !Heightmap && !MasksPrefix && !Normals && !Mesh && !RiversJson && !Albedo && !Trees &&
+           !SplatPrefix && !ImportNotes;
+  }
 };
 
 enum class TExportKind {
@@ -49,10 +80,14 @@ enum class TExportKind {
   Mask,
   Trace,
   Normals,
+  Albedo,
+  Splat,
   MeshTexture,
   MeshMaterial,
   Mesh,
-  Rivers
+  Rivers,
+  Trees,
+  ImportNotes
 };
 
 // One file of an export request.
@@ -60,7 +95,7 @@ struct TExportFile {
   std::string Path;
   TExportKind Kind = TExportKind::Heightmap;
   int Piece = 0;  // the tile, in the order of Tiles (0 for a whole map)
-  int Layer = 0;  // a mask's cover, a trace's place in Traces
+  int Layer = 0;  // a mask's cover, a trace's place in Traces, a splat map's or heightmap's number
 };
 
 // The traces a map may keep beside its covers, written beside the masks as PREFIX-NAME.png in this
@@ -77,17 +112,62 @@ std::vector<TTrace> TracesOf(const TMap& map);
 
 // Every file the request writes for a map of `side` cells that keeps `traces`, in the order they
 // are written. Throws std::invalid_argument for a request that cannot be met (a sidecar without a
-// heightmap, a tile count other than 1, 2, 4 or 8, a mesh step below 1).
+// heightmap, a tile count other than 1, 2, 4 or 8, a mesh step below 1, a tree density outside
+// 1..100, an export size outside 33..8193 or one that the tiles do not divide).
 std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces,
                                      const TExportRequest& request);
 std::vector<TExportFile> ExportFiles(const TMap& map, const TExportRequest& request);
 
-// Writes files[at] of ExportFiles for the finished map through the save path (beside its final
+// What the files of one request read of a finished map: the map, the tables and options that made
+// it, and the planes its files share (the heights, the unlit colours, at the map's side and at the
+// export size), each made once, at its first use. `recipe` is the settings document that makes the map again (settings/settings_file.h's
+// FormatSettings of the snapshot tables and the options), which the sidecars hold.
+class TExportSource {
+ public:
+  TExportSource(const TMap& map, const TTables& tables, const TMapOptions& options,
+                const TExportRequest& request, std::string recipe);
+
+  const TMap& Map() const { return map_; }
+  const TTables& Tables() const { return tables_; }
+  const TMapOptions& Options() const { return options_; }
+  const TExportRequest& Request() const { return request_; }
+  const std::string& Recipe() const { return recipe_; }
+  const THeightField& Heights();      // the request's heights (meshes)
+  const THeightField& Ground();       // the bare ground, whatever the request's heights (trees)
+  const std::vector<TRGB>& Albedo();  // the unlit colours (the mesh's texture)
+
+  // The images' side, their heights and units (the cell size grows as the side shrinks), colours
+  // and masks: the map's own unless the request asks for another export size.
+  int Side() const { return request_.ExportSize.value_or(map_.Side()); }
+  bool Resampled() const { return Side() != map_.Side(); }
+  TUnits Units() const;
+  const THeightField& SizedHeights();
+  const std::vector<TRGB>& SizedAlbedo();
+  const TMaskPlanes& SizedMasks();  // when Resampled()
+  const TMaskPlanes& SplatMasks();  // the masks at the splat maps' side
+  int SplatSide() const;
+  TImportFacts ImportFacts();
+
+ private:
+  const TMap& map_;
+  const TTables& tables_;
+  const TMapOptions& options_;
+  const TExportRequest& request_;
+  std::string recipe_;
+  std::optional<THeightField> heights_;
+  std::optional<THeightField> ground_;  // when the request's heights are Final
+  std::optional<std::vector<TRGB>> albedo_;
+  std::optional<THeightField> sizedHeights_;
+  std::optional<std::vector<TRGB>> sizedAlbedo_;
+  std::optional<TMaskPlanes> sizedMasks_;
+  std::optional<TMaskPlanes> splatMasks_;
+};
+
+// Writes files[at] of ExportFiles for the source's map through the save path (beside its final
 // name, renamed into place when whole), and with the first mask of a piece the piece's other masks,
 // made in the same pass. Returns the number of files written. Throws TFileError naming the file and
 // the reason.
-std::size_t WriteExportFile(const TMap& map, const TTables& tables, const TMapOptions& options,
-                            const TExportRequest& request, std::span<const TExportFile> files,
+std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
                             std::size_t at);
 
 // Told as each file begins: its place among ExportFiles (from 0) and their number.
@@ -96,9 +176,7 @@ using TExportProgress = std::function<void(std::size_t file, std::size_t files)>
 // Writes every file of the request in order, telling each as it begins; a failure leaves the files
 // before it written and no partial file. The status shows each kind of file as it is saved
 // ("Saving masks..."). Throws as ExportFiles before anything is written, and as WriteExportFile.
-void WriteExports(const TMap& map, const TTables& tables, const TMapOptions& options,
-                  const TExportRequest& request, TStatus& status,
-                  const TExportProgress& progress = {});
+void WriteExports(TExportSource& source, TStatus& status, const TExportProgress& progress = {});
 
 // What the status shows while files of the kind are saved ("Saving masks...").
 const char* SavingText(TExportKind kind);

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "export/heights.h"
+#include "export/trees.h"
 #include "picture/picture_file.h"
 
 namespace orvane::exports {
@@ -48,7 +49,14 @@ inline constexpr TFormatRow<TMeshFormat> MeshFormats[] = {
     {".stl", TMeshFormat::Stl, "STL solid for printing (.stl)"},
 };
 
+inline constexpr TFormatRow<TTreeListFormat> TreeListFormats[] = {
+    {".csv", TTreeListFormat::Csv, "CSV"},
+    {".json", TTreeListFormat::Json, "JSON"},
+};
+
 inline constexpr const char* NormalsExtension = ".png";
+inline constexpr const char* AlbedoExtension = ".png";
+inline constexpr const char* SplatExtension = ".png";
 inline constexpr const char* MaskExtension = ".png";
 inline constexpr const char* SidecarExtension = ".json";
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -121,19 +122,17 @@ void WriteVertexData(TSinkBuffer& out, const TMeshGrid& grid) {
 
 }  // namespace
 
-void WriteGlb(const TMap& map, const TUnits& units, int step, const TByteSink& sink) {
-  const TMeshGrid grid(map, units, step);
+void WriteGlb(const THeightField& heights, std::span<const unsigned char> texture,
+              const TUnits& units, int step, const TByteSink& sink) {
+  const TMeshGrid grid(heights, units, step);
   const int n = grid.N();
   const std::uint64_t vertices = std::uint64_t(n) * n;
-  const std::uint64_t indices = 3 * SurfaceSize(map.Side(), step).Triangles;
+  const std::uint64_t indices = 3 * SurfaceSize(heights.Side(), step).Triangles;
 
-  // The JSON chunk comes first and names every length, so the texture is encoded before anything
-  // is written; the vertex data follows as it is computed.
-  TMemorySink texture;
-  WriteColourPng(map, WholeMap(map), texture.Sink());
+  // The JSON chunk comes first and names every length; the vertex data follows as it is computed.
   auto pad4 = [](std::uint64_t size) { return (size + 3) / 4 * 4; };
-  TGlbLayout layout{vertices, indices, texture.Bytes.size(), 0};
-  layout.BinLength = pad4(layout.ImageAt() + texture.Bytes.size());
+  TGlbLayout layout{vertices, indices, texture.size(), 0};
+  layout.BinLength = pad4(layout.ImageAt() + texture.size());
   const std::uint64_t binLength = layout.BinLength;
   const auto [low, high] = grid.MetresRange();
   std::string text = GltfDocument(layout, grid.Across(n - 1), low, high);
@@ -154,9 +153,9 @@ void WriteGlb(const TMap& map, const TUnits& units, int step, const TByteSink& s
   Put(out, std::uint32_t{0x004E4942});  // "BIN\0"
 
   WriteVertexData(out, grid);
-  out.Write(texture.Bytes.data(), texture.Bytes.size());
+  out.Write(texture.data(), texture.size());
   const char zeros[3] = {};
-  out.Write(zeros, binLength - layout.ImageAt() - texture.Bytes.size());
+  out.Write(zeros, binLength - layout.ImageAt() - texture.size());
   out.Flush();
 }
 

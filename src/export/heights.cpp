@@ -26,15 +26,15 @@ namespace orvane::exports {
 namespace {
 
 // Rows of the region as values, a band at a time: fill(band, top, rows) gets `rows` rows starting at
-// region row `top`, row after row, `side` values each. The map is read down its columns.
+// region row `top`, row after row, `side` values each. The field is read down its columns.
 template <typename TValue, typename TConvert>
-void FillBand(const TMap& map, const TRegion& region, int top, int rows, TValue* band,
+void FillBand(const THeightField& source, const TRegion& region, int top, int rows, TValue* band,
               TConvert convert) {
   const int side = region.Side;
   for (int column = 0; column < side; ++column) {
-    const std::uint16_t* heights = map.Final.HeightColumn(region.X0 + column) + region.Y0 + top;
+    const std::uint16_t* cells = source.Column(region.X0 + column) + region.Y0 + top;
     for (int r = 0; r < rows; ++r)
-      band[static_cast<std::size_t>(r) * side + column] = convert(heights[r]);
+      band[static_cast<std::size_t>(r) * side + column] = convert(cells[r]);
   }
 }
 
@@ -53,37 +53,37 @@ const std::uint8_t* Bytes(const TSample16* samples) { return samples->data(); }
 
 }  // namespace
 
-THeightRange HeightRange(const TMap& map, const TRegion& region) {
+THeightRange HeightRange(const THeightField& heights, const TRegion& region) {
   THeightRange range{65535, 0};
   for (int x = region.X0; x < region.X0 + region.Side; ++x) {
-    const std::uint16_t* heights = map.Final.HeightColumn(x) + region.Y0;
-    const auto [lo, hi] = std::minmax_element(heights, heights + region.Side);
+    const std::uint16_t* column = heights.Column(x) + region.Y0;
+    const auto [lo, hi] = std::minmax_element(column, column + region.Side);
     range.Min = std::min(range.Min, *lo);
     range.Max = std::max(range.Max, *hi);
   }
   return range;
 }
 
-void WriteHeightPng16(const TMap& map, const TRegion& region, const TByteSink& sink) {
+void WriteHeightPng16(const THeightField& heights, const TRegion& region, const TByteSink& sink) {
   const int side = region.Side;
   TPngStream png(sink, side, side, 16, 0, TPngCompression{1, TPngCompression::Sub, 3});
   std::vector<TSample16> band(static_cast<std::size_t>(Band) * side);
   for (int top = 0; top < side; top += Band) {
     const int rows = std::min(Band, side - top);
-    FillBand(map, region, top, rows, band.data(), BigEndian);  // PNG stores 16 bits big-endian
+    FillBand(heights, region, top, rows, band.data(), BigEndian);  // PNG stores 16 bits big-endian
     for (int r = 0; r < rows; ++r)
       png.WriteRow(Bytes(band.data() + static_cast<std::size_t>(r) * side));
   }
   png.Finish();
 }
 
-void WriteHeightRaw16(const TMap& map, const TRegion& region, const TByteSink& sink) {
+void WriteHeightRaw16(const THeightField& heights, const TRegion& region, const TByteSink& sink) {
   const int side = region.Side;
   TSinkBuffer out(sink);
   std::vector<TSample16> band(static_cast<std::size_t>(Band) * side);
   for (int top = 0; top < side; top += Band) {
     const int rows = std::min(Band, side - top);
-    FillBand(map, region, top, rows, band.data(), LittleEndian);
+    FillBand(heights, region, top, rows, band.data(), LittleEndian);
     out.Write(Bytes(band.data()), static_cast<std::size_t>(rows) * side * sizeof(TSample16));
   }
   out.Flush();
@@ -126,7 +126,7 @@ class TExrMemory : public Imf::OStream {
 
 }  // namespace
 
-void WriteHeightExr(const TMap& map, const TUnits& units, const TRegion& region,
+void WriteHeightExr(const THeightField& heights, const TUnits& units, const TRegion& region,
                     const TByteSink& sink) {
   const int side = region.Side;
   TExrMemory memory;
@@ -150,7 +150,7 @@ void WriteHeightExr(const TMap& map, const TUnits& units, const TRegion& region,
     std::vector<float> band(static_cast<std::size_t>(ExrBand) * side);
     for (int top = 0; top < side; top += ExrBand) {
       const int rows = std::min(ExrBand, side - top);
-      FillBand(map, region, top, rows, band.data(),
+      FillBand(heights, region, top, rows, band.data(),
                [&](std::uint16_t h) { return units.Metres(h); });
       // A slice's base is where pixel (0, 0) would be; this band starts at row `top`.
       Imf::FrameBuffer frame;
@@ -219,7 +219,7 @@ int TiffError(TIFF*, void* user, const char*, const char* format, va_list args) 
 
 }  // namespace
 
-void WriteHeightTiff(const TMap& map, const TUnits& units, const TRegion& region,
+void WriteHeightTiff(const THeightField& heights, const TUnits& units, const TRegion& region,
                      const TByteSink& sink) {
   const int side = region.Side;
   TTiffMemory memory;
@@ -248,7 +248,8 @@ void WriteHeightTiff(const TMap& map, const TUnits& units, const TRegion& region
   std::vector<float> band(static_cast<std::size_t>(Band) * side);
   for (int top = 0; ok && top < side; top += Band) {
     const int rows = std::min(Band, side - top);
-    FillBand(map, region, top, rows, band.data(), [&](std::uint16_t h) { return units.Metres(h); });
+    FillBand(heights, region, top, rows, band.data(),
+             [&](std::uint16_t h) { return units.Metres(h); });
     ok = TIFFWriteEncodedStrip(tiff, static_cast<std::uint32_t>(top / Band), band.data(),
                                static_cast<tmsize_t>(rows) * side * sizeof(float)) >= 0;
   }
@@ -258,13 +259,13 @@ void WriteHeightTiff(const TMap& map, const TUnits& units, const TRegion& region
   sink(memory.Bytes.data(), memory.Bytes.size());
 }
 
-void WriteHeightmap(THeightmapFormat format, const TMap& map, const TUnits& units,
+void WriteHeightmap(THeightmapFormat format, const THeightField& heights, const TUnits& units,
                     const TRegion& region, const TByteSink& sink) {
   switch (format) {
-    case THeightmapFormat::Png16: return WriteHeightPng16(map, region, sink);
-    case THeightmapFormat::Raw16: return WriteHeightRaw16(map, region, sink);
-    case THeightmapFormat::Exr: return WriteHeightExr(map, units, region, sink);
-    case THeightmapFormat::Tiff: return WriteHeightTiff(map, units, region, sink);
+    case THeightmapFormat::Png16: return WriteHeightPng16(heights, region, sink);
+    case THeightmapFormat::Raw16: return WriteHeightRaw16(heights, region, sink);
+    case THeightmapFormat::Exr: return WriteHeightExr(heights, units, region, sink);
+    case THeightmapFormat::Tiff: return WriteHeightTiff(heights, units, region, sink);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "export/bands.h"
 #include "picture/png_stream.h"
 #include "system/parallel.h"
 
@@ -90,6 +91,23 @@ TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, in
   return out;
 }
 
+TMaskPlanes CoverMasks(const TMap& map, const TMergeScales& scales) {
+  const int side = map.Side();
+  TMaskPlanes planes;
+  for (auto& plane : planes) plane.resize(map.Final.Cells());
+  ForEachPart(side, 256, [&](int first, int end) {
+    for (int x = first; x < end; ++x)
+      for (int y = 0; y < side; ++y) {
+        const TCoverWeights weights =
+            CoverWeights(scales, map.Foliage.Height(x, y), map.Sand.Height(x, y),
+                         map.Snow.Height(x, y), map.Water.Height(x, y));
+        const std::size_t at = static_cast<std::size_t>(x) * side + y;
+        for (int c = 0; c < CoverCount; ++c) planes[c][at] = weights[c];
+      }
+  });
+  return planes;
+}
+
 void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& region,
                    const std::array<TByteSink, CoverCount>& sinks) {
   const int side = region.Side;
@@ -139,34 +157,23 @@ void WriteTracePng(const std::vector<std::uint8_t>& trace, int side, const TRegi
                    const TByteSink& sink) {
   constexpr int kGrey = 0;  // PNG's colour type for greyscale
   TPngStream png(sink, region.Side, region.Side, 8, kGrey);
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(region.Side));
-  for (int y = region.Y0; y < region.Y0 + region.Side; ++y) {
-    for (int x = region.X0; x < region.X0 + region.Side; ++x)
-      row[static_cast<std::size_t>(x - region.X0)] =
-          trace[static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
-                static_cast<std::size_t>(y)];
-    png.WriteRow(row.data());
-  }
-  png.Finish();
+  WriteBands(png, region, 1, [&](int x, int y0, int rows, std::uint8_t* out, std::size_t stride) {
+    const std::uint8_t* cells = trace.data() + static_cast<std::size_t>(x) * side + y0;
+    for (int r = 0; r < rows; ++r, out += stride) *out = cells[r];
+  });
 }
 
 void WriteDrainagePng(const std::vector<std::uint16_t>& drainage, int side, const TRegion& region,
                       const TByteSink& sink) {
   constexpr int kGrey = 0;
   TPngStream png(sink, region.Side, region.Side, 16, kGrey);
-  std::vector<std::uint8_t> row(2 * static_cast<std::size_t>(region.Side));
-  for (int y = region.Y0; y < region.Y0 + region.Side; ++y) {
-    for (int x = region.X0; x < region.X0 + region.Side; ++x) {
-      const std::uint16_t v =
-          drainage[static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
-                   static_cast<std::size_t>(y)];
-      row[2 * static_cast<std::size_t>(x - region.X0)] =
-          static_cast<std::uint8_t>(v >> 8);  // big-endian
-      row[2 * static_cast<std::size_t>(x - region.X0) + 1] = static_cast<std::uint8_t>(v & 0xFF);
+  WriteBands(png, region, 2, [&](int x, int y0, int rows, std::uint8_t* out, std::size_t stride) {
+    const std::uint16_t* cells = drainage.data() + static_cast<std::size_t>(x) * side + y0;
+    for (int r = 0; r < rows; ++r, out += stride) {
+      out[0] = static_cast<std::uint8_t>(cells[r] >> 8);  // big-endian
+      out[1] = static_cast<std::uint8_t>(cells[r] & 0xFF);
     }
-    png.WriteRow(row.data());
-  }
-  png.Finish();
+  });
 }
 
 }  // namespace orvane::exports

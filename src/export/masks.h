@@ -53,6 +53,10 @@ TMergeScales MergeScales(const TTables& tables);
 using TCoverWeights = std::array<std::uint8_t, CoverCount>;
 TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, int snow, int water);
 
+// The six masks of the whole map as planes (index x x side + y), indexed by TCover.
+using TMaskPlanes = std::array<std::vector<std::uint8_t>, CoverCount>;
+TMaskPlanes CoverMasks(const TMap& map, const TMergeScales& scales);
+
 // The six masks of the region, each an 8-bit greyscale PNG `region.Side` pixels a side into
 // sinks[cover], all six in one pass over the map.
 void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& region,

@@ -1,4 +1,4 @@
-// Meshes of the Final heights for 3D programs and game engines: glTF binary (.glb), Wavefront OBJ
+// Meshes of a height field (the bare ground or Final, export/ground.h) for 3D programs and game engines: glTF binary (.glb), Wavefront OBJ
 // with its material and texture, and binary STL as a closed solid.
 //
 // A mesh samples every `step`-th cell along both axes, and always the last row and column, so a
@@ -12,9 +12,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "export/ground.h"
 #include "export/region.h"
 #include "export/units.h"
 #include "model/map_store.h"
@@ -38,25 +40,22 @@ TMeshSize SolidSize(int side, int step);
 // step 1 does not; an 8193 map does.
 bool GlbFits(int side, int step);
 
-// The texture of every mesh: the Final colours of the region's cells, one pixel a cell, as an 8-bit
-// RGB PNG: what the satellite picture shows inside its frame.
-void WriteColourPng(const TMap& map, const TRegion& region, const TByteSink& sink);
-
 // glTF 2.0 binary: one mesh with positions, normals, texture coordinates and 32-bit indices, and
-// the colour texture as an embedded PNG. Texture coordinates put each vertex at the centre of its
-// cell's pixel.
-void WriteGlb(const TMap& map, const TUnits& units, int step, const TByteSink& sink);
+// `texture` (a PNG, one pixel a cell: the albedo, export/unlit.h) embedded. Texture coordinates put
+// each vertex at the centre of its cell's pixel.
+void WriteGlb(const THeightField& heights, std::span<const unsigned char> texture,
+              const TUnits& units, int step, const TByteSink& sink);
 
 // Wavefront OBJ with v, vt, vn and f lines that names its material library `mtlFile` and material
 // "terrain" (file names relative to the .obj).
-void WriteObj(const TMap& map, const TUnits& units, int step, const std::string& mtlFile,
-              const TByteSink& sink);
+void WriteObj(const THeightField& heights, const TUnits& units, int step,
+              const std::string& mtlFile, const TByteSink& sink);
 // The material library: material "terrain", lit diffuse white under the texture `textureFile`.
 void WriteMtl(const std::string& textureFile, const TByteSink& sink);
 
 // Binary STL: a closed solid (every edge shared by exactly two triangles) of the surface, four
 // side walls and a flat base one cell size below the lowest surface point. The numbers are metres;
 // programs that take STL as millimetres (slicers) see the model at 1:1000.
-void WriteStl(const TMap& map, const TUnits& units, int step, const TByteSink& sink);
+void WriteStl(const THeightField& heights, const TUnits& units, int step, const TByteSink& sink);
 
 }  // namespace orvane::exports

@@ -22,15 +22,15 @@ struct TVec3 {
 // The mesh's sample grid and everything about it that every format shares.
 class TMeshGrid {
  public:
-  TMeshGrid(const TMap& map, const TUnits& units, int step)
-      : map_(map),
+  TMeshGrid(const THeightField& heights, const TUnits& units, int step)
+      : heights_(heights),
         units_(units),
-        lines_(MeshLines(map.Side(), step)),
+        lines_(MeshLines(heights.Side(), step)),
         n_(static_cast<int>(lines_.size())) {}
 
   int N() const { return n_; }
   int Line(int i) const { return lines_[static_cast<std::size_t>(i)]; }
-  int HeightAt(int i, int j) const { return map_.Final.Height(Line(i), Line(j)); }
+  int HeightAt(int i, int j) const { return heights_.At(Line(i), Line(j)); }
   float Across(int i) const { return static_cast<float>(Line(i) * units_.CellSize); }
   float Metres(int i, int j) const { return units_.Metres(HeightAt(i, j)); }
 
@@ -62,11 +62,11 @@ class TMeshGrid {
   }
 
   // Texture coordinates of vertex (i, j): the centre of its cell's pixel, v down the picture.
-  float U(int i) const { return static_cast<float>((Line(i) + 0.5) / map_.Side()); }
-  float V(int j) const { return static_cast<float>((Line(j) + 0.5) / map_.Side()); }
+  float U(int i) const { return static_cast<float>((Line(i) + 0.5) / heights_.Side()); }
+  float V(int j) const { return static_cast<float>((Line(j) + 0.5) / heights_.Side()); }
 
  private:
-  const TMap& map_;
+  const THeightField& heights_;
   const TUnits& units_;
   std::vector<int> lines_;
   int n_;

@@ -35,20 +35,20 @@ TNormalPixel Encode(double east, double south, TNormalConvention convention) {
 
 }  // namespace
 
-TNormalPixel NormalPixel(const TMap& map, int x, int y, const TUnits& units,
+TNormalPixel NormalPixel(const THeightField& heights, int x, int y, const TUnits& units,
                          TNormalConvention convention) {
-  const TMapLayer& f = map.Final;
-  const int high = map.High();
+  const THeightField& f = heights;
+  const int high = heights.High();
   const double k =
       units.MetresPerUnit() / units.CellSize;  // metres of rise per metre for one unit per cell
-  const double east = Slope(x, high, [&](int i) { return int{f.Height(i, y)}; }) * k;
-  const double south = Slope(y, high, [&](int j) { return int{f.Height(x, j)}; }) * k;
+  const double east = Slope(x, high, [&](int i) { return int{f.At(i, y)}; }) * k;
+  const double south = Slope(y, high, [&](int j) { return int{f.At(x, j)}; }) * k;
   return Encode(east, south, convention);
 }
 
-void WriteNormalPng(const TMap& map, const TUnits& units, TNormalConvention convention,
+void WriteNormalPng(const THeightField& heights, const TUnits& units, TNormalConvention convention,
                     const TRegion& region, const TByteSink& sink) {
-  const int side = region.Side, high = map.High();
+  const int side = region.Side, high = heights.High();
   const double k = units.MetresPerUnit() / units.CellSize;
   TPngStream png(sink, side, side, 8, 2, TPngCompression{1, TPngCompression::Sub, 3});
   constexpr int Band = 32;
@@ -61,9 +61,9 @@ void WriteNormalPng(const TMap& map, const TUnits& units, TNormalConvention conv
       for (int column = first; column < end; ++column) {
         const int x = region.X0 + column;
         const int left = std::max(x - 1, 0), right = std::min(x + 1, high);
-        const std::uint16_t* west = map.Final.HeightColumn(left);
-        const std::uint16_t* here = map.Final.HeightColumn(x);
-        const std::uint16_t* east = map.Final.HeightColumn(right);
+        const std::uint16_t* west = heights.Column(left);
+        const std::uint16_t* here = heights.Column(x);
+        const std::uint16_t* east = heights.Column(right);
         for (int r = 0; r < rows; ++r) {
           const int y = region.Y0 + top + r;
           const int up = std::max(y - 1, 0), down = std::min(y + 1, high);

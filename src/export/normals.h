@@ -1,4 +1,4 @@
-// The normal map of the Final heights: an 8-bit RGB picture with one pixel per cell, laid out like
+// The normal map of a height field (the bare ground or Final, export/ground.h): an 8-bit RGB picture with one pixel per cell, laid out like
 // the satellite picture.
 //
 // Each pixel is the surface's unit normal n = (-dh/dx, s dh/dy', 1) / length in the picture's
@@ -9,6 +9,7 @@
 // DirectX's (Unreal) has it point down, which flips the green channel.
 #pragma once
 
+#include "export/ground.h"
 #include "export/region.h"
 #include "export/units.h"
 #include "model/map_store.h"
@@ -23,13 +24,13 @@ struct TNormalPixel {
   friend bool operator==(const TNormalPixel&, const TNormalPixel&) = default;
 };
 
-// The normal of the Final surface at cell (x, y) of the map, encoded.
-TNormalPixel NormalPixel(const TMap& map, int x, int y, const TUnits& units,
+// The normal of the surface at cell (x, y), encoded.
+TNormalPixel NormalPixel(const THeightField& heights, int x, int y, const TUnits& units,
                          TNormalConvention convention);
 
 // The region's normal map as an 8-bit RGB PNG into the sink. Tiles take their slopes from the
-// whole map, so the edges that neighbouring tiles share are equal.
-void WriteNormalPng(const TMap& map, const TUnits& units, TNormalConvention convention,
+// whole field, so the edges that neighbouring tiles share are equal.
+void WriteNormalPng(const THeightField& heights, const TUnits& units, TNormalConvention convention,
                     const TRegion& region, const TByteSink& sink);
 
 }  // namespace orvane::exports

@@ -79,9 +79,9 @@ void WriteRows(TSinkBuffer& out, int rows, TFormat format) {
 
 }  // namespace
 
-void WriteObj(const TMap& map, const TUnits& units, int step, const std::string& mtlFile,
-              const TByteSink& sink) {
-  const TMeshGrid grid(map, units, step);
+void WriteObj(const THeightField& heights, const TUnits& units, int step,
+              const std::string& mtlFile, const TByteSink& sink) {
+  const TMeshGrid grid(heights, units, step);
   const int n = grid.N();
   TSinkBuffer out(sink);
   std::string head;

@@ -4,11 +4,11 @@
 
 namespace orvane::exports {
 
-std::string SidecarJson(const TMap& map, const TTables& tables, const TMapOptions& options,
-                        const TUnits& units, const THeightmapFile& file) {
+std::string SidecarJson(TExportSource& source, const THeightmapFile& file) {
   using json = nlohmann::ordered_json;
+  const TUnits units = source.Units();
   const bool floats = file.Format == THeightmapFormat::Exr || file.Format == THeightmapFormat::Tiff;
-  const THeightRange range = HeightRange(map, file.Region);
+  const THeightRange range = HeightRange(source.SizedHeights(), file.Region);
   auto height = [&](int h) {
     return json{{"map_units", h}, {"metres", static_cast<double>(units.Metres(h))}};
   };
@@ -20,6 +20,7 @@ std::string SidecarJson(const TMap& map, const TTables& tables, const TMapOption
   j["format"] = formats[static_cast<int>(file.Format)];
   j["width"] = file.Region.Side;
   j["height"] = file.Region.Side;
+  j["heights"] = source.Request().Heights == THeightLayer::Ground ? "ground" : "final";
   json samples;
   samples["type"] = floats ? "float32" : "uint16";
   samples["byte_order"] = file.Format == THeightmapFormat::Png16 ? "big-endian" : "little-endian";
@@ -37,6 +38,7 @@ std::string SidecarJson(const TMap& map, const TTables& tables, const TMapOption
   j["cell_size_m"] = units.CellSize;
   j["min_height"] = height(range.Min);
   j["max_height"] = height(range.Max);
+  j["water_level"] = height(source.Tables().SnapshotSettings[RowWaterLevel].Value);
   j["layout"] = {{"column", "map X, west to east"}, {"row", "map Y, row 0 at the top (north)"}};
   if (file.Tile)
     j["tile"] = {{"x", file.Tile->I},
@@ -44,27 +46,15 @@ std::string SidecarJson(const TMap& map, const TTables& tables, const TMapOption
                  {"tiles", file.Tiles},
                  {"first_column", file.Region.X0},
                  {"first_row", file.Region.Y0}};
-  j["map"] = {{"side", map.Side()},
-              {"options",
-               {{"side", options.Side},
-                {"erosion", options.ErosionStrength},
-                {"talus", options.TalusDegrees},
-                {"rivers", options.Rivers},
-                {"lakes", options.Lakes},
-                {"edges", std::string(EdgesName(options.Edges))}}}};
-  j["seed"] = tables.SnapshotSettings[RowSeed].Value;
-  json settings = json::object();
-  for (int row = 0; row < SettingRows; ++row) {
-    const TSetting& s = tables.SnapshotSettings[row];
-    if (!IsHeaderRow(s)) settings[s.Name] = s.Value;
+  json engines;
+  const TImportFacts facts = source.ImportFacts();
+  for (const TEngine engine : Engines) {
+    json numbers = json::object();
+    for (const auto& [what, value] : ImportNumbers(engine, facts)) numbers[what] = value;
+    engines[EngineName(engine)] = numbers;
   }
-  j["settings"] = settings;
-  json colours = json::object();
-  for (int row = 0; row < PaletteRows; ++row) {
-    const TColour& c = tables.SnapshotPalette[row];
-    colours[c.Name] = {c.R, c.G, c.B};
-  }
-  j["colours"] = colours;
+  j["engines"] = engines;
+  j[SidecarRecipeKey] = json::parse(source.Recipe());
   return j.dump(2) + "\n";
 }
 

@@ -1,16 +1,28 @@
 // The sidecar of a heightmap: a small JSON file beside it that says how to read its samples, what
-// they mean in metres, and everything that made the map, so that the same map can be made again.
+// they mean in metres (the lowest and highest ground, the water level), and everything that made
+// the map, so that the same map can be made again from it alone:
+//
+//   {
+//     "generator": "Orvane 2", "file": "island.png", "format": "PNG", "width": 513, "height": 513,
+//     "heights": "ground",                   // or "final" (export/ground.h)
+//     "samples": {...}, "metres_per_map_unit": ..., "height_scale_m": ..., "cell_size_m": ...,
+//     "min_height": {"map_units": ..., "metres": ...}, "max_height": {...},
+//     "water_level": {"map_units": ..., "metres": ...},
+//     "layout": {...}, "tile": {...},        // "tile" for one of several tiles only
+//     "engines": {"unity": {...}, "unreal": {...}, "godot": {...}, "blender": {...}},
+//     "remake": { "version": 2, "settings": {...}, "colours": {...}, "map": {...} }
+//   }
+//
+// "remake" is the settings file of the map (settings/settings_file.h) as it is: every settings row,
+// every palette colour and every map option New Map read. Reading it back makes the same map.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "export/export_set.h"
 #include "export/heights.h"
 #include "export/region.h"
-#include "export/units.h"
-#include "model/map_options.h"
-#include "model/map_store.h"
-#include "model/tables.h"
 
 namespace orvane::exports {
 
@@ -22,8 +34,10 @@ struct THeightmapFile {
   int Tiles = 1;
 };
 
-// The sidecar's text. The settings and colours are the snapshot tables, which New Map read.
-std::string SidecarJson(const TMap& map, const TTables& tables, const TMapOptions& options,
-                        const TUnits& units, const THeightmapFile& file);
+// The sidecar's text, the ranges taken from the source's heights.
+std::string SidecarJson(TExportSource& source, const THeightmapFile& file);
+
+// The member of a sidecar that holds its map's settings file.
+inline constexpr const char* SidecarRecipeKey = "remake";
 
 }  // namespace orvane::exports

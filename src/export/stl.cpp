@@ -50,10 +50,10 @@ struct TStlWriter {
 
 }  // namespace
 
-void WriteStl(const TMap& map, const TUnits& units, int step, const TByteSink& sink) {
-  const TMeshGrid grid(map, units, step);
+void WriteStl(const THeightField& heights, const TUnits& units, int step, const TByteSink& sink) {
+  const TMeshGrid grid(heights, units, step);
   const int n = grid.N();
-  const std::uint64_t triangles = SolidSize(map.Side(), step).Triangles;
+  const std::uint64_t triangles = SolidSize(heights.Side(), step).Triangles;
   if (triangles > std::numeric_limits<std::uint32_t>::max())
     throw std::runtime_error("The mesh is too large for an STL file; use a larger mesh step");
   const float across = grid.Across(n - 1);

@@ -1,25 +1,50 @@
 #include "export/unlit.h"
 
+#include <algorithm>
+
+#include "export/bands.h"
 #include "export/masks.h"
+#include "system/parallel.h"
 
 namespace orvane::exports {
 
-std::vector<TRGB> UnlitColours(const TMap& map, const TTables& tables) {
+std::vector<TRGB> UnlitColours(const TMap& map, const TTables& tables, TTreeColours trees) {
   const TMergeScales scales = MergeScales(tables);
   // Rock is merged onto empty, black ground with a scale of 1: its colour wherever there is rock.
   const TFixedStepsBlend rock(1), foliage(scales.Foliage), sand(scales.Sand), snow(scales.Snow),
       water(scales.Water);
-  const std::size_t cells = map.Final.Cells();
-  std::vector<TRGB> out(cells);
+  const int side = map.Side();
+  std::vector<TRGB> out(map.Final.Cells());
   const TMapLayer* layers[] = {&map.Rock, &map.Foliage, &map.Sand, &map.Snow, &map.Water};
   const TFixedStepsBlend* blends[] = {&rock, &foliage, &sand, &snow, &water};
   for (int l = 0; l < 5; ++l) {
     const std::uint16_t* heights = layers[l]->Heights();
     const TRGB* colours = layers[l]->Colours();
     const TFixedStepsBlend& blend = *blends[l];
-    for (std::size_t i = 0; i < cells; ++i) out[i] = blend(heights[i], out[i], colours[i]);
+    const bool skipTrees = layers[l] == &map.Foliage && trees == TTreeColours::Without;
+    // Each cell on its own: the columns are shared among the cores.
+    ForEachPart(side, 256, [&](int first, int end) {
+      const std::size_t to = static_cast<std::size_t>(end) * side;
+      for (std::size_t i = static_cast<std::size_t>(first) * side; i < to; ++i) {
+        const int height = skipTrees && heights[i] >= TreeHeightMin ? 0 : heights[i];
+        out[i] = blend(height, out[i], colours[i]);
+      }
+    });
   }
   return out;
+}
+
+void WriteAlbedoPng(const std::vector<TRGB>& colours, int side, const TRegion& region,
+                    const TByteSink& sink) {
+  TPngStream png(sink, region.Side, region.Side, 8, 2, TPngCompression{1, TPngCompression::Sub, 3});
+  WriteBands(png, region, 3, [&](int x, int y0, int rows, std::uint8_t* out, std::size_t stride) {
+    const TRGB* cells = colours.data() + static_cast<std::size_t>(x) * side + y0;
+    for (int r = 0; r < rows; ++r, out += stride) {
+      out[0] = cells[r].R;
+      out[1] = cells[r].G;
+      out[2] = cells[r].B;
+    }
+  });
 }
 
 }  // namespace orvane::exports

@@ -1,18 +1,32 @@
 // The map's colours without light: the covers blended as New Map lays them, before the lighting and
-// the shadows are added. A 3D view lights them itself; an albedo picture is them as they are.
+// the shadows are added. A 3D view lights them itself; the albedo picture is them as they are, for
+// engines that light the land themselves.
 #pragma once
 
 #include <vector>
 
+#include "export/region.h"
 #include "model/colour.h"
 #include "model/map_store.h"
 #include "model/tables.h"
+#include "system/sink.h"
 
 namespace orvane::exports {
+
+// Whether the trees' own colours are laid in. Without them, a cell where a tree stands shows the
+// ground under it: the rock with its sand, snow and water, as where no plant grows.
+enum class TTreeColours { Without, With };
 
 // One colour a cell, in the map's own order (index x x side + y): rock, then foliage, sand, snow and
 // water blended in by their heights with the merge scales of MergeScales(tables), exactly as New Map
 // merges them, but with no lighting or shadow between the snow and the water.
-std::vector<TRGB> UnlitColours(const TMap& map, const TTables& tables);
+std::vector<TRGB> UnlitColours(const TMap& map, const TTables& tables,
+                               TTreeColours trees = TTreeColours::With);
+
+// The albedo: colours (one a cell, index x x side + y, `side` a side) of the region as an 8-bit RGB
+// PNG, one pixel a cell, laid out and aligned like the heightmaps (export/region.h): no frame, no
+// light, no shadow.
+void WriteAlbedoPng(const std::vector<TRGB>& colours, int side, const TRegion& region,
+                    const TByteSink& sink);
 
 }  // namespace orvane::exports

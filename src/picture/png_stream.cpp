@@ -11,6 +11,9 @@ namespace orvane {
 
 namespace {
 
+// Samples in a pixel of the colour type: grey 1, RGB 3, RGBA 4.
+int SamplesPerPixel(int colourType) { return colourType == 6 ? 4 : colourType == 2 ? 3 : 1; }
+
 constexpr std::size_t BandBytes = std::size_t{1} << 20;
 constexpr std::size_t InFlight = 2;  // bands being compressed at once
 
@@ -60,8 +63,8 @@ TPngStream::TPngStream(const TByteSink& sink, int width, int height, int bitDept
                        TPngCompression compression)
     : out_(sink),
       compression_(compression),
-      rowBytes_(static_cast<std::size_t>(width) * (colourType == 2 ? 3 : 1) * (bitDepth / 8)),
-      pixelBytes_(static_cast<std::size_t>(colourType == 2 ? 3 : 1) * (bitDepth / 8)),
+      rowBytes_(static_cast<std::size_t>(width) * SamplesPerPixel(colourType) * (bitDepth / 8)),
+      pixelBytes_(static_cast<std::size_t>(SamplesPerPixel(colourType)) * (bitDepth / 8)),
       height_(height),
       previous_(rowBytes_),
       bandLimit_(std::max(BandBytes, rowBytes_ + 1)) {

@@ -28,7 +28,7 @@ struct TPngCompression {
 
 class TPngStream {
  public:
-  // colourType: 0 grey, 2 RGB (PNG's numbers); bitDepth 8 or 16.
+  // colourType: 0 grey, 2 RGB, 6 RGBA (PNG's numbers); bitDepth 8 or 16.
   TPngStream(const TByteSink& sink, int width, int height, int bitDepth, int colourType,
              TPngCompression compression = {});
   ~TPngStream();  // waits for bands still being compressed; passes nothing more on

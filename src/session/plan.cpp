@@ -17,10 +17,14 @@ TFileKind KindOf(exports::TExportKind kind) {
     case exports::TExportKind::Mask: return TFileKind::Mask;
     case exports::TExportKind::Trace: return TFileKind::Trace;
     case exports::TExportKind::Normals: return TFileKind::Normals;
+    case exports::TExportKind::Albedo: return TFileKind::Albedo;
+    case exports::TExportKind::Splat: return TFileKind::Splat;
+    case exports::TExportKind::ImportNotes: return TFileKind::ImportNotes;
     case exports::TExportKind::MeshTexture: return TFileKind::MeshTexture;
     case exports::TExportKind::MeshMaterial: return TFileKind::MeshMaterial;
     case exports::TExportKind::Mesh: return TFileKind::Mesh;
     case exports::TExportKind::Rivers: return TFileKind::Rivers;
+    case exports::TExportKind::Trees: return TFileKind::Trees;
   }
   return TFileKind::Mesh;
 }

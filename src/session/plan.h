@@ -25,10 +25,14 @@ enum class TFileKind {
   Mask,
   Trace,
   Normals,
+  Albedo,
+  Splat,
   MeshTexture,
   MeshMaterial,
   Mesh,
-  Rivers
+  Rivers,
+  Trees,
+  ImportNotes
 };
 
 struct TPlannedFile {

@@ -1,5 +1,6 @@
 #include "session/run_request.h"
 
+#include <optional>
 #include <string_view>
 
 #include "generate/map_dump.h"
@@ -95,10 +96,16 @@ class TPlanRun {
         orvane::WriteFile(file.Path,
                           [&](const TByteSink& sink) { ForEachDumpPiece(world_.Map, sink); });
         return 1;
-      default:
-        return exports::WriteExportFile(world_.Map, world_.Tables, world_.Options, request_.Exports,
-                                        plan_.Exports, *file.Export);
+      default: return exports::WriteExportFile(ExportSource(), plan_.Exports, *file.Export);
     }
+  }
+
+  // The exports' view of the finished map, made at the first export file.
+  exports::TExportSource& ExportSource() {
+    if (!exports_)
+      exports_.emplace(world_.Map, world_.Tables, world_.Options, request_.Exports,
+                       MapRecipe(world_));
+    return *exports_;
   }
 
   TWorld& world_;
@@ -106,9 +113,14 @@ class TPlanRun {
   const TPlan& plan_;
   TStatus& status_;
   const TRunHooks& hooks_;
+  std::optional<exports::TExportSource> exports_;
 };
 
 }  // namespace
+
+std::string MapRecipe(const TWorld& world) {
+  return FormatSettings(world.Tables.SnapshotSettings, world.Tables.SnapshotPalette, world.Options);
+}
 
 void RunRequest(TWorld& world, const TRequest& request, const TPlan& plan, TStatus& status,
                 const TRunHooks& hooks) {

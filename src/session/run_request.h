@@ -30,6 +30,9 @@ struct TRunHooks {
 // other file in plan order, painting each view into the world's render buffer just before it is
 // saved. The status shows each step ("Saving masks..."). Throws TFileError naming the file that
 // could not be written, with the files before it whole; what the hooks throw passes through.
+// The settings file that makes the world's map again: the tables New Map read and its options.
+std::string MapRecipe(const TWorld& world);
+
 void RunRequest(TWorld& world, const TRequest& request, const TPlan& plan, TStatus& status,
                 const TRunHooks& hooks = {});
 

@@ -361,7 +361,7 @@ TSettingsValues ParseSettings(std::string_view text, const TTables& tables) {
   }
 }
 
-TSettingsValues ReadSettingsFile(const std::string& path, const TTables& tables) {
+std::string ReadSettingsText(const std::string& path) {
   // Opened without blocking, so that a pipe without a writer is refused rather than waited on.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) throw TSettingsError(path, FileErrorText(errno));
@@ -391,6 +391,11 @@ TSettingsValues ReadSettingsFile(const std::string& path, const TTables& tables)
       throw TSettingsError(path, "not a settings file: larger than " +
                                      std::to_string(SettingsFileLimit / 1024) + " KB");
   }
+  return text;
+}
+
+TSettingsValues ReadSettingsFile(const std::string& path, const TTables& tables) {
+  const std::string text = ReadSettingsText(path);
   try {
     return ParseSettings(text, tables);
   } catch (const TSettingsError& error) {

@@ -63,6 +63,10 @@ std::string FormatSettings(const TSettingsTable& settings, const TPaletteTable& 
 // TMapOptions{} and sets what the document gives. Throws TSettingsError (without a path).
 TSettingsValues ParseSettings(std::string_view text, const TTables& tables);
 
+// The file's text, read without blocking on a pipe. Throws TSettingsError naming the file when it
+// cannot be read, is not a regular file or is larger than SettingsFileLimit.
+std::string ReadSettingsText(const std::string& path);
+
 // Reads and parses the file. Throws TSettingsError naming the file when it cannot be read, is too
 // large, or is refused.
 TSettingsValues ReadSettingsFile(const std::string& path, const TTables& tables);

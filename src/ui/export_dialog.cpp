@@ -72,9 +72,17 @@ QCheckBox* Check(const char* name, const QString& text, QWidget* parent) {
   return box;
 }
 
+// The engine remembered as its number, -1 (or any other number) for none.
+std::optional<exports::TEngine> EngineOf(int number) {
+  for (const exports::TEngine engine : exports::Engines)
+    if (static_cast<int>(engine) == number) return engine;
+  return std::nullopt;
+}
+
 // Every choice the dialog remembers between runs, with its key: the same keys read and written.
 template <typename TVisit>
 void EachRemembered(ExportChoices& c, TVisit&& visit) {
+  visit("engine", c.engine);
   visit("pictures", c.pictures);
   visit("picturesAsBmp", c.picturesAsBmp);
   visit("heightmap", c.heightmap);
@@ -86,6 +94,10 @@ void EachRemembered(ExportChoices& c, TVisit&& visit) {
   visit("mesh", c.mesh);
   visit("meshFormat", c.meshFormat);
   visit("meshStep", c.meshStep);
+  visit("finalHeights", c.finalHeights);
+  visit("albedo", c.albedo);
+  visit("albedoTrees", c.albedoTrees);
+  visit("trees", c.trees);
   visit("tiles", c.tiles);
   visit("cellSize", c.cellSize);
   visit("heightScale", c.heightScale);
@@ -113,6 +125,24 @@ session::TRequest ExportChoices::exportRequest(int side) const {
     request.Aerial = session::TView{FilePath(names[1]), format, {}};
   }
   exports::TExportRequest& exports = request.Exports;
+  exports.Tiles = tiles;
+  if (engine)
+    exports::ApplyEngine(*engine, FilePath(base), side, exports);
+  else
+    ownChoices(exports);
+  if (trees)
+    exports.Trees = FilePath(
+        base + QStringLiteral("-trees") +
+        Extension(
+            exports::RowOf(exports::TreeListFormats, exports::TTreeListFormat::Csv).Extension));
+  exports.Heights = finalHeights ? exports::THeightLayer::Final : exports::THeightLayer::Ground;
+  exports.AlbedoTrees = albedoTrees ? exports::TTreeColours::With : exports::TTreeColours::Without;
+  exports.Units = exports::TUnits{
+      cellSize, heightScale > 0 ? heightScale : exports::DefaultHeightScale(side, cellSize)};
+  return request;
+}
+
+void ExportChoices::ownChoices(exports::TExportRequest& exports) const {
   if (heightmap) {
     exports.Heightmap =
         FilePath(base + QStringLiteral("-height") +
@@ -132,16 +162,24 @@ session::TRequest ExportChoices::exportRequest(int side) const {
     exports.MeshFormat = meshFormat;
     exports.MeshStep = meshStep;
   }
-  exports.Tiles = tiles;
-  exports.Units = exports::TUnits{
-      cellSize, heightScale > 0 ? heightScale : exports::DefaultHeightScale(side, cellSize)};
-  return request;
+  if (albedo)
+    exports.Albedo =
+        FilePath(base + QStringLiteral("-albedo") + Extension(exports::AlbedoExtension));
 }
 
 ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
     : QDialog(parent), side_(side) {
   setObjectName(QStringLiteral("exportDialog"));
   setWindowTitle(QStringLiteral("Export"));
+
+  engine_ = Combo("engineBox", this);
+  engine_->addItem(QStringLiteral("the files chosen below"));
+  engine_->addItem(QStringLiteral("Unity: raw heights, RGBA splat pairs, albedo"));
+  engine_->addItem(QStringLiteral("Unreal: 16-bit PNG at its size, one weightmap a layer"));
+  engine_->addItem(QStringLiteral("Godot: EXR and r16 heights, RGBA splat, albedo"));
+  engine_->addItem(QStringLiteral("Blender: glTF mesh with the albedo"));
+  auto* engineRow = new QFormLayout;
+  engineRow->addRow(QStringLiteral("&For:"), engine_);
 
   name_ = new QLineEdit(base, this);
   name_->setObjectName(QStringLiteral("nameEdit"));
@@ -176,6 +214,12 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   meshStep_->setPrefix(QStringLiteral("every "));
   meshStep_->setSuffix(QStringLiteral(" cells"));
   meshStep_->setSpecialValueText(QStringLiteral("every cell"));
+  albedo_ = Check("albedoCheck", QStringLiteral("&Albedo (colours without light or shadow)"), this);
+  albedoTrees_ = Check("albedoTreesCheck", QStringLiteral("with t&rees"), this);
+  trees_ = Check("treesCheck", QStringLiteral("Trees as a &list (.csv)"), this);
+  heights_ = Combo("heightsBox", this);
+  heights_->addItems({QStringLiteral("the bare ground (no trees, grass or water)"),
+                      QStringLiteral("final (with the trees and the water's surface)")});
 
   auto* what = new QGridLayout;
   what->addWidget(pictures_, 0, 0);
@@ -189,6 +233,9 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   what->addWidget(mesh_, 4, 0);
   what->addWidget(meshFormat_, 4, 1);
   what->addWidget(meshStep_, 4, 2);
+  what->addWidget(albedo_, 5, 0, 1, 2);
+  what->addWidget(albedoTrees_, 5, 2);
+  what->addWidget(trees_, 6, 0, 1, 3);
 
   tiles_ = Combo("tilesBox", this);
   for (int count : TileCounts)
@@ -207,7 +254,8 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   heightScale_->setSpecialValueText(QStringLiteral("as the aerial view (%1 m)")
                                         .arg(exports::DefaultHeightScale(side, 1), 0, 'f', 1));
   auto* units = new QFormLayout;
-  units->addRow(QStringLiteral("Cut heightmaps, masks and normals into &tiles:"), tiles_);
+  units->addRow(QStringLiteral("Hei&ghts of heightmaps, normals and meshes:"), heights_);
+  units->addRow(QStringLiteral("Cut heightmaps, masks, normals and albedo into &tiles:"), tiles_);
   units->addRow(QStringLiteral("Cell size:"), cellSize_);
   units->addRow(QStringLiteral("Height 65535 stands for:"), heightScale_);
 
@@ -218,8 +266,10 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   okButton_->setDefault(true);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(QStringLiteral("&Name (each file adds its own ending):"), this));
-  static_cast<QLabel*>(layout->itemAt(0)->widget())->setBuddy(name_);
+  layout->addLayout(engineRow);
+  auto* nameLabel = new QLabel(QStringLiteral("&Name (each file adds its own ending):"), this);
+  nameLabel->setBuddy(name_);
+  layout->addWidget(nameLabel);
   layout->addLayout(nameRow);
   layout->addLayout(what);
   layout->addLayout(units);
@@ -228,8 +278,9 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   connect(browseButton_, &QPushButton::clicked, this, &ExportDialog::browse);
   connect(buttons, &QDialogButtonBox::accepted, this, &ExportDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &ExportDialog::reject);
-  for (QCheckBox* box : {pictures_, heightmap_, normals_, mesh_, masks_})
+  for (QCheckBox* box : {pictures_, heightmap_, normals_, mesh_, masks_, albedo_})
     connect(box, &QCheckBox::toggled, this, &ExportDialog::updateEnabled);
+  connect(engine_, &QComboBox::currentIndexChanged, this, &ExportDialog::updateEnabled);
 
   // The last choices, the name aside.
   // The last choices, the name aside; the widgets hold what was remembered to their ranges.
@@ -241,7 +292,9 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
     using T = std::decay_t<decltype(field)>;
     const QVariant value = remembered.value(QString::fromLatin1(key));
     if (!value.isValid()) return;
-    if constexpr (std::is_enum_v<T>)
+    if constexpr (std::is_same_v<T, std::optional<exports::TEngine>>)
+      field = EngineOf(value.toInt());
+    else if constexpr (std::is_enum_v<T>)
       field = static_cast<T>(value.toInt());
     else
       field = value.value<T>();
@@ -252,6 +305,7 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
 ExportChoices ExportDialog::choices() const {
   ExportChoices c;
   c.base = name_->text().trimmed();
+  if (engine_->currentIndex() > 0) c.engine = exports::Engines[engine_->currentIndex() - 1];
   c.pictures = pictures_->isChecked();
   c.picturesAsBmp = pictureFormat_->currentIndex() == 1;
   c.heightmap = heightmap_->isChecked();
@@ -263,6 +317,10 @@ ExportChoices ExportDialog::choices() const {
   c.mesh = mesh_->isChecked();
   c.meshFormat = MeshKinds[std::max(0, meshFormat_->currentIndex())].Format;
   c.meshStep = meshStep_->value();
+  c.albedo = albedo_->isChecked();
+  c.albedoTrees = albedoTrees_->isChecked();
+  c.trees = trees_->isChecked();
+  c.finalHeights = heights_->currentIndex() == 1;
   c.tiles = TileCounts[std::max(0, tiles_->currentIndex())];
   c.cellSize = cellSize_->value();
   c.heightScale = heightScale_->value();
@@ -271,6 +329,7 @@ ExportChoices ExportDialog::choices() const {
 
 void ExportDialog::setChoices(const ExportChoices& c) {
   name_->setText(c.base);
+  engine_->setCurrentIndex(c.engine ? static_cast<int>(*c.engine) + 1 : 0);
   pictures_->setChecked(c.pictures);
   pictureFormat_->setCurrentIndex(c.picturesAsBmp ? 1 : 0);
   heightmap_->setChecked(c.heightmap);
@@ -282,6 +341,10 @@ void ExportDialog::setChoices(const ExportChoices& c) {
   mesh_->setChecked(c.mesh);
   meshFormat_->setCurrentIndex(IndexOf(MeshKinds, c.meshFormat));
   meshStep_->setValue(c.meshStep);
+  albedo_->setChecked(c.albedo);
+  albedoTrees_->setChecked(c.albedoTrees);
+  trees_->setChecked(c.trees);
+  heights_->setCurrentIndex(c.finalHeights ? 1 : 0);
   int tiles = 0;
   for (int i = 0; i < static_cast<int>(TileCounts.size()); ++i)
     if (TileCounts[i] == c.tiles) tiles = i;
@@ -309,7 +372,9 @@ void ExportDialog::accept() {
   AppSettings remembered;
   remembered.beginGroup(QString::fromLatin1(ChoicesGroup));
   EachRemembered(remember, [&](const char* key, auto& field) {
-    if constexpr (std::is_enum_v<std::decay_t<decltype(field)>>)
+    if constexpr (std::is_same_v<std::decay_t<decltype(field)>, std::optional<exports::TEngine>>)
+      remembered.setValue(QString::fromLatin1(key), field ? static_cast<int>(*field) : -1);
+    else if constexpr (std::is_enum_v<std::decay_t<decltype(field)>>)
       remembered.setValue(QString::fromLatin1(key), static_cast<int>(field));
     else
       remembered.setValue(QString::fromLatin1(key), field);
@@ -333,13 +398,19 @@ void ExportDialog::browse() {
 }
 
 void ExportDialog::updateEnabled() {
+  // An engine writes its own heightmaps, masks, normals, albedo or mesh.
+  const bool own = engine_->currentIndex() == 0;
+  const auto chosen = [&](QCheckBox* box) { return own && box->isChecked(); };
   pictureFormat_->setEnabled(pictures_->isChecked());
-  heightmapFormat_->setEnabled(heightmap_->isChecked());
-  sidecar_->setEnabled(heightmap_->isChecked());
-  convention_->setEnabled(normals_->isChecked());
-  meshFormat_->setEnabled(mesh_->isChecked());
-  meshStep_->setEnabled(mesh_->isChecked());
-  tiles_->setEnabled(heightmap_->isChecked() || masks_->isChecked() || normals_->isChecked());
+  for (QCheckBox* box : {heightmap_, masks_, normals_, albedo_, mesh_}) box->setEnabled(own);
+  heightmapFormat_->setEnabled(chosen(heightmap_));
+  sidecar_->setEnabled(chosen(heightmap_));
+  convention_->setEnabled(chosen(normals_));
+  meshFormat_->setEnabled(chosen(mesh_));
+  meshStep_->setEnabled(chosen(mesh_));
+  albedoTrees_->setEnabled(!own || chosen(albedo_) || chosen(mesh_));
+  tiles_->setEnabled(!own || chosen(heightmap_) || chosen(masks_) || chosen(normals_) ||
+                     chosen(albedo_));
 }
 
 }  // namespace orvane::ui

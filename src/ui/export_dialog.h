@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <optional>
+
 #include "export/export_set.h"
 #include "session/request.h"
 
@@ -22,17 +24,24 @@ namespace orvane::ui {
 // maps/island-normals.png, maps/island-mesh.glb and so on.
 struct ExportChoices {
   QString base;
+  // An engine's complete set (export/engines.h), named from base, in place of the heightmap,
+  // masks, normal map, albedo and mesh; none: those as chosen.
+  std::optional<exports::TEngine> engine;
   bool pictures = true;
   bool picturesAsBmp = false;
   bool heightmap = false;
   exports::THeightmapFormat heightmapFormat = exports::THeightmapFormat::Png16;
   bool sidecar = true;
+  bool finalHeights = false;  // heights with the trees and the water surface; else the bare ground
   bool masks = false;
   bool normals = false;
   bool normalsDirectX = false;
   bool mesh = false;
   exports::TMeshFormat meshFormat = exports::TMeshFormat::Glb;
   int meshStep = 1;
+  bool albedo = false;
+  bool albedoTrees = false;  // the trees' colours in the albedo and the mesh's texture
+  bool trees = false;        // the trees as a list (.csv)
   int tiles = 1;
   double cellSize = 1;
   double heightScale = 0;  // 0: the default for the map's side
@@ -42,6 +51,10 @@ struct ExportChoices {
   // The request the choices make for the current map, of `side` cells: the two pictures and the
   // exports for other programs.
   session::TRequest exportRequest(int side) const;
+
+ private:
+  // The heightmap, masks, normal map, albedo and mesh as chosen one by one.
+  void ownChoices(exports::TExportRequest& exports) const;
 };
 
 // Object name "exportDialog"; each control's object name stands beside its member below. Remembers
@@ -63,6 +76,7 @@ class ExportDialog : public QDialog {
   void updateEnabled();
 
   int side_;
+  QComboBox* engine_;            // engineBox
   QLineEdit* name_;              // nameEdit
   QPushButton* browseButton_;    // browseButton
   QCheckBox* pictures_;          // picturesCheck
@@ -76,6 +90,10 @@ class ExportDialog : public QDialog {
   QCheckBox* mesh_;              // meshCheck
   QComboBox* meshFormat_;        // meshFormatBox
   QSpinBox* meshStep_;           // meshStepBox
+  QCheckBox* albedo_;            // albedoCheck
+  QCheckBox* albedoTrees_;       // albedoTreesCheck
+  QCheckBox* trees_;             // treesCheck
+  QComboBox* heights_;           // heightsBox
   QComboBox* tiles_;             // tilesBox
   QDoubleSpinBox* cellSize_;     // cellSizeBox
   QDoubleSpinBox* heightScale_;  // heightScaleBox

@@ -39,7 +39,8 @@ TEST(HeightmapPng, ReadsBackAs16BitGreyWithEveryHeightUnscaledAndXAcross) {
   const auto map = PatternedMap();
   testing::TScratchDir dir;
   WriteBytes(dir.File("h.png"), Collect([&](const TByteSink& sink) {
-               exports::WriteHeightPng16(*map, exports::WholeMap(*map), sink);
+               exports::WriteHeightPng16(exports::THeightField(*map, exports::THeightLayer::Final),
+                                         exports::WholeMap(*map), sink);
              }));
 
   const testing::TPngImage image = testing::ReadPng(dir.File("h.png"));
@@ -61,7 +62,8 @@ TEST(HeightmapPng, ReadsBackAs16BitGreyWithEveryHeightUnscaledAndXAcross) {
 TEST(HeightmapRaw, IsRowByRowLittleEndianWithXInner) {
   const auto map = PatternedMap();
   const std::vector<std::uint8_t> raw = Collect([&](const TByteSink& sink) {
-    exports::WriteHeightRaw16(*map, exports::WholeMap(*map), sink);
+    exports::WriteHeightRaw16(exports::THeightField(*map, exports::THeightLayer::Final),
+                              exports::WholeMap(*map), sink);
   });
   ASSERT_EQ(raw.size(), 513u * 513u * 2u);
   auto sample = [&](int x, int y) {

@@ -101,6 +101,29 @@ const TBadInput BadInputs[] = {
      {"--normals", "n.png", "--normals-convention", "vulkan"},
      "vulkan"},
     {"sidecar without a heightmap", {"--sidecar"}, "--heightmap"},
+    {"heights neither ground nor final", {"--heights", "rock"}, "ground or final"},
+    {"unknown engine", {"--engine", "cryengine", "t"}, "unity, unreal, godot or blender"},
+    {"engine without its prefix", {"--engine", "unity"}, "--engine"},
+    {"engine given twice",
+     {"--engine", "unity", "a", "--engine", "godot", "b"},
+     "--engine given twice"},
+    {"engine beside an output it writes itself",
+     {"--engine", "unreal", "t", "--masks", "m"},
+     "leave out --masks"},
+    {"unity at a size that is not 2^n + 1",
+     {"--engine", "unity", "t", "--export-size", "505"},
+     "2^n + 1"},
+    {"export size below 33", {"--heightmap", "h.png", "--export-size", "32"}, "33..8193"},
+    {"export size without an image output", {"--export-size", "129"}, "--export-size"},
+    {"albedo not a PNG", {"--albedo", "a.jpg"}, ".jpg"},
+    {"tree list type unknown", {"--trees", "t.txt"}, ".csv or .json"},
+    {"tree density 0", {"--trees", "t.csv", "--tree-density", "0"}, "1..100"},
+    {"tree density above 100", {"--trees", "t.csv", "--tree-density", "101"}, "1..100"},
+    {"tree density without a tree list", {"--tree-density", "50"}, "--trees"},
+    {"albedo trees without an albedo or mesh", {"--albedo-trees"}, "--albedo or --mesh"},
+    {"the albedo under another output's name",
+     {"--albedo", "a.png", "--normals", "a.png"},
+     "a.png"},
     {"a mask under another output's name",
      {"--masks", "out/m", "--satellite", "out/m-snow.png"},
      "m-snow.png"},
@@ -442,6 +465,45 @@ TEST(Options, HelpListsThePresetsAndTheEdges) {
   EXPECT_THAT(help.HelpText, HasSubstr("--preset NAME"));
   EXPECT_THAT(help.HelpText, HasSubstr(PresetNames()));
   EXPECT_THAT(help.HelpText, HasSubstr("--edges KIND"));
+}
+
+// A sidecar alone makes its map again, bit for bit: erosion, rivers, lakes, settings and colours.
+TEST(Options, ASidecarReadAsTheSettingsMakesTheSameMap) {
+  testing::TScratchDir dir;
+  const testing::TCliResult first = testing::RunTool({"-q",
+                                                      "--size",
+                                                      "257",
+                                                      "--erosion",
+                                                      "50",
+                                                      "--talus",
+                                                      "35",
+                                                      "--rivers",
+                                                      "40",
+                                                      "--lakes",
+                                                      "60",
+                                                      "--set",
+                                                      "Water Level=22222",
+                                                      "--colour",
+                                                      "Sand 1=1,2,3",
+                                                      "--heightmap",
+                                                      dir.File("h.exr"),
+                                                      "--sidecar",
+                                                      "--dump",
+                                                      dir.File("first.dump")});
+  ASSERT_EQ(first.Status, ExitDone) << first.Err;
+  const testing::TCliResult second =
+      testing::RunTool({"-q", "--settings", dir.File("h.json"), "--dump", dir.File("second.dump")});
+  ASSERT_EQ(second.Status, ExitDone) << second.Err;
+  const auto made = testing::ReadFileBytes(dir.File("first.dump"));
+  ASSERT_FALSE(made.empty());
+  EXPECT_TRUE(made == testing::ReadFileBytes(dir.File("second.dump")));
+
+  // A sidecar whose settings are refused names the entry inside it.
+  std::ofstream(dir.File("bad.json"))
+      << R"({"file": "h.exr", "remake": {"version": 2, "settings": {"Seed": -4}}})";
+  const testing::TCliResult bad = testing::RunTool({"-q", "--settings", dir.File("bad.json")});
+  EXPECT_EQ(bad.Status, ExitBadInput);
+  EXPECT_THAT(bad.Err, HasSubstr("remake.settings.\"Seed\""));
 }
 
 TEST(Options, RiversJsonWritesTheRiversAndNeedsRivers) {

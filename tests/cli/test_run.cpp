@@ -351,7 +351,7 @@ TEST(Run, TheExportsComeAfterTheOtherOutputsEachUnderItsStatusText) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(dir.Entries(), expected);
 
-  EXPECT_THAT(testing::ReadFileBytes(dir.File("h_x1_y0.json")), HasSubstr("\"seed\": 7"));
+  EXPECT_THAT(testing::ReadFileBytes(dir.File("h_x1_y0.json")), HasSubstr("\"Seed\": 7,"));
   EXPECT_THAT(testing::ReadFileBytes(dir.File("t.mtl")), HasSubstr("map_Kd t.png\n"));
   EXPECT_THAT(testing::ReadFileBytes(dir.File("t.obj")), HasSubstr("mtllib t.mtl\n"));
   const testing::TPngImage tile = testing::ReadPng(dir.File("m-water_x1_y1.png"));

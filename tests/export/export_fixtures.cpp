@@ -6,6 +6,7 @@
 #include "generate/new_map.h"
 #include "golden_case.h"
 #include "model/status.h"
+#include "settings/settings_file.h"
 
 namespace orvane::exports::testing {
 
@@ -18,7 +19,12 @@ std::unique_ptr<TMap> HeightMap(int side, const std::function<int(int x, int y)>
 }
 
 TMadeMap MakeMap(int side, int seed, const std::function<void(TTables&)>& change) {
-  TMadeMap made{std::make_unique<TMap>(side), orvane::testing::DefaultTables(), TMapOptions{side}};
+  return MakeMap(TMapOptions{side}, seed, change);
+}
+
+TMadeMap MakeMap(const TMapOptions& options, int seed,
+                 const std::function<void(TTables&)>& change) {
+  TMadeMap made{std::make_unique<TMap>(options.Side), orvane::testing::DefaultTables(), options};
   made.Tables.CurrentSettings[RowSeed].Value = seed;
   if (change) change(made.Tables);
   TRandom rng;
@@ -26,6 +32,10 @@ TMadeMap MakeMap(int side, int seed, const std::function<void(TTables&)>& change
   if (!GenerateMap(*made.Map, made.Tables, made.Options, rng, status))
     throw std::runtime_error("New Map refused");
   return made;
+}
+
+std::string Recipe(const TMadeMap& made) {
+  return FormatSettings(made.Tables.SnapshotSettings, made.Tables.SnapshotPalette, made.Options);
 }
 
 std::vector<unsigned char> Bytes(const std::function<void(const TByteSink&)>& write) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "export/export_set.h"
+#include "export/ground.h"
 #include "model/map_options.h"
 #include "model/map_store.h"
 #include "model/tables.h"
@@ -18,6 +20,9 @@ namespace orvane::exports::testing {
 // A map of `side` cells whose Final heights are height(x, y); every other cell 0 and black.
 std::unique_ptr<TMap> HeightMap(int side, const std::function<int(int x, int y)>& height);
 
+// The map's Final heights as the exports read them.
+inline THeightField Final(const TMap& map) { return THeightField(map, THeightLayer::Final); }
+
 // A map made by New Map with the default settings, the given seed and changes, and its tables.
 struct TMadeMap {
   std::unique_ptr<TMap> Map;
@@ -25,6 +30,16 @@ struct TMadeMap {
   TMapOptions Options;
 };
 TMadeMap MakeMap(int side, int seed, const std::function<void(TTables&)>& change = {});
+TMadeMap MakeMap(const TMapOptions& options, int seed,
+                 const std::function<void(TTables&)>& change = {});
+
+// The settings document that makes the map again.
+std::string Recipe(const TMadeMap& made);
+
+// The exports' view of a made map for the request (which must outlive it).
+inline TExportSource Source(const TMadeMap& made, const TExportRequest& request) {
+  return TExportSource(*made.Map, made.Tables, made.Options, request, Recipe(made));
+}
 
 using orvane::testing::DecodePng;
 using orvane::testing::InflatedPngData;

@@ -10,6 +10,7 @@
 #include "export/units.h"
 #include "export_fixtures.h"
 #include "scratch_files.h"
+#include "system/parallel.h"
 
 namespace orvane::exports {
 namespace {
@@ -52,11 +53,11 @@ TEST_P(ExportSet, WritesTheFilesItNamesAndTellsEachOne) {
   const std::vector<TExportFile> files = ExportFiles(*made.Map, request);
   std::vector<std::size_t> told;
   TStatus status;
-  WriteExports(*made.Map, made.Tables, made.Options, request, status,
-               [&](std::size_t file, std::size_t count) {
-                 EXPECT_EQ(count, files.size());
-                 told.push_back(file);
-               });
+  TExportSource source = testing::Source(made, request);
+  WriteExports(source, status, [&](std::size_t file, std::size_t count) {
+    EXPECT_EQ(count, files.size());
+    told.push_back(file);
+  });
 
   const int pieces = c.Tiles * c.Tiles;
   const int masks = 6 + (c.Erosion > 0 ? 2 : 0);
@@ -81,6 +82,35 @@ INSTANTIATE_TEST_SUITE_P(Requests, ExportSet,
                                            TCase{"eroded_tiles_stl", 4, 50, TMeshFormat::Stl}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// Every engine's files, resampled or not, are the same bytes on one, two and three threads.
+TEST(ExportSetRequest, TheEnginesFilesAreTheSameOnAnyNumberOfThreads) {
+  const testing::TMadeMap made = MakeMap(TMapOptions{257, 40, 45, 50, 50}, 6);
+  const auto filesOn = [&](int threads, TEngine engine) {
+    SetWorkerCount(threads);
+    orvane::testing::TScratchDir dir;
+    TExportRequest request;
+    request.Units = DefaultUnits(257);
+    request.Trees = dir.File("t.csv");
+    if (engine == TEngine::Unreal) request.Tiles = 2;
+    ApplyEngine(engine, dir.File("e"), 257, request);
+    TExportSource source = testing::Source(made, request);
+    TStatus status;
+    WriteExports(source, status);
+    std::vector<std::string> bytes;
+    for (const std::string& name : dir.Entries())
+      bytes.push_back(name + ":" + orvane::testing::ReadFileBytes(dir.File(name)));
+    SetWorkerCount(0);
+    return bytes;
+  };
+  for (const TEngine engine : Engines) {
+    SCOPED_TRACE(EngineName(engine));
+    const auto one = filesOn(1, engine);
+    EXPECT_GE(one.size(), 3u);
+    EXPECT_TRUE(filesOn(2, engine) == one);
+    EXPECT_TRUE(filesOn(3, engine) == one);
+  }
+}
+
 TEST(ExportSetRequest, ARequestThatCannotBeMetWritesNothing) {
   const testing::TMadeMap made = MakeMap(257, 5, {});
   orvane::testing::TScratchDir dir;
@@ -92,8 +122,8 @@ TEST(ExportSetRequest, ARequestThatCannotBeMetWritesNothing) {
   threeTiles.Tiles = 3;
   for (const TExportRequest& request : {sidecarAlone, threeTiles}) {
     TStatus status;
-    EXPECT_THROW(WriteExports(*made.Map, made.Tables, made.Options, request, status),
-                 std::invalid_argument);
+    TExportSource source = testing::Source(made, request);
+    EXPECT_THROW(WriteExports(source, status), std::invalid_argument);
     EXPECT_TRUE(dir.Entries().empty());
     EXPECT_EQ(status.Text(), "Ready");
   }

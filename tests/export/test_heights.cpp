@@ -17,6 +17,8 @@
 namespace orvane::exports {
 namespace {
 
+using testing::Final;
+
 constexpr int Side = 257;
 
 // Heights that differ along both axes and in both bytes, extremes at known cells.
@@ -39,10 +41,10 @@ const TRegionCase Regions[] = {{"whole map", {0, 0, Side}}, {"a tile", {64, 128,
 
 TEST(HeightRange, IsTheLowestAndHighestHeightOfTheRegion) {
   const auto map = PatternedMap();
-  const THeightRange whole = HeightRange(*map, WholeMap(*map));
+  const THeightRange whole = HeightRange(Final(*map), WholeMap(*map));
   EXPECT_EQ(whole.Min, 0);
   EXPECT_EQ(whole.Max, 65535);
-  const THeightRange tile = HeightRange(*map, TRegion{1, 1, 3});
+  const THeightRange tile = HeightRange(Final(*map), TRegion{1, 1, 3});
   EXPECT_EQ(tile.Min, 251 + 7 + 1);
   EXPECT_EQ(tile.Max, 3 * 251 + 3 * 7 + 1);
 }
@@ -52,7 +54,7 @@ TEST(HeightPng16, HoldsEveryHeightUnscaledWithXAcross) {
   for (const auto& c : Regions) {
     SCOPED_TRACE(c.Name);
     const auto picture = testing::DecodePng(
-        testing::Bytes([&](const TByteSink& s) { WriteHeightPng16(*map, c.Region, s); }));
+        testing::Bytes([&](const TByteSink& s) { WriteHeightPng16(Final(*map), c.Region, s); }));
     ASSERT_EQ(picture.Width, c.Region.Side);
     ASSERT_EQ(picture.Height, c.Region.Side);
     ASSERT_EQ(picture.BitDepth, 16);
@@ -70,7 +72,7 @@ TEST(HeightRaw16, IsRowByRowLittleEndianWithXInner) {
   for (const auto& c : Regions) {
     SCOPED_TRACE(c.Name);
     const auto raw =
-        testing::Bytes([&](const TByteSink& s) { WriteHeightRaw16(*map, c.Region, s); });
+        testing::Bytes([&](const TByteSink& s) { WriteHeightRaw16(Final(*map), c.Region, s); });
     const int side = c.Region.Side;
     ASSERT_EQ(raw.size(), std::size_t(side) * side * 2);
     int wrong = 0;
@@ -87,8 +89,8 @@ TEST(HeightRaw16, IsRowByRowLittleEndianWithXInner) {
 // The file written by `format` into the scratch folder.
 std::string WriteFile(const orvane::testing::TScratchDir& dir, const std::string& name,
                       THeightmapFormat format, const TMap& map, const TRegion& region) {
-  const auto bytes =
-      testing::Bytes([&](const TByteSink& s) { WriteHeightmap(format, map, Units, region, s); });
+  const auto bytes = testing::Bytes(
+      [&](const TByteSink& s) { WriteHeightmap(format, Final(map), Units, region, s); });
   std::ofstream(dir.File(name), std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   return dir.File(name);

@@ -10,12 +10,21 @@
 #include <tuple>
 
 #include "export/mesh.h"
+#include "export/unlit.h"
 #include "export_fixtures.h"
 
 namespace orvane::exports {
 namespace {
 
+using testing::Final;
+
 using testing::Bytes;
+
+// The map's Final colours as a texture.
+std::vector<unsigned char> Texture(const TMap& map) {
+  const std::vector<TRGB> colours(map.Final.Colours(), map.Final.Colours() + map.Final.Cells());
+  return Bytes([&](const TByteSink& s) { WriteAlbedoPng(colours, map.Side(), WholeMap(map), s); });
+}
 
 constexpr int Side = 17;
 constexpr int BumpX = 10, BumpY = 3;     // image column 10, row 3
@@ -108,7 +117,8 @@ TEST(Glb, IsAValidBinaryWithCountsBoundsAndTheColourTexture) {
       map->Final.Colour(x, y) = TRGB{std::uint8_t(x * 20), std::uint8_t(y * 20), 7};
   for (int step : {1, 3}) {
     SCOPED_TRACE(step);
-    const TGlb glb(Bytes([&](const TByteSink& s) { WriteGlb(*map, Units, step, s); }));
+    const TGlb glb(
+        Bytes([&](const TByteSink& s) { WriteGlb(Final(*map), Texture(*map), Units, step, s); }));
     const TMeshSize size = SurfaceSize(9, step);
     const auto& accessors = glb.Json["accessors"];
     ASSERT_EQ(accessors.size(), 4u);
@@ -146,7 +156,8 @@ TEST(Glb, IsAValidBinaryWithCountsBoundsAndTheColourTexture) {
 
 TEST(Glb, ARaisedCellLandsAtItsColumnAndRowWithFrontFacesUp) {
   const auto map = BumpMap();
-  const TGlb glb(Bytes([&](const TByteSink& s) { WriteGlb(*map, Units, 1, s); }));
+  const TGlb glb(
+      Bytes([&](const TByteSink& s) { WriteGlb(Final(*map), Texture(*map), Units, 1, s); }));
   const auto p = glb.Accessor<float>(0);
   const auto uv = glb.Accessor<float>(2);
   std::size_t top = 0;
@@ -186,7 +197,7 @@ TEST(Glb, NormalsOfPlanesAreTheirUnitNormals) {
     const auto map = testing::HeightMap(Side, c.Height);
     for (int step : {1, 3}) {
       const auto normals = TGlb(Bytes([&](const TByteSink& s) {
-                             WriteGlb(*map, Units, step, s);
+                             WriteGlb(Final(*map), Texture(*map), Units, step, s);
                            })).Accessor<float>(1);
       int wrong = 0;
       for (std::size_t v = 0; v < normals.size(); v += 3)
@@ -241,7 +252,8 @@ TEST(Obj, HasTheGlbsVerticesAndFacesAndNamesItsMaterial) {
   const auto map = BumpMap();
   for (int step : {1, 3}) {
     SCOPED_TRACE(step);
-    const TObj obj(Bytes([&](const TByteSink& s) { WriteObj(*map, Units, step, "bump.mtl", s); }));
+    const TObj obj(
+        Bytes([&](const TByteSink& s) { WriteObj(Final(*map), Units, step, "bump.mtl", s); }));
     const TMeshSize size = SurfaceSize(Side, step);
     EXPECT_EQ(obj.V.size(), size.Vertices);
     EXPECT_EQ(obj.Vt.size(), size.Vertices);
@@ -253,7 +265,8 @@ TEST(Obj, HasTheGlbsVerticesAndFacesAndNamesItsMaterial) {
       facingDown += Cross(Minus(obj.V[f[1]], obj.V[f[0]]), Minus(obj.V[f[2]], obj.V[f[0]])).Y <= 0;
     EXPECT_EQ(facingDown, 0);
   }
-  const TObj obj(Bytes([&](const TByteSink& s) { WriteObj(*map, Units, 1, "bump.mtl", s); }));
+  const TObj obj(
+      Bytes([&](const TByteSink& s) { WriteObj(Final(*map), Units, 1, "bump.mtl", s); }));
   const std::size_t bump = BumpY * Side + BumpX;
   EXPECT_EQ(obj.V[bump].X, BumpX * 2.0f);
   EXPECT_EQ(obj.V[bump].Y, 100.0f);
@@ -283,7 +296,7 @@ TEST(Stl, IsAClosedSolidOutsideOutWithEveryEdgeSharedByTwoTriangles) {
   for (int step : {1, 3}) {
     SCOPED_TRACE(step);
     const auto triangles =
-        ReadStl(Bytes([&](const TByteSink& s) { WriteStl(*map, Units, step, s); }));
+        ReadStl(Bytes([&](const TByteSink& s) { WriteStl(Final(*map), Units, step, s); }));
     EXPECT_EQ(triangles.size(), SolidSize(Side, step).Triangles);
     // Each directed edge once and its reverse once: closed, and every face turned the same way.
     using TKey = std::tuple<float, float, float, float, float, float>;
@@ -308,7 +321,8 @@ TEST(Stl, IsAClosedSolidOutsideOutWithEveryEdgeSharedByTwoTriangles) {
     // lowest point at 2 m), and the bump's pyramid.
     EXPECT_GE(volume, 32.0 * 32 * 2 - 1e-6);
   }
-  const auto triangles = ReadStl(Bytes([&](const TByteSink& s) { WriteStl(*map, Units, 1, s); }));
+  const auto triangles =
+      ReadStl(Bytes([&](const TByteSink& s) { WriteStl(Final(*map), Units, 1, s); }));
   TVec top = triangles[0][0];
   for (const auto& t : triangles)
     for (const TVec& v : t)

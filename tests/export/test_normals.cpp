@@ -7,6 +7,8 @@
 namespace orvane::exports {
 namespace {
 
+using testing::Final;
+
 constexpr int Side = 257;
 // One-metre cells and 1/128 m a height unit: 128 units a cell is a rise of 45 degrees.
 const TUnits Units{1.0, 65535.0 / 128};
@@ -37,9 +39,9 @@ TEST(NormalPixel, PlanesAndSlopesInBothConventionsInsideAndAtTheEdges) {
     const auto map = testing::HeightMap(Side, c.Height);
     for (auto [x, y] :
          {std::pair{100, 50}, std::pair{0, 0}, std::pair{Side - 1, Side - 1}, std::pair{0, 77}}) {
-      EXPECT_EQ(NormalPixel(*map, x, y, Units, TNormalConvention::OpenGl), c.OpenGl)
+      EXPECT_EQ(NormalPixel(Final(*map), x, y, Units, TNormalConvention::OpenGl), c.OpenGl)
           << x << "," << y;
-      EXPECT_EQ(NormalPixel(*map, x, y, Units, TNormalConvention::DirectX), c.DirectX)
+      EXPECT_EQ(NormalPixel(Final(*map), x, y, Units, TNormalConvention::DirectX), c.DirectX)
           << x << "," << y;
     }
   }
@@ -49,9 +51,9 @@ TEST(NormalPixel, CellSizeAndHeightScaleSetTheSlope) {
   // Rising 128 units a cell: 45 degrees with 1 m cells, about 26.6 degrees with 2 m cells.
   const auto map = testing::HeightMap(Side, [](int x, int) { return 128 * x; });
   const TNormalPixel steep =
-      NormalPixel(*map, 10, 10, TUnits{1, 65535.0 / 128}, TNormalConvention::OpenGl);
+      NormalPixel(Final(*map), 10, 10, TUnits{1, 65535.0 / 128}, TNormalConvention::OpenGl);
   const TNormalPixel gentle =
-      NormalPixel(*map, 10, 10, TUnits{2, 65535.0 / 128}, TNormalConvention::OpenGl);
+      NormalPixel(Final(*map), 10, 10, TUnits{2, 65535.0 / 128}, TNormalConvention::OpenGl);
   EXPECT_EQ(steep.R, 37);
   EXPECT_EQ(gentle.R, 70);  // n = (-1, 0, 2) / sqrt(5): (1 - 0.4472) x 127.5 = 70.48
 }
@@ -61,7 +63,7 @@ TEST(NormalPng, IsSideBySideRgbWithEachCellAtItsColumnAndRow) {
   const auto map =
       testing::HeightMap(Side, [](int x, int y) { return x == 10 && y == 3 ? 5120 : 0; });
   const auto picture = testing::DecodePng(testing::Bytes([&](const TByteSink& sink) {
-    WriteNormalPng(*map, Units, TNormalConvention::OpenGl, WholeMap(*map), sink);
+    WriteNormalPng(Final(*map), Units, TNormalConvention::OpenGl, WholeMap(*map), sink);
   }));
   ASSERT_EQ(picture.Width, Side);
   ASSERT_EQ(picture.Height, Side);
@@ -70,7 +72,7 @@ TEST(NormalPng, IsSideBySideRgbWithEachCellAtItsColumnAndRow) {
   int wrong = 0;
   for (int y = 0; y < Side; ++y)
     for (int x = 0; x < Side; ++x) {
-      const TNormalPixel p = NormalPixel(*map, x, y, Units, TNormalConvention::OpenGl);
+      const TNormalPixel p = NormalPixel(Final(*map), x, y, Units, TNormalConvention::OpenGl);
       wrong +=
           picture.At(x, y, 0) != p.R || picture.At(x, y, 1) != p.G || picture.At(x, y, 2) != p.B;
     }

@@ -40,11 +40,14 @@ struct TPictureKind {
 };
 
 const TPictureKind Kinds[] = {
-    {"16-bit heightmap", [](const testing::TMadeMap& m, const TRegion& r,
-                            const TByteSink& s) { WriteHeightPng16(*m.Map, r, s); }},
+    {"16-bit heightmap",
+     [](const testing::TMadeMap& m, const TRegion& r, const TByteSink& s) {
+       WriteHeightPng16(testing::Final(*m.Map), r, s);
+     }},
     {"normal map",
      [](const testing::TMadeMap& m, const TRegion& r, const TByteSink& s) {
-       WriteNormalPng(*m.Map, DefaultUnits(m.Map->Side()), TNormalConvention::DirectX, r, s);
+       WriteNormalPng(testing::Final(*m.Map), DefaultUnits(m.Map->Side()),
+                      TNormalConvention::DirectX, r, s);
      }},
     {"sand mask",
      [](const testing::TMadeMap& m, const TRegion& r, const TByteSink& s) {

@@ -3,6 +3,8 @@
 // the pictures exported.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -141,6 +143,7 @@ class TestSettingsFiles : public QObject {
   void aDroppedFileIsOpened();
   void windowAndToolMakeTheSameMapFromAFile();
   void exportWritesEveryChosenFileThroughTheCore();
+  void anEngineChoiceWritesThatEnginesSetInPlaceOfTheFilesChosen();
   void theReplaceQuestionNamesThePlannedFilesThatExist();
   void cancelStopsTheExportLeavingOnlyWholeFiles();
   void exportWritesBothPicturesOfTheCurrentMap_data();
@@ -390,6 +393,26 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   QVERIFY(again.meshFormat == exports::TMeshFormat::Obj);
   QCOMPARE(again.meshStep, 8);
   QCOMPARE(again.tiles, 2);
+}
+
+void TestSettingsFiles::anEngineChoiceWritesThatEnginesSetInPlaceOfTheFilesChosen() {
+  ExportDialog dialog(QStringLiteral("land"), 513);
+  ExportChoices chosen = dialog.choices();
+  chosen.heightmap = chosen.normals = true;
+  chosen.engine = exports::TEngine::Unreal;
+  dialog.setChoices(chosen);
+  QVERIFY(!dialog.findChild<QCheckBox*>(QStringLiteral("heightmapCheck"))->isEnabled());
+  QVERIFY(!dialog.findChild<QCheckBox*>(QStringLiteral("normalsCheck"))->isEnabled());
+  QVERIFY(dialog.choices().engine == exports::TEngine::Unreal);
+  const exports::TExportRequest request = dialog.choices().exportRequest(513).Exports;
+  QVERIFY(request.Heightmap == std::optional<std::string>("land.png"));
+  QVERIFY(!request.Normals);
+  QVERIFY(request.MasksPrefix == std::optional<std::string>("land"));
+  QVERIFY(request.ExportSize == 505);
+  QVERIFY(request.ImportNotes == std::optional<std::string>("land-import.txt"));
+  dialog.findChild<QComboBox*>(QStringLiteral("engineBox"))->setCurrentIndex(0);
+  QVERIFY(dialog.findChild<QCheckBox*>(QStringLiteral("heightmapCheck"))->isEnabled());
+  QVERIFY(dialog.choices().exportRequest(513).Exports.Normals.has_value());
 }
 
 void TestSettingsFiles::theReplaceQuestionNamesThePlannedFilesThatExist() {

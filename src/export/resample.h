@@ -1,0 +1,46 @@
+// Any output size: the exports' planes made N x N (ExportSizeMin..ExportSizeMax) from the map's
+// side x side, for engines that want their own sizes (Unreal's 1009, 2017, 4033 and 8129, Unity's
+// power-of-two splat maps). The map keeps its own side; only the files change.
+//
+// Heights: each output cell i (of 0..N-1) samples the map at i (side - 1) / (N - 1), so the
+// corners stay the corners and the land spans the same metres; between cells the heights are
+// interpolated bilinearly. Then one linear stretch maps the result's lowest and highest height onto
+// the map's own lowest and highest (rounded to whole units), so a peak or a pit that falls between
+// samples is not lost: the land's minimum and maximum stay within one unit.
+//
+// Masks, traces and colours are resampled by area: each output pixel covers side / N source cells a
+// side, and takes the mean of the cells it covers, each weighted by the area it shares with the
+// pixel. The six cover masks are weighed together and rounded as the masks themselves are (each
+// takes the whole part of its share, the missing units going to the largest remainders), so they
+// still add up to exactly 255 at every pixel.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "export/ground.h"
+#include "export/masks.h"
+#include "model/colour.h"
+
+namespace orvane::exports {
+
+inline constexpr int ExportSizeMin = 33;
+inline constexpr int ExportSizeMax = 8193;
+
+// The heights of `heights` at `size` cells a side, in the map's order (index x x size + y).
+std::vector<std::uint16_t> ResampleHeights(const THeightField& heights, int size);
+
+// One plane of values a cell, index x x side + y.
+template <typename T>
+using TPlane = std::vector<T>;
+
+// A plane of `side` cells a side by area at `size` a side, rounded to the nearest whole value.
+TPlane<std::uint8_t> ResampleByArea(const TPlane<std::uint8_t>& plane, int side, int size);
+TPlane<std::uint16_t> ResampleByArea(const TPlane<std::uint16_t>& plane, int side, int size);
+TPlane<TRGB> ResampleByArea(const TPlane<TRGB>& plane, int side, int size);
+
+// The six cover masks (CoverMasks), by area at `size`: still 255 together at every pixel.
+TMaskPlanes ResampleMasks(const TMaskPlanes& masks, int side, int size);
+
+}  // namespace orvane::exports

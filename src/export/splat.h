@@ -1,0 +1,30 @@
+// Splat maps: the cover masks packed four to an RGBA picture, as terrain engines paint their
+// texture layers from them. Each channel is one cover's mask or the sum of several, so the
+// channels of a pixel still add up to 255 over all the pictures of a set.
+#pragma once
+
+#include <vector>
+
+#include "export/masks.h"
+#include "export/region.h"
+#include "system/sink.h"
+
+namespace orvane::exports {
+
+enum class TSplatLayout {
+  Pairs,  // two pictures: rock, grass, trees, sand | snow, water, 0, 0 (Unity)
+  Single  // one picture: rock | grass + trees | sand + water | snow (Godot's HTerrain)
+};
+
+// The pictures a layout makes.
+int SplatCount(TSplatLayout layout);
+
+// The covers (none, one or two) each channel of picture `index` adds up (none: the channel is 0).
+std::vector<std::vector<TCover>> SplatChannels(TSplatLayout layout, int index);
+
+// Picture `index` of the layout, from the masks (planes `side` a side), of the region, as an 8-bit
+// RGBA PNG.
+void WriteSplatPng(const TMaskPlanes& masks, int side, TSplatLayout layout, int index,
+                   const TRegion& region, const TByteSink& sink);
+
+}  // namespace orvane::exports
