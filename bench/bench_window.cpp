@@ -65,7 +65,7 @@ struct TWindowProgram {
 
   std::unique_ptr<TWorld> World;
   TStatus Status;
-  TNoViewer Viewer;
+  NoPictureViewer Viewer;
   std::unique_ptr<ui::Forms> Forms;
 };
 
@@ -186,7 +186,7 @@ void BM_StartUp_Forms(benchmark::State& state) {
   for (auto _ : state) {
     auto world = std::make_unique<TWorld>();
     TStatus status;
-    TNoViewer viewer;
+    NoPictureViewer viewer;
     auto forms = std::make_unique<Forms>(*world, status, viewer);
     CentreOnScreen(forms->mainWindow);
     forms->mainWindow.show();

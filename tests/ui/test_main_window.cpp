@@ -11,12 +11,18 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "ui/action_line.h"
+#include "ui/desktop_viewer.h"
+#include "ui/preview_window.h"
 #include "ui_fixtures.h"
 
 using namespace orvane;
@@ -82,6 +88,10 @@ class TestMainWindow : public QObject {
   void statusShowsEveryTextButProcessesProgressByFrames();
   void statusProcessesEventsAtEachChangeAndEachFrame();
   void statusTextNeverResizesTheWindow();
+  void windowAnswersWhileALargeNewMapRuns();
+  void aPictureNotOpenedIsSaidWithItsPathAndOfferedInThePreview();
+  void theDesktopViewerSaysWhenXdgOpenFails_data();
+  void theDesktopViewerSaysWhenXdgOpenFails();
 };
 
 void TestMainWindow::startsWithDefaultsListedAndReady() {
@@ -563,6 +573,127 @@ void TestMainWindow::statusTextNeverResizesTheWindow() {
   QTest::qWait(1);
   QCOMPARE(panel->geometry(), panelBefore);
   QCOMPARE(window.size(), windowBefore);
+}
+
+// New Map runs on a worker: the window's thread takes every timer tick within 100 ms while a 2049
+// map is made, shows the run's texts in the status line, and the studio's line says what was made.
+void TestMainWindow::windowAnswersWhileALargeNewMapRuns() {
+  TTestProgram program;
+  MainWindow& window = program.Window();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  program.Tables().CurrentSettings[RowSeed].Value = 60809;
+  window.setMapOptions(TMapOptions{2049});
+
+  QElapsedTimer run;
+  QElapsedTimer sinceTick;
+  qint64 longestGap = 0;
+  QStringList texts;
+  QTimer tick;
+  tick.setInterval(5);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    longestGap = std::max(longestGap, sinceTick.restart());
+    if (texts.isEmpty() || texts.last() != program.StatusText()) texts << program.StatusText();
+  });
+  run.start();
+  sinceTick.start();
+  tick.start();
+  Action(window, "newMapAction")->trigger();
+  tick.stop();
+  const qint64 took = run.elapsed();
+
+  QCOMPARE(program.World->Map.Side(), 2049);
+  QVERIFY2(took > 100, "the run was too short to show anything");
+  QVERIFY2(
+      longestGap < 100,
+      qPrintable(
+          QStringLiteral("the window did not answer for %1 ms of %2").arg(longestGap).arg(took)));
+  QVERIFY2(texts.size() > 3, qPrintable(texts.join(" | ")));
+  QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QVERIFY(window.mapIsCurrent());
+  const QString said = program.Forms->previewWindow.actionLine().text();
+  QVERIFY2(said.startsWith(QStringLiteral("New map: seed 60809, 2049 x 2049, ")) &&
+               said.endsWith(QStringLiteral(" s")),
+           qPrintable(said));
+}
+
+// A picture written but not shown: once the render has ended, a message box names the file and
+// the reason, and offers the view in the preview instead.
+void TestMainWindow::aPictureNotOpenedIsSaidWithItsPathAndOfferedInThePreview() {
+  TWorkingDirectory directory;
+  QVERIFY(directory.IsValid());
+  TTestProgram program;
+  program.Viewer.NotOpened = QStringLiteral("no application for image/bmp");
+  Action(program.Window(), "newMapAction")->trigger();
+  PreviewWindow& preview = program.Forms->previewWindow;
+  preview.setView(PreviewView::Satellite);
+
+  QString text;
+  QString reason;
+  bool busyDuringBox = true;
+  const bool shown =
+      WithModal([&] { Action(program.Window(), "aerialAction")->trigger(); },
+                [&](QWidget* modal) {
+                  auto* box = qobject_cast<QMessageBox*>(modal);
+                  QVERIFY(box != nullptr);
+                  text = box->text();
+                  reason = box->informativeText();
+                  busyDuringBox = program.Status.Busy();
+                  box->findChild<QPushButton*>(QStringLiteral("showInPreviewButton"))->click();
+                });
+  QVERIFY(shown);
+  const QString picture = QDir::toNativeSeparators(
+      QDir(directory.Path()).absoluteFilePath(QStringLiteral("tmpaer.bmp")));
+  QVERIFY2(text.contains(picture), qPrintable(text));
+  QCOMPARE(reason, QStringLiteral("no application for image/bmp"));
+  QVERIFY(!busyDuringBox);
+  QCOMPARE(directory.FileSize("tmpaer.bmp"), qint64{1572918});
+  QVERIFY(preview.isVisible());
+  QCOMPARE(preview.view(), PreviewView::Aerial);
+  QVERIFY(Action(program.Window(), "previewAction")->isChecked());
+  preview.hide();
+}
+
+void TestMainWindow::theDesktopViewerSaysWhenXdgOpenFails_data() {
+  QTest::addColumn<QByteArray>("script");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("no application")
+      << QByteArray("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n")
+      << "xdg-open: no method available for opening '%1'";
+  QTest::newRow("silent failure") << QByteArray("exit 4\n") << "xdg-open ended with status 4";
+  QTest::newRow("opened") << QByteArray("exit 0\n") << QString();
+}
+
+// The program's own viewer hands the picture to xdg-open and says so when xdg-open fails. Here a
+// stand-in xdg-open is found first on the path.
+void TestMainWindow::theDesktopViewerSaysWhenXdgOpenFails() {
+  QFETCH(QByteArray, script);
+  QFETCH(QString, reason);
+  QTemporaryDir bin;
+  QVERIFY(bin.isValid());
+  QFile opener(QDir(bin.path()).filePath(QStringLiteral("xdg-open")));
+  QVERIFY(opener.open(QIODevice::WriteOnly));
+  opener.write("#!/bin/sh\n" + script);
+  opener.close();
+  QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+
+  DesktopViewer viewer;
+  QSignalSpy notOpened(&viewer, &PictureViewer::notOpened);
+  viewer.Open("picture.bmp");
+  QTRY_VERIFY(viewer.findChildren<QProcess*>().isEmpty());  // xdg-open has ended
+  qputenv("PATH", path);
+
+  const QString picture = QDir::current().absoluteFilePath(QStringLiteral("picture.bmp"));
+  if (reason.isEmpty()) {
+    QCOMPARE(notOpened.count(), 0);
+    return;
+  }
+  QCOMPARE(notOpened.count(), 1);
+  QCOMPARE(notOpened.first().at(0).toString(), picture);
+  QCOMPARE(notOpened.first().at(1).toString(), reason.arg(picture));
 }
 
 QTEST_MAIN(TestMainWindow)
