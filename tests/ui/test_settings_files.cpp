@@ -576,6 +576,8 @@ void TestSettingsFiles::exportAfterAChangeAsksWhichMap() {
   QVERIFY2(said.startsWith(QStringLiteral("Exported 2 files to ")), qPrintable(said));
   QCOMPARE(program.Forms->previewWindow.actionLine().folder(),
            QDir::toNativeSeparators(directory.Path()));
+  QVERIFY(!program.Forms->previewWindow.findChild<QPushButton*>(QStringLiteral("openFolderButton"))
+               ->isHidden());
 }
 
 // Render > Satellite shows the map on hand, as in the classic window, unless the preview is shown:
