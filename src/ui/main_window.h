@@ -145,7 +145,8 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   // Returns whether the command ran to its end.
   template <typename Command>
   bool runCommand(Command&& command);
-  // Renders one view of the map on the worker, saves it to `file` and has it opened.
+  // Renders one view of the map on the worker, saves it as that view's picture file and has the
+  // viewer open it.
   void runRender(PreviewView view);
   enum class LastMapUse { Export, View };
   // When the map on hand is not the one the current settings, palette and map options make, asks
@@ -197,6 +198,7 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   bool closePending_ = false;
   // The pictures the viewer could not show, with the reasons, waiting for the command to end.
   QList<QPair<QString, QString>> notOpened_;
+  // Set once a close has been taken: nothing more is started then.
   bool closed_ = false;
   bool busyCursor_ = false;
   // The status line's event processing: whether the next pass is owed regardless of the time, the
