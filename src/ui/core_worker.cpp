@@ -70,9 +70,10 @@ class Handover : public TStatusDisplay, public TViewer {
     if (waiting_.size() == 1) wake();
   }
 
-  void wake() {
-    QMetaObject::invokeMethod(&pass_, qOverload<>(&QTimer::start), Qt::QueuedConnection);
-  }
+  // Called on the worker. By the slot's name: the call is then made and read within Qt alone, whose
+  // own locking orders it (the thread sanitizer sees no locking of Qt's, and would take a call
+  // object built here and read there for a race).
+  void wake() { QMetaObject::invokeMethod(&pass_, "start", Qt::QueuedConnection); }
 
   void takeOne() {
     std::optional<Step> step;
