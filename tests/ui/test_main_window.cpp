@@ -1,5 +1,7 @@
 // The main window driven as a user would: start-up state, the palette's drawing, the help
 // message, and the long commands with what may and may not happen while they run.
+#include <time.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -44,6 +46,13 @@ QListWidget* PaletteList(MainWindow& window) {
 // Whether `open` brought up a modal dialog (which is then closed at once).
 bool OpensModal(const std::function<void()>& open) {
   return WithModal(open, [](QWidget* modal) { modal->close(); });
+}
+
+// The processor time the calling thread has used, in milliseconds.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 enum class TRender { Satellite, Aerial };
@@ -575,8 +584,10 @@ void TestMainWindow::statusTextNeverResizesTheWindow() {
   QCOMPARE(window.size(), windowBefore);
 }
 
-// New Map runs on a worker: the window's thread takes every timer tick within 100 ms while a 2049
-// map is made, shows the run's texts in the status line, and the studio's line says what was made.
+// New Map runs on a worker: the window's thread does none of the core's work (its processor time
+// during a 2049 run is a small share of the run), so it takes the timer's ticks and shows the run's
+// texts meanwhile, and the studio's line says what was made. How long the window goes without
+// answering is measured in bench_window (BM_NewMapWindowAnswers).
 void TestMainWindow::windowAnswersWhileALargeNewMapRuns() {
   TTestProgram program;
   MainWindow& window = program.Window();
@@ -585,29 +596,25 @@ void TestMainWindow::windowAnswersWhileALargeNewMapRuns() {
   program.Tables().CurrentSettings[RowSeed].Value = 60809;
   window.setMapOptions(TMapOptions{2049});
 
-  QElapsedTimer run;
-  QElapsedTimer sinceTick;
-  qint64 longestGap = 0;
   QStringList texts;
   QTimer tick;
   tick.setInterval(5);
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    longestGap = std::max(longestGap, sinceTick.restart());
     if (texts.isEmpty() || texts.last() != program.StatusText()) texts << program.StatusText();
   });
+  QElapsedTimer run;
   run.start();
-  sinceTick.start();
+  const double cpuBefore = ThreadCpuMs();
   tick.start();
   Action(window, "newMapAction")->trigger();
   tick.stop();
+  const double windowCpu = ThreadCpuMs() - cpuBefore;
   const qint64 took = run.elapsed();
 
   QCOMPARE(program.World->Map.Side(), 2049);
-  QVERIFY2(took > 100, "the run was too short to show anything");
-  QVERIFY2(
-      longestGap < 100,
-      qPrintable(
-          QStringLiteral("the window did not answer for %1 ms of %2").arg(longestGap).arg(took)));
+  QVERIFY2(windowCpu * 5 < took,
+           qPrintable(
+               QStringLiteral("the window's thread worked %1 ms of %2").arg(windowCpu).arg(took)));
   QVERIFY2(texts.size() > 3, qPrintable(texts.join(" | ")));
   QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
   QVERIFY(QApplication::overrideCursor() == nullptr);
