@@ -18,6 +18,7 @@
 
 #include "session/memory_need.h"
 #include "system/memory_room.h"
+#include "ui/action_line.h"
 #include "ui/app_identity.h"
 #include "ui/picture_view.h"
 #include "ui/terrain_tab.h"
@@ -108,14 +109,19 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   lakesLabel->setBuddy(lakesBox_);
   for (QSpinBox* box : {erosionBox_, talusBox_, riversBox_, lakesBox_})
     box->setKeyboardTracking(false);
-  fitButton_ = new QPushButton(QStringLiteral("&Fit"), this);
+  // No mnemonics: the picture's keys act only while it has the focus (its View menu shows them).
+  fitButton_ = new QPushButton(QStringLiteral("Fit"), this);
   fitButton_->setObjectName(QStringLiteral("fitButton"));
-  actualButton_ = new QPushButton(QStringLiteral("&1:1"), this);
+  fitButton_->setToolTip(QStringLiteral("Fit the picture to the window (0 on the picture)"));
+  actualButton_ = new QPushButton(QStringLiteral("1:1"), this);
   actualButton_->setObjectName(QStringLiteral("actualButton"));
+  actualButton_->setToolTip(
+      QStringLiteral("One picture pixel for each screen pixel (1 on the picture)"));
   for (QPushButton* button : {fitButton_, actualButton_}) button->setAutoDefault(false);
   stateText_ = new QLabel(this);
   stateText_->setObjectName(QStringLiteral("stateText"));
   stateText_->setTextFormat(Qt::PlainText);
+  actionLine_ = new ActionLine(this);
 
   auto* optionRow = new QHBoxLayout;
   optionRow->addWidget(sizeLabel);
@@ -145,6 +151,13 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
       file->addAction(QStringLiteral("Save 3D &View As..."), terrainTab_, &TerrainTab::saveViewAs);
   saveView_->setObjectName(QStringLiteral("saveView"));
   saveView_->setEnabled(false);
+  file->addSeparator();
+  QAction* close = file->addAction(QStringLiteral("&Close"), this, &QWidget::close);
+  close->setObjectName(QStringLiteral("closePreview"));
+  close->setShortcut(QKeySequence::Close);
+  pictureMenu_ = menus->addMenu(QStringLiteral("&View"));
+  pictureMenu_->setObjectName(QStringLiteral("pictureMenu"));
+  pictureMenu_->addActions(satelliteView_->actions());
   auto* layout = new QVBoxLayout(this);
   layout->setMenuBar(menus);
   layout->setContentsMargins(6, 6, 6, 6);
@@ -152,11 +165,13 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   layout->addLayout(viewRow);
   layout->addLayout(optionRow);
   layout->addLayout(waterRow);
+  layout->addWidget(actionLine_);
 
   connect(tabs_, &QTabWidget::currentChanged, this, [this] {
     const bool satellite = view() == PreviewView::Satellite;
     fitButton_->setEnabled(satellite);
     actualButton_->setEnabled(satellite);
+    pictureMenu_->setEnabled(satellite);
     requestPicture();
   });
   connect(fitButton_, &QPushButton::clicked, this, [this] { satelliteView_->fit(); });

@@ -17,12 +17,14 @@
 class QComboBox;
 class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QSpinBox;
 class QTabWidget;
 
 namespace orvane::ui {
 
+class ActionLine;
 class PictureView;
 class TerrainTab;
 
@@ -54,6 +56,8 @@ class PreviewWindow : public QWidget {
   PictureView& aerialView() { return *aerialView_; }
   TerrainTab& terrainTab() { return *terrainTab_; }
   QAction* saveViewAction() { return saveView_; }
+  // The line saying what the last action did.
+  ActionLine& actionLine() { return *actionLine_; }
   // The number of the request each view's picture answers (0: none yet), whether it was the full
   // size, and the number of the latest request.
   std::uint64_t shownRequest(PreviewView view) const;
@@ -100,7 +104,8 @@ class PreviewWindow : public QWidget {
   PictureView* satelliteView_;
   PictureView* aerialView_;
   TerrainTab* terrainTab_;
-  QAction* saveView_;  // File > Save 3D View As...
+  QAction* saveView_;   // File > Save 3D View As...
+  QMenu* pictureMenu_;  // View: the satellite picture's zoom actions and their keys
   QComboBox* sizeBox_;
   QSpinBox* erosionBox_;
   QSpinBox* talusBox_;
@@ -109,6 +114,7 @@ class PreviewWindow : public QWidget {
   QPushButton* fitButton_;
   QPushButton* actualButton_;
   QLabel* stateText_;
+  ActionLine* actionLine_;
 };
 
 }  // namespace orvane::ui
