@@ -115,7 +115,7 @@ struct TStudio {
 
   std::unique_ptr<TWorld> World;
   TStatus Status;
-  TNoViewer Viewer;
+  NoPictureViewer Viewer;
   std::unique_ptr<ui::Forms> Forms;
 };
 

@@ -2,6 +2,7 @@
 // with a plain status line, the status line's updates on their own, and the forms' start-up.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -11,7 +12,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "generate/new_map.h"
 #include "model/status.h"
@@ -65,7 +68,7 @@ struct TWindowProgram {
 
   std::unique_ptr<TWorld> World;
   TStatus Status;
-  TNoViewer Viewer;
+  NoPictureViewer Viewer;
   std::unique_ptr<ui::Forms> Forms;
 };
 
@@ -89,6 +92,31 @@ void BM_NewMap_Window(benchmark::State& state) {
   for (auto _ : state) program.Trigger("newMapAction");
 }
 BENCHMARK(BM_NewMap_Window)->Unit(benchmark::kMillisecond);
+
+// How long the window goes without answering while New Map runs on its worker: the longest gap
+// between the ticks of a 5 ms timer, over every run, as the counter "longest_gap_ms" (by map side).
+void BM_NewMapWindowAnswers(benchmark::State& state) {
+  TWindowProgram program;
+  program.Forms->mainWindow.setMapOptions(TMapOptions{static_cast<int>(state.range(0))});
+  qint64 longest = 0;
+  QElapsedTimer sinceTick;
+  QTimer tick;
+  tick.setInterval(5);
+  QObject::connect(&tick, &QTimer::timeout,
+                   [&] { longest = std::max(longest, sinceTick.restart()); });
+  for (auto _ : state) {
+    sinceTick.start();
+    tick.start();
+    program.Trigger("newMapAction");
+    tick.stop();
+  }
+  state.counters["longest_gap_ms"] = static_cast<double>(longest);
+}
+BENCHMARK(BM_NewMapWindowAnswers)
+    ->Arg(2049)
+    ->Arg(4097)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Satellite_Core(benchmark::State& state) {
   auto world = CoreWorld();
@@ -186,7 +214,7 @@ void BM_StartUp_Forms(benchmark::State& state) {
   for (auto _ : state) {
     auto world = std::make_unique<TWorld>();
     TStatus status;
-    TNoViewer viewer;
+    NoPictureViewer viewer;
     auto forms = std::make_unique<Forms>(*world, status, viewer);
     CentreOnScreen(forms->mainWindow);
     forms->mainWindow.show();

@@ -25,6 +25,11 @@ void TStatus::SetProgress(std::string_view stage, long double fraction) {
   Show();
 }
 
+void TStatus::TakeReport(const TStatusReport& report) {
+  report_ = report;
+  if (display_ != nullptr) display_->ShowStatus(report_);
+}
+
 void TStatus::Show() {
   if (display_ == nullptr) return;
   display_->ShowStatus(report_);

@@ -47,6 +47,11 @@ class TStatus {
   // processed.
   void SetProgress(std::string_view stage, long double fraction);
 
+  // Takes a report made by another status (one the core reported to on a worker thread) as this
+  // one's and shows it. Waiting events are not processed: the report is handed over by the event
+  // processing itself.
+  void TakeReport(const TStatusReport& report);
+
   bool Busy() const { return report_.Busy; }
   const std::string& Text() const { return report_.Text; }
   const TStatusReport& Report() const { return report_; }

@@ -2,7 +2,7 @@
 
 namespace orvane::ui {
 
-Forms::Forms(TWorld& world, TStatus& status, TViewer& viewer)
+Forms::Forms(TWorld& world, TStatus& status, PictureViewer& viewer)
     : mainWindow(world, status, viewer),
       valueEditor(world.Tables, world.Rng, &mainWindow),
       aboutBox(&mainWindow) {

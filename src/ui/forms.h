@@ -4,9 +4,9 @@
 #pragma once
 
 #include "model/status.h"
-#include "render/viewer.h"
 #include "session/world.h"
 #include "ui/about_box.h"
+#include "ui/desktop_viewer.h"
 #include "ui/main_window.h"
 #include "ui/preview_window.h"
 #include "ui/value_editor.h"
@@ -15,7 +15,7 @@ namespace orvane::ui {
 
 struct Forms {
   // The world, the status line and the viewer outlive the forms.
-  Forms(TWorld& world, TStatus& status, TViewer& viewer);
+  Forms(TWorld& world, TStatus& status, PictureViewer& viewer);
 
   MainWindow mainWindow;
   ValueEditor valueEditor;

@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTreeWidget>
 #include <QUrl>
@@ -43,7 +44,9 @@
 #include "system/parallel.h"
 #include "system/save_file.h"
 #include "ui/about_box.h"
+#include "ui/action_line.h"
 #include "ui/app_identity.h"
+#include "ui/core_worker.h"
 #include "ui/edit_history.h"
 #include "ui/owner_draw_delegate.h"
 #include "ui/preview_window.h"
@@ -105,7 +108,7 @@ int SelectedRow(const QAbstractItemView& list) {
 
 }  // namespace
 
-MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget* parent)
+MainWindow::MainWindow(TWorld& world, TStatus& status, PictureViewer& viewer, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
@@ -173,6 +176,7 @@ MainWindow::MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget*
   layout()->setSizeConstraint(QLayout::SetFixedSize);
 
   status_.SetDisplay(this);
+  connect(&viewer_, &PictureViewer::notOpened, this, &MainWindow::pictureNotOpened);
   startWithDefaults();
   history_ = new EditHistory([this] { return currentSource(); },
                              [this](const MapSource& source) { makeSource(source); }, this);
@@ -197,6 +201,9 @@ void MainWindow::buildMenu() {
       MenuItem(fileMenu_, "openSettingsAction", QStringLiteral("&Open Settings..."));
   saveSettingsAction_ =
       MenuItem(fileMenu_, "saveSettingsAction", QStringLiteral("&Save Settings As..."));
+  // The items the classic menu did not have take the standard keys.
+  openSettingsAction_->setShortcut(QKeySequence::Open);
+  saveSettingsAction_->setShortcut(QKeySequence::SaveAs);
   recentMenu_ = fileMenu_->addMenu(QStringLiteral("&Recent Settings"));
   recentMenu_->setObjectName(QStringLiteral("recentMenu"));
   fileSeparator_ = MenuSeparator(fileMenu_, "fileSeparator");
@@ -314,19 +321,21 @@ void MainWindow::editSelectedSetting() { editSelected(ValueEditor::Mode::Setting
 void MainWindow::editSelectedColour() { editSelected(ValueEditor::Mode::Palette); }
 
 template <typename Command>
-void MainWindow::runCommand(Command&& command) {
-  if (operationInProgress_) return;
+bool MainWindow::runCommand(Command&& command) {
+  if (operationInProgress_) return false;
   struct Operation {
     bool& inProgress;
     explicit Operation(bool& flag) : inProgress(flag) { inProgress = true; }
     ~Operation() { inProgress = false; }
   };
+  bool ended = false;
   {
     Operation operation(operationInProgress_);
     if (previewWindow_ != nullptr) previewWindow_->setOptionsEnabled(false);
     // A command that fails has already put the status back to "Ready".
     try {
       command();
+      ended = true;
     } catch (const TFileError& failure) {
       showError(QString::fromStdString(failure.Reason));
     } catch (const std::exception& failure) {
@@ -338,29 +347,162 @@ void MainWindow::runCommand(Command&& command) {
     closePending_ = false;
     close();
   }
+  tellNotOpened();
+  return ended;
 }
+
+namespace {
+
+QString Seconds(const QElapsedTimer& clock) {
+  return QStringLiteral("%1 s").arg(static_cast<double>(clock.elapsed()) / 1000, 0, 'f', 1);
+}
+
+}  // namespace
 
 void MainWindow::runNewMap() {
-  runCommand([this] {
+  QElapsedTimer clock;
+  clock.start();
+  // The worker makes the map from copies of the tables and options: the window's own may change
+  // while it works. The snapshots it takes come back with the map.
+  if (operationInProgress_) return;
+  auto tables = std::make_unique<TTables>(world_.Tables);
+  const TMapOptions options = world_.Options;
+  madeWith_.reset();
+  const bool made = runCommand([&] {
     // A size the machine cannot hold (from a settings file, say) is refused before it is begun;
     // the map there is gives its memory back first.
-    if (const auto shortfall =
-            session::NewMapShortfall(world_.Options, TMap::Bytes(world_.Map.Side())))
+    if (const auto shortfall = session::NewMapShortfall(options, TMap::Bytes(world_.Map.Side())))
       throw std::runtime_error("Not enough memory: " + *shortfall + ".");
-    GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_);
+    RunOnWorker(status_, viewer_, [&](TStatus& status, TViewer&) {
+      GenerateMap(world_.Map, *tables, options, world_.Rng, status);
+    });
+    world_.Tables.SnapshotSettings = tables->SnapshotSettings;
+    world_.Tables.SnapshotPalette = tables->SnapshotPalette;
   });
+  if (!made) return;
+  madeWith_ = options;
+  tell(QStringLiteral("New map: seed %1, %2 x %2, %3")
+           .arg(world_.Tables.SnapshotSettings[RowSeed].Value)
+           .arg(world_.Map.Side())
+           .arg(Seconds(clock)));
 }
 
-void MainWindow::runSatellite() {
-  runCommand([this] {
-    RenderSatellite(world_.Map, world_.Buffer, status_, viewer_, SatellitePictureFile);
+void MainWindow::runSatellite() { runRender(PreviewView::Satellite); }
+
+void MainWindow::runAerial() { runRender(PreviewView::Aerial); }
+
+void MainWindow::runRender(PreviewView view) {
+  if (operationInProgress_) return;
+  // Beside the preview, the picture shows what the preview shows, or says it will not.
+  if (previewWindow_ != nullptr && previewWindow_->isVisible() &&
+      !offerNewMapFirst(LastMapUse::View))
+    return;
+  QElapsedTimer clock;
+  clock.start();
+  const bool satellite = view == PreviewView::Satellite;
+  const char* file = satellite ? SatellitePictureFile : AerialPictureFile;
+  const bool rendered = runCommand([&] {
+    RunOnWorker(status_, viewer_, [&](TStatus& status, TViewer& viewer) {
+      if (satellite)
+        RenderSatellite(world_.Map, world_.Buffer, status, viewer, file);
+      else
+        RenderAerial(world_.Map, world_.Tables, world_.Buffer, status, viewer, file);
+    });
   });
+  if (rendered)
+    tell(QStringLiteral("%1 view: %2, %3")
+             .arg(satellite ? QStringLiteral("Satellite") : QStringLiteral("Aerial"),
+                  QDir::toNativeSeparators(
+                      QDir::current().absoluteFilePath(QString::fromLatin1(file))),
+                  Seconds(clock)));
 }
 
-void MainWindow::runAerial() {
-  runCommand([this] {
-    RenderAerial(world_.Map, world_.Tables, world_.Buffer, status_, viewer_, AerialPictureFile);
-  });
+bool MainWindow::mapIsCurrent() const {
+  return madeWith_ && *madeWith_ == world_.Options &&
+         world_.Tables.SnapshotSettings == world_.Tables.CurrentSettings &&
+         world_.Tables.SnapshotPalette == world_.Tables.CurrentPalette;
+}
+
+QString MainWindow::changedSinceNewMap() const {
+  if (!madeWith_) return QStringLiteral("No map has been made yet.");
+  QStringList changed;
+  const TTables& tables = world_.Tables;
+  if (tables.SnapshotSettings != tables.CurrentSettings) changed << QStringLiteral("settings");
+  if (tables.SnapshotPalette != tables.CurrentPalette) changed << QStringLiteral("colours");
+  if (*madeWith_ != world_.Options) changed << QStringLiteral("map options");
+  const QString which = changed.size() == 1 ? changed.first()
+                                            : changed.mid(0, changed.size() - 1).join(", ") +
+                                                  QStringLiteral(" and ") + changed.last();
+  const int madeSeed = tables.SnapshotSettings[RowSeed].Value;
+  const int seed = tables.CurrentSettings[RowSeed].Value;
+  return QStringLiteral(
+             "The %1 have changed since the last New Map: the map on hand (seed %2) is "
+             "not the one the preview shows%3.")
+      .arg(which)
+      .arg(madeSeed)
+      .arg(seed != madeSeed ? QStringLiteral(" (seed %1)").arg(seed) : QString());
+}
+
+bool MainWindow::offerNewMapFirst(LastMapUse use) {
+  if (mapIsCurrent()) return true;
+  QMessageBox question(QMessageBox::Question, QString::fromLatin1(AppTitle), changedSinceNewMap(),
+                       QMessageBox::Cancel, this);
+  question.setObjectName(QStringLiteral("newMapFirstQuestion"));
+  QPushButton* makeFirst =
+      question.addButton(QStringLiteral("&Make the Map First"), QMessageBox::AcceptRole);
+  makeFirst->setObjectName(QStringLiteral("makeMapFirstButton"));
+  if (madeWith_) {
+    QPushButton* last =
+        question.addButton(use == LastMapUse::Export ? QStringLiteral("&Export the Last Map")
+                                                     : QStringLiteral("&Show the Last Map"),
+                           QMessageBox::ActionRole);
+    last->setObjectName(QStringLiteral("useLastMapButton"));
+  }
+  question.setInformativeText(QStringLiteral(
+      "Make the map from the current settings first, or use the last map as it is?"));
+  question.setDefaultButton(makeFirst);
+  question.exec();
+  if (question.clickedButton() == makeFirst) {
+    runNewMap();
+    return mapIsCurrent() && !closed_;
+  }
+  return question.buttonRole(question.clickedButton()) == QMessageBox::ActionRole;
+}
+
+void MainWindow::pictureNotOpened(const QString& path, const QString& reason) {
+  notOpened_.append({path, reason});
+  if (!operationInProgress_) tellNotOpened();
+}
+
+void MainWindow::tellNotOpened() {
+  while (!notOpened_.isEmpty()) {
+    const auto [path, reason] = notOpened_.takeFirst();
+    offerPreviewFor(path, reason);
+  }
+}
+
+void MainWindow::offerPreviewFor(const QString& path, const QString& reason) {
+  QMessageBox box(QMessageBox::Warning, QString::fromLatin1(AppTitle),
+                  QStringLiteral("The picture was written, but no application could show it:\n\n%1")
+                      .arg(QDir::toNativeSeparators(path)),
+                  QMessageBox::Close, this);
+  box.setObjectName(QStringLiteral("pictureNotOpenedBox"));
+  box.setInformativeText(reason);
+  QPushButton* show = nullptr;
+  if (previewWindow_ != nullptr) {
+    show = box.addButton(QStringLiteral("Show in the &Preview"), QMessageBox::AcceptRole);
+    show->setObjectName(QStringLiteral("showInPreviewButton"));
+    box.setDefaultButton(show);
+  }
+  box.exec();
+  if (show == nullptr || box.clickedButton() != show) return;
+  const bool aerial = QFileInfo(path).fileName() == QString::fromLatin1(AerialPictureFile);
+  previewWindow_->setView(aerial ? PreviewView::Aerial : PreviewView::Satellite);
+  showPreview(true);
+}
+
+void MainWindow::tell(const QString& text, const QString& folder) {
+  if (previewWindow_ != nullptr) previewWindow_->actionLine().say(text, folder);
 }
 
 void MainWindow::showHelp() {
@@ -426,7 +568,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     return;
   }
   QMainWindow::closeEvent(event);
-  if (event->isAccepted() && previewWindow_ != nullptr) previewWindow_->close();
+  closed_ = event->isAccepted();
+  if (closed_ && previewWindow_ != nullptr) previewWindow_->close();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
@@ -562,6 +705,7 @@ bool MainWindow::openSettingsFile(const QString& path) {
   refreshPaletteList();
   updatePreview();
   rememberRecent(path, RecentChange::PutFirst);
+  tell(QStringLiteral("Opened %1").arg(QFileInfo(path).fileName()));
   return true;
 }
 
@@ -576,6 +720,7 @@ bool MainWindow::saveSettingsFile(const QString& path) {
     return false;
   }
   rememberRecent(path, RecentChange::PutFirst);
+  tell(QStringLiteral("Saved %1").arg(QFileInfo(path).fileName()));
   return true;
 }
 
@@ -632,7 +777,7 @@ QStringList MainWindow::pictureFilesBeside(const QString& path) {
 }
 
 void MainWindow::openExportDialog() {
-  if (operationInProgress_ || editing_) return;
+  if (operationInProgress_ || editing_ || !offerNewMapFirst(LastMapUse::Export)) return;
   AppSettings remembered;
   const QString folder =
       remembered.value(QString::fromLatin1(FolderKey), QDir::currentPath()).toString();
@@ -671,26 +816,6 @@ namespace {
 // Thrown through the core when Cancel was pressed: the export stops before its next file.
 struct ExportStopped {};
 
-// Runs `work` on a thread of its own while this one keeps the window answering (or here, when no
-// thread can be had); returns when it is done and passes on what it threw.
-void RunOnWorker(const std::function<void()>& work) {
-  std::exception_ptr failure;
-  QEventLoop loop;
-  std::jthread worker = StartThread([&] {
-    try {
-      work();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-  });
-  if (worker.joinable()) {
-    loop.exec();
-    worker.join();
-  }
-  if (failure) std::rethrow_exception(failure);
-}
-
 // The export's progress dialog, shown only when the export takes a while (large maps); Cancel sets
 // `stop`, and the export stops before its next file, every file written by then whole.
 void SetUpExportProgress(QProgressDialog& progress, std::atomic<bool>& stop) {
@@ -711,25 +836,37 @@ void SetUpExportProgress(QProgressDialog& progress, std::atomic<bool>& stop) {
 bool MainWindow::exportTo(const ExportChoices& choices) {
   if (operationInProgress_ || editing_) return false;
   const session::TRequest request = choices.exportRequest(world_.Map.Side());
+  const QString folder = QDir::toNativeSeparators(QFileInfo(choices.base).absolutePath());
   bool written = false;
   runCommand([&] {
+    const session::TPlan plan = session::PlanFiles(request, world_.Map);
     QProgressDialog progress(QStringLiteral("Exporting..."), QStringLiteral("Cancel"), 0, 1000,
                              this);
     std::atomic<bool> stop{false};
     SetUpExportProgress(progress, stop);
-    written = runExport(request, progress, stop);
+    std::size_t files = 0;
+    written = runExport(request, plan, progress, stop, files);
+    if (written)
+      tell(QStringLiteral("Exported %1 files to %2").arg(files).arg(folder), folder);
+    else
+      tell(QStringLiteral("Export stopped: %1 of %2 files written to %3")
+               .arg(files)
+               .arg(plan.Files.size())
+               .arg(folder),
+           folder);
   });
   return written;
 }
 
-bool MainWindow::runExport(const session::TRequest& request, QProgressDialog& progress,
-                           const std::atomic<bool>& stop) {
-  const session::TPlan plan = session::PlanFiles(request, world_.Map);
+bool MainWindow::runExport(const session::TRequest& request, const session::TPlan& plan,
+                           QProgressDialog& progress, const std::atomic<bool>& stop,
+                           std::size_t& files) {
   // Told on the worker as each file begins: stops there if Cancel was pressed, else shows the file
   // in the progress dialog, on this thread.
   session::TRunHooks hooks;
   hooks.BeforeFile = [&](std::size_t file, std::size_t count,
                          const session::TPlannedFile& planned) {
+    files = file;
     if (stop) throw ExportStopped{};
     const QString name =
         QFileInfo(QFile::decodeName(QByteArray::fromStdString(planned.Path))).fileName();
@@ -751,13 +888,16 @@ bool MainWindow::runExport(const session::TRequest& request, QProgressDialog& pr
   status_.SetStatus("Exporting...");
   TStatus quiet;
   try {
-    RunOnWorker([&] { session::RunRequest(world_, request, plan, quiet, hooks); });
+    RunOnWorker(status_, viewer_, [&](TStatus&, TViewer&) {
+      session::RunRequest(world_, request, plan, quiet, hooks);
+    });
   } catch (const ExportStopped&) {
     status_.SetStatus();
     return false;  // stopped as asked: the files written so far are whole
   }
   status_.SetStatus();
   progress.setValue(1000);
+  files = plan.Files.size();
   return true;
 }
 

@@ -13,10 +13,13 @@
 
 #include "model/status.h"
 #include "render/viewer.h"
+#include "session/plan.h"
 #include "session/request.h"
 #include "session/world.h"
+#include "ui/desktop_viewer.h"
 #include "ui/export_dialog.h"
 #include "ui/map_source.h"
+#include "ui/preview_worker.h"
 #include "ui/value_editor.h"
 
 class QAction;
@@ -50,8 +53,9 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   static QString helpText(const QString& folder);
 
   // Builds the window, loads the default tables and lists them. The window becomes the status
-  // line's display; pictures are handed to `viewer`.
-  MainWindow(TWorld& world, TStatus& status, TViewer& viewer, QWidget* parent = nullptr);
+  // line's display; pictures are handed to `viewer`, which tells the window when one could not be
+  // opened.
+  MainWindow(TWorld& world, TStatus& status, PictureViewer& viewer, QWidget* parent = nullptr);
   ~MainWindow() override;
 
   // The value editor, the About box and the preview window, which are created after this window.
@@ -63,6 +67,9 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
 
   // True from the start of a New Map, Satellite or Aerial command until it has ended.
   bool operationInProgress() const { return operationInProgress_; }
+  // Whether the map on hand is the one New Map would make now: one has been made, and the current
+  // settings, palette and map options are those it was made from.
+  bool mapIsCurrent() const;
 
   // TStatusDisplay. Every status text is put on the panel at once, but waiting events (and with
   // them the panel's repaint) are processed only as often as a screen could show the change: always
@@ -114,15 +121,22 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   // command is under way, and lists the table again once the editor has closed.
   void editSelectedSetting();
   void editSelectedColour();
+  // The three long commands run the core on a worker thread (core_worker.h) while the window
+  // answers. Satellite and Aerial first ask, while the preview is shown, whether to make the map
+  // of the current settings when the map on hand differs from the preview (offerNewMapFirst).
   void runNewMap();
   void runSatellite();
   void runAerial();
+  // The viewer could not show the picture at `path`: a message box says so and why, and offers to
+  // show the view in the preview instead.
+  void pictureNotOpened(const QString& path, const QString& reason);
   void showHelp();
   void showAbout();
   // File menu: each asks for a file, then does the work above.
   void openSettings();
   void saveSettingsAs();
-  // File > Export...: the export dialog, a question before files are replaced, then exportTo.
+  // File > Export...: offerNewMapFirst, the export dialog, a question before files are replaced,
+  // then exportTo.
   void openExportDialog();
   // View > Preview.
   void showPreview(bool shown);
@@ -142,8 +156,25 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   void buildMenu();
   // Runs one long command unless another is under way: commands never nest. Errors that end the
   // command are shown in the error box; a close asked for meanwhile happens once it has ended.
+  // Returns whether the command ran to its end.
   template <typename Command>
-  void runCommand(Command&& command);
+  bool runCommand(Command&& command);
+  // Renders one view of the map on the worker, saves it as that view's picture file and has the
+  // viewer open it.
+  void runRender(PreviewView view);
+  enum class LastMapUse { Export, View };
+  // When the map on hand is not the one the current settings, palette and map options make, asks
+  // whether to make it first (the default: New Map runs) or to export or view the last map as it
+  // is. Returns whether to go on: false when the question was cancelled, or New Map did not end
+  // well or closed the window.
+  bool offerNewMapFirst(LastMapUse use);
+  // The differences between the current choices and those of the map on hand, in words.
+  QString changedSinceNewMap() const;
+  // Shows the pictures not opened, once no command runs, one message box each (offerPreviewFor).
+  void tellNotOpened();
+  void offerPreviewFor(const QString& path, const QString& reason);
+  // Tells the studio's action line what an action did.
+  void tell(const QString& text, const QString& folder = {});
   void showError(const QString& text);
   // Sends the preview what New Map would read now: the tables being edited while the editor is
   // open, the current ones otherwise.
@@ -151,8 +182,9 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   // Asks before the files of the choices' plan that exist already are replaced; true to go on.
   bool confirmReplacing(const ExportChoices& choices);
   // Runs the request's plan on a worker, showing each file in `progress`; false when stopped.
-  bool runExport(const session::TRequest& request, QProgressDialog& progress,
-                 const std::atomic<bool>& stop);
+  // `files` is set to the number of files written whole.
+  bool runExport(const session::TRequest& request, const session::TPlan& plan,
+                 QProgressDialog& progress, const std::atomic<bool>& stop, std::size_t& files);
   enum class RecentChange { PutFirst, Remove };
   void rememberRecent(const QString& path, RecentChange change);
   void rebuildRecentMenu();
@@ -163,7 +195,7 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
 
   TWorld& world_;
   TStatus& status_;
-  TViewer& viewer_;
+  PictureViewer& viewer_;
   ValueEditor* valueEditor_ = nullptr;
   AboutBox* aboutBox_ = nullptr;
   PreviewWindow* previewWindow_ = nullptr;
@@ -173,10 +205,16 @@ class MainWindow : public QMainWindow, public TStatusDisplay {
   // While pictures are exported: the progress bar, the export's step (each view painted, then
   // saved) that status reports belong to, and the share of the bar the pictures take.
 
+  // The map options of the last New Map that ended well; none before it, or after one that failed.
+  std::optional<TMapOptions> madeWith_;
   // The settings row last opened in the editor, selected again whenever the list is rebuilt.
   int editedSetting_ = 0;
   bool operationInProgress_ = false;
   bool closePending_ = false;
+  // The pictures the viewer could not show, with the reasons, waiting for the command to end.
+  QList<QPair<QString, QString>> notOpened_;
+  // Set once a close has been taken: nothing more is started then.
+  bool closed_ = false;
   bool busyCursor_ = false;
   // The status line's event processing: whether the next pass is owed regardless of the time, the
   // text on the panel, the step it belongs to and whether it counts, the same of the last pass,

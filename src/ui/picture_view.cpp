@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include <QKeyEvent>
+#include <QAction>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -26,9 +26,11 @@ PictureView::PictureView(Mode mode, QWidget* parent)
   setFocusPolicy(zoomable_ ? Qt::StrongFocus : Qt::NoFocus);
   setMinimumSize(128, 64);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  if (zoomable_)
+  if (zoomable_) {
     setToolTip(
         QStringLiteral("Wheel: zoom  -  drag: move  -  1: actual size  -  0 or double-click: fit"));
+    addZoomActions();
+  }
 }
 
 void PictureView::setPicture(const QImage& picture, const QList<QImage>& reduced) {
@@ -160,20 +162,25 @@ void PictureView::mouseDoubleClickEvent(QMouseEvent* event) {
   QWidget::mouseDoubleClickEvent(event);
 }
 
-void PictureView::keyPressEvent(QKeyEvent* event) {
-  if (zoomable_) {
-    const QPointF centre(width() / 2.0, height() / 2.0);
-    switch (event->key()) {
-      case Qt::Key_1: actualSize(); return;
-      case Qt::Key_0:
-      case Qt::Key_F: fit(); return;
-      case Qt::Key_Plus:
-      case Qt::Key_Equal: zoomAround(centre, 1.25); return;
-      case Qt::Key_Minus: zoomAround(centre, 1 / 1.25); return;
-      default: break;
-    }
-  }
-  QWidget::keyPressEvent(event);
+void PictureView::addZoomActions() {
+  const auto add = [this](const char* name, const QString& text, QList<QKeySequence> keys,
+                          auto act) {
+    auto* action = new QAction(text, this);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
+    connect(action, &QAction::triggered, this, act);
+    addAction(action);
+  };
+  const auto centre = [this] { return QPointF(width() / 2.0, height() / 2.0); };
+  add("fitAction", QStringLiteral("&Fit"), {Qt::Key_0, Qt::Key_F}, [this] { fit(); });
+  add("actualSizeAction", QStringLiteral("&Actual Size"), {Qt::Key_1}, [this] { actualSize(); });
+  add("zoomInAction", QStringLiteral("Zoom &In"),
+      {Qt::Key_Plus, Qt::Key_Equal, QKeySequence(QKeySequence::ZoomIn)},
+      [this, centre] { zoomAround(centre(), 1.25); });
+  add("zoomOutAction", QStringLiteral("Zoom &Out"),
+      {Qt::Key_Minus, QKeySequence(QKeySequence::ZoomOut)},
+      [this, centre] { zoomAround(centre(), 1 / 1.25); });
 }
 
 }  // namespace orvane::ui

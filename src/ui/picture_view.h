@@ -1,6 +1,9 @@
 // A picture on a widget. Zoomable (the satellite view): fitted to the widget at first, zoomed with the
 // wheel around the cursor, panned by dragging, shown 1:1 with the 1 key and fitted again with 0 or F
 // (or a double-click). Not zoomable (the aerial view): always as wide as the widget.
+//
+// The keys are the shortcuts of the zoomable view's actions (its actions(), for a menu to show), and
+// act only while the picture itself has the focus: never while a number field has it.
 #pragma once
 
 #include <QImage>
@@ -57,10 +60,10 @@ class PictureView : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void place();  // fits, or fits the width, as the view's kind asks
+  void addZoomActions();
 
   bool zoomable_;
   QImage picture_;

@@ -18,6 +18,7 @@
 
 #include "session/memory_need.h"
 #include "settings/presets.h"
+#include "ui/action_line.h"
 #include "ui/app_identity.h"
 #include "ui/edit_history.h"
 #include "ui/picture_view.h"
@@ -61,14 +62,19 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   terrainTab_ = new TerrainTab(tabs_);
   tabs_->addTab(terrainTab_, QStringLiteral("&3D"));
 
-  fitButton_ = new QPushButton(QStringLiteral("&Fit"), this);
+  // No mnemonics: the picture's keys act only while it has the focus (its View menu shows them).
+  fitButton_ = new QPushButton(QStringLiteral("Fit"), this);
   fitButton_->setObjectName(QStringLiteral("fitButton"));
-  actualButton_ = new QPushButton(QStringLiteral("&1:1"), this);
+  fitButton_->setToolTip(QStringLiteral("Fit the picture to the window (0 on the picture)"));
+  actualButton_ = new QPushButton(QStringLiteral("1:1"), this);
   actualButton_->setObjectName(QStringLiteral("actualButton"));
+  actualButton_->setToolTip(
+      QStringLiteral("One picture pixel for each screen pixel (1 on the picture)"));
   for (QPushButton* button : {fitButton_, actualButton_}) button->setAutoDefault(false);
   stateText_ = new QLabel(this);
   stateText_->setObjectName(QStringLiteral("stateText"));
   stateText_->setTextFormat(Qt::PlainText);
+  actionLine_ = new ActionLine(this);
 
   auto* viewRow = new QHBoxLayout;
   viewRow->addWidget(fitButton_);
@@ -100,12 +106,14 @@ PreviewWindow::PreviewWindow(QWidget* parent) : QWidget(parent, Qt::Window) {
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(6, 6, 6, 6);
   layout->addWidget(splitter, 1);
+  layout->addWidget(actionLine_);
   buildMenus(layout);
 
   connect(tabs_, &QTabWidget::currentChanged, this, [this] {
     const bool satellite = view() == PreviewView::Satellite;
     fitButton_->setEnabled(satellite);
     actualButton_->setEnabled(satellite);
+    pictureMenu_->setEnabled(satellite);
     requestPicture();
   });
   connect(fitButton_, &QPushButton::clicked, this, [this] { satelliteView_->fit(); });
@@ -138,8 +146,15 @@ void PreviewWindow::buildMenus(QVBoxLayout* layout) {
       file->addAction(QStringLiteral("Save 3D &View As..."), terrainTab_, &TerrainTab::saveViewAs);
   saveView_->setObjectName(QStringLiteral("saveView"));
   saveView_->setEnabled(false);
+  file->addSeparator();
+  QAction* close = file->addAction(QStringLiteral("&Close"), this, &QWidget::close);
+  close->setObjectName(QStringLiteral("closePreview"));
+  close->setShortcut(QKeySequence::Close);
   editMenu_ = menus->addMenu(QStringLiteral("&Edit"));
   editMenu_->setObjectName(QStringLiteral("editMenu"));
+  pictureMenu_ = menus->addMenu(QStringLiteral("&View"));
+  pictureMenu_->setObjectName(QStringLiteral("pictureMenu"));
+  pictureMenu_->addActions(satelliteView_->actions());
   presetsMenu_ = menus->addMenu(QStringLiteral("&Presets"));
   presetsMenu_->setObjectName(QStringLiteral("presetsMenu"));
   for (const TPreset& preset : Presets()) {

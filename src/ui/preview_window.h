@@ -25,6 +25,7 @@ class QVBoxLayout;
 
 namespace orvane::ui {
 
+class ActionLine;
 class EditHistory;
 class PictureView;
 class SeedBrowser;
@@ -64,6 +65,8 @@ class PreviewWindow : public QWidget {
   SettingsPanel& settingsPanel() { return *settingsPanel_; }
   SeedBrowser& seedBrowser() { return *seedBrowser_; }
   QAction* saveViewAction() { return saveView_; }
+  // The line saying what the last action did.
+  ActionLine& actionLine() { return *actionLine_; }
   // The number of the request each view's picture answers (0: none yet), whether it was the full
   // size, and the number of the latest request.
   std::uint64_t shownRequest(PreviewView view) const;
@@ -114,7 +117,8 @@ class PreviewWindow : public QWidget {
   PictureView* satelliteView_;
   PictureView* aerialView_;
   TerrainTab* terrainTab_;
-  QAction* saveView_;  // File > Save 3D View As...
+  QAction* saveView_;   // File > Save 3D View As...
+  QMenu* pictureMenu_;  // View: the satellite picture's zoom actions and their keys
   QMenu* editMenu_;
   QMenu* presetsMenu_;
   SettingsPanel* settingsPanel_;
@@ -123,6 +127,7 @@ class PreviewWindow : public QWidget {
   QPushButton* fitButton_;
   QPushButton* actualButton_;
   QLabel* stateText_;
+  ActionLine* actionLine_;
 };
 
 }  // namespace orvane::ui

@@ -61,6 +61,23 @@ TEST(SetStatus, ACountingStepReportsItsWordsAndFractionBesideTheText) {
   EXPECT_FALSE(status.Report().Percent.has_value());
 }
 
+TEST(TakeReport, ShowsAnotherStatussReportAsItsOwnWithoutProcessingEvents) {
+  TStatus worker;
+  worker.SetProgress("Eroding...", 0.25L);
+  TRecordingDisplay display;
+  TStatus shown(&display);
+  shown.TakeReport(worker.Report());
+  EXPECT_TRUE(shown.Busy());
+  EXPECT_EQ(shown.Text(), "Eroding... 25%");
+  EXPECT_EQ(shown.Report().Percent, 25);
+  worker.SetStatus();
+  shown.TakeReport(worker.Report());
+  const std::vector<std::pair<std::string, bool>> expected = {{"Eroding... 25%", true},
+                                                              {"Ready", false}};
+  EXPECT_EQ(display.shown, expected);
+  EXPECT_EQ(display.eventsProcessed, 0);
+}
+
 TEST(SetStatus, AnOperationLeftByAnExceptionEndsReady) {
   TRecordingDisplay display;
   TStatus status(&display);

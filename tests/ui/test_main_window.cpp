@@ -1,5 +1,7 @@
 // The main window driven as a user would: start-up state, the palette's drawing, the help
 // message, and the long commands with what may and may not happen while they run.
+#include <time.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -11,12 +13,18 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "ui/action_line.h"
+#include "ui/desktop_viewer.h"
+#include "ui/preview_window.h"
 #include "ui_fixtures.h"
 
 using namespace orvane;
@@ -38,6 +46,13 @@ QListWidget* PaletteList(MainWindow& window) {
 // Whether `open` brought up a modal dialog (which is then closed at once).
 bool OpensModal(const std::function<void()>& open) {
   return WithModal(open, [](QWidget* modal) { modal->close(); });
+}
+
+// The processor time the calling thread has used, in milliseconds.
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 enum class TRender { Satellite, Aerial };
@@ -82,6 +97,10 @@ class TestMainWindow : public QObject {
   void statusShowsEveryTextButProcessesProgressByFrames();
   void statusProcessesEventsAtEachChangeAndEachFrame();
   void statusTextNeverResizesTheWindow();
+  void windowAnswersWhileALargeNewMapRuns();
+  void aPictureNotOpenedIsSaidWithItsPathAndOfferedInThePreview();
+  void theDesktopViewerSaysWhenXdgOpenFails_data();
+  void theDesktopViewerSaysWhenXdgOpenFails();
 };
 
 void TestMainWindow::startsWithDefaultsListedAndReady() {
@@ -563,6 +582,125 @@ void TestMainWindow::statusTextNeverResizesTheWindow() {
   QTest::qWait(1);
   QCOMPARE(panel->geometry(), panelBefore);
   QCOMPARE(window.size(), windowBefore);
+}
+
+// New Map runs on a worker: the window's thread does none of the core's work (its processor time
+// during a 2049 run is a small share of the run), so it takes the timer's ticks and shows the run's
+// texts meanwhile, and the studio's line says what was made. How long the window goes without
+// answering is measured in bench_window (BM_NewMapWindowAnswers).
+void TestMainWindow::windowAnswersWhileALargeNewMapRuns() {
+  TTestProgram program;
+  MainWindow& window = program.Window();
+  window.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&window));
+  program.Tables().CurrentSettings[RowSeed].Value = 60809;
+  window.setMapOptions(TMapOptions{2049});
+
+  QStringList texts;
+  QTimer tick;
+  tick.setInterval(5);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (texts.isEmpty() || texts.last() != program.StatusText()) texts << program.StatusText();
+  });
+  QElapsedTimer run;
+  run.start();
+  const double cpuBefore = ThreadCpuMs();
+  tick.start();
+  Action(window, "newMapAction")->trigger();
+  tick.stop();
+  const double windowCpu = ThreadCpuMs() - cpuBefore;
+  const qint64 took = run.elapsed();
+
+  QCOMPARE(program.World->Map.Side(), 2049);
+  QVERIFY2(windowCpu * 5 < took,
+           qPrintable(
+               QStringLiteral("the window's thread worked %1 ms of %2").arg(windowCpu).arg(took)));
+  QVERIFY2(texts.size() > 3, qPrintable(texts.join(" | ")));
+  QCOMPARE(program.StatusText(), QStringLiteral("Ready"));
+  QVERIFY(QApplication::overrideCursor() == nullptr);
+  QVERIFY(window.mapIsCurrent());
+  const QString said = program.Forms->previewWindow.actionLine().text();
+  QVERIFY2(said.startsWith(QStringLiteral("New map: seed 60809, 2049 x 2049, ")) &&
+               said.endsWith(QStringLiteral(" s")),
+           qPrintable(said));
+}
+
+// A picture written but not shown: once the render has ended, a message box names the file and
+// the reason, and offers the view in the preview instead.
+void TestMainWindow::aPictureNotOpenedIsSaidWithItsPathAndOfferedInThePreview() {
+  TWorkingDirectory directory;
+  QVERIFY(directory.IsValid());
+  TTestProgram program;
+  program.Viewer.NotOpened = QStringLiteral("no application for image/bmp");
+  Action(program.Window(), "newMapAction")->trigger();
+  PreviewWindow& preview = program.Forms->previewWindow;
+  preview.setView(PreviewView::Satellite);
+
+  QString text;
+  QString reason;
+  bool busyDuringBox = true;
+  const bool shown =
+      WithModal([&] { Action(program.Window(), "aerialAction")->trigger(); },
+                [&](QWidget* modal) {
+                  auto* box = qobject_cast<QMessageBox*>(modal);
+                  QVERIFY(box != nullptr);
+                  text = box->text();
+                  reason = box->informativeText();
+                  busyDuringBox = program.Status.Busy();
+                  box->findChild<QPushButton*>(QStringLiteral("showInPreviewButton"))->click();
+                });
+  QVERIFY(shown);
+  const QString picture = QDir::toNativeSeparators(
+      QDir(directory.Path()).absoluteFilePath(QStringLiteral("tmpaer.bmp")));
+  QVERIFY2(text.contains(picture), qPrintable(text));
+  QCOMPARE(reason, QStringLiteral("no application for image/bmp"));
+  QVERIFY(!busyDuringBox);
+  QCOMPARE(directory.FileSize("tmpaer.bmp"), qint64{1572918});
+  QVERIFY(preview.isVisible());
+  QCOMPARE(preview.view(), PreviewView::Aerial);
+  QVERIFY(Action(program.Window(), "previewAction")->isChecked());
+  preview.hide();
+}
+
+void TestMainWindow::theDesktopViewerSaysWhenXdgOpenFails_data() {
+  QTest::addColumn<QByteArray>("script");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("no application")
+      << QByteArray("echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n")
+      << "xdg-open: no method available for opening '%1'";
+  QTest::newRow("silent failure") << QByteArray("exit 4\n") << "xdg-open ended with status 4";
+  QTest::newRow("opened") << QByteArray("exit 0\n") << QString();
+}
+
+// The program's own viewer hands the picture to xdg-open and says so when xdg-open fails. Here a
+// stand-in xdg-open is found first on the path.
+void TestMainWindow::theDesktopViewerSaysWhenXdgOpenFails() {
+  QFETCH(QByteArray, script);
+  QFETCH(QString, reason);
+  QTemporaryDir bin;
+  QVERIFY(bin.isValid());
+  QFile opener(QDir(bin.path()).filePath(QStringLiteral("xdg-open")));
+  QVERIFY(opener.open(QIODevice::WriteOnly));
+  opener.write("#!/bin/sh\n" + script);
+  opener.close();
+  QVERIFY(opener.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+
+  DesktopViewer viewer;
+  QSignalSpy notOpened(&viewer, &PictureViewer::notOpened);
+  viewer.Open("picture.bmp");
+  QTRY_VERIFY(viewer.findChildren<QProcess*>().isEmpty());  // xdg-open has ended
+  qputenv("PATH", path);
+
+  const QString picture = QDir::current().absoluteFilePath(QStringLiteral("picture.bmp"));
+  if (reason.isEmpty()) {
+    QCOMPARE(notOpened.count(), 0);
+    return;
+  }
+  QCOMPARE(notOpened.count(), 1);
+  QCOMPARE(notOpened.first().at(0).toString(), picture);
+  QCOMPARE(notOpened.first().at(1).toString(), reason.arg(picture));
 }
 
 QTEST_MAIN(TestMainWindow)

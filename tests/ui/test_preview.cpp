@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -150,6 +152,7 @@ class TestPreview : public QObject {
   void sizeTheMachineCannotHoldIsRefused();
   void satelliteViewZoomsPansAndFits();
   void aerialViewFitsTheWidth();
+  void pictureKeysActOnlyWhileThePictureHasTheFocus();
   void remembersItsPlaceAndSize();
   void threeDTabSaysSoWithoutOpenGL();
 };
@@ -565,6 +568,41 @@ void TestPreview::aerialViewFitsTheWidth() {
   view.zoomAround(QPointF(5, 5), 2);
   QTest::keyClick(&view, Qt::Key_1);
   QCOMPARE(view.scale(), 2.0);
+}
+
+// The picture's keys are in the View menu with their shortcuts, and act only while the picture has
+// the focus: typed into a number field, 0 and 1 are digits of the number.
+void TestPreview::pictureKeysActOnlyWhileThePictureHasTheFocus() {
+  TPreviewProgram program;
+  PreviewWindow& preview = program.Preview();
+  preview.activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&preview));
+  QVERIFY(WaitForLatest(preview, PreviewView::Satellite));
+  PictureView& picture = preview.satelliteView();
+
+  auto* menu = preview.findChild<QMenu*>(QStringLiteral("pictureMenu"));
+  QVERIFY(menu != nullptr);
+  QStringList shown;
+  for (QAction* action : menu->actions())
+    shown << action->text() + QLatin1Char(' ') + action->shortcut().toString();
+  QCOMPARE(shown, (QStringList{"&Fit 0", "&Actual Size 1", "Zoom &In +", "Zoom &Out -"}));
+
+  auto* erosion = preview.findChild<QSpinBox*>(QStringLiteral("erosionBox"));
+  erosion->setFocus();
+  QTRY_VERIFY(erosion->hasFocus());
+  erosion->findChild<QLineEdit*>()->selectAll();
+  for (Qt::Key key : {Qt::Key_1, Qt::Key_0}) QTest::keyClick(QApplication::focusWidget(), key);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_1, Qt::AltModifier);
+  QVERIFY(picture.fitted());
+  QCOMPARE(erosion->text(), QStringLiteral("10"));
+
+  picture.setFocus();
+  QTRY_VERIFY(picture.hasFocus());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_1);
+  QCOMPARE(picture.scale(), 1.0);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_0);
+  QVERIFY(picture.fitted());
+  preview.hide();
 }
 
 // The place and size of the preview window outlive the window.

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -32,6 +34,7 @@
 #include "render/save_render.h"
 #include "session/plan.h"
 #include "settings/settings_file.h"
+#include "ui/action_line.h"
 #include "ui/export_dialog.h"
 #include "ui/preview_window.h"
 #include "ui/preview_worker.h"
@@ -148,6 +151,9 @@ class TestSettingsFiles : public QObject {
   void cancelStopsTheExportLeavingOnlyWholeFiles();
   void exportWritesBothPicturesOfTheCurrentMap_data();
   void exportWritesBothPicturesOfTheCurrentMap();
+  void exportAfterAChangeAsksWhichMap_data();
+  void exportAfterAChangeAsksWhichMap();
+  void viewsBesideThePreviewAskTooButNotWithoutIt();
 };
 
 void TestSettingsFiles::fileMenuHoldsTheNewItemsBeforeExit() {
@@ -524,6 +530,113 @@ void TestSettingsFiles::exportWritesBothPicturesOfTheCurrentMap() {
       QCOMPARE(ReadBytes(names[view]), ReadBytes(reference));
     }
   }
+}
+
+void TestSettingsFiles::exportAfterAChangeAsksWhichMap_data() {
+  QTest::addColumn<QString>("answer");    // the question's button, "" to cancel
+  QTest::addColumn<int>("exportedSeed");  // 0: nothing exported
+  QTest::newRow("make the map first") << "makeMapFirstButton" << 60809;
+  QTest::newRow("export the last map") << "useLastMapButton" << 25259;
+  QTest::newRow("cancel") << "" << 0;
+}
+
+// New Map with seed 25259, then the seed changed to 60809: File > Export... says that the map on
+// hand is not the one of the settings, and exports the map the answer chose.
+void TestSettingsFiles::exportAfterAChangeAsksWhichMap() {
+  QFETCH(QString, answer);
+  QFETCH(int, exportedSeed);
+  TWorkingDirectory directory;
+  TTestProgram program;
+  MainWindow& window = program.Window();
+  window.setMapOptions(TMapOptions{257});
+  program.Tables().CurrentSettings[RowSeed].Value = 25259;
+  Action(window, QStringLiteral("newMapAction"))->trigger();
+  program.Tables().CurrentSettings[RowSeed].Value = 60809;
+  QVERIFY(!window.mapIsCurrent());
+
+  ExportChoices choices;
+  choices.base = QDir(directory.Path()).filePath(QStringLiteral("isle"));
+  choices.pictures = false;
+  choices.heightmap = true;
+  QString question;
+  QTimer watch;
+  watch.setInterval(0);
+  QObject::connect(&watch, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (auto* box = qobject_cast<QMessageBox*>(modal); box != nullptr && question.isEmpty()) {
+      question = box->text();
+      QCOMPARE(box->defaultButton()->objectName(), QStringLiteral("makeMapFirstButton"));
+      if (answer.isEmpty())
+        box->button(QMessageBox::Cancel)->click();
+      else
+        box->findChild<QPushButton*>(answer)->click();
+    } else if (auto* dialog = qobject_cast<ExportDialog*>(modal)) {
+      dialog->setChoices(choices);
+      dialog->accept();
+    }
+  });
+  watch.start();
+  Action(window, QStringLiteral("exportAction"))->trigger();
+  watch.stop();
+
+  QVERIFY2(question.contains(QStringLiteral("settings have changed")) &&
+               question.contains(QStringLiteral("seed 25259")) &&
+               question.contains(QStringLiteral("seed 60809")),
+           qPrintable(question));
+  const QStringList sidecars = QDir(directory.Path()).entryList({QStringLiteral("*.json")});
+  if (exportedSeed == 0) {
+    QVERIFY(QDir(directory.Path()).entryList(QDir::Files).isEmpty());
+    QCOMPARE(program.Tables().SnapshotSettings[RowSeed].Value, 25259);
+    return;
+  }
+  QCOMPARE(sidecars.size(), 1);
+  const QJsonObject sidecar =
+      QJsonDocument::fromJson(ReadBytes(QDir(directory.Path()).filePath(sidecars.first())))
+          .object();
+  QCOMPARE(sidecar.value(QStringLiteral("seed")).toInt(), exportedSeed);
+  QCOMPARE(window.mapIsCurrent(), exportedSeed == 60809);
+  const QString said = program.Forms->previewWindow.actionLine().text();
+  QVERIFY2(said.startsWith(QStringLiteral("Exported 2 files to ")), qPrintable(said));
+  QCOMPARE(program.Forms->previewWindow.actionLine().folder(),
+           QDir::toNativeSeparators(directory.Path()));
+  QVERIFY(!program.Forms->previewWindow.findChild<QPushButton*>(QStringLiteral("openFolderButton"))
+               ->isHidden());
+}
+
+// Render > Satellite shows the map on hand, as in the classic window, unless the preview is shown:
+// beside a preview of other settings it asks first.
+void TestSettingsFiles::viewsBesideThePreviewAskTooButNotWithoutIt() {
+  TWorkingDirectory directory;
+  TTestProgram program;
+  MainWindow& window = program.Window();
+  window.setMapOptions(TMapOptions{257});
+  Action(window, QStringLiteral("newMapAction"))->trigger();
+  program.Tables().CurrentPalette[ColourSky].B ^= 1;
+  QVERIFY(!window.mapIsCurrent());
+
+  const auto asks = [&] {
+    bool asked = false;
+    WithModal(
+        [&] { Action(window, QStringLiteral("satelliteAction"))->trigger(); },
+        [&](QWidget* modal) {
+          asked = modal->objectName() == QStringLiteral("newMapFirstQuestion");
+          if (auto* make = modal->findChild<QPushButton*>(QStringLiteral("makeMapFirstButton")))
+            make->click();
+        });
+    return asked;
+  };
+  QVERIFY(!asks());
+  QCOMPARE(program.Viewer.Opened.size(), std::size_t{1});
+  QVERIFY(!window.mapIsCurrent());
+
+  PreviewWindow& preview = program.Forms->previewWindow;
+  preview.show();
+  QVERIFY(asks());
+  QVERIFY(window.mapIsCurrent());
+  QVERIFY(program.Tables().SnapshotPalette == program.Tables().CurrentPalette);
+  QCOMPARE(program.Viewer.Opened.size(), std::size_t{2});
+  QVERIFY(!asks());  // the map is current now
+  preview.hide();
 }
 
 QTEST_MAIN(TestSettingsFiles)

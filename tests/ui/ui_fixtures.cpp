@@ -38,6 +38,13 @@ const TPrivateConfiguration privateConfiguration;
 
 }  // namespace
 
+void TRecordingViewer::Open(const std::string& path) {
+  if (!Failure.empty()) throw std::runtime_error(Failure);
+  Opened.push_back(path);
+  if (!NotOpened.isEmpty())
+    emit notOpened(QFileInfo(QString::fromStdString(path)).absoluteFilePath(), NotOpened);
+}
+
 TTestProgram::TTestProgram() : World(std::make_unique<TWorld>()) {
   AppSettings().clear();  // each program starts as on a first run
   Forms = std::make_unique<ui::Forms>(*World, Status, Viewer);

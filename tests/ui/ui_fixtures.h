@@ -15,21 +15,21 @@
 #include "render/viewer.h"
 #include "scratch_files.h"
 #include "session/world.h"
+#include "ui/desktop_viewer.h"
 #include "ui/forms.h"
 
 class QWidget;
 
 namespace orvane::ui::test {
 
-class TRecordingViewer : public TViewer {
+class TRecordingViewer : public PictureViewer {
  public:
-  void Open(const std::string& path) override {
-    if (!Failure.empty()) throw std::runtime_error(Failure);
-    Opened.push_back(path);
-  }
+  void Open(const std::string& path) override;
   std::vector<std::string> Opened;
   // When set, Open fails with this message instead of recording.
   std::string Failure;
+  // When set, Open records the picture and then says it could not be shown, for this reason.
+  QString NotOpened;
 };
 
 // The program's three forms, built the way the program builds them, over their own world.
