@@ -593,7 +593,10 @@ void TestSettingsFiles::exportAfterAChangeAsksWhichMap() {
   const QJsonObject sidecar =
       QJsonDocument::fromJson(ReadBytes(QDir(directory.Path()).filePath(sidecars.first())))
           .object();
-  QCOMPARE(sidecar.value(QStringLiteral("seed")).toInt(), exportedSeed);
+  const QJsonObject recipe = sidecar.value(QStringLiteral("remake")).toObject();
+  QCOMPARE(
+      recipe.value(QStringLiteral("settings")).toObject().value(QStringLiteral("Seed")).toInt(),
+      exportedSeed);
   QCOMPARE(window.mapIsCurrent(), exportedSeed == 60809);
   const QString said = program.Forms->previewWindow.actionLine().text();
   QVERIFY2(said.startsWith(QStringLiteral("Exported 2 files to ")), qPrintable(said));
