@@ -5,8 +5,12 @@
 //   BM_NewMap4097                 New Map of the default settings at 4097
 //   BM_Export/KIND                one export of that map: masks, normals, the heightmaps, the meshes
 //   BM_AllExports                 masks, normals, EXR heightmap and GLB mesh one after another
+//   BM_SimplifiedMesh/LAYER/E     the simplified mesh of the Final or the Rock heights within E
+//                                 thousandths of their height range (0: within 1 m), with its
+//                                 triangles and their share of the full grid's
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -16,6 +20,7 @@
 #include "export/mesh.h"
 #include "export/normals.h"
 #include "export/region.h"
+#include "export/simplify.h"
 #include "export/units.h"
 #include "generate/new_map.h"
 #include "model/tables.h"
@@ -108,5 +113,30 @@ void BM_AllExports(benchmark::State& state) {
     for (TKind kind : {Masks, Normals, Exr, Glb}) benchmark::DoNotOptimize(Export(kind));
 }
 BENCHMARK(BM_AllExports)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The simplified mesh of Final (0) or Rock (1) within range(1) thousandths of the layer's height
+// range, or within 1 m for 0.
+void BM_SimplifiedMesh(benchmark::State& state) {
+  const TMapLayer& layer = state.range(0) == 0 ? Made().Map->Final : Made().Map->Rock;
+  const auto [low, high] = std::minmax_element(layer.Heights(), layer.Heights() + layer.Cells());
+  const double maxError = state.range(1) == 0 ? 1 / DefaultUnits(Side).MetresPerUnit()
+                                              : (*high - *low) * state.range(1) / 1000.0;
+  state.SetLabel(state.range(0) == 0 ? "final" : "rock");
+  std::size_t triangles = 0;
+  for (auto _ : state)
+    triangles = SimplifyHeights(THeightGrid{layer.Heights(), Side}, WholeMap(*Made().Map),
+                                maxError, MeshBlockCells(Side, 1))
+                    .Triangles.size();
+  state.counters["triangles"] = static_cast<double>(triangles);
+  state.counters["grid%"] = 100.0 * triangles / SurfaceSize(Side, 1).Triangles;
+  state.counters["error_m"] = maxError * DefaultUnits(Side).MetresPerUnit();
+}
+BENCHMARK(BM_SimplifiedMesh)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace

@@ -57,6 +57,10 @@ void Check(const TExportRequest& request) {
   if (request.Sidecar && !request.Heightmap)
     throw std::invalid_argument("a sidecar needs a heightmap");
   if (request.MeshStep < 1) throw std::invalid_argument("the mesh step must be 1 or more");
+  if (request.MeshError && !(*request.MeshError > 0))
+    throw std::invalid_argument("the mesh error must be more than 0 m");
+  if (request.MeshError && request.MeshStep != 1)
+    throw std::invalid_argument("a simplified mesh takes no mesh step");
 }
 
 // The six masks of a piece, made in one pass, so their six files are open together.
@@ -78,6 +82,21 @@ void WriteMasks(const TMap& map, const TTables& tables, const TRegion& region,
 // The file a mesh's companion names: its texture for the material, its material for the OBJ.
 std::string Companion(const std::string& mesh, const char* extension) {
   return FileName(WithExtension(mesh, extension));
+}
+
+// The simplified mesh of a piece, written in the request's format.
+void WriteSimplifiedMesh(const TMap& map, const TTables& tables, const TExportRequest& request,
+                         const TExportFile& file, const TRegion& region, const TByteSink& sink) {
+  const TSimplifiedMesh mesh =
+      SimplifyMesh(map, tables.SnapshotSettings[RowWaterLevel].Value, request.Units,
+                   *request.MeshError, region, request.Tiles);
+  switch (request.MeshFormat) {
+    case TMeshFormat::Glb: WriteGlb(map, request.Units, mesh, sink); break;
+    case TMeshFormat::Obj:
+      WriteObj(map, request.Units, mesh, Companion(file.Path, ObjCompanions[1]), sink);
+      break;
+    case TMeshFormat::Stl: WriteStl(map, request.Units, mesh, sink); break;
+  }
 }
 
 void WriteMesh(const TMap& map, const TExportRequest& request, const TByteSink& sink) {
@@ -144,12 +163,20 @@ std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces
     }
   if (request.Normals) each(TExportKind::Normals, [&] { return *request.Normals; });
   if (request.Mesh) {
+    // A simplified mesh is cut into the pieces; the full grid is always whole.
+    const int meshPieces = request.MeshError ? static_cast<int>(pieces.size()) : 1;
     static constexpr TExportKind companionKinds[] = {TExportKind::MeshTexture,
                                                      TExportKind::MeshMaterial};
     const auto& companions = RowOf(MeshFormats, request.MeshFormat).Companions;
-    for (std::size_t i = 0; i < companions.size(); ++i)
-      files.push_back({WithExtension(*request.Mesh, companions[i]), companionKinds[i], 0, 0});
-    files.push_back({*request.Mesh, TExportKind::Mesh, 0, 0});
+    for (int piece = 0; piece < meshPieces; ++piece) {
+      const std::string mesh =
+          meshPieces == 1
+              ? *request.Mesh
+              : PiecePath(*request.Mesh, pieces[static_cast<std::size_t>(piece)].second);
+      for (std::size_t i = 0; i < companions.size(); ++i)
+        files.push_back({WithExtension(mesh, companions[i]), companionKinds[i], piece, 0});
+      files.push_back({mesh, TExportKind::Mesh, piece, 0});
+    }
   }
   if (request.RiversJson) files.push_back({*request.RiversJson, TExportKind::Rivers, 0, 0});
   return files;
@@ -199,15 +226,20 @@ std::size_t WriteExportFile(const TMap& map, const TTables& tables, const TMapOp
       });
       break;
     case TExportKind::MeshTexture:
-      write([&](const TByteSink& sink) { WriteColourPng(map, WholeMap(map), sink); });
-      break;
-    case TExportKind::MeshMaterial:
       write([&](const TByteSink& sink) {
-        WriteMtl(Companion(*request.Mesh, ObjCompanions[0]), sink);
+        WriteColourPng(map, request.MeshError ? region : WholeMap(map), sink);
       });
       break;
+    case TExportKind::MeshMaterial:
+      write([&](const TByteSink& sink) { WriteMtl(Companion(file.Path, ObjCompanions[0]), sink); });
+      break;
     case TExportKind::Mesh:
-      write([&](const TByteSink& sink) { WriteMesh(map, request, sink); });
+      write([&](const TByteSink& sink) {
+        if (request.MeshError)
+          WriteSimplifiedMesh(map, tables, request, file, region, sink);
+        else
+          WriteMesh(map, request, sink);
+      });
       break;
     case TExportKind::Rivers: {
       const std::string text = RiversJson(map, units);

@@ -35,6 +35,9 @@ struct TExportRequest {
       Mesh;  // its path; the format is MeshFormat (.obj: a .png and a .mtl beside it)
   TMeshFormat MeshFormat = TMeshFormat::Glb;
   int MeshStep = 1;
+  // Metres: a simplified mesh within this vertical error of every cell (export/simplify.h), cut
+  // into tiles like the pictures, with the water's surface in a .glb; none: the full grid.
+  std::optional<double> MeshError;
   std::optional<std::string> RiversJson;  // the rivers as GeoJSON lines (export/rivers_json.h)
   int Tiles = 1;  // heightmaps, masks and normal maps cut into Tiles x Tiles (1, 2, 4 or 8)
   TUnits Units;
@@ -77,7 +80,8 @@ std::vector<TTrace> TracesOf(const TMap& map);
 
 // Every file the request writes for a map of `side` cells that keeps `traces`, in the order they
 // are written. Throws std::invalid_argument for a request that cannot be met (a sidecar without a
-// heightmap, a tile count other than 1, 2, 4 or 8, a mesh step below 1).
+// heightmap, a tile count other than 1, 2, 4 or 8, a mesh step below 1, a mesh error of 0 m or
+// less or with a mesh step).
 std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces,
                                      const TExportRequest& request);
 std::vector<TExportFile> ExportFiles(const TMap& map, const TExportRequest& request);

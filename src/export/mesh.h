@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "export/region.h"
+#include "export/simplify.h"
 #include "export/units.h"
 #include "model/map_store.h"
 #include "system/sink.h"
@@ -34,6 +35,21 @@ TMeshSize SurfaceSize(int side, int step);
 // The closed solid of the .stl: the surface, four side walls and the base.
 TMeshSize SolidSize(int side, int step);
 
+// A simplified mesh of a region (export/simplify.h): the ground within the bound of its heights,
+// and the water's surface within the same bound of its level where the map has water in the
+// region. The water's level is the sea's, or a lake's or river's surface where that stands higher
+// (TMap::WaterSurface); it lies under the land away from the water.
+struct TSimplifiedMesh {
+  TRegion Region;
+  TTin Ground;
+  TTin Water;                              // no triangles: no water in the region
+  std::vector<std::uint16_t> WaterLevels;  // side x side, as the map's layers; empty without water
+};
+// The simplified mesh of `region` within `metres` (more than 0), on the lattice of
+// MeshBlockCells(side, tiles): tiles of one map simplified this way meet without cracks.
+TSimplifiedMesh SimplifyMesh(const TMap& map, int seaLevel, const TUnits& units, double metres,
+                             const TRegion& region, int tiles);
+
 // The texture of every mesh: the Final colours of the region's cells, one pixel a cell, as an 8-bit
 // RGB PNG: what the satellite picture shows inside its frame.
 void WriteColourPng(const TMap& map, const TRegion& region, const TByteSink& sink);
@@ -42,11 +58,18 @@ void WriteColourPng(const TMap& map, const TRegion& region, const TByteSink& sin
 // the colour texture as an embedded PNG. Texture coordinates put each vertex at the centre of its
 // cell's pixel.
 void WriteGlb(const TMap& map, const TUnits& units, int step, const TByteSink& sink);
+// The same for a simplified mesh, with the water's surface as a second node and mesh ("Water",
+// plain blue, no texture); the texture is the region's.
+void WriteGlb(const TMap& map, const TUnits& units, const TSimplifiedMesh& mesh,
+              const TByteSink& sink);
 
 // Wavefront OBJ with v, vt, vn and f lines that names its material library `mtlFile` and material
 // "terrain" (file names relative to the .obj).
 void WriteObj(const TMap& map, const TUnits& units, int step, const std::string& mtlFile,
               const TByteSink& sink);
+// The same for a simplified mesh's ground.
+void WriteObj(const TMap& map, const TUnits& units, const TSimplifiedMesh& mesh,
+              const std::string& mtlFile, const TByteSink& sink);
 // The material library: material "terrain", lit diffuse white under the texture `textureFile`.
 void WriteMtl(const std::string& textureFile, const TByteSink& sink);
 
@@ -54,5 +77,8 @@ void WriteMtl(const std::string& textureFile, const TByteSink& sink);
 // side walls and a flat base one cell size below the lowest surface point. The numbers are metres;
 // programs that take STL as millimetres (slicers) see the model at 1:1000.
 void WriteStl(const TMap& map, const TUnits& units, int step, const TByteSink& sink);
+// The same for a simplified mesh's ground, its walls standing on the region's edge.
+void WriteStl(const TMap& map, const TUnits& units, const TSimplifiedMesh& mesh,
+              const TByteSink& sink);
 
 }  // namespace orvane::exports
