@@ -238,8 +238,8 @@ namespace {
 // The command line as typed: each option of one value as its text, with whether it was given.
 struct TArguments {
   std::string Seed, Size, AerialSize, Erosion, Talus, Rivers, Lakes, RiversJson, Satellite, Aerial,
-      Heightmap, Dump, Masks, Normals, Convention, Mesh, MeshStep, CellSize, HeightScale, Tiles,
-      Settings, SaveSettings, Seeds, ContactSheet;
+      Heightmap, Dump, Masks, Normals, Convention, Mesh, MeshStep, MeshError, CellSize, HeightScale,
+      Tiles, Settings, SaveSettings, Seeds, ContactSheet;
   std::vector<std::string> Sets, Colours;
   bool Sidecar = false;
   std::vector<std::string> Given;  // the options given, by their long names
@@ -321,12 +321,16 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
          "write a mesh of the Final heights (.glb, .obj with .mtl and .png, .stl)");
   single("--mesh-step", a.MeshStep, "N",
          "sample every N-th cell for the mesh, and the last (default 1)");
+  single("--mesh-error", a.MeshError, "METRES",
+         "simplify the mesh: as few triangles as keep every cell within METRES of its height "
+         "(e.g. 0.5), cut into --tiles that meet without cracks, with the sea, lakes and rivers "
+         "as a Water mesh in a .glb; without it the mesh is the full grid");
   single("--cell-size", a.CellSize, "METRES", "metres from one cell to the next (default 1)");
   single("--height-scale", a.HeightScale, "METRES",
          "metres that height 65535 stands for (default: the aerial view's proportions, 128 m for"
          " 513 cells of 1 m)");
   single("--tiles", a.Tiles, "K",
-         "cut heightmaps, masks and normal maps into K x K tiles (2, 4 or 8)");
+         "cut heightmaps, masks, normal maps and a simplified mesh into K x K tiles (2, 4 or 8)");
   single("--settings", a.Settings, "FILE",
          "read a settings file (.orvane) first; --seed, --set, --colour, --size, --erosion, "
          "--talus, --rivers and --lakes change what it gives");
@@ -454,6 +458,7 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
     const std::string rule = "--mesh-step " + Quoted(a.MeshStep) + ": must be 1..4096";
     exports.MeshStep = WholeInRange(a.MeshStep, 1, 4096, rule, rule);
   }
+  if (a.Has("--mesh-error")) exports.MeshError = ParseMetres("--mesh-error", a.MeshError);
   if (a.Has("--tiles"))
     exports.Tiles = ParseOneOf(a.Tiles, 2, 8, exports::IsTileCount,
                                "--tiles " + Quoted(a.Tiles) + ": must be 2, 4 or 8");
@@ -470,8 +475,12 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
   RequireWith(a, "--sidecar", exports.Heightmap.has_value(), "--heightmap");
   RequireWith(a, "--normals-convention", exports.Normals.has_value(), "--normals");
   RequireWith(a, "--mesh-step", exports.Mesh.has_value(), "--mesh");
-  RequireWith(a, "--tiles", exports.Heightmap || exports.MasksPrefix || exports.Normals,
-              "--heightmap, --masks or --normals");
+  RequireWith(a, "--mesh-error", exports.Mesh.has_value(), "--mesh");
+  if (a.Has("--mesh-error") && a.Has("--mesh-step"))
+    throw TUsageError("--mesh-error: a simplified mesh takes no --mesh-step");
+  RequireWith(a, "--tiles",
+              exports.Heightmap || exports.MasksPrefix || exports.Normals || exports.MeshError,
+              "--heightmap, --masks, --normals or --mesh-error");
   if (a.Has("--save-settings")) {
     if (a.SaveSettings.empty()) throw TUsageError("--save-settings: the file name is empty");
     request.SaveSettings = a.SaveSettings;
