@@ -86,6 +86,7 @@ void EachRemembered(ExportChoices& c, TVisit&& visit) {
   visit("mesh", c.mesh);
   visit("meshFormat", c.meshFormat);
   visit("meshStep", c.meshStep);
+  visit("meshError", c.meshError);
   visit("tiles", c.tiles);
   visit("cellSize", c.cellSize);
   visit("heightScale", c.heightScale);
@@ -130,7 +131,10 @@ session::TRequest ExportChoices::exportRequest(int side) const {
     exports.Mesh = FilePath(base + QStringLiteral("-mesh") +
                             Extension(exports::RowOf(exports::MeshFormats, meshFormat).Extension));
     exports.MeshFormat = meshFormat;
-    exports.MeshStep = meshStep;
+    if (meshError > 0)
+      exports.MeshError = meshError;
+    else
+      exports.MeshStep = meshStep;
   }
   exports.Tiles = tiles;
   exports.Units = exports::TUnits{
@@ -176,6 +180,17 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   meshStep_->setPrefix(QStringLiteral("every "));
   meshStep_->setSuffix(QStringLiteral(" cells"));
   meshStep_->setSpecialValueText(QStringLiteral("every cell"));
+  meshError_ = new QDoubleSpinBox(this);
+  meshError_->setObjectName(QStringLiteral("meshErrorBox"));
+  meshError_->setRange(0, 1000);
+  meshError_->setDecimals(2);
+  meshError_->setSingleStep(0.1);
+  meshError_->setPrefix(QStringLiteral("simplified within "));
+  meshError_->setSuffix(QStringLiteral(" m"));
+  meshError_->setSpecialValueText(QStringLiteral("full grid"));
+  meshError_->setToolTip(
+      QStringLiteral("As few triangles as keep every cell within this height; tiles meet without "
+                     "cracks, and a .glb holds the sea, lakes and rivers as a Water mesh"));
 
   auto* what = new QGridLayout;
   what->addWidget(pictures_, 0, 0);
@@ -189,6 +204,7 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   what->addWidget(mesh_, 4, 0);
   what->addWidget(meshFormat_, 4, 1);
   what->addWidget(meshStep_, 4, 2);
+  what->addWidget(meshError_, 5, 1, 1, 2);
 
   tiles_ = Combo("tilesBox", this);
   for (int count : TileCounts)
@@ -207,7 +223,8 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   heightScale_->setSpecialValueText(QStringLiteral("as the aerial view (%1 m)")
                                         .arg(exports::DefaultHeightScale(side, 1), 0, 'f', 1));
   auto* units = new QFormLayout;
-  units->addRow(QStringLiteral("Cut heightmaps, masks and normals into &tiles:"), tiles_);
+  units->addRow(QStringLiteral("Cut heightmaps, masks, normals and a simplified mesh into &tiles:"),
+                tiles_);
   units->addRow(QStringLiteral("Cell size:"), cellSize_);
   units->addRow(QStringLiteral("Height 65535 stands for:"), heightScale_);
 
@@ -230,6 +247,7 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   connect(buttons, &QDialogButtonBox::rejected, this, &ExportDialog::reject);
   for (QCheckBox* box : {pictures_, heightmap_, normals_, mesh_, masks_})
     connect(box, &QCheckBox::toggled, this, &ExportDialog::updateEnabled);
+  connect(meshError_, &QDoubleSpinBox::valueChanged, this, &ExportDialog::updateEnabled);
 
   // The last choices, the name aside.
   // The last choices, the name aside; the widgets hold what was remembered to their ranges.
@@ -263,6 +281,7 @@ ExportChoices ExportDialog::choices() const {
   c.mesh = mesh_->isChecked();
   c.meshFormat = MeshKinds[std::max(0, meshFormat_->currentIndex())].Format;
   c.meshStep = meshStep_->value();
+  c.meshError = meshError_->value();
   c.tiles = TileCounts[std::max(0, tiles_->currentIndex())];
   c.cellSize = cellSize_->value();
   c.heightScale = heightScale_->value();
@@ -282,6 +301,7 @@ void ExportDialog::setChoices(const ExportChoices& c) {
   mesh_->setChecked(c.mesh);
   meshFormat_->setCurrentIndex(IndexOf(MeshKinds, c.meshFormat));
   meshStep_->setValue(c.meshStep);
+  meshError_->setValue(c.meshError);
   int tiles = 0;
   for (int i = 0; i < static_cast<int>(TileCounts.size()); ++i)
     if (TileCounts[i] == c.tiles) tiles = i;
@@ -338,8 +358,11 @@ void ExportDialog::updateEnabled() {
   sidecar_->setEnabled(heightmap_->isChecked());
   convention_->setEnabled(normals_->isChecked());
   meshFormat_->setEnabled(mesh_->isChecked());
-  meshStep_->setEnabled(mesh_->isChecked());
-  tiles_->setEnabled(heightmap_->isChecked() || masks_->isChecked() || normals_->isChecked());
+  const bool simplified = mesh_->isChecked() && meshError_->value() > 0;
+  meshStep_->setEnabled(mesh_->isChecked() && !simplified);
+  meshError_->setEnabled(mesh_->isChecked());
+  tiles_->setEnabled(heightmap_->isChecked() || masks_->isChecked() || normals_->isChecked() ||
+                     simplified);
 }
 
 }  // namespace orvane::ui

@@ -33,6 +33,7 @@ struct ExportChoices {
   bool mesh = false;
   exports::TMeshFormat meshFormat = exports::TMeshFormat::Glb;
   int meshStep = 1;
+  double meshError = 0;  // metres; 0: the full grid (at meshStep), more: a simplified mesh
   int tiles = 1;
   double cellSize = 1;
   double heightScale = 0;  // 0: the default for the map's side
@@ -76,6 +77,7 @@ class ExportDialog : public QDialog {
   QCheckBox* mesh_;              // meshCheck
   QComboBox* meshFormat_;        // meshFormatBox
   QSpinBox* meshStep_;           // meshStepBox
+  QDoubleSpinBox* meshError_;    // meshErrorBox
   QComboBox* tiles_;             // tilesBox
   QDoubleSpinBox* cellSize_;     // cellSizeBox
   QDoubleSpinBox* heightScale_;  // heightScaleBox

@@ -3,6 +3,7 @@
 // the pictures exported.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -141,6 +143,7 @@ class TestSettingsFiles : public QObject {
   void aDroppedFileIsOpened();
   void windowAndToolMakeTheSameMapFromAFile();
   void exportWritesEveryChosenFileThroughTheCore();
+  void exportWritesASimplifiedMeshInTiles();
   void theReplaceQuestionNamesThePlannedFilesThatExist();
   void cancelStopsTheExportLeavingOnlyWholeFiles();
   void exportWritesBothPicturesOfTheCurrentMap_data();
@@ -390,6 +393,32 @@ void TestSettingsFiles::exportWritesEveryChosenFileThroughTheCore() {
   QVERIFY(again.meshFormat == exports::TMeshFormat::Obj);
   QCOMPARE(again.meshStep, 8);
   QCOMPARE(again.tiles, 2);
+}
+
+void TestSettingsFiles::exportWritesASimplifiedMeshInTiles() {
+  TWorkingDirectory directory;
+  TTestProgram program;
+  program.Window().setMapOptions(TMapOptions{257, ErosionOff, TalusDefault});
+  program.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
+  ExportChoices choices;
+  choices.base = QDir(directory.Path()).filePath(QStringLiteral("isle"));
+  choices.pictures = false;
+  choices.mesh = true;
+  choices.meshError = 0.5;
+  choices.tiles = 2;
+  QVERIFY(ExportInDialog(
+      [&] { Action(program.Window(), QStringLiteral("exportAction"))->trigger(); }, choices));
+  QCOMPARE(QDir(directory.Path()).entryList(QDir::Files),
+           QStringList({"isle-mesh_x0_y0.glb", "isle-mesh_x0_y1.glb", "isle-mesh_x1_y0.glb",
+                        "isle-mesh_x1_y1.glb"}));
+  QVERIFY(ReadBytes(QDir(directory.Path()).filePath(QStringLiteral("isle-mesh_x1_y1.glb")))
+              .startsWith("glTF"));
+
+  // The next dialog offers the simplified mesh again, with no step to choose.
+  ExportDialog again(QStringLiteral("next"), 257);
+  QCOMPARE(again.choices().meshError, 0.5);
+  QVERIFY(!again.findChild<QSpinBox*>(QStringLiteral("meshStepBox"))->isEnabled());
+  QVERIFY(again.findChild<QComboBox*>(QStringLiteral("tilesBox"))->isEnabled());
 }
 
 void TestSettingsFiles::theReplaceQuestionNamesThePlannedFilesThatExist() {
