@@ -247,7 +247,8 @@ class TBlockMesher {
 
   // The cell inside triangle t, not on the block's border, farthest from the triangle's plane. The
   // plane's height at p is (w0 za + w1 zb + w2 zc) / area with w the corners' weights, whole
-  // numbers that change by a fixed step from one cell of a column to the next.
+  // numbers that change by a fixed step from one cell of a column to the next; each column is
+  // scanned over the cells where all three are 0 or more.
   void FindCandidate(int t) {
     const TPoint a = Corner(3 * t), b = Corner(3 * t + 1), c = Corner(3 * t + 2);
     const std::int64_t za = heights_[Index(corner_[Index(3 * t)])],
@@ -259,19 +260,31 @@ class TBlockMesher {
     const int y0 = std::max({std::min({a.Y, b.Y, c.Y}), low_.Y + 1});
     const int y1 = std::min({std::max({a.Y, b.Y, c.Y}), high_.Y - 1});
     const std::int64_t s0 = c.X - b.X, s1 = a.X - c.X, s2 = b.X - a.X;
+    const std::int64_t step = s0 * za + s1 * zb + s2 * zc;  // of the plane's numerator
     std::int64_t worst = -1;
     TPoint at{};
     for (int x = x0; x <= x1; ++x) {
       const TPoint p{x, y0};
-      std::int64_t w0 = Orient(b, c, p), w1 = Orient(c, a, p), w2 = Orient(a, b, p);
+      const std::int64_t w0 = Orient(b, c, p), w1 = Orient(c, a, p), w2 = Orient(a, b, p);
+      int first = y0, last = y1;
+      Narrow(w0, s0, y0, first, last);
+      Narrow(w1, s1, y0, first, last);
+      Narrow(w2, s2, y0, first, last);
       const std::uint16_t* column = grid_.Heights + Index(x) * Index(grid_.Side);
-      for (int y = y0; y <= y1; ++y, w0 += s0, w1 += s1, w2 += s2) {
-        if ((w0 | w1 | w2) < 0) continue;
-        const std::int64_t error = std::llabs(w0 * za + w1 * zb + w2 * zc - area * column[y]);
+      std::int64_t plane = w0 * za + w1 * zb + w2 * zc + step * (first - y0);
+      for (int y = first; y <= last; ++y, plane += step) {
+        const std::int64_t error = std::llabs(plane - area * column[y]);
         if (error > worst) worst = error, at = TPoint{x, y};
       }
     }
     candidate_[Index(t)] = TCandidate{at, worst < 0 ? -1.0 : double(worst) / double(area)};
+  }
+
+  // Narrows [first, last] to the cells y of a column where w + s (y - y0) is 0 or more.
+  static void Narrow(std::int64_t w, std::int64_t s, int y0, int& first, int& last) {
+    if (s > 0 && w < 0) first = std::max(first, y0 + static_cast<int>((-w + s - 1) / s));
+    if (s < 0) last = std::min(last, w < 0 ? y0 - 1 : y0 + static_cast<int>(w / -s));
+    if (s == 0 && w < 0) last = y0 - 1;
   }
 
   const THeightGrid& grid_;
