@@ -62,6 +62,14 @@ void SimplifyLine(const THeightGrid& grid, TPoint a, TPoint b, double maxError,
   }
 }
 
+// The lines of the lattice across [first, last]: both ends and every multiple of `cells` between.
+std::vector<int> LatticeLines(int first, int last, int cells) {
+  std::vector<int> lines{first};
+  for (int v = (first / cells + 1) * cells; v < last; v += cells) lines.push_back(v);
+  lines.push_back(last);
+  return lines;
+}
+
 // One block of the lattice: its border lines simplified on their own, then the cells inside added
 // one at a time, the farthest from the surface first, into a Delaunay triangulation kept as
 // triangles of three half-edges (half-edge e of triangle e / 3 runs from corner e to corner Next(e);
@@ -69,7 +77,18 @@ void SimplifyLine(const THeightGrid& grid, TPoint a, TPoint b, double maxError,
 class TBlockMesher {
  public:
   TBlockMesher(const THeightGrid& grid, TPoint low, TPoint high, double maxError)
-      : grid_(grid), low_(low), high_(high), maxError_(maxError) {}
+      : grid_(grid),
+        low_(low),
+        high_(high),
+        maxError_(maxError),
+        rows_(high.Y - low.Y + 1),
+        block_(Index(high.X - low.X + 1) * Index(rows_)) {
+    // The block's own copy of its heights, its columns one after another: the scans that find
+    // the candidates read it over and over, and it is far smaller than the map's columns.
+    for (int x = low.X; x <= high.X; ++x)
+      std::copy_n(grid.Heights + Index(x) * Index(grid.Side) + low.Y, rows_,
+                  block_.begin() + Index(x - low.X) * Index(rows_));
+  }
 
   void Run() {
     Start();
@@ -270,10 +289,10 @@ class TBlockMesher {
       Narrow(w0, s0, y0, first, last);
       Narrow(w1, s1, y0, first, last);
       Narrow(w2, s2, y0, first, last);
-      const std::uint16_t* column = grid_.Heights + Index(x) * Index(grid_.Side);
+      const std::uint16_t* column = block_.data() + Index(x - low_.X) * Index(rows_);
       std::int64_t plane = w0 * za + w1 * zb + w2 * zc + step * (first - y0);
       for (int y = first; y <= last; ++y, plane += step) {
-        const std::int64_t error = std::llabs(plane - area * column[y]);
+        const std::int64_t error = std::llabs(plane - area * column[y - low_.Y]);
         if (error > worst) worst = error, at = TPoint{x, y};
       }
     }
@@ -290,6 +309,8 @@ class TBlockMesher {
   const THeightGrid& grid_;
   TPoint low_, high_;
   double maxError_;
+  int rows_;
+  std::vector<std::uint16_t> block_;  // heights of the block's cells, column by column
   std::vector<TPoint> points_;
   std::vector<int> heights_;
   std::vector<int> corner_, twin_;
@@ -298,14 +319,6 @@ class TBlockMesher {
   std::vector<int> pending_;
   std::priority_queue<TQueued> queue_;
 };
-
-// The lines of the lattice across [first, last]: both ends and every multiple of `cells` between.
-std::vector<int> LatticeLines(int first, int last, int cells) {
-  std::vector<int> lines{first};
-  for (int v = (first / cells + 1) * cells; v < last; v += cells) lines.push_back(v);
-  lines.push_back(last);
-  return lines;
-}
 
 // One block's triangulation: its points (map cells) and triangles (numbers of its points, turned
 // as the mesh turns them: the block's turn the other way, its y running south).
