@@ -7,7 +7,7 @@
 //   BM_AllExports                 masks, normals, EXR heightmap and GLB mesh one after another
 //   BM_SimplifiedMesh/LAYER/E     the simplified mesh of the Final or the Rock heights within E
 //                                 thousandths of their height range (0: within 1 m), with its
-//                                 triangles and their share of the full grid's
+//                                 triangles and their share of the full grid's (CPU: all threads)
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -136,6 +136,7 @@ BENCHMARK(BM_SimplifiedMesh)
     ->Args({1, 1})
     ->Args({1, 0})
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(1);
 

@@ -55,8 +55,7 @@ TSimplifiedMesh SimplifyMesh(const TMap& map, int seaLevel, const TUnits& units,
   const double maxError = metres / units.MetresPerUnit();
   const int blockCells = MeshBlockCells(map.Side(), tiles);
   TSimplifiedMesh mesh{region, {}, {}, {}};
-  mesh.Ground =
-      SimplifyHeights(THeightGrid{map.Final.Heights(), map.Side()}, region, maxError, blockCells);
+  mesh.Ground = SimplifyHeights(MeshHeights(map), region, maxError, blockCells);
   if (HasWater(map, region)) {
     mesh.WaterLevels = WaterLevels(map, seaLevel);
     mesh.Water = SimplifyHeights(THeightGrid{mesh.WaterLevels.data(), map.Side()}, region, maxError,

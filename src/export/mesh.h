@@ -23,6 +23,11 @@
 
 namespace orvane::exports {
 
+// The heights every mesh is made of, the full grid's and the simplified alike: the Final layer's.
+inline THeightGrid MeshHeights(const TMap& map) {
+  return THeightGrid{map.Final.Heights(), map.Side()};
+}
+
 // The cells a mesh samples along one axis of a map of `side` cells: 0, step, 2 step, ..., side - 1.
 std::vector<int> MeshLines(int side, int step);
 

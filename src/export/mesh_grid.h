@@ -26,13 +26,14 @@ class TMeshGrid {
  public:
   TMeshGrid(const TMap& map, const TUnits& units, int step)
       : map_(map),
+        heights_(MeshHeights(map)),
         units_(units),
         lines_(MeshLines(map.Side(), step)),
         n_(static_cast<int>(lines_.size())) {}
 
   int N() const { return n_; }
   int Line(int i) const { return lines_[static_cast<std::size_t>(i)]; }
-  int HeightAt(int i, int j) const { return map_.Final.Height(Line(i), Line(j)); }
+  int HeightAt(int i, int j) const { return heights_.At(Line(i), Line(j)); }
   float Across(int i) const { return static_cast<float>(Line(i) * units_.CellSize); }
   float Metres(int i, int j) const { return units_.Metres(HeightAt(i, j)); }
 
@@ -69,6 +70,7 @@ class TMeshGrid {
 
  private:
   const TMap& map_;
+  THeightGrid heights_;
   const TUnits& units_;
   std::vector<int> lines_;
   int n_;
