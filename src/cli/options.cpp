@@ -355,9 +355,10 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
   single("--mesh-error", a.MeshError, "METRES",
-         "simplify the mesh: as few triangles as keep every cell within METRES of its height "
-         "(e.g. 0.5), cut into --tiles that meet without cracks, with the sea, lakes and rivers "
-         "as a Water mesh in a .glb; without it the mesh is the full grid");
+         "simplify the mesh (of --mesh or --engine blender): as few triangles as keep every "
+         "cell within METRES of its height (e.g. 0.5), cut into --tiles that meet without "
+         "cracks, with the sea, lakes and rivers as a Water mesh in a .glb; without it the mesh "
+         "is the full grid");
   single("--cell-size", a.CellSize, "METRES", "metres from one cell to the next (default 1)");
   single("--height-scale", a.HeightScale, "METRES",
          "metres that height 65535 stands for (default: the aerial view's proportions, 128 m for"

@@ -58,7 +58,8 @@ struct TExportRequest {
   std::optional<std::string> Trees;                  // the trees listed (export/trees.h)
   TTreeListFormat TreesFormat = TTreeListFormat::Csv;
   int TreeDensity = TreeDensityAll;  // the share of trees listed, 1..100 %
-  int Tiles = 1;  // heightmaps, masks, normal maps and albedos cut into Tiles x Tiles (1, 2, 4, 8)
+  // Heightmaps, masks, normal maps, albedos and a simplified mesh cut into Tiles x Tiles (1, 2, 4, 8).
+  int Tiles = 1;
   // The side of heightmaps, masks, normal maps and albedos (export/resample.h); none: the map's.
   std::optional<int> ExportSize;
   // Splat maps PREFIX-splat0.png, PREFIX-splat1.png (pairs) or PREFIX-splat.png, (side - 1) a

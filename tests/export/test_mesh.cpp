@@ -432,9 +432,9 @@ TEST(SimplifiedGlb, TilesMeetWithoutCracks) {
 // Through the export set: a tile of a simplified .glb holds the request's heights (the bare ground
 // by default, where the trees stand too) and the albedo of its own region as its texture.
 TEST(SimplifiedGlb, HoldsTheRequestsHeightsAndItsTilesAlbedo) {
-  const testing::TMadeMap made = testing::MakeMap(129, 3);
+  const testing::TMadeMap made = testing::MakeMap(257, 3);
   const TMap& map = *made.Map;
-  const TTile tile = Tiles(129, 2)[3];
+  const TTile tile = Tiles(257, 2)[3];
   for (const THeightLayer layer : {THeightLayer::Ground, THeightLayer::Final}) {
     SCOPED_TRACE(layer == THeightLayer::Ground ? "ground" : "final");
     orvane::testing::TScratchDir dir;
@@ -462,7 +462,7 @@ TEST(SimplifiedGlb, HoldsTheRequestsHeightsAndItsTilesAlbedo) {
     const auto at = glb.Bin.begin() + image["byteOffset"].get<std::ptrdiff_t>();
     EXPECT_TRUE(
         std::vector<unsigned char>(at, at + image["byteLength"].get<std::ptrdiff_t>()) ==
-        Bytes([&](const TByteSink& s) { WriteAlbedoPng(source.Albedo(), 129, tile.Region, s); }));
+        Bytes([&](const TByteSink& s) { WriteAlbedoPng(source.Albedo(), 257, tile.Region, s); }));
   }
   // The two layers differ in the tile, so the heights above tell them apart.
   const THeightField ground(map, THeightLayer::Ground), final(map, THeightLayer::Final);
