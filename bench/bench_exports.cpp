@@ -5,8 +5,12 @@
 //   BM_NewMap4097                 New Map of the default settings at 4097
 //   BM_Export/KIND                one export of that map: masks, normals, the heightmaps, the meshes
 //   BM_AllExports                 masks, normals, EXR heightmap and GLB mesh one after another
+//   BM_SimplifiedMesh/LAYER/E     the simplified mesh of Final or the bare ground within E
+//                                 thousandths of their height range (0: within 1 m), with its
+//                                 triangles and their share of the full grid's (CPU: all threads)
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
@@ -18,6 +22,7 @@
 #include "export/mesh.h"
 #include "export/normals.h"
 #include "export/region.h"
+#include "export/simplify.h"
 #include "export/units.h"
 #include "export/unlit.h"
 #include "generate/new_map.h"
@@ -119,5 +124,32 @@ void BM_AllExports(benchmark::State& state) {
     for (TKind kind : {Masks, Normals, Exr, Glb}) benchmark::DoNotOptimize(Export(kind));
 }
 BENCHMARK(BM_AllExports)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The simplified mesh of Final (0) or the bare ground (1) within range(1) thousandths of the
+// heights' range, or within 1 m for 0.
+void BM_SimplifiedMesh(benchmark::State& state) {
+  const THeightField heights(*Made().Map,
+                             state.range(0) == 0 ? THeightLayer::Final : THeightLayer::Ground);
+  const auto [low, high] =
+      std::minmax_element(heights.Column(0), heights.Column(0) + std::size_t(Side) * Side);
+  const double maxError = state.range(1) == 0 ? 1 / DefaultUnits(Side).MetresPerUnit()
+                                              : (*high - *low) * state.range(1) / 1000.0;
+  state.SetLabel(state.range(0) == 0 ? "final" : "ground");
+  std::size_t triangles = 0;
+  for (auto _ : state)
+    triangles = SimplifyHeights(heights, WholeMap(*Made().Map), maxError, MeshBlockCells(Side, 1))
+                    .Triangles.size();
+  state.counters["triangles"] = static_cast<double>(triangles);
+  state.counters["grid%"] = 100.0 * triangles / SurfaceSize(Side, 1).Triangles;
+  state.counters["error_m"] = maxError * DefaultUnits(Side).MetresPerUnit();
+}
+BENCHMARK(BM_SimplifiedMesh)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace

@@ -259,9 +259,9 @@ namespace {
 // The command line as typed: each option of one value as its text, with whether it was given.
 struct TArguments {
   std::string Seed, Size, AerialSize, Erosion, Talus, Rivers, Lakes, Edges, RiversJson, Satellite,
-      Aerial, Heightmap, Dump, Masks, Normals, Convention, Mesh, MeshStep, CellSize, HeightScale,
-      Tiles, Settings, Preset, SaveSettings, Seeds, ContactSheet, Heights, Albedo, Trees,
-      TreeDensity, ExportSize;
+      Aerial, Heightmap, Dump, Masks, Normals, Convention, Mesh, MeshStep, MeshError, CellSize,
+      HeightScale, Tiles, Settings, Preset, SaveSettings, Seeds, ContactSheet, Heights, Albedo,
+      Trees, TreeDensity, ExportSize;
   std::vector<std::string> Sets, Colours, Engine;
   bool Sidecar = false;
   bool AlbedoTrees = false;
@@ -372,12 +372,18 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
       ->type_size(2)
       ->expected(1)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  single("--mesh-error", a.MeshError, "METRES",
+         "simplify the mesh (of --mesh or --engine blender): as few triangles as keep every "
+         "cell within METRES of its height (e.g. 0.5), cut into --tiles that meet without "
+         "cracks, with the sea, lakes and rivers as a Water mesh in a .glb; without it the mesh "
+         "is the full grid");
   single("--cell-size", a.CellSize, "METRES", "metres from one cell to the next (default 1)");
   single("--height-scale", a.HeightScale, "METRES",
          "metres that height 65535 stands for (default: the aerial view's proportions, 128 m for"
          " 513 cells of 1 m)");
   single("--tiles", a.Tiles, "K",
-         "cut heightmaps, masks, normal maps and albedos into K x K tiles (2, 4 or 8)");
+         "cut heightmaps, masks, normal maps, albedos and a simplified mesh into K x K tiles (2, 4 "
+         "or 8)");
   single(
       "--settings", a.Settings, "FILE",
       "read a settings file (.orvane), or a heightmap's sidecar (.json), first; --seed, --set, "
@@ -556,12 +562,13 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
     const std::string rule = "--mesh-step " + Quoted(a.MeshStep) + ": must be 1..4096";
     exports.MeshStep = WholeInRange(a.MeshStep, 1, 4096, rule, rule);
   }
-  if (exports.Mesh && exports.MeshFormat == exports::TMeshFormat::Glb &&
+  if (a.Has("--mesh-error")) exports.MeshError = ParseMetres("--mesh-error", a.MeshError);
+  if (exports.Mesh && !exports.MeshError && exports.MeshFormat == exports::TMeshFormat::Glb &&
       !exports::GlbFits(request.NewMap->Side, exports.MeshStep))
     throw TUsageError("--mesh " + Quoted(*exports.Mesh) + ": a .glb of a " +
                       std::to_string(request.NewMap->Side) + " map at mesh step " +
                       std::to_string(exports.MeshStep) +
-                      " passes the format's 4 GB; take --mesh-step 2 or more");
+                      " passes the format's 4 GB; take --mesh-step 2 or more, or --mesh-error");
   if (a.Has("--tiles"))
     exports.Tiles = ParseOneOf(a.Tiles, 2, 8, exports::IsTileCount,
                                "--tiles " + Quoted(a.Tiles) + ": must be 2, 4 or 8");
@@ -593,9 +600,13 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
   RequireWith(a, "--mesh-step", exports.Mesh.has_value(), "--mesh");
   RequireWith(a, "--tree-density", exports.Trees.has_value(), "--trees");
   RequireWith(a, "--albedo-trees", exports.Albedo || exports.Mesh, "--albedo or --mesh");
+  RequireWith(a, "--mesh-error", exports.Mesh.has_value(), "--mesh or --engine blender");
+  if (a.Has("--mesh-error") && a.Has("--mesh-step"))
+    throw TUsageError("--mesh-error: a simplified mesh takes no --mesh-step");
   RequireWith(a, "--tiles",
-              exports.Heightmap || exports.MasksPrefix || exports.Normals || exports.Albedo,
-              "--heightmap, --masks, --normals or --albedo");
+              exports.Heightmap || exports.MasksPrefix || exports.Normals || exports.Albedo ||
+                  exports.MeshError,
+              "--heightmap, --masks, --normals, --albedo or --mesh-error");
   if (a.Has("--save-settings")) {
     if (a.SaveSettings.empty()) throw TUsageError("--save-settings: the file name is empty");
     request.SaveSettings = a.SaveSettings;

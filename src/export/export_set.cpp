@@ -68,6 +68,10 @@ void Check(const TExportRequest& request) {
     if ((*size - 1) % request.Tiles != 0)
       throw std::invalid_argument("the tiles must divide the export size less one");
   }
+  if (request.MeshError && !(*request.MeshError > 0))
+    throw std::invalid_argument("the mesh error must be more than 0 m");
+  if (request.MeshError && request.MeshStep != 1)
+    throw std::invalid_argument("a simplified mesh takes no mesh step");
 }
 
 // The six masks of a piece, made in one pass, so their six files are open together.
@@ -118,27 +122,52 @@ std::string EnginePrefix(const std::string& notes) {
   return name;
 }
 
-// The mesh's texture: the albedo at the map's own side, one pixel a cell.
-void WriteMeshTexture(TExportSource& source, const TByteSink& sink) {
-  WriteAlbedoPng(source.Albedo(), source.Map().Side(), WholeMap(source.Map()), sink);
+// The region of the map a mesh file covers: its tile of a simplified mesh (at the map's own side,
+// whatever the export size), else the whole map.
+TRegion MeshRegion(TExportSource& source, const TExportFile& file) {
+  const TExportRequest& request = source.Request();
+  if (!request.MeshError) return WholeMap(source.Map());
+  return Pieces(source.Map().Side(), request.Tiles)[static_cast<std::size_t>(file.Piece)].first;
 }
 
-void WriteMesh(TExportSource& source, const TByteSink& sink) {
+// A mesh's texture: the albedo of its region at the map's own side, one pixel a cell.
+void WriteMeshTexture(TExportSource& source, const TRegion& region, const TByteSink& sink) {
+  WriteAlbedoPng(source.Albedo(), source.Map().Side(), region, sink);
+}
+
+// The mesh of `region` in the request's format: `shape` is the full grid's step or a simplified
+// mesh, which every writer takes in the same place.
+template <typename TShape>
+void WriteMeshAs(TExportSource& source, const TExportFile& file, const TRegion& region,
+                 const TShape& shape, const TByteSink& sink) {
   const TExportRequest& request = source.Request();
   const THeightField& heights = source.Heights();
   switch (request.MeshFormat) {
     case TMeshFormat::Glb: {
       TMemorySink texture;
-      WriteMeshTexture(source, texture.Sink());
-      WriteGlb(heights, texture.Bytes, request.Units, request.MeshStep, sink);
+      WriteMeshTexture(source, region, texture.Sink());
+      WriteGlb(heights, texture.Bytes, request.Units, shape, sink);
       break;
     }
     case TMeshFormat::Obj:
-      WriteObj(heights, request.Units, request.MeshStep, Companion(*request.Mesh, ObjCompanions[1]),
-               sink);
+      WriteObj(heights, request.Units, shape, Companion(file.Path, ObjCompanions[1]), sink);
       break;
-    case TMeshFormat::Stl: WriteStl(heights, request.Units, request.MeshStep, sink); break;
+    case TMeshFormat::Stl: WriteStl(heights, request.Units, shape, sink); break;
   }
+}
+
+// The full grid, or the simplified mesh of the file's piece.
+void WriteMesh(TExportSource& source, const TExportFile& file, const TByteSink& sink) {
+  const TExportRequest& request = source.Request();
+  const TRegion region = MeshRegion(source, file);
+  if (!request.MeshError) {
+    WriteMeshAs(source, file, region, request.MeshStep, sink);
+    return;
+  }
+  const TSimplifiedMesh mesh = SimplifyMesh(
+      source.Map(), source.Heights(), source.Tables().SnapshotSettings[RowWaterLevel].Value,
+      request.Units, *request.MeshError, region, request.Tiles);
+  WriteMeshAs(source, file, region, mesh, sink);
 }
 
 }  // namespace
@@ -165,7 +194,9 @@ std::vector<TTrace> TracesOf(const TMap& map) {
 }
 
 void CheckMeshFits(int side, const TExportRequest& request) {
-  if (request.Mesh && request.MeshFormat == TMeshFormat::Glb && !GlbFits(side, request.MeshStep))
+  // A simplified mesh's size is known only once it is made; its writer refuses one too large.
+  if (request.Mesh && !request.MeshError && request.MeshFormat == TMeshFormat::Glb &&
+      !GlbFits(side, request.MeshStep))
     throw std::invalid_argument("a .glb of a " + std::to_string(side) + " map at mesh step " +
                                 std::to_string(request.MeshStep) +
                                 " passes the format's 4 GB; take a larger mesh step");
@@ -214,12 +245,20 @@ std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces
            TExportKind::Splat, 0, i});
   }
   if (request.Mesh) {
+    // A simplified mesh is cut into the pieces; the full grid is always whole.
+    const int meshPieces = request.MeshError ? static_cast<int>(pieces.size()) : 1;
     static constexpr TExportKind companionKinds[] = {TExportKind::MeshTexture,
                                                      TExportKind::MeshMaterial};
     const auto& companions = RowOf(MeshFormats, request.MeshFormat).Companions;
-    for (std::size_t i = 0; i < companions.size(); ++i)
-      files.push_back({WithExtension(*request.Mesh, companions[i]), companionKinds[i], 0, 0});
-    files.push_back({*request.Mesh, TExportKind::Mesh, 0, 0});
+    for (int piece = 0; piece < meshPieces; ++piece) {
+      const std::string mesh =
+          meshPieces == 1
+              ? *request.Mesh
+              : PiecePath(*request.Mesh, pieces[static_cast<std::size_t>(piece)].second);
+      for (std::size_t i = 0; i < companions.size(); ++i)
+        files.push_back({WithExtension(mesh, companions[i]), companionKinds[i], piece, 0});
+      files.push_back({mesh, TExportKind::Mesh, piece, 0});
+    }
   }
   if (request.RiversJson) files.push_back({*request.RiversJson, TExportKind::Rivers, 0, 0});
   if (request.Trees) files.push_back({*request.Trees, TExportKind::Trees, 0, 0});
@@ -355,14 +394,15 @@ std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> 
       });
       break;
     case TExportKind::MeshTexture:
-      write([&](const TByteSink& sink) { WriteMeshTexture(source, sink); });
+      write(
+          [&](const TByteSink& sink) { WriteMeshTexture(source, MeshRegion(source, file), sink); });
       break;
     case TExportKind::MeshMaterial:
-      write([&](const TByteSink& sink) {
-        WriteMtl(Companion(*request.Mesh, ObjCompanions[0]), sink);
-      });
+      write([&](const TByteSink& sink) { WriteMtl(Companion(file.Path, ObjCompanions[0]), sink); });
       break;
-    case TExportKind::Mesh: write([&](const TByteSink& sink) { WriteMesh(source, sink); }); break;
+    case TExportKind::Mesh:
+      write([&](const TByteSink& sink) { WriteMesh(source, file, sink); });
+      break;
     case TExportKind::Rivers: {
       const std::string text = RiversJson(map, request.Units);
       WriteWholeFile(file.Path, text.data(), text.size());

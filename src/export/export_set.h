@@ -49,13 +49,17 @@ struct TExportRequest {
       Mesh;  // its path; the format is MeshFormat (.obj: a .png and a .mtl beside it)
   TMeshFormat MeshFormat = TMeshFormat::Glb;
   int MeshStep = 1;
+  // Metres: a simplified mesh within this vertical error of every cell (export/simplify.h), cut
+  // into tiles like the pictures, with the water's surface in a .glb; none: the full grid.
+  std::optional<double> MeshError;
   std::optional<std::string> RiversJson;  // the rivers as GeoJSON lines (export/rivers_json.h)
   std::optional<std::string> Albedo;      // a .png of the unlit colours (export/unlit.h)
   TTreeColours AlbedoTrees = TTreeColours::Without;  // of the albedo and the mesh's texture
   std::optional<std::string> Trees;                  // the trees listed (export/trees.h)
   TTreeListFormat TreesFormat = TTreeListFormat::Csv;
   int TreeDensity = TreeDensityAll;  // the share of trees listed, 1..100 %
-  int Tiles = 1;  // heightmaps, masks, normal maps and albedos cut into Tiles x Tiles (1, 2, 4, 8)
+  // Heightmaps, masks, normal maps, albedos and a simplified mesh cut into Tiles x Tiles (1, 2, 4, 8).
+  int Tiles = 1;
   // The side of heightmaps, masks, normal maps and albedos (export/resample.h); none: the map's.
   std::optional<int> ExportSize;
   // Splat maps PREFIX-splat0.png, PREFIX-splat1.png (pairs) or PREFIX-splat.png, (side - 1) a
@@ -112,8 +116,9 @@ std::vector<TTrace> TracesOf(const TMap& map);
 
 // Every file the request writes for a map of `side` cells that keeps `traces`, in the order they
 // are written. Throws std::invalid_argument for a request that cannot be met (a sidecar without a
-// heightmap, a tile count other than 1, 2, 4 or 8, a mesh step below 1, a tree density outside
-// 1..100, an export size outside 33..8193 or one that the tiles do not divide).
+// heightmap, a tile count other than 1, 2, 4 or 8, a mesh step below 1, a mesh error of 0 m or
+// less or with a mesh step, a tree density outside 1..100, an export size outside 33..8193 or one
+// that the tiles do not divide).
 std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces,
                                      const TExportRequest& request);
 std::vector<TExportFile> ExportFiles(const TMap& map, const TExportRequest& request);

@@ -1,5 +1,7 @@
 // glTF binary (.glb): a JSON chunk naming every length, then the vertices, normals, texture
-// coordinates, triangles and the colour texture as one buffer.
+// coordinates, triangles and the texture (the albedo) as one buffer.
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <limits>
@@ -7,6 +9,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "export/mesh.h"
 #include "export/mesh_grid.h"
@@ -19,71 +22,90 @@ using namespace mesh_detail;
 
 namespace {
 
-// Where each part of the binary chunk lies: positions, normals, texture coordinates, indices and
-// the texture, one after another.
-struct TGlbLayout {
-  std::uint64_t Vertices, Indices, TextureBytes, BinLength;
-  std::uint64_t NormalsAt() const { return Vertices * 12; }
+// One mesh of the file and where its data lies in the binary chunk: positions, normals, texture
+// coordinates (when textured) and indices, one after another from At.
+struct TGlbPart {
+  const char* Name;
+  std::uint64_t Vertices, Indices;
+  bool Textured;
+  std::array<float, 3> Min, Max;  // the positions' bounds
+  std::uint64_t At = 0;
+
+  std::uint64_t NormalsAt() const { return At + Vertices * 12; }
   std::uint64_t UvsAt() const { return NormalsAt() + Vertices * 12; }
-  std::uint64_t IndicesAt() const { return UvsAt() + Vertices * 8; }
-  std::uint64_t ImageAt() const { return IndicesAt() + Indices * 4; }
+  std::uint64_t IndicesAt() const { return UvsAt() + (Textured ? Vertices * 8 : 0); }
+  std::uint64_t End() const { return IndicesAt() + Indices * 4; }
 };
 
-// The JSON chunk: one textured mesh whose accessors name the binary chunk's parts, `across`
-// metres wide, its heights from `low` to `high`.
-std::string GltfDocument(const TGlbLayout& layout, float across, float low, float high) {
-  const std::uint64_t vertices = layout.Vertices, indices = layout.Indices;
-  const std::uint64_t positionsAt = 0, normalsAt = layout.NormalsAt(), uvsAt = layout.UvsAt(),
-                      indicesAt = layout.IndicesAt(), imageAt = layout.ImageAt(),
-                      binLength = layout.BinLength;
-  const auto textureBytes = layout.TextureBytes;
+// The JSON chunk: a node and a mesh for each part, the first textured with the texture
+// that follows the parts' data (`textureBytes` long), the others (water) plain blue.
+std::string GltfDocument(const std::vector<TGlbPart>& parts, std::uint64_t textureBytes,
+                         std::uint64_t binLength) {
   using nlohmann::json;
   constexpr int ArrayBuffer = 34962, ElementArrayBuffer = 34963, Float = 5126, UnsignedInt = 5125;
-  auto view = [](std::uint64_t offset, std::uint64_t length, int target) {
+  json nodes = json::array(), meshes = json::array(), views = json::array(),
+       accessors = json::array(), sceneNodes = json::array();
+  auto view = [&](std::uint64_t offset, std::uint64_t length, int target) {
     json v = {{"buffer", 0}, {"byteOffset", offset}, {"byteLength", length}};
     if (target != 0) v["target"] = target;
-    return v;
+    views.push_back(v);
+    return static_cast<int>(views.size()) - 1;
   };
+  auto accessor = [&](int bufferView, int type, std::uint64_t count, const char* shape) {
+    accessors.push_back(
+        {{"bufferView", bufferView}, {"componentType", type}, {"count", count}, {"type", shape}});
+    return static_cast<int>(accessors.size()) - 1;
+  };
+  for (const TGlbPart& part : parts) {
+    const int position =
+        accessor(view(part.At, part.Vertices * 12, ArrayBuffer), Float, part.Vertices, "VEC3");
+    accessors[static_cast<std::size_t>(position)]["min"] = part.Min;
+    accessors[static_cast<std::size_t>(position)]["max"] = part.Max;
+    json attributes = {{"POSITION", position},
+                       {"NORMAL", accessor(view(part.NormalsAt(), part.Vertices * 12, ArrayBuffer),
+                                           Float, part.Vertices, "VEC3")}};
+    if (part.Textured)
+      attributes["TEXCOORD_0"] = accessor(view(part.UvsAt(), part.Vertices * 8, ArrayBuffer), Float,
+                                          part.Vertices, "VEC2");
+    const int indices = accessor(view(part.IndicesAt(), part.Indices * 4, ElementArrayBuffer),
+                                 UnsignedInt, part.Indices, "SCALAR");
+    sceneNodes.push_back(nodes.size());
+    nodes.push_back({{"mesh", meshes.size()}, {"name", part.Name}});
+    meshes.push_back({{"name", part.Name},
+                      {"primitives",
+                       {{{"attributes", attributes},
+                         {"indices", indices},
+                         {"material", part.Textured ? 0 : 1},
+                         {"mode", 4}}}}});
+  }
+  json materials = {{{"name", "Terrain"},
+                     {"pbrMetallicRoughness",
+                      {{"baseColorTexture", {{"index", 0}}},
+                       {"metallicFactor", 0.0},
+                       {"roughnessFactor", 1.0}}}}};
+  if (parts.size() > 1)
+    materials.push_back({{"name", "Water"},
+                         {"alphaMode", "BLEND"},
+                         {"doubleSided", true},
+                         {"pbrMetallicRoughness",
+                          {{"baseColorFactor", {0.1, 0.3, 0.5, 0.7}},
+                           {"metallicFactor", 0.0},
+                           {"roughnessFactor", 0.1}}}});
+  const int image = view(parts.back().End(), textureBytes, 0);
   const json gltf = {
       {"asset", {{"version", "2.0"}, {"generator", "Orvane 2"}}},
       {"scene", 0},
-      {"scenes", {{{"nodes", {0}}}}},
-      {"nodes", {{{"mesh", 0}, {"name", "Terrain"}}}},
-      {"meshes",
-       {{{"name", "Terrain"},
-         {"primitives",
-          {{{"attributes", {{"POSITION", 0}, {"NORMAL", 1}, {"TEXCOORD_0", 2}}},
-            {"indices", 3},
-            {"material", 0},
-            {"mode", 4}}}}}}},
-      {"materials",
-       {{{"name", "Terrain"},
-         {"pbrMetallicRoughness",
-          {{"baseColorTexture", {{"index", 0}}},
-           {"metallicFactor", 0.0},
-           {"roughnessFactor", 1.0}}}}}},
+      {"scenes", {{{"nodes", sceneNodes}}}},
+      {"nodes", nodes},
+      {"meshes", meshes},
+      {"materials", materials},
       {"textures", {{{"sampler", 0}, {"source", 0}}}},
       {"samplers",
        {{{"magFilter", 9729}, {"minFilter", 9987}, {"wrapS", 33071}, {"wrapT", 33071}}}},
-      {"images", {{{"bufferView", 4}, {"mimeType", "image/png"}}}},
+      {"images", {{{"bufferView", image}, {"mimeType", "image/png"}}}},
       {"buffers", {{{"byteLength", binLength}}}},
-      {"bufferViews",
-       {view(positionsAt, vertices * 12, ArrayBuffer), view(normalsAt, vertices * 12, ArrayBuffer),
-        view(uvsAt, vertices * 8, ArrayBuffer), view(indicesAt, indices * 4, ElementArrayBuffer),
-        view(imageAt, textureBytes, 0)}},
-      {"accessors",
-       {{{"bufferView", 0},
-         {"componentType", Float},
-         {"count", vertices},
-         {"type", "VEC3"},
-         {"min", {0.0f, low, 0.0f}},
-         {"max", {across, high, across}}},
-        {{"bufferView", 1}, {"componentType", Float}, {"count", vertices}, {"type", "VEC3"}},
-        {{"bufferView", 2}, {"componentType", Float}, {"count", vertices}, {"type", "VEC2"}},
-        {{"bufferView", 3},
-         {"componentType", UnsignedInt},
-         {"count", indices},
-         {"type", "SCALAR"}}}},
+      {"bufferViews", views},
+      {"accessors", accessors},
   };
   return gltf.dump();
 }
@@ -120,26 +142,52 @@ void WriteVertexData(TSinkBuffer& out, const TMeshGrid& grid) {
   });
 }
 
-}  // namespace
+// The same for a simplified mesh: texture coordinates only for the textured ground.
+void WriteVertexData(TSinkBuffer& out, const TTinView& tin, bool textured) {
+  for (std::uint64_t k = 0; k < tin.Vertices(); ++k) Put(out, tin.Position(k));
+  for (std::uint64_t k = 0; k < tin.Vertices(); ++k) Put(out, tin.Normal(k));
+  if (textured)
+    for (std::uint64_t k = 0; k < tin.Vertices(); ++k) {
+      Put(out, tin.U(k));
+      Put(out, tin.V(k));
+    }
+  for (std::uint64_t t = 0; t < tin.Triangles(); ++t) Put(out, tin.Triangle(t));
+}
 
-void WriteGlb(const THeightField& heights, std::span<const unsigned char> texture,
-              const TUnits& units, int step, const TByteSink& sink) {
-  const TMeshGrid grid(heights, units, step);
-  const int n = grid.N();
-  const std::uint64_t vertices = std::uint64_t(n) * n;
-  const std::uint64_t indices = 3 * SurfaceSize(heights.Side(), step).Triangles;
+// A simplified mesh's part, with the bounds of its positions.
+TGlbPart TinPart(const char* name, const TTinView& tin, bool textured) {
+  TGlbPart part{name, tin.Vertices(), 3 * tin.Triangles(), textured, {}, {}};
+  part.Min = part.Max =
+      tin.Vertices() == 0
+          ? std::array<float, 3>{}
+          : std::array<float, 3>{tin.Position(0).X, tin.Position(0).Y, tin.Position(0).Z};
+  for (std::uint64_t k = 0; k < tin.Vertices(); ++k) {
+    const TVec3 p = tin.Position(k);
+    const float xyz[3] = {p.X, p.Y, p.Z};
+    for (int axis = 0; axis < 3; ++axis) {
+      part.Min[axis] = std::min(part.Min[axis], xyz[axis]);
+      part.Max[axis] = std::max(part.Max[axis], xyz[axis]);
+    }
+  }
+  return part;
+}
 
-  // The JSON chunk comes first and names every length; the vertex data follows as it is computed.
+// The whole file: the header, the JSON chunk naming every length, then the binary chunk, whose
+// parts write(out) writes in order, followed by the texture.
+template <typename TWriteParts>
+void WriteGlbFile(std::vector<TGlbPart> parts, std::span<const unsigned char> texture,
+                  const TByteSink& sink, TWriteParts writeParts) {
+  for (std::size_t i = 1; i < parts.size(); ++i) parts[i].At = parts[i - 1].End();
   auto pad4 = [](std::uint64_t size) { return (size + 3) / 4 * 4; };
-  TGlbLayout layout{vertices, indices, texture.size(), 0};
-  layout.BinLength = pad4(layout.ImageAt() + texture.size());
-  const std::uint64_t binLength = layout.BinLength;
-  const auto [low, high] = grid.MetresRange();
-  std::string text = GltfDocument(layout, grid.Across(n - 1), low, high);
+  const std::uint64_t imageAt = parts.back().End();
+  const std::uint64_t binLength = pad4(imageAt + texture.size());
+  std::string text = GltfDocument(parts, texture.size(), binLength);
   text.resize(pad4(text.size()), ' ');
   const std::uint64_t total = 12 + 8 + text.size() + 8 + binLength;
-  if (total > std::numeric_limits<std::uint32_t>::max() ||
-      vertices > std::numeric_limits<std::uint32_t>::max())
+  bool tooMany = false;
+  for (const TGlbPart& part : parts)
+    tooMany = tooMany || part.Vertices > std::numeric_limits<std::uint32_t>::max();
+  if (total > std::numeric_limits<std::uint32_t>::max() || tooMany)
     throw std::runtime_error("The mesh is too large for a .glb file; use a larger mesh step");
 
   TSinkBuffer out(sink);
@@ -152,11 +200,40 @@ void WriteGlb(const THeightField& heights, std::span<const unsigned char> textur
   Put(out, static_cast<std::uint32_t>(binLength));
   Put(out, std::uint32_t{0x004E4942});  // "BIN\0"
 
-  WriteVertexData(out, grid);
+  writeParts(out);
   out.Write(texture.data(), texture.size());
   const char zeros[3] = {};
-  out.Write(zeros, binLength - layout.ImageAt() - texture.size());
+  out.Write(zeros, binLength - imageAt - texture.size());
   out.Flush();
+}
+
+}  // namespace
+
+void WriteGlb(const THeightField& heights, std::span<const unsigned char> texture,
+              const TUnits& units, int step, const TByteSink& sink) {
+  const TMeshGrid grid(heights, units, step);
+  const int n = grid.N();
+  const std::uint64_t vertices = std::uint64_t(n) * n;
+  const std::uint64_t indices = 3 * SurfaceSize(heights.Side(), step).Triangles;
+  const auto [low, high] = grid.MetresRange();
+  const float across = grid.Across(n - 1);
+  const TGlbPart terrain{"Terrain", vertices,          indices,
+                         true,      {0.0f, low, 0.0f}, {across, high, across}};
+  WriteGlbFile({terrain}, texture, sink, [&](TSinkBuffer& out) { WriteVertexData(out, grid); });
+}
+
+void WriteGlb(const THeightField& heights, std::span<const unsigned char> texture,
+              const TUnits& units, const TSimplifiedMesh& mesh, const TByteSink& sink) {
+  const TMeshGrid cells(heights, units, 1);
+  const TTinView ground(cells, units, mesh.Ground, mesh.Region);
+  const TTinView water(cells, units, mesh.Water, mesh.Region, mesh.WaterLevels.get());
+  const bool wet = !mesh.Water.Triangles.empty();
+  std::vector<TGlbPart> parts{TinPart("Terrain", ground, true)};
+  if (wet) parts.push_back(TinPart("Water", water, false));
+  WriteGlbFile(parts, texture, sink, [&](TSinkBuffer& out) {
+    WriteVertexData(out, ground, true);
+    if (wet) WriteVertexData(out, water, false);
+  });
 }
 
 }  // namespace orvane::exports

@@ -4,6 +4,8 @@
 #include <limits>
 #include <stdexcept>
 
+#include "export/mesh_grid.h"
+
 namespace orvane::exports {
 
 std::vector<int> MeshLines(int side, int step) {
@@ -29,5 +31,63 @@ TMeshSize SolidSize(int side, int step) {
   // Surface; two triangles for each of the 4 (n - 1) wall pieces; one base triangle under each.
   return TMeshSize{0, 2 * (n - 1) * (n - 1) + 12 * (n - 1)};
 }
+
+namespace {
+
+// The water's level at every cell: the sea's, or the surface of a river or lake above it.
+std::vector<std::uint16_t> WaterLevels(const TMap& map, int seaLevel) {
+  const auto sea = static_cast<std::uint16_t>(std::clamp(seaLevel, 0, 65535));
+  std::vector<std::uint16_t> levels(map.Water.Cells(), sea);
+  for (std::size_t i = 0; i < map.WaterSurface.size(); ++i)
+    levels[i] = std::max(sea, map.WaterSurface[i]);
+  return levels;
+}
+
+bool HasWater(const TMap& map, const TRegion& region) {
+  for (int x = region.X0; x < region.X0 + region.Side; ++x) {
+    const std::uint16_t* depths = map.Water.HeightColumn(x) + region.Y0;
+    if (std::any_of(depths, depths + region.Side, [](std::uint16_t d) { return d > 0; }))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+TSimplifiedMesh SimplifyMesh(const TMap& map, const THeightField& heights, int seaLevel,
+                             const TUnits& units, double metres, const TRegion& region, int tiles) {
+  if (!(metres > 0)) throw std::invalid_argument("the mesh error must be more than 0 m");
+  const double maxError = metres / units.MetresPerUnit();
+  const int blockCells = MeshBlockCells(map.Side(), tiles);
+  TSimplifiedMesh mesh{region, {}, {}, nullptr};
+  mesh.Ground = SimplifyHeights(heights, region, maxError, blockCells);
+  if (HasWater(map, region)) {
+    mesh.WaterLevels = std::make_unique<THeightField>(map.Side(), WaterLevels(map, seaLevel));
+    mesh.Water = SimplifyHeights(*mesh.WaterLevels, region, maxError, blockCells);
+  }
+  return mesh;
+}
+
+namespace mesh_detail {
+
+std::vector<std::uint32_t> TTinView::Outline() const {
+  const int x0 = region_.X0, y0 = region_.Y0, x1 = x0 + region_.Side - 1,
+            y1 = y0 + region_.Side - 1;
+  std::vector<std::uint32_t> south, east, north, west;
+  for (std::uint32_t k = 0; k < Vertices(); ++k) {  // in row order
+    const TTin::TCell c = Cell(k);
+    if (c.Y == y1 && c.X < x1) south.push_back(k);
+    if (c.X == x1 && c.Y > y0) east.push_back(k);
+    if (c.Y == y0 && c.X > x0) north.push_back(k);
+    if (c.X == x0 && c.Y < y1) west.push_back(k);
+  }
+  std::vector<std::uint32_t> outline = south;
+  outline.insert(outline.end(), east.rbegin(), east.rend());
+  outline.insert(outline.end(), north.rbegin(), north.rend());
+  outline.insert(outline.end(), west.begin(), west.end());
+  return outline;
+}
+
+}  // namespace mesh_detail
 
 }  // namespace orvane::exports

@@ -12,12 +12,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "export/ground.h"
 #include "export/region.h"
+#include "export/simplify.h"
 #include "export/units.h"
 #include "model/map_store.h"
 #include "system/sink.h"
@@ -40,15 +42,38 @@ TMeshSize SolidSize(int side, int step);
 // step 1 does not; an 8193 map does.
 bool GlbFits(int side, int step);
 
+// A simplified mesh of a region (export/simplify.h): the heights within the bound, and the water's
+// surface within the same bound of its level where the map has water in the region. The water's
+// level is the sea's, or a lake's or river's surface where that stands higher
+// (TMap::WaterSurface); it lies under the land away from the water.
+struct TSimplifiedMesh {
+  TRegion Region;
+  TTin Ground;
+  TTin Water;                                 // no triangles: no water in the region
+  std::unique_ptr<THeightField> WaterLevels;  // the map's side; none without water
+};
+// The simplified mesh of `region` of `heights` (the map's, as every mesh reads them) within
+// `metres` (more than 0), on the lattice of MeshBlockCells(side, tiles): tiles of one map
+// simplified this way meet without cracks.
+TSimplifiedMesh SimplifyMesh(const TMap& map, const THeightField& heights, int seaLevel,
+                             const TUnits& units, double metres, const TRegion& region, int tiles);
+
 // glTF 2.0 binary: one mesh with positions, normals, texture coordinates and 32-bit indices, and
 // `texture` (a PNG, one pixel a cell: the albedo, export/unlit.h) embedded. Texture coordinates put
 // each vertex at the centre of its cell's pixel.
 void WriteGlb(const THeightField& heights, std::span<const unsigned char> texture,
               const TUnits& units, int step, const TByteSink& sink);
+// The same for a simplified mesh of `heights`, with the water's surface as a second node and mesh
+// ("Water", plain blue, no texture); `texture` is the region's.
+void WriteGlb(const THeightField& heights, std::span<const unsigned char> texture,
+              const TUnits& units, const TSimplifiedMesh& mesh, const TByteSink& sink);
 
 // Wavefront OBJ with v, vt, vn and f lines that names its material library `mtlFile` and material
 // "terrain" (file names relative to the .obj).
 void WriteObj(const THeightField& heights, const TUnits& units, int step,
+              const std::string& mtlFile, const TByteSink& sink);
+// The same for a simplified mesh's ground.
+void WriteObj(const THeightField& heights, const TUnits& units, const TSimplifiedMesh& mesh,
               const std::string& mtlFile, const TByteSink& sink);
 // The material library: material "terrain", lit diffuse white under the texture `textureFile`.
 void WriteMtl(const std::string& textureFile, const TByteSink& sink);
@@ -57,5 +82,8 @@ void WriteMtl(const std::string& textureFile, const TByteSink& sink);
 // side walls and a flat base one cell size below the lowest surface point. The numbers are metres;
 // programs that take STL as millimetres (slicers) see the model at 1:1000.
 void WriteStl(const THeightField& heights, const TUnits& units, int step, const TByteSink& sink);
+// The same for a simplified mesh's ground, its walls standing on the region's edge.
+void WriteStl(const THeightField& heights, const TUnits& units, const TSimplifiedMesh& mesh,
+              const TByteSink& sink);
 
 }  // namespace orvane::exports

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "export/mesh.h"
+#include "export/simplify.h"
 #include "system/parallel.h"
 #include "system/sink.h"
 
@@ -70,6 +72,52 @@ class TMeshGrid {
   const TUnits& units_;
   std::vector<int> lines_;
   int n_;
+};
+
+// A simplified triangulation (export/simplify.h) as the writers take it: vertex k at its cell of
+// the map, positioned as the full grid's vertices, with the full grid's normal at that cell and
+// texture coordinates across the region the mesh covers. The water's surface takes its heights
+// from `Levels` and faces straight up.
+class TTinView {
+ public:
+  TTinView(const TMeshGrid& cells, const TUnits& units, const TTin& tin, const TRegion& region,
+           const THeightField* levels = nullptr)
+      : cells_(cells), units_(units), tin_(tin), region_(region), levels_(levels) {}
+
+  std::uint64_t Vertices() const { return tin_.Vertices.size(); }
+  std::uint64_t Triangles() const { return tin_.Triangles.size(); }
+  const std::array<std::uint32_t, 3>& Triangle(std::uint64_t t) const { return tin_.Triangles[t]; }
+  const TTin::TCell& Cell(std::uint64_t k) const { return tin_.Vertices[k]; }
+
+  float Across(int line) const { return static_cast<float>(line * units_.CellSize); }
+  float Metres(std::uint64_t k) const {
+    const TTin::TCell c = Cell(k);
+    return levels_ ? units_.Metres(levels_->At(c.X, c.Y)) : cells_.Metres(c.X, c.Y);
+  }
+  // Y up, x east, z south, as the full grid's.
+  TVec3 Position(std::uint64_t k) const {
+    return TVec3{Across(Cell(k).X), Metres(k), Across(Cell(k).Y)};
+  }
+  TVec3 Normal(std::uint64_t k) const {
+    return levels_ ? TVec3{0, 1, 0} : cells_.Normal(Cell(k).X, Cell(k).Y);
+  }
+  float U(std::uint64_t k) const {
+    return static_cast<float>((Cell(k).X - region_.X0 + 0.5) / region_.Side);
+  }
+  float V(std::uint64_t k) const {
+    return static_cast<float>((Cell(k).Y - region_.Y0 + 0.5) / region_.Side);
+  }
+
+  // The vertices on the region's edge, counter-clockwise seen from above: the south edge west to
+  // east, the east edge south to north, the north edge east to west, the west edge north to south.
+  std::vector<std::uint32_t> Outline() const;
+
+ private:
+  const TMeshGrid& cells_;
+  const TUnits& units_;
+  const TTin& tin_;
+  TRegion region_;
+  const THeightField* levels_;
 };
 
 // The two surface triangles of a cell whose corners are A B on its north row and C D on its south

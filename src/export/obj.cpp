@@ -77,6 +77,36 @@ void WriteRows(TSinkBuffer& out, int rows, TFormat format) {
   }
 }
 
+// One face line: vertex, texture coordinate and normal share their numbers (from 1).
+void Face(TText& to, std::uint64_t p, std::uint64_t q, std::uint64_t r) {
+  to << "f " << p << '/' << p << '/' << p << ' ' << q << '/' << q << '/' << q << ' ' << r << '/'
+     << r << '/' << r << '\n';
+}
+
+// The head: what the file holds (`size`: its vertices), its material library and its object.
+void Head(TSinkBuffer& out, const std::string& size, const std::string& mtlFile) {
+  std::string head;
+  TText(head) << "# Orvane 2 terrain: " << size << ", metres, Y up, x east, -z north\n"
+              << "mtllib " << mtlFile << "\n"
+              << "o Terrain\n";
+  out.Write(head.data(), head.size());
+}
+
+void UseMaterial(TSinkBuffer& out) {
+  const char* use = "usemtl terrain\n";
+  out.Write(use, std::strlen(use));
+}
+
+// Writes one line for each of `count` items, made by line(k, text), a few thousand at a time.
+template <typename TLine>
+void WriteLines(TSinkBuffer& out, std::uint64_t count, TLine line) {
+  constexpr std::uint64_t Chunk = 4096;
+  WriteRows(out, static_cast<int>((count + Chunk - 1) / Chunk), [&](int chunk, TText& to) {
+    const std::uint64_t first = std::uint64_t(chunk) * Chunk;
+    for (std::uint64_t k = first; k < std::min(count, first + Chunk); ++k) line(k, to);
+  });
+}
+
 }  // namespace
 
 void WriteObj(const THeightField& heights, const TUnits& units, int step,
@@ -84,12 +114,7 @@ void WriteObj(const THeightField& heights, const TUnits& units, int step,
   const TMeshGrid grid(heights, units, step);
   const int n = grid.N();
   TSinkBuffer out(sink);
-  std::string head;
-  TText(head) << "# Orvane 2 terrain: " << std::uint64_t(n) << " x " << std::uint64_t(n)
-              << " vertices, metres, Y up, x east, -z north\n"
-              << "mtllib " << mtlFile << "\n"
-              << "o Terrain\n";
-  out.Write(head.data(), head.size());
+  Head(out, std::to_string(n) + " x " + std::to_string(n) + " vertices", mtlFile);
   WriteRows(out, n, [&](int j, TText& to) {
     for (int i = 0; i < n; ++i)
       to << "v " << grid.Across(i) << ' ' << grid.Metres(i, j) << ' ' << grid.Across(j) << '\n';
@@ -106,17 +131,43 @@ void WriteObj(const THeightField& heights, const TUnits& units, int step,
       to << "vn " << v.X << ' ' << v.Y << ' ' << v.Z << '\n';
     }
   });
-  const char* use = "usemtl terrain\n";
-  out.Write(use, std::strlen(use));
+  UseMaterial(out);
   // The faces of each row of cells, as ForEachTriangle orders them.
   WriteRows(out, n - 1, [&](int j, TText& to) {
     for (int i = 0; i + 1 < n; ++i) {
       const std::uint64_t a = std::uint64_t(j) * n + i + 1, b = a + 1, c = a + n, d = c + 1;
       ForEachTriangle(a, b, c, d, [&](std::uint64_t p, std::uint64_t q, std::uint64_t r) {
-        to << "f " << p << '/' << p << '/' << p << ' ' << q << '/' << q << '/' << q << ' ' << r
-           << '/' << r << '/' << r << '\n';
+        Face(to, p, q, r);
       });
     }
+  });
+  out.Flush();
+}
+
+void WriteObj(const THeightField& heights, const TUnits& units, const TSimplifiedMesh& mesh,
+              const std::string& mtlFile, const TByteSink& sink) {
+  const TMeshGrid cells(heights, units, 1);
+  const TTinView tin(cells, units, mesh.Ground, mesh.Region);
+  TSinkBuffer out(sink);
+  Head(out,
+       std::to_string(tin.Vertices()) + " vertices, " + std::to_string(tin.Triangles()) +
+           " triangles",
+       mtlFile);
+  WriteLines(out, tin.Vertices(), [&](std::uint64_t k, TText& to) {
+    const TVec3 p = tin.Position(k);
+    to << "v " << p.X << ' ' << p.Y << ' ' << p.Z << '\n';
+  });
+  WriteLines(out, tin.Vertices(), [&](std::uint64_t k, TText& to) {
+    to << "vt " << tin.U(k) << ' ' << static_cast<float>(1 - static_cast<double>(tin.V(k))) << '\n';
+  });
+  WriteLines(out, tin.Vertices(), [&](std::uint64_t k, TText& to) {
+    const TVec3 v = tin.Normal(k);
+    to << "vn " << v.X << ' ' << v.Y << ' ' << v.Z << '\n';
+  });
+  UseMaterial(out);
+  WriteLines(out, tin.Triangles(), [&](std::uint64_t t, TText& to) {
+    const auto& [p, q, r] = tin.Triangle(t);
+    Face(to, std::uint64_t(p) + 1, std::uint64_t(q) + 1, std::uint64_t(r) + 1);
   });
   out.Flush();
 }

@@ -31,6 +31,8 @@ namespace orvane::ui {
 namespace {
 
 constexpr const char* ChoicesGroup = "export";
+// The engine box's Blender row: the first row is the files chosen one by one.
+constexpr int BlenderIndex = static_cast<int>(exports::TEngine::Blender) + 1;
 
 // The formats a list offers, from the format table: the rows with words.
 template <typename TFormat, std::size_t N>
@@ -98,6 +100,7 @@ void EachRemembered(ExportChoices& c, TVisit&& visit) {
   visit("albedo", c.albedo);
   visit("albedoTrees", c.albedoTrees);
   visit("trees", c.trees);
+  visit("meshError", c.meshError);
   visit("tiles", c.tiles);
   visit("cellSize", c.cellSize);
   visit("heightScale", c.heightScale);
@@ -130,6 +133,8 @@ session::TRequest ExportChoices::exportRequest(int side) const {
     exports::ApplyEngine(*engine, FilePath(base), side, exports);
   else
     ownChoices(exports);
+  // The mesh chosen or Blender's, simplified.
+  if (exports.Mesh && meshError > 0) exports.MeshError = meshError;
   if (trees)
     exports.Trees = FilePath(
         base + QStringLiteral("-trees") +
@@ -160,7 +165,7 @@ void ExportChoices::ownChoices(exports::TExportRequest& exports) const {
     exports.Mesh = FilePath(base + QStringLiteral("-mesh") +
                             Extension(exports::RowOf(exports::MeshFormats, meshFormat).Extension));
     exports.MeshFormat = meshFormat;
-    exports.MeshStep = meshStep;
+    if (meshError <= 0) exports.MeshStep = meshStep;
   }
   if (albedo)
     exports.Albedo =
@@ -220,6 +225,17 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   heights_ = Combo("heightsBox", this);
   heights_->addItems({QStringLiteral("the bare ground (no trees, grass or water)"),
                       QStringLiteral("final (with the trees and the water's surface)")});
+  meshError_ = new QDoubleSpinBox(this);
+  meshError_->setObjectName(QStringLiteral("meshErrorBox"));
+  meshError_->setRange(0, 1000);
+  meshError_->setDecimals(2);
+  meshError_->setSingleStep(0.1);
+  meshError_->setPrefix(QStringLiteral("simplified within "));
+  meshError_->setSuffix(QStringLiteral(" m"));
+  meshError_->setSpecialValueText(QStringLiteral("full grid"));
+  meshError_->setToolTip(
+      QStringLiteral("As few triangles as keep every cell within this height; tiles meet without "
+                     "cracks, and a .glb holds the sea, lakes and rivers as a Water mesh"));
 
   auto* what = new QGridLayout;
   what->addWidget(pictures_, 0, 0);
@@ -235,7 +251,8 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   what->addWidget(meshStep_, 4, 2);
   what->addWidget(albedo_, 5, 0, 1, 2);
   what->addWidget(albedoTrees_, 5, 2);
-  what->addWidget(trees_, 6, 0, 1, 3);
+  what->addWidget(meshError_, 6, 1, 1, 2);
+  what->addWidget(trees_, 7, 0, 1, 3);
 
   tiles_ = Combo("tilesBox", this);
   for (int count : TileCounts)
@@ -255,7 +272,9 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
                                         .arg(exports::DefaultHeightScale(side, 1), 0, 'f', 1));
   auto* units = new QFormLayout;
   units->addRow(QStringLiteral("Hei&ghts of heightmaps, normals and meshes:"), heights_);
-  units->addRow(QStringLiteral("Cut heightmaps, masks, normals and albedo into &tiles:"), tiles_);
+  units->addRow(
+      QStringLiteral("Cut heightmaps, masks, normals, albedo and a simplified mesh into &tiles:"),
+      tiles_);
   units->addRow(QStringLiteral("Cell size:"), cellSize_);
   units->addRow(QStringLiteral("Height 65535 stands for:"), heightScale_);
 
@@ -281,8 +300,8 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   for (QCheckBox* box : {pictures_, heightmap_, normals_, mesh_, masks_, albedo_})
     connect(box, &QCheckBox::toggled, this, &ExportDialog::updateEnabled);
   connect(engine_, &QComboBox::currentIndexChanged, this, &ExportDialog::updateEnabled);
+  connect(meshError_, &QDoubleSpinBox::valueChanged, this, &ExportDialog::updateEnabled);
 
-  // The last choices, the name aside.
   // The last choices, the name aside; the widgets hold what was remembered to their ranges.
   ExportChoices last;
   last.base = base;
@@ -321,6 +340,7 @@ ExportChoices ExportDialog::choices() const {
   c.albedoTrees = albedoTrees_->isChecked();
   c.trees = trees_->isChecked();
   c.finalHeights = heights_->currentIndex() == 1;
+  c.meshError = meshError_->value();
   c.tiles = TileCounts[std::max(0, tiles_->currentIndex())];
   c.cellSize = cellSize_->value();
   c.heightScale = heightScale_->value();
@@ -345,6 +365,7 @@ void ExportDialog::setChoices(const ExportChoices& c) {
   albedoTrees_->setChecked(c.albedoTrees);
   trees_->setChecked(c.trees);
   heights_->setCurrentIndex(c.finalHeights ? 1 : 0);
+  meshError_->setValue(c.meshError);
   int tiles = 0;
   for (int i = 0; i < static_cast<int>(TileCounts.size()); ++i)
     if (TileCounts[i] == c.tiles) tiles = i;
@@ -407,10 +428,14 @@ void ExportDialog::updateEnabled() {
   sidecar_->setEnabled(chosen(heightmap_));
   convention_->setEnabled(chosen(normals_));
   meshFormat_->setEnabled(chosen(mesh_));
-  meshStep_->setEnabled(chosen(mesh_));
+  // The mesh chosen here or Blender's may be simplified; only the full grid takes a step.
+  const bool meshes = chosen(mesh_) || engine_->currentIndex() == BlenderIndex;
+  const bool simplified = meshes && meshError_->value() > 0;
+  meshError_->setEnabled(meshes);
+  meshStep_->setEnabled(chosen(mesh_) && !simplified);
   albedoTrees_->setEnabled(!own || chosen(albedo_) || chosen(mesh_));
   tiles_->setEnabled(!own || chosen(heightmap_) || chosen(masks_) || chosen(normals_) ||
-                     chosen(albedo_));
+                     chosen(albedo_) || simplified);
 }
 
 }  // namespace orvane::ui

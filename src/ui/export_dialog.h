@@ -39,6 +39,8 @@ struct ExportChoices {
   bool mesh = false;
   exports::TMeshFormat meshFormat = exports::TMeshFormat::Glb;
   int meshStep = 1;
+  // Metres; 0: the full grid (at meshStep), more: a simplified mesh (the mesh's or Blender's).
+  double meshError = 0;
   bool albedo = false;
   bool albedoTrees = false;  // the trees' colours in the albedo and the mesh's texture
   bool trees = false;        // the trees as a list (.csv)
@@ -94,6 +96,7 @@ class ExportDialog : public QDialog {
   QCheckBox* albedoTrees_;       // albedoTreesCheck
   QCheckBox* trees_;             // treesCheck
   QComboBox* heights_;           // heightsBox
+  QDoubleSpinBox* meshError_;    // meshErrorBox
   QComboBox* tiles_;             // tilesBox
   QDoubleSpinBox* cellSize_;     // cellSizeBox
   QDoubleSpinBox* heightScale_;  // heightScaleBox

@@ -94,6 +94,14 @@ const TBadInput BadInputs[] = {
     {"tiles without a tiled output", {"--mesh", "t.glb", "--tiles", "2"}, "--tiles"},
     {"mesh step 0", {"--mesh", "t.glb", "--mesh-step", "0"}, "--mesh-step"},
     {"mesh step without a mesh", {"--mesh-step", "2"}, "--mesh"},
+    {"mesh error without a mesh", {"--mesh-error", "1"}, "--mesh"},
+    {"mesh error for an engine without a mesh",
+     {"--engine", "unity", "t", "--mesh-error", "1"},
+     "--mesh-error needs --mesh or --engine blender"},
+    {"mesh error 0", {"--mesh", "t.glb", "--mesh-error", "0"}, "--mesh-error"},
+    {"mesh error with a mesh step",
+     {"--mesh", "t.glb", "--mesh-error", "1", "--mesh-step", "2"},
+     "--mesh-step"},
     {"cell size not a number", {"--cell-size", "1m"}, "1m"},
     {"cell size 0", {"--cell-size", "0"}, "--cell-size"},
     {"negative height scale", {"--height-scale", "-5"}, "-5"},
@@ -301,6 +309,32 @@ TEST(Options, ExportSettingsAndTheFilesTheyName) {
                   "m-trees_x1_y1.png", "m-sand_x1_y1.png", "m-snow_x1_y1.png", "m-water_x1_y1.png",
                   "n_x0_y0.png", "n_x1_y0.png", "n_x0_y1.png", "n_x1_y1.png",  //
                   "t.png", "t.mtl", "t.obj"));
+}
+
+TEST(Options, ASimplifiedMeshIsCutIntoTilesWithItsCompanions) {
+  const TTables tables = orvane::testing::DefaultTables();
+  const TOptions options =
+      ParseOptions({"--mesh", "t.obj", "--mesh-error", "0.25", "--tiles", "2"}, tables);
+  EXPECT_EQ(options.Request.Exports.MeshError, 0.25);
+  std::vector<std::string> files;
+  for (const auto& file : session::PlanFiles(options.Request, 513, {}).Files)
+    files.push_back(file.Path);
+  EXPECT_THAT(files,
+              ::testing::ElementsAre("t_x0_y0.png", "t_x0_y0.mtl", "t_x0_y0.obj", "t_x1_y0.png",
+                                     "t_x1_y0.mtl", "t_x1_y0.obj", "t_x0_y1.png", "t_x0_y1.mtl",
+                                     "t_x0_y1.obj", "t_x1_y1.png", "t_x1_y1.mtl", "t_x1_y1.obj"));
+}
+
+TEST(Options, BlendersMeshIsSimplifiedWithAMeshError) {
+  const TTables tables = orvane::testing::DefaultTables();
+  const TOptions options =
+      ParseOptions({"--engine", "blender", "b", "--mesh-error", "0.5", "--tiles", "2"}, tables);
+  EXPECT_EQ(options.Request.Exports.MeshError, 0.5);
+  std::vector<std::string> files;
+  for (const auto& file : session::PlanFiles(options.Request, 513, {}).Files)
+    files.push_back(file.Path);
+  EXPECT_THAT(files, ::testing::ElementsAre("b_x0_y0.glb", "b_x1_y0.glb", "b_x0_y1.glb",
+                                            "b_x1_y1.glb", "b-import.txt"));
 }
 
 TEST(Options, OutputsAreTheSameWhenTheyWriteOneFileWhateverTheirNames) {

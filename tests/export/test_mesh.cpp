@@ -6,12 +6,15 @@
 #include <cstring>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sstream>
 #include <tuple>
 
+#include "export/export_set.h"
 #include "export/mesh.h"
 #include "export/unlit.h"
 #include "export_fixtures.h"
+#include "scratch_files.h"
 
 namespace orvane::exports {
 namespace {
@@ -291,6 +294,29 @@ std::vector<std::array<TVec, 3>> ReadStl(const std::vector<unsigned char>& bytes
   return triangles;
 }
 
+// The directed edges of an STL solid that are not met once by their reverse (0 for a closed
+// solid whose faces all turn the same way), and the volume its faces enclose.
+int UnpairedEdges(const std::vector<std::array<TVec, 3>>& triangles, double& volume) {
+  using TKey = std::tuple<float, float, float, float, float, float>;
+  std::map<TKey, int> edges;
+  volume = 0;
+  for (const auto& t : triangles) {
+    for (int k = 0; k < 3; ++k) {
+      const TVec a = t[k], b = t[(k + 1) % 3];
+      ++edges[TKey{a.X, a.Y, a.Z, b.X, b.Y, b.Z}];
+    }
+    const TVec c = Cross(t[1], t[2]);
+    volume += (double(t[0].X) * c.X + double(t[0].Y) * c.Y + double(t[0].Z) * c.Z) / 6;
+  }
+  int unpaired = 0;
+  for (const auto& [key, count] : edges) {
+    const auto [ax, ay, az, bx, by, bz] = key;
+    const auto reverse = edges.find(TKey{bx, by, bz, ax, ay, az});
+    unpaired += count != 1 || reverse == edges.end() || reverse->second != 1;
+  }
+  return unpaired;
+}
+
 TEST(Stl, IsAClosedSolidOutsideOutWithEveryEdgeSharedByTwoTriangles) {
   const auto map = BumpMap();
   for (int step : {1, 3}) {
@@ -298,25 +324,8 @@ TEST(Stl, IsAClosedSolidOutsideOutWithEveryEdgeSharedByTwoTriangles) {
     const auto triangles =
         ReadStl(Bytes([&](const TByteSink& s) { WriteStl(Final(*map), Units, step, s); }));
     EXPECT_EQ(triangles.size(), SolidSize(Side, step).Triangles);
-    // Each directed edge once and its reverse once: closed, and every face turned the same way.
-    using TKey = std::tuple<float, float, float, float, float, float>;
-    std::map<TKey, int> edges;
     double volume = 0;
-    for (const auto& t : triangles) {
-      for (int k = 0; k < 3; ++k) {
-        const TVec a = t[k], b = t[(k + 1) % 3];
-        ++edges[TKey{a.X, a.Y, a.Z, b.X, b.Y, b.Z}];
-      }
-      const TVec c = Cross(t[1], t[2]);
-      volume += (double(t[0].X) * c.X + double(t[0].Y) * c.Y + double(t[0].Z) * c.Z) / 6;
-    }
-    int unpaired = 0;
-    for (const auto& [key, count] : edges) {
-      const auto [ax, ay, az, bx, by, bz] = key;
-      const auto reverse = edges.find(TKey{bx, by, bz, ax, ay, az});
-      unpaired += count != 1 || reverse == edges.end() || reverse->second != 1;
-    }
-    EXPECT_EQ(unpaired, 0);
+    EXPECT_EQ(UnpairedEdges(triangles, volume), 0);
     // Outward faces enclose a positive volume: 32 m x 32 m over 2 m (the base one cell under the
     // lowest point at 2 m), and the bump's pyramid.
     EXPECT_GE(volume, 32.0 * 32 * 2 - 1e-6);
@@ -330,6 +339,157 @@ TEST(Stl, IsAClosedSolidOutsideOutWithEveryEdgeSharedByTwoTriangles) {
   EXPECT_EQ(top.X, BumpX * 2.0f);               // x east
   EXPECT_EQ(top.Y, (Side - 1 - BumpY) * 2.0f);  // y north, Z up: the same handedness
   EXPECT_EQ(top.Z, 100.0f);
+}
+
+// Simplified meshes. Land rising east out of the sea, with a round lake on it.
+constexpr int SeaLevel = 2000, LakeLevel = 9000;
+bool InLake(int x, int y) { return (x - 24) * (x - 24) + (y - 16) * (y - 16) < 16; }
+int LevelAt(int x, int y) { return InLake(x, y) ? LakeLevel : SeaLevel; }
+
+std::unique_ptr<TMap> WaterMap() {
+  auto map = testing::HeightMap(
+      Side, [](int x, int y) { return 500 * x + 40 * y + (InLake(x, y) ? -800 : 0); });
+  map->WaterSurface.assign(map->Final.Cells(), 0);
+  for (int x = 0; x < Side; ++x)
+    for (int y = 0; y < Side; ++y) {
+      if (InLake(x, y)) map->WaterSurface[static_cast<std::size_t>(x) * Side + y] = LakeLevel;
+      map->Water.Height(x, y) =
+          static_cast<std::uint16_t>(std::max(0, LevelAt(x, y) - map->Final.Height(x, y)));
+    }
+  return map;
+}
+
+constexpr double MeshError = 0.5;  // metres: 128 units
+
+TEST(SimplifiedGlb, HoldsTheGroundAtItsCellsAndTheWaterAtItsLevelAsTwoNodes) {
+  const auto map = WaterMap();
+  const TSimplifiedMesh mesh =
+      SimplifyMesh(*map, Final(*map), SeaLevel, Units, MeshError, WholeMap(*map), 1);
+  const TGlb glb(
+      Bytes([&](const TByteSink& s) { WriteGlb(Final(*map), Texture(*map), Units, mesh, s); }));
+  ASSERT_EQ(glb.Json["nodes"].size(), 2u);
+  EXPECT_EQ(glb.Json["nodes"][1]["name"], "Water");
+  const auto& water = glb.Json["meshes"][1]["primitives"][0];
+  EXPECT_FALSE(water["attributes"].contains("TEXCOORD_0"));
+  EXPECT_EQ(glb.Json["materials"][water["material"].get<int>()]["name"], "Water");
+
+  // Accessors: the ground's positions, normals, texture coordinates and indices, then the water's
+  // positions, normals and indices.
+  const auto ground = glb.Accessor<float>(0), uv = glb.Accessor<float>(2);
+  EXPECT_LT(ground.size() / 3, std::size_t(Side) * Side / 4);
+  for (std::size_t v = 0; v < ground.size() / 3; ++v) {
+    const int x = int(ground[3 * v] / 2), y = int(ground[3 * v + 2] / 2);
+    EXPECT_EQ(ground[3 * v + 1], Units.Metres(map->Final.Height(x, y)));
+    EXPECT_FLOAT_EQ(uv[2 * v], (x + 0.5f) / Side);
+  }
+  const auto surface = glb.Accessor<float>(4), up = glb.Accessor<float>(5);
+  for (std::size_t v = 0; v < surface.size() / 3; ++v) {
+    const int x = int(surface[3 * v] / 2), y = int(surface[3 * v + 2] / 2);
+    EXPECT_EQ(surface[3 * v + 1], Units.Metres(LevelAt(x, y))) << x << ", " << y;
+    EXPECT_EQ(up[3 * v + 1], 1.0f);
+  }
+  for (int k : {3, 6})
+    for (std::uint32_t index : glb.Accessor<std::uint32_t>(k))
+      EXPECT_LT(index, glb.Json["accessors"][k - 3]["count"].get<std::uint32_t>());
+}
+
+TEST(SimplifiedGlb, HasNoWaterNodeOnDryLand) {
+  const auto map = BumpMap();
+  const TSimplifiedMesh mesh =
+      SimplifyMesh(*map, Final(*map), SeaLevel, Units, MeshError, WholeMap(*map), 1);
+  EXPECT_TRUE(mesh.Water.Triangles.empty());
+  const TGlb glb(
+      Bytes([&](const TByteSink& s) { WriteGlb(Final(*map), Texture(*map), Units, mesh, s); }));
+  EXPECT_EQ(glb.Json["nodes"].size(), 1u);
+  EXPECT_EQ(glb.Json["materials"].size(), 1u);
+}
+
+TEST(SimplifiedGlb, TilesMeetWithoutCracks) {
+  const auto map = testing::HeightMap(Side, [](int x, int y) {
+    return int(20000 + 9000 * std::sin(x * 0.7) + 5000 * std::cos(y * 0.5 + x * 0.2));
+  });
+  // The positions of each tile's vertices on the line x = 8 cells (16 m) or z = 16 m.
+  std::vector<std::set<std::tuple<float, float, float>>> onX(4), onZ(4);
+  for (const TTile& tile : Tiles(Side, 2)) {
+    const TSimplifiedMesh mesh =
+        SimplifyMesh(*map, Final(*map), 0, Units, MeshError, tile.Region, 2);
+    const auto p = TGlb(Bytes([&](const TByteSink& s) {
+                     WriteGlb(Final(*map), Texture(*map), Units, mesh, s);
+                   })).Accessor<float>(0);
+    const std::size_t piece = static_cast<std::size_t>(2 * tile.J + tile.I);
+    for (std::size_t v = 0; v < p.size(); v += 3) {
+      if (p[v] == 16.0f) onX[piece].insert({p[v], p[v + 1], p[v + 2]});
+      if (p[v + 2] == 16.0f) onZ[piece].insert({p[v], p[v + 1], p[v + 2]});
+    }
+  }
+  EXPECT_GT(onX[0].size(), 3u);
+  EXPECT_EQ(onX[0], onX[1]);
+  EXPECT_EQ(onX[2], onX[3]);
+  EXPECT_EQ(onZ[0], onZ[2]);
+  EXPECT_EQ(onZ[1], onZ[3]);
+}
+
+// Through the export set: a tile of a simplified .glb holds the request's heights (the bare ground
+// by default, where the trees stand too) and the albedo of its own region as its texture.
+TEST(SimplifiedGlb, HoldsTheRequestsHeightsAndItsTilesAlbedo) {
+  const testing::TMadeMap made = testing::MakeMap(257, 3);
+  const TMap& map = *made.Map;
+  const TTile tile = Tiles(257, 2)[3];
+  for (const THeightLayer layer : {THeightLayer::Ground, THeightLayer::Final}) {
+    SCOPED_TRACE(layer == THeightLayer::Ground ? "ground" : "final");
+    orvane::testing::TScratchDir dir;
+    TExportRequest request;
+    request.Mesh = dir.File("t.glb");
+    request.MeshError = MeshError;
+    request.Tiles = 2;
+    request.Heights = layer;
+    request.Units = Units;
+    TExportSource source = testing::Source(made, request);
+    const std::vector<TExportFile> files = ExportFiles(map, request);
+    ASSERT_EQ(files.size(), 4u);
+    WriteExportFile(source, files, 3);
+    const std::string bytes = orvane::testing::ReadFileBytes(files[3].Path);
+    const TGlb glb(std::vector<unsigned char>(bytes.begin(), bytes.end()));
+
+    const THeightField heights(map, layer);
+    const auto ground = glb.Accessor<float>(0);
+    ASSERT_FALSE(ground.empty());
+    for (std::size_t v = 0; v < ground.size(); v += 3) {
+      const int x = int(ground[v] / 2), y = int(ground[v + 2] / 2);
+      EXPECT_EQ(ground[v + 1], Units.Metres(heights.At(x, y))) << x << ", " << y;
+    }
+    const auto& image = glb.Json["bufferViews"][glb.Json["images"][0]["bufferView"].get<int>()];
+    const auto at = glb.Bin.begin() + image["byteOffset"].get<std::ptrdiff_t>();
+    EXPECT_TRUE(
+        std::vector<unsigned char>(at, at + image["byteLength"].get<std::ptrdiff_t>()) ==
+        Bytes([&](const TByteSink& s) { WriteAlbedoPng(source.Albedo(), 257, tile.Region, s); }));
+  }
+  // The two layers differ in the tile, so the heights above tell them apart.
+  const THeightField ground(map, THeightLayer::Ground), final(map, THeightLayer::Final);
+  bool differ = false;
+  for (int x = tile.Region.X0; x < tile.Region.X0 + tile.Region.Side; ++x)
+    for (int y = tile.Region.Y0; y < tile.Region.Y0 + tile.Region.Side; ++y)
+      differ = differ || ground.At(x, y) != final.At(x, y);
+  EXPECT_TRUE(differ);
+}
+
+TEST(SimplifiedStlAndObj, AreAClosedSolidAndTheGlbsGround) {
+  const auto map = WaterMap();
+  for (const TRegion& region : {WholeMap(*map), Tiles(Side, 2)[3].Region}) {
+    const TSimplifiedMesh mesh =
+        SimplifyMesh(*map, Final(*map), SeaLevel, Units, MeshError, region, 2);
+    const auto triangles =
+        ReadStl(Bytes([&](const TByteSink& s) { WriteStl(Final(*map), Units, mesh, s); }));
+    double volume = 0;
+    EXPECT_EQ(UnpairedEdges(triangles, volume), 0);
+    EXPECT_GT(volume, 0);
+    const TObj obj(
+        Bytes([&](const TByteSink& s) { WriteObj(Final(*map), Units, mesh, "t.mtl", s); }));
+    EXPECT_EQ(obj.F.size(), mesh.Ground.Triangles.size());
+    ASSERT_EQ(obj.V.size(), mesh.Ground.Vertices.size());
+    EXPECT_EQ(obj.V[0].X, mesh.Ground.Vertices[0].X * 2.0f);
+    EXPECT_EQ(obj.Mtllib, "t.mtl");
+  }
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -147,6 +148,7 @@ class TestSettingsFiles : public QObject {
   void windowAndToolMakeTheSameMapFromAFile();
   void exportWritesEveryChosenFileThroughTheCore();
   void anEngineChoiceWritesThatEnginesSetInPlaceOfTheFilesChosen();
+  void exportWritesASimplifiedMeshInTiles();
   void theReplaceQuestionNamesThePlannedFilesThatExist();
   void cancelStopsTheExportLeavingOnlyWholeFiles();
   void exportWritesBothPicturesOfTheCurrentMap_data();
@@ -419,6 +421,44 @@ void TestSettingsFiles::anEngineChoiceWritesThatEnginesSetInPlaceOfTheFilesChose
   dialog.findChild<QComboBox*>(QStringLiteral("engineBox"))->setCurrentIndex(0);
   QVERIFY(dialog.findChild<QCheckBox*>(QStringLiteral("heightmapCheck"))->isEnabled());
   QVERIFY(dialog.choices().exportRequest(513).Exports.Normals.has_value());
+
+  // Blender's mesh may be simplified; the other engines write no mesh to simplify.
+  auto* meshError = dialog.findChild<QDoubleSpinBox*>(QStringLiteral("meshErrorBox"));
+  dialog.setChoices(chosen);
+  QVERIFY(!meshError->isEnabled());
+  chosen.engine = exports::TEngine::Blender;
+  chosen.meshError = 0.5;
+  dialog.setChoices(chosen);
+  QVERIFY(meshError->isEnabled());
+  const exports::TExportRequest blender = dialog.choices().exportRequest(513).Exports;
+  QVERIFY(blender.Mesh == std::optional<std::string>("land.glb"));
+  QVERIFY(blender.MeshError == 0.5);
+}
+
+void TestSettingsFiles::exportWritesASimplifiedMeshInTiles() {
+  TWorkingDirectory directory;
+  TTestProgram program;
+  program.Window().setMapOptions(TMapOptions{257, ErosionOff, TalusDefault});
+  program.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
+  ExportChoices choices;
+  choices.base = QDir(directory.Path()).filePath(QStringLiteral("isle"));
+  choices.pictures = false;
+  choices.mesh = true;
+  choices.meshError = 0.5;
+  choices.tiles = 2;
+  QVERIFY(ExportInDialog(
+      [&] { Action(program.Window(), QStringLiteral("exportAction"))->trigger(); }, choices));
+  QCOMPARE(QDir(directory.Path()).entryList(QDir::Files),
+           QStringList({"isle-mesh_x0_y0.glb", "isle-mesh_x0_y1.glb", "isle-mesh_x1_y0.glb",
+                        "isle-mesh_x1_y1.glb"}));
+  QVERIFY(ReadBytes(QDir(directory.Path()).filePath(QStringLiteral("isle-mesh_x1_y1.glb")))
+              .startsWith("glTF"));
+
+  // The next dialog offers the simplified mesh again, with no step to choose.
+  ExportDialog again(QStringLiteral("next"), 257);
+  QCOMPARE(again.choices().meshError, 0.5);
+  QVERIFY(!again.findChild<QSpinBox*>(QStringLiteral("meshStepBox"))->isEnabled());
+  QVERIFY(again.findChild<QComboBox*>(QStringLiteral("tilesBox"))->isEnabled());
 }
 
 void TestSettingsFiles::theReplaceQuestionNamesThePlannedFilesThatExist() {
