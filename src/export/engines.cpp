@@ -114,9 +114,11 @@ const char* Steps(TEngine engine) {
              "snow),\n"
              "colormap PREFIX-albedo.png, and the numbers below.\n";
     case TEngine::Blender:
-      return "File > Import > glTF 2.0: choose PREFIX.glb. The importer turns glTF's Y up into\n"
-             "Blender's Z up; the mesh lies with north at +Y, seen from above as the satellite\n"
-             "picture, and carries the albedo (colours without light) as its base colour.\n";
+      return "File > Import > glTF 2.0: choose PREFIX.glb (with --tiles and --mesh-error, select\n"
+             "PREFIX_x0_y0.glb ... together: each tile lies at its own place). The importer turns\n"
+             "glTF's Y up into Blender's Z up; the mesh lies with north at +Y, seen from above as\n"
+             "the satellite picture, and carries the albedo (colours without light) as its base\n"
+             "colour.\n";
   }
   return "";
 }
