@@ -204,7 +204,7 @@ void AddClassicRiversAndLakes(TMap& map, const TMapOptions& options, int seaLeve
 
 }  // namespace
 
-int WaterApron(int side) { return 7 * std::max(1, ScaleOf(side).Fine); }
+int WaterApron(int side) { return 8 * std::max(1, ScaleOf(side).Fine); }
 
 TLatticeWater RouteLatticeWater(int side, const std::uint16_t* latticeRock,
                                 const TMapOptions& options, int seaLevel) {

@@ -39,8 +39,9 @@
 // - Rivers follow the lattice's river nodes along their segments, with the classic widths and
 //   depths, and paint their banks as on the classic map.
 // THE BOUND: a fine cell's water depends on the lattice's water and on the fine rock within
-// WaterApron(side) = 7k cells of it (its lattice cell, and the segments of the rivers whose banks
-// may reach it, 6k at the widest). So a region of the map (RegionWater) needs the lattice's water,
+// WaterApron(side) = 8k cells of it (its lattice cell, and the segments of the rivers whose banks
+// may reach it, 6k at the widest, with the lattice cells on either side of each segment, whose rock
+// sets its levels). So a region of the map (RegionWater) needs the lattice's water,
 // which every region shares, and the rock of the region and that apron around it; it gives exactly
 // what the whole map gives for its cells.
 //
