@@ -1,14 +1,18 @@
 // Small helpers for building maps by hand in the generation tests.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
+#include "generate/map_dump.h"
 #include "golden_case.h"
 #include "layer_cells.h"
 #include "model/map_store.h"
 #include "model/random.h"
 #include "model/tables.h"
+#include "system/parallel.h"
 
 namespace orvane::testing {
 
@@ -33,6 +37,21 @@ inline std::uint32_t AdvancedSeed(std::uint32_t seed, long long n) {
   TRandom rng{seed};
   for (long long i = 0; i < n; ++i) Random(rng, 1);
   return rng.RandSeed;
+}
+
+// The checksums of the maps `make` builds on 1, 2 and 3 worker threads, in that order; the
+// worker count is back to one per core afterwards.
+inline std::vector<std::uint64_t> ChecksumsOnOneToThreeThreads(
+    const std::function<void(TMap&)>& make) {
+  std::vector<std::uint64_t> checksums;
+  for (int workers : {1, 2, 3}) {
+    SetWorkerCount(workers);
+    auto map = std::make_unique<TMap>();
+    make(*map);
+    checksums.push_back(MapChecksum(*map));
+  }
+  SetWorkerCount(0);
+  return checksums;
 }
 
 inline constexpr long long CellCount = static_cast<long long>(GridSize) * GridSize;

@@ -130,14 +130,8 @@ TEST(GenerateMap, IslandEdgesPutTheSeaAllRoundAndKeepTheLandAtEverySize) {
 }
 
 TEST(GenerateMap, AnIslandIsTheSameMapOnOneThreadOrMany) {
-  std::vector<std::uint64_t> checksums;
-  for (int workers : {1, 2, 3}) {
-    SetWorkerCount(workers);
-    auto map = std::make_unique<TMap>();
-    ErodedIsland(1025, *map);
-    checksums.push_back(MapChecksum(*map));
-  }
-  SetWorkerCount(0);
+  const std::vector<std::uint64_t> checksums =
+      testing::ChecksumsOnOneToThreeThreads([](TMap& map) { ErodedIsland(1025, map); });
   EXPECT_EQ(checksums[1], checksums[0]);
   EXPECT_EQ(checksums[2], checksums[0]);
 }

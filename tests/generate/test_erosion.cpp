@@ -63,18 +63,14 @@ TEST(ThermalErosion, LeavesNoSlopeSteeperThanTheTalusAndKeepsTheMaterial) {
 TEST(ErodeRock, TheSameMapOnOneThreadOrMany) {
   TTables tables = testing::DefaultTables();
   tables.CurrentSettings[RowSeed].Value = 8;
-  std::vector<std::uint64_t> checksums;
   std::vector<std::vector<std::uint8_t>> flows;
-  for (int workers : {1, 2, 3}) {
-    SetWorkerCount(workers);
-    auto map = std::make_unique<TMap>();
-    TRandom rng;
-    TStatus status;
-    ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{1025, 50, 45}, rng, status));
-    checksums.push_back(MapChecksum(*map));
-    flows.push_back(map->Sediment);
-  }
-  SetWorkerCount(0);
+  const std::vector<std::uint64_t> checksums =
+      testing::ChecksumsOnOneToThreeThreads([&](TMap& map) {
+        TRandom rng;
+        TStatus status;
+        ASSERT_TRUE(GenerateMap(map, tables, TMapOptions{1025, 50, 45}, rng, status));
+        flows.push_back(map.Sediment);
+      });
   EXPECT_EQ(checksums[1], checksums[0]);
   EXPECT_EQ(checksums[2], checksums[0]);
   EXPECT_EQ(flows[1], flows[0]);

@@ -141,16 +141,12 @@ namespace {
 TEST(GenerateMap, ALargeMapIsTheSameOnOneThreadOrMany) {
   TTables tables = testing::DefaultTables();
   tables.CurrentSettings[RowSeed].Value = 31;
-  std::vector<std::uint64_t> checksums;
-  for (int workers : {1, 2, 3}) {
-    SetWorkerCount(workers);
-    auto map = std::make_unique<TMap>();
-    TRandom rng;
-    TStatus status;
-    ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{2049}, rng, status));
-    checksums.push_back(MapChecksum(*map));
-  }
-  SetWorkerCount(0);
+  const std::vector<std::uint64_t> checksums =
+      testing::ChecksumsOnOneToThreeThreads([&](TMap& map) {
+        TRandom rng;
+        TStatus status;
+        ASSERT_TRUE(GenerateMap(map, tables, TMapOptions{2049}, rng, status));
+      });
   EXPECT_EQ(checksums[1], checksums[0]);
   EXPECT_EQ(checksums[2], checksums[0]);
 }
