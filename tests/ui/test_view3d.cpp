@@ -35,6 +35,8 @@ constexpr int WaitMs = 120000;
 // The program with its preview window shown on the 3D tab, with the given map.
 struct TView3DProgram : TTestProgram {
   explicit TView3DProgram(int direction = -1) {
+    // One map every run: the default seed is drawn at start, and the framing is checked on a map.
+    Tables().CurrentSettings[RowSeed].Value = 4242;
     if (direction >= 0) Tables().CurrentSettings[RowDirection].Value = direction;
     Window().findChild<QAction*>(QStringLiteral("previewAction"))->trigger();
     if (!QTest::qWaitForWindowExposed(&Preview())) qFatal("the preview window did not appear");
