@@ -26,4 +26,26 @@ void InitialiseMap(TMap& map, TTables& tables, const TMapOptions& options, TRand
 bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng,
                  TStatus& status, const TStageHook& afterStage = {});
 
+// A square of cells of a map: [X0, X0 + Side) x [Y0, Y0 + Side).
+struct TCellSquare {
+  int X0 = 0;
+  int Y0 = 0;
+  int Side = 0;
+
+  friend bool operator==(const TCellSquare&, const TCellSquare&) = default;
+};
+
+// Builds only `square` of the map GenerateMap makes from the same tables and options (a map of
+// options.Side cells) into `map`, which becomes a window of that map (TMap::Window) holding the
+// square and the cells around it its stages needed. On the square's cells every layer and plane of
+// `map` equals the whole map's, but for Final's colours, which carry no light or shadow: a region
+// is built for exports, which never read them. The river lines (TMap::RiverCells) are those of the
+// square's cells, numbered as in the whole map. The work and memory are those of the square and its
+// apron, beside work every region shares (the classic map's rock, erosion and water). Returns false,
+// changing nothing, if an operation already holds the busy state; std::invalid_argument when the
+// square does not lie inside the map.
+bool GenerateRegion(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng,
+                    TStatus& status, const TCellSquare& square,
+                    const TStageHook& afterStage = {});
+
 }  // namespace orvane

@@ -34,6 +34,7 @@ TMap::TMap(const TMap& other)
       Lake(other.Lake),
       RiverCells(other.RiverCells) {
   Allocate(other.side_);
+  window_ = other.window_;
   std::memcpy(block_, other.block_, Bytes(side_));
 }
 
@@ -44,6 +45,7 @@ TMap& TMap::operator=(const TMap& other) {
     Allocate(other.side_);
   }
   std::memcpy(block_, other.block_, Bytes(side_));
+  window_ = other.window_;
   Flow = other.Flow;
   Sediment = other.Sediment;
   Drainage = other.Drainage;
@@ -56,7 +58,12 @@ TMap& TMap::operator=(const TMap& other) {
 
 TMap::~TMap() { Release(); }
 
-void TMap::Reset(int side) {
+void TMap::Reset(int side) { Reset(side, TMapWindow{0, 0, side}); }
+
+void TMap::Reset(int side, const TMapWindow& window) {
+  if (window.Side < side || window.X0 < 0 || window.Y0 < 0 || window.X0 > window.Side - side ||
+      window.Y0 > window.Side - side)
+    throw std::invalid_argument("a map's window must lie inside the whole map");
   Flow.clear();
   Flow.shrink_to_fit();
   Sediment.clear();
@@ -69,8 +76,10 @@ void TMap::Reset(int side) {
   if (side != side_) {
     Release();
     Allocate(side);  // a fresh block is all zero
+    window_ = window;
     return;
   }
+  window_ = window;
   // A large map gives its pages back instead: they read as zero again and take no memory until a
   // stage first writes them, so that a stage's scratch space and the layers not yet reached never
   // weigh together. The classic map is small enough to clear in place, which is quicker.
@@ -84,6 +93,7 @@ void TMap::Reset(int side) {
 void TMap::Allocate(int side) {
   block_ = static_cast<unsigned char*>(AllocateHugeBlock(Bytes(side)));
   side_ = side;
+  window_ = TMapWindow{0, 0, side};
   const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
   auto* heights = reinterpret_cast<std::uint16_t*>(block_);
   auto* colours = reinterpret_cast<TRGB*>(block_ + LayerCount * cells * sizeof(std::uint16_t));

@@ -92,6 +92,18 @@ enum TLayer : int {
 };
 inline constexpr int LayerCount = 6;
 
+// The part of a larger map that a map holds: its cell [x, y] is the larger map's [X0 + x, Y0 + y],
+// the larger map being Side cells a side. A whole map is its own window, {0, 0, its side}. Stages
+// and exports read the window for what depends on a cell's place in the whole map: its draws, the
+// map's edges, its scale, its metres.
+struct TMapWindow {
+  int X0 = 0;
+  int Y0 = 0;
+  int Side = 0;  // of the whole map
+
+  friend bool operator==(const TMapWindow&, const TMapWindow&) = default;
+};
+
 // The six layers of one map, in one block of memory (on huge pages where the system offers them),
 // all cells height 0 and black when made. Copying a map copies its cells.
 class TMap {
@@ -116,8 +128,14 @@ class TMap {
   const TMapLayer& Layer(int layer) const { return *kLayers[layer - 1](const_cast<TMap&>(*this)); }
 
   // Makes the map `side` cells a side, all cells height 0 and black, and forgets the erosion's
-  // traces.
+  // traces; the map is a whole map.
   void Reset(int side);
+  // The same for a map of `side` cells that holds `window` of a larger map.
+  void Reset(int side, const TMapWindow& window);
+
+  // The part of the whole map this map holds; {0, 0, Side()} for a whole map.
+  const TMapWindow& Window() const { return window_; }
+  bool IsWhole() const { return window_.X0 == 0 && window_.Y0 == 0 && window_.Side == side_; }
 
   // Where the erosion's water flowed and where its sediment settled, 0..255 a cell (index
   // x x side + y); empty when the map was not eroded. Flow is the drainage area on a log scale,
@@ -154,6 +172,7 @@ class TMap {
   void Release();
 
   int side_ = 0;
+  TMapWindow window_;
   unsigned char* block_ = nullptr;
 };
 
