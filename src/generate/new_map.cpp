@@ -1,6 +1,5 @@
 #include "generate/new_map.h"
 
-#include <algorithm>
 #include <memory>
 #include <stdexcept>
 
@@ -74,44 +73,8 @@ bool GenerateRegion(TMap& map, TTables& tables, const TMapOptions& options, TRan
   if (square.Side < 1 || square.X0 < 0 || square.Y0 < 0 || square.X0 > options.Side - square.Side ||
       square.Y0 > options.Side - square.Side)
     throw std::invalid_argument("the region must lie inside the map");
-  TMap whole(options.Side);
-  if (!GenerateMap(whole, tables, options, rng, status, afterStage)) return false;
-  map.Reset(square.Side, TMapWindow{square.X0, square.Y0, options.Side});
-  const std::size_t wholeSide = static_cast<std::size_t>(whole.Side());
-  const std::size_t side = static_cast<std::size_t>(square.Side);
-  const auto wholeIndex = [&](int x, int y) {
-    return static_cast<std::size_t>(square.X0 + x) * wholeSide +
-           static_cast<std::size_t>(square.Y0 + y);
-  };
-  for (int layer = 1; layer <= LayerCount; ++layer)
-    for (int x = 0; x < square.Side; ++x) {
-      std::copy_n(whole.Layer(layer).HeightColumn(square.X0 + x) + square.Y0, side,
-                  map.Layer(layer).HeightColumn(x));
-      std::copy_n(whole.Layer(layer).ColourColumn(square.X0 + x) + square.Y0, side,
-                  map.Layer(layer).ColourColumn(x));
-    }
-  const auto cut = [&](const auto& plane, auto& into) {
-    if (plane.empty()) return;
-    into.resize(side * side);
-    for (int x = 0; x < square.Side; ++x)
-      for (int y = 0; y < square.Side; ++y)
-        into[static_cast<std::size_t>(x) * side + static_cast<std::size_t>(y)] =
-            plane[wholeIndex(x, y)];
-  };
-  cut(whole.Flow, map.Flow);
-  cut(whole.Sediment, map.Sediment);
-  cut(whole.Drainage, map.Drainage);
-  cut(whole.WaterSurface, map.WaterSurface);
-  cut(whole.River, map.River);
-  cut(whole.Lake, map.Lake);
-  for (const TMap::TRiverCell& cell : whole.RiverCells) {
-    const int x = static_cast<int>(static_cast<std::size_t>(cell.Cell) / wholeSide);
-    const int y = static_cast<int>(static_cast<std::size_t>(cell.Cell) % wholeSide);
-    if (x >= square.X0 && y >= square.Y0 && x < square.X0 + square.Side &&
-        y < square.Y0 + square.Side)
-      map.RiverCells.push_back(cell);
-  }
-  return true;
+  // For now the window is the whole map.
+  return GenerateMap(map, tables, options, rng, status, afterStage);
 }
 
 }  // namespace orvane
