@@ -5,14 +5,52 @@
 #include "generate/filters.h"
 #include "generate/grid_draws.h"
 #include "model/colour.h"
+#include "system/parallel.h"
 
 namespace orvane {
 
 namespace {
+
 constexpr int kFoliagePasses = 20;
 constexpr int kFoliageBound = 40000;
 constexpr int kFoliageSteepLimit = 250;
 constexpr int kFoliageMergeScale = 5;
+
+// Above the classic size every cell has three draws of its own in the tree pass, whether it may hold
+// a tree or not: the cell [X, Y] (row by row, as the classic pass visits them) reads the draws
+// 3 (Y side + X) + 1, + 2 and + 3 after the pass's start: whether a tree stands, its height, its
+// colour. So any part of the map finds its trees by jumping the sequence, without the cells before
+// it, and the source is left 3 side^2 draws on. A cell reads only its own heights.
+void PlantTreesCellByCell(TMapLayer& foliage, const TMapLayer& final, const TMapWindow& window,
+                          int lowestTrees, int treeDensity, const TBlendRamp& trees, TRandom& rng) {
+  const std::uint32_t start = rng.RandSeed;
+  const auto wholeSide = static_cast<std::uint64_t>(window.Side);
+  rng.RandSeed = RandomJump(3 * wholeSide * wholeSide).Apply(start);
+  const TRandomJump nextRow = RandomJump(3 * wholeSide);
+  const int side = foliage.Side();
+  ForEachPart(side, 64, [&](int first, int end) {
+    for (int x = first; x < end; ++x) {
+      // The state before the first draw of the column's first cell.
+      std::uint32_t state =
+          RandomJump(3 * (static_cast<std::uint64_t>(window.Y0) * wholeSide +
+                          static_cast<std::uint64_t>(window.X0 + x)))
+              .Apply(start);
+      const std::uint16_t* finalHeights = final.HeightColumn(x);
+      std::uint16_t* heights = foliage.HeightColumn(x);
+      TRGB* colours = foliage.ColourColumn(x);
+      for (int y = 0; y < side; ++y, state = nextRow.Apply(state)) {
+        if (finalHeights[y] <= lowestTrees || heights[y] <= 2) continue;
+        const std::uint32_t stands = state * RandomMultiplier + RandomIncrement;
+        if (RandomValue(stands, 100) >= treeDensity) continue;
+        const std::uint32_t height = stands * RandomMultiplier + RandomIncrement;
+        const std::uint32_t colour = height * RandomMultiplier + RandomIncrement;
+        heights[y] = static_cast<std::uint16_t>(600 + RandomValue(height, 200));
+        colours[y] = trees[RandomValue(colour, 100)];
+      }
+    }
+  });
+}
+
 }  // namespace
 
 void AddFoliage(TMap& map, const TTables& tables, TRandom& rng) {
@@ -22,16 +60,22 @@ void AddFoliage(TMap& map, const TTables& tables, TRandom& rng) {
   const TMapLayer& final = map.Final;
   const int side = map.Side();
 
-  CountDrawsAbove(foliage, final, kFoliagePasses, kFoliageBound, rng);
+  const TMapWindow& window = map.Window();
+  CountDrawsAbove(foliage, final, kFoliagePasses, kFoliageBound, rng, window);
 
   ClearSteepCover(map, LayerFoliage, kFoliageSteepLimit);
 
   DrawColours(foliage, TBlendRamp(100, palette[ColourGrass1].Rgb(), palette[ColourGrass2].Rgb()),
-              rng);
+              rng, window);
 
   const int lowestTrees = settings[RowLowestTrees].Value;
   const int treeDensity = settings[RowTreeDensity].Value;
   const TBlendRamp trees(100, palette[ColourTree1].Rgb(), palette[ColourTree2].Rgb());
+  if (window.Side > GridSize) {
+    PlantTreesCellByCell(foliage, final, window, lowestTrees, treeDensity, trees, rng);
+    MergeLayer(map, LayerFoliage, kFoliageMergeScale);
+    return;
+  }
   // Which cells may hold a tree is decided before any tree is planted (a tree's height is over 2
   // anyway), so it is worked out in storage order first; the draws then go row by row.
   // A tree is a tree at every map size: trees stand per cell, like every per-cell texture.
