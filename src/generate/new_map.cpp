@@ -61,6 +61,10 @@ TRegionWindow RegionWindow(const TMapOptions& options, const TCellSquare& square
 
 }  // namespace
 
+int RegionWindowSide(const TMapOptions& options, const TCellSquare& square) {
+  return options.Side <= GridSize ? options.Side : RegionWindow(options, square).Side;
+}
+
 void InitialiseMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng) {
   map.Reset(options.Side);
   SnapshotAndSeed(tables, rng);
