@@ -16,36 +16,40 @@ constexpr int kFoliageBound = 40000;
 constexpr int kFoliageSteepLimit = 250;
 constexpr int kFoliageMergeScale = 5;
 
-// Above the classic size every cell has three draws of its own in the tree pass, whether it may hold
-// a tree or not: the cell [X, Y] (row by row, as the classic pass visits them) reads the draws
-// 3 (Y side + X) + 1, + 2 and + 3 after the pass's start: whether a tree stands, its height, its
-// colour. So any part of the map finds its trees by jumping the sequence, without the cells before
-// it, and the source is left 3 side^2 draws on. A cell reads only its own heights.
+// Above the classic size the tree pass is three passes over the grid, one draw a cell each, in
+// the order of the grid's other passes (row by row): whether a tree stands, its height, its colour.
+// The cell [X, Y] reads the draw p side^2 + Y side + X + 1 after the pass's start in pass p, whether
+// it may hold a tree or not, so any part of the map finds its trees by jumping the sequence, without
+// the cells before it, and the source is left 3 side^2 draws on. (Draws a fixed few steps apart for
+// neighbouring cells would line up in diagonal streaks; one step apart, as in every per-cell pass,
+// they do not.) A cell reads only its own heights.
 void PlantTreesCellByCell(TMapLayer& foliage, const TMapLayer& final, const TMapWindow& window,
                           int lowestTrees, int treeDensity, const TBlendRamp& trees, TRandom& rng) {
   const std::uint32_t start = rng.RandSeed;
   const auto wholeSide = static_cast<std::uint64_t>(window.Side);
-  rng.RandSeed = RandomJump(3 * wholeSide * wholeSide).Apply(start);
-  const TRandomJump nextRow = RandomJump(3 * wholeSide);
+  const std::uint64_t cells = wholeSide * wholeSide;
+  rng.RandSeed = RandomJump(3 * cells).Apply(start);
+  const TRandomJump nextRow = RandomJump(wholeSide), nextPass = RandomJump(cells);
   const int side = foliage.Side();
   ForEachPart(side, 64, [&](int first, int end) {
     for (int x = first; x < end; ++x) {
-      // The state before the first draw of the column's first cell.
-      std::uint32_t state =
-          RandomJump(3 * (static_cast<std::uint64_t>(window.Y0) * wholeSide +
-                          static_cast<std::uint64_t>(window.X0 + x)))
-              .Apply(start);
+      // The states the three passes' draws read at the column's first cell.
+      std::uint32_t stands = RandomJump(static_cast<std::uint64_t>(window.Y0) * wholeSide +
+                                        static_cast<std::uint64_t>(window.X0 + x) + 1)
+                                 .Apply(start);
+      std::uint32_t height = nextPass.Apply(stands), colour = nextPass.Apply(height);
       const std::uint16_t* finalHeights = final.HeightColumn(x);
       std::uint16_t* heights = foliage.HeightColumn(x);
       TRGB* colours = foliage.ColourColumn(x);
-      for (int y = 0; y < side; ++y, state = nextRow.Apply(state)) {
-        if (finalHeights[y] <= lowestTrees || heights[y] <= 2) continue;
-        const std::uint32_t stands = state * RandomMultiplier + RandomIncrement;
-        if (RandomValue(stands, 100) >= treeDensity) continue;
-        const std::uint32_t height = stands * RandomMultiplier + RandomIncrement;
-        const std::uint32_t colour = height * RandomMultiplier + RandomIncrement;
-        heights[y] = static_cast<std::uint16_t>(600 + RandomValue(height, 200));
-        colours[y] = trees[RandomValue(colour, 100)];
+      for (int y = 0; y < side; ++y) {
+        if (finalHeights[y] > lowestTrees && heights[y] > 2 &&
+            RandomValue(stands, 100) < treeDensity) {
+          heights[y] = static_cast<std::uint16_t>(600 + RandomValue(height, 200));
+          colours[y] = trees[RandomValue(colour, 100)];
+        }
+        stands = nextRow.Apply(stands);
+        height = nextRow.Apply(height);
+        colour = nextRow.Apply(colour);
       }
     }
   });
