@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 #include <numeric>
 #include <queue>
 #include <stdexcept>
@@ -139,8 +140,19 @@ class TBlockMesher {
 
   int AddPoint(TPoint p) {
     points_.push_back(p);
-    heights_.push_back(grid_.At(p.X, p.Y));
+    heights_.push_back(block_[Index(p.X - low_.X) * Index(rows_) + Index(p.Y - low_.Y)]);
+    borderFrom_.push_back(-1);
     return static_cast<int>(points_.size()) - 1;
+  }
+
+  // Where a cell of the block's border lies along it, counted from the low corner the way the
+  // border half-edges run (counter-clockwise, as the block's triangles turn).
+  int AlongBorder(TPoint p) const {
+    const int w = high_.X - low_.X, h = high_.Y - low_.Y;
+    if (p.Y == low_.Y) return p.X - low_.X;
+    if (p.X == high_.X) return w + (p.Y - low_.Y);
+    if (p.Y == high_.Y) return w + h + (high_.X - p.X);
+    return 2 * w + h + (high_.Y - p.Y);
   }
 
   int NewTriangle() {
@@ -161,22 +173,46 @@ class TBlockMesher {
 
   void Link(int e, int f) {
     twin_[Index(e)] = f;
-    if (f >= 0) twin_[Index(f)] = e;
+    if (f >= 0)
+      twin_[Index(f)] = e;
+    else
+      borderFrom_[Index(corner_[Index(e)])] = e;  // every move of a border half-edge passes here
   }
 
-  // A border cell: it lies on the one border half-edge it splits.
+  // A border cell: it lies on the one border half-edge it splits, the one from the border vertex
+  // before it. The vertices so far are kept in their order along the border, so each cell finds
+  // its edge at once instead of by a scan of every half-edge (which stays as the fallback, and
+  // fails as before when no edge holds the cell).
   void InsertOnBorder(TPoint p) {
-    for (int e = 0; e < static_cast<int>(twin_.size()); ++e) {
-      if (twin_[Index(e)] >= 0) continue;
-      const TPoint a = Corner(e), b = Corner(Next(e));
-      const bool between =
-          std::int64_t(p.X - a.X) * (p.X - b.X) + std::int64_t(p.Y - a.Y) * (p.Y - b.Y) < 0;
-      if (Orient(a, b, p) == 0 && between) {
-        SplitEdge(e, AddPoint(p));
+    if (onBorder_.empty())
+      for (int n = 0; n < static_cast<int>(points_.size()); ++n)
+        onBorder_.emplace(AlongBorder(points_[Index(n)]), n);
+    const int along = AlongBorder(p);
+    if (auto after = onBorder_.lower_bound(along); after != onBorder_.begin()) {
+      const int e = borderFrom_[Index(std::prev(after)->second)];
+      if (e >= 0 && twin_[Index(e)] < 0 && SplitsBorderEdge(e, p)) {
+        const int n = AddPoint(p);
+        onBorder_.emplace(along, n);
+        SplitEdge(e, n);
         return;
       }
     }
+    for (int e = 0; e < static_cast<int>(twin_.size()); ++e) {
+      if (twin_[Index(e)] >= 0 || !SplitsBorderEdge(e, p)) continue;
+      const int n = AddPoint(p);
+      onBorder_.emplace(along, n);
+      SplitEdge(e, n);
+      return;
+    }
     throw std::logic_error("a border cell lies on no border edge");
+  }
+
+  // True when p lies on half-edge e strictly between its ends.
+  bool SplitsBorderEdge(int e, TPoint p) const {
+    const TPoint a = Corner(e), b = Corner(Next(e));
+    const bool between =
+        std::int64_t(p.X - a.X) * (p.X - b.X) + std::int64_t(p.Y - a.Y) * (p.Y - b.Y) < 0;
+    return Orient(a, b, p) == 0 && between;
   }
 
   // Adds triangle t's candidate: inside it, or on one of its edges.
@@ -313,6 +349,8 @@ class TBlockMesher {
   std::vector<TPoint> points_;
   std::vector<int> heights_;
   std::vector<int> corner_, twin_;
+  std::vector<int> borderFrom_;  // of each point, the border half-edge from it (-1: none yet)
+  std::map<int, int> onBorder_;  // the border's points by AlongBorder, while it is laid
   std::vector<TCandidate> candidate_;
   std::vector<std::uint32_t> version_, found_;
   std::vector<int> pending_;

@@ -15,9 +15,12 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <bit>
 #include <type_traits>
 #include <vector>
 
@@ -52,6 +55,43 @@ std::vector<int> TileChoices() {
   return counts;
 }
 const std::vector<int> TileCounts = TileChoices();
+
+// The export sizes the list offers beside the map's own, smallest first, with the engines that
+// want them: Unreal's recommended sides (export/engines.h's UnrealSize) and the powers of two plus
+// one that Unity and Godot take. Any other size from 33 to 8193 may be typed.
+struct TSizeChoice {
+  int Size;
+  const char* For;
+};
+std::vector<TSizeChoice> SizeChoices() {
+  std::vector<TSizeChoice> sizes;
+  for (int size : {505, 1009, 2017, 4033, 8129}) sizes.push_back({size, "Unreal"});
+  for (int size = exports::ExportSizeMin; size <= exports::ExportSizeMax; size = 2 * size - 1)
+    sizes.push_back({size, "Unity, Godot"});
+  std::sort(sizes.begin(), sizes.end(),
+            [](const TSizeChoice& a, const TSizeChoice& b) { return a.Size < b.Size; });
+  return sizes;
+}
+const std::vector<TSizeChoice> ExportSizes = SizeChoices();
+
+QString OwnSizeText() { return QStringLiteral("the map's own"); }
+
+// The size a text of the size list names: 0 for the map's own (or nothing), the whole number it
+// starts with when that lies in 33..8193, else -1.
+int SizeNamed(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.isEmpty() || trimmed == OwnSizeText()) return 0;
+  static const QRegularExpression number(QStringLiteral("^(\\d{1,5})(?:\\s|\\(|$)"));
+  const QRegularExpressionMatch match = number.match(trimmed);
+  if (!match.hasMatch()) return -1;
+  const int size = match.captured(1).toInt();
+  return size >= exports::ExportSizeMin && size <= exports::ExportSizeMax ? size : -1;
+}
+
+// Unity and Godot read heightmaps of 2^n + 1 a side only.
+bool TakesPowerOfTwoPlusOne(std::optional<exports::TEngine> engine) {
+  return engine == exports::TEngine::Unity || engine == exports::TEngine::Godot;
+}
 
 std::string FilePath(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -102,6 +142,7 @@ void EachRemembered(ExportChoices& c, TVisit&& visit) {
   visit("trees", c.trees);
   visit("meshError", c.meshError);
   visit("tiles", c.tiles);
+  visit("exportSize", c.exportSize);
   visit("cellSize", c.cellSize);
   visit("heightScale", c.heightScale);
 }
@@ -129,10 +170,16 @@ session::TRequest ExportChoices::exportRequest(int side) const {
   }
   exports::TExportRequest& exports = request.Exports;
   exports.Tiles = tiles;
+  // Before the engine's files, which keep a size asked for (Unreal's nearest is its default).
+  if (exportSize > 0) exports.ExportSize = exportSize;
   if (engine)
     exports::ApplyEngine(*engine, FilePath(base), side, exports);
   else
     ownChoices(exports);
+  // The size is of the images: none chosen, nothing to resize.
+  if (!exports.Heightmap && !exports.MasksPrefix && !exports.Normals && !exports.Albedo &&
+      !exports.SplatPrefix)
+    exports.ExportSize.reset();
   // The mesh chosen or Blender's, simplified.
   if (exports.Mesh && meshError > 0) exports.MeshError = meshError;
   if (trees)
@@ -258,6 +305,15 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   for (int count : TileCounts)
     tiles_->addItem(count == 1 ? QStringLiteral("no, whole")
                                : QStringLiteral("%1 x %1 tiles").arg(count));
+  exportSize_ = Combo("exportSizeBox", this);
+  exportSize_->setEditable(true);
+  exportSize_->setInsertPolicy(QComboBox::NoInsert);
+  exportSize_->addItem(OwnSizeText());
+  for (const TSizeChoice& size : ExportSizes)
+    exportSize_->addItem(QStringLiteral("%1 (%2)").arg(size.Size).arg(QString::fromLatin1(size.For)));
+  exportSize_->setToolTip(
+      QStringLiteral("The side of the images in cells, any from 33 to 8193; a mesh keeps the map's "
+                     "own cells"));
   cellSize_ = new QDoubleSpinBox(this);
   cellSize_->setObjectName(QStringLiteral("cellSizeBox"));
   cellSize_->setRange(0.001, 100000);
@@ -275,6 +331,7 @@ ExportDialog::ExportDialog(const QString& base, int side, QWidget* parent)
   units->addRow(
       QStringLiteral("Cut heightmaps, masks, normals, albedo and a simplified mesh into &tiles:"),
       tiles_);
+  units->addRow(QStringLiteral("Heightmaps, masks, normals and albedo &size:"), exportSize_);
   units->addRow(QStringLiteral("Cell size:"), cellSize_);
   units->addRow(QStringLiteral("Height 65535 stands for:"), heightScale_);
 
@@ -342,6 +399,7 @@ ExportChoices ExportDialog::choices() const {
   c.finalHeights = heights_->currentIndex() == 1;
   c.meshError = meshError_->value();
   c.tiles = TileCounts[std::max(0, tiles_->currentIndex())];
+  c.exportSize = SizeNamed(exportSize_->currentText());
   c.cellSize = cellSize_->value();
   c.heightScale = heightScale_->value();
   return c;
@@ -370,6 +428,11 @@ void ExportDialog::setChoices(const ExportChoices& c) {
   for (int i = 0; i < static_cast<int>(TileCounts.size()); ++i)
     if (TileCounts[i] == c.tiles) tiles = i;
   tiles_->setCurrentIndex(tiles);
+  int size = 0;
+  for (int i = 0; i < static_cast<int>(ExportSizes.size()); ++i)
+    if (ExportSizes[i].Size == c.exportSize) size = i + 1;
+  exportSize_->setCurrentIndex(size);
+  if (size == 0 && c.exportSize > 0) exportSize_->setEditText(QString::number(c.exportSize));
   cellSize_->setValue(c.cellSize);
   heightScale_->setValue(c.heightScale);
   updateEnabled();
@@ -383,6 +446,17 @@ void ExportDialog::accept() {
   else if (!QFileInfo(QFileInfo(c.base).absolutePath()).isDir())
     refusal = QStringLiteral("There is no folder %1.")
                   .arg(QDir::toNativeSeparators(QFileInfo(c.base).absolutePath()));
+  else if (c.exportSize < 0)
+    refusal = QStringLiteral("The size of the images must be a number from %1 to %2.")
+                  .arg(exports::ExportSizeMin)
+                  .arg(exports::ExportSizeMax);
+  else if (c.exportSize > 0 && TakesPowerOfTwoPlusOne(c.engine) &&
+           !std::has_single_bit(static_cast<unsigned>(c.exportSize - 1)))
+    refusal = QStringLiteral("%1 takes heightmaps of 2^n + 1 a side (33, 65, ... 4097, 8193).")
+                  .arg(c.engine == exports::TEngine::Unity ? QStringLiteral("Unity")
+                                                           : QStringLiteral("Godot"));
+  else if (c.exportSize > 0 && (c.exportSize - 1) % c.tiles != 0)
+    refusal = QStringLiteral("%1 x %1 tiles need a size of a multiple of %1 plus 1.").arg(c.tiles);
   else if (c.exportRequest(side_).Empty())
     refusal = QStringLiteral("Please choose something to export.");
   if (!refusal.isEmpty()) {
@@ -436,6 +510,10 @@ void ExportDialog::updateEnabled() {
   albedoTrees_->setEnabled(!own || chosen(albedo_) || chosen(mesh_));
   tiles_->setEnabled(!own || chosen(heightmap_) || chosen(masks_) || chosen(normals_) ||
                      chosen(albedo_) || simplified);
+  // Blender's set is a mesh, which keeps the map's own cells.
+  exportSize_->setEnabled(own ? chosen(heightmap_) || chosen(masks_) || chosen(normals_) ||
+                                    chosen(albedo_)
+                              : engine_->currentIndex() != BlenderIndex);
 }
 
 }  // namespace orvane::ui

@@ -45,6 +45,9 @@ struct ExportChoices {
   bool albedoTrees = false;  // the trees' colours in the albedo and the mesh's texture
   bool trees = false;        // the trees as a list (.csv)
   int tiles = 1;
+  // The side of heightmaps, masks, normal maps and albedos (an engine's too): 0 the map's own,
+  // else 33..8193; -1 when the text typed is no size (the dialog refuses it).
+  int exportSize = 0;
   double cellSize = 1;
   double heightScale = 0;  // 0: the default for the map's side
 
@@ -98,6 +101,7 @@ class ExportDialog : public QDialog {
   QComboBox* heights_;           // heightsBox
   QDoubleSpinBox* meshError_;    // meshErrorBox
   QComboBox* tiles_;             // tilesBox
+  QComboBox* exportSize_;        // exportSizeBox (a size typed or chosen)
   QDoubleSpinBox* cellSize_;     // cellSizeBox
   QDoubleSpinBox* heightScale_;  // heightScaleBox
   QPushButton* okButton_;        // okButton

@@ -26,6 +26,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
+#include <bit>
 #include <memory>
 
 #include "export/export_set.h"
@@ -149,6 +150,7 @@ class TestSettingsFiles : public QObject {
   void exportWritesEveryChosenFileThroughTheCore();
   void anEngineChoiceWritesThatEnginesSetInPlaceOfTheFilesChosen();
   void exportWritesASimplifiedMeshInTiles();
+  void theImagesAreWrittenAtTheSizeChosenOrTyped();
   void theReplaceQuestionNamesThePlannedFilesThatExist();
   void cancelStopsTheExportLeavingOnlyWholeFiles();
   void exportWritesBothPicturesOfTheCurrentMap_data();
@@ -459,6 +461,91 @@ void TestSettingsFiles::exportWritesASimplifiedMeshInTiles() {
   QCOMPARE(again.choices().meshError, 0.5);
   QVERIFY(!again.findChild<QSpinBox*>(QStringLiteral("meshStepBox"))->isEnabled());
   QVERIFY(again.findChild<QComboBox*>(QStringLiteral("tilesBox"))->isEnabled());
+}
+
+// The images' size: the map's own, one an engine wants from the list, or one typed; refused when it
+// is no size, when Unity or Godot cannot take it or the tiles do not divide it; the files written
+// at that size, and the size offered again by the next dialog.
+void TestSettingsFiles::theImagesAreWrittenAtTheSizeChosenOrTyped() {
+  TWorkingDirectory directory;
+  TTestProgram program;
+  program.Window().setMapOptions(TMapOptions{257, ErosionOff, TalusDefault});
+  program.Window().findChild<QAction*>(QStringLiteral("newMapAction"))->trigger();
+
+  ExportDialog dialog(QStringLiteral("land"), 257);
+  auto* size = dialog.findChild<QComboBox*>(QStringLiteral("exportSizeBox"));
+  ExportChoices chosen = dialog.choices();
+  QCOMPARE(chosen.exportSize, 0);
+  chosen.pictures = false;
+  chosen.heightmap = true;
+  dialog.setChoices(chosen);
+  QVERIFY(size->isEnabled());
+  QVERIFY(!dialog.choices().exportRequest(257).Exports.ExportSize);
+
+  // Every size offered is one an engine wants, Unreal's or 2^n + 1, and chosen as it reads.
+  QStringList offered;
+  for (int i = 1; i < size->count(); ++i) {
+    const int side = size->itemText(i).section(QLatin1Char(' '), 0, 0).toInt();
+    QVERIFY2(exports::UnrealSize(side) == side || std::has_single_bit(unsigned(side - 1)),
+             qPrintable(size->itemText(i)));
+    size->setCurrentIndex(i);
+    QCOMPARE(dialog.choices().exportSize, side);
+    offered << QString::number(side);
+  }
+  for (const char* side : {"33", "505", "1009", "2017", "4033", "8129", "8193"})
+    QVERIFY2(offered.contains(QLatin1String(side)), side);
+
+  // Typed: a whole number from 33 to 8193, or nothing for the map's own.
+  const std::pair<const char*, int> typed[] = {
+      {"700", 700}, {" 1009 ", 1009}, {"1009 (Unreal)", 1009}, {"", 0}, {"the map's own", 0},
+      {"32", -1},   {"8194", -1},     {"big", -1},             {"7.5", -1}};
+  for (const auto& [text, expected] : typed) {
+    size->setEditText(QString::fromLatin1(text));
+    QVERIFY2(dialog.choices().exportSize == expected, text);
+  }
+
+  // What the dialog refuses, with the reason, and the dialog stays.
+  const auto refusal = [&](ExportChoices c) {
+    dialog.setChoices(c);
+    return MessageOf([&] { dialog.accept(); });
+  };
+  size->setEditText(QStringLiteral("big"));
+  QVERIFY(MessageOf([&] { dialog.accept(); }).contains(QStringLiteral("from 33 to 8193")));
+  chosen.exportSize = 700;
+  chosen.engine = exports::TEngine::Unity;
+  QVERIFY(refusal(chosen).startsWith(QStringLiteral("Unity takes heightmaps of 2^n + 1")));
+  chosen.engine = exports::TEngine::Godot;
+  QVERIFY(refusal(chosen).startsWith(QStringLiteral("Godot takes")));
+  chosen.engine.reset();
+  chosen.tiles = 4;
+  QVERIFY(refusal(chosen).contains(QStringLiteral("4 x 4 tiles need")));
+  chosen.tiles = 1;
+
+  // Unreal keeps the size asked for in place of its nearest; Blender's mesh has no size.
+  chosen.engine = exports::TEngine::Unreal;
+  dialog.setChoices(chosen);
+  QVERIFY(dialog.choices().exportRequest(257).Exports.ExportSize == 700);
+  chosen.engine = exports::TEngine::Blender;
+  dialog.setChoices(chosen);
+  QVERIFY(!size->isEnabled());
+  QVERIFY(!dialog.choices().exportRequest(257).Exports.ExportSize);
+
+  // The window's files at the size chosen, and the next dialog offers it again.
+  ExportChoices choices;
+  choices.base = QDir(directory.Path()).filePath(QStringLiteral("isle"));
+  choices.pictures = false;
+  choices.heightmap = true;
+  choices.masks = true;
+  choices.exportSize = 65;
+  QVERIFY(ExportInDialog(
+      [&] { Action(program.Window(), QStringLiteral("exportAction"))->trigger(); }, choices));
+  for (const char* file : {"isle-height.png", "isle-rock.png", "isle-water.png"})
+    QCOMPARE(QImage(QDir(directory.Path()).filePath(QLatin1String(file))).size(), QSize(65, 65));
+  ExportDialog again(QStringLiteral("next"), 257);
+  QCOMPARE(again.choices().exportSize, 65);
+  QVERIFY(again.findChild<QComboBox*>(QStringLiteral("exportSizeBox"))
+              ->currentText()
+              .startsWith(QStringLiteral("65 ")));
 }
 
 void TestSettingsFiles::theReplaceQuestionNamesThePlannedFilesThatExist() {
