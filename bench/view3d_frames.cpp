@@ -33,18 +33,33 @@ using namespace orvane::ui;
 
 namespace {
 
-// Draws one frame now and waits for it to be done; the milliseconds it took (a frame is drawn only
-// once the window is on the screen: until then it waits).
+// Asks for one frame and waits until it is drawn and on the screen; the milliseconds from the
+// request. (QWidget::repaint may leave the painting to the event loop while the window's last
+// frame is still being presented: timing repaint alone then timed nothing, and the frame was drawn
+// untimed while waiting.) A frame is drawn only once the window is on the screen: until then it
+// waits.
 double Frame(QApplication& app, TerrainView& view) {
   const std::uint64_t before = view.framesDrawn();
+  std::uint64_t swapped = 0;
+  const QMetaObject::Connection counting =
+      QObject::connect(&view, &QOpenGLWidget::frameSwapped, [&] {
+        if (view.framesDrawn() > before) ++swapped;
+      });
   QElapsedTimer clock;
-  for (;;) {
-    clock.start();
-    view.repaint();
-    view.context()->functions()->glFinish();
-    if (view.framesDrawn() > before) return clock.nsecsElapsed() / 1e6;
-    app.processEvents(QEventLoop::AllEvents, 20);
+  clock.start();
+  view.update();
+  QElapsedTimer waited;
+  waited.start();
+  while (swapped == 0) {
+    app.processEvents(QEventLoop::AllEvents, 5);
+    // No presentation reported (a platform without it): the frame drawn and finished will do.
+    if (view.framesDrawn() > before && waited.elapsed() > 2000) break;
   }
+  QObject::disconnect(counting);
+  view.makeCurrent();
+  view.context()->functions()->glFinish();
+  view.doneCurrent();
+  return clock.nsecsElapsed() / 1e6;
 }
 
 double Median(std::vector<double> v) {

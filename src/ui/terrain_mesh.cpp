@@ -115,15 +115,48 @@ std::vector<std::vector<std::uint32_t>> SmallerLevels(const std::vector<std::uin
 
 }  // namespace
 
-TTerrainData MakeTerrainData(const TMap& map, const TTables& tables) {
+TTerrainData MakeTerrainData(const TMap& map, const TTables& tables, int maxSide) {
   TTerrainData data;
-  const int side = map.Side();
+  // Above maxSide the view draws a coarser copy: every `step`th cell of the map, the same land
+  // in fewer cells, with the colours averaged over the cells each one stands for.
+  const int mapSide = map.Side();
+  const int step = mapSide > maxSide ? (mapSide - 1) / (maxSide - 1) : 1;
+  const int side = (mapSide - 1) / step + 1;
   data.Side = side;
-  const std::size_t cells = map.Final.Cells();
-  data.Heights.assign(map.Final.Heights(), map.Final.Heights() + cells);
-  const std::vector<TRGB> unlit = exports::UnlitColours(map, tables);
+  const std::size_t cells = static_cast<std::size_t>(side) * side;
+  auto sample = [&](const std::uint16_t* plane) {
+    std::vector<std::uint16_t> out(cells);
+    for (int x = 0; x < side; ++x)
+      for (int y = 0; y < side; ++y)
+        out[static_cast<std::size_t>(x) * side + y] =
+            plane[static_cast<std::size_t>(x) * step * mapSide + static_cast<std::size_t>(y) * step];
+    return out;
+  };
+  data.Heights = sample(map.Final.Heights());
+  std::vector<TRGB> unlit = exports::UnlitColours(map, tables);
+  if (step > 1) {
+    // The mean of the step x step cells around each sampled one (fewer at the map's edges).
+    std::vector<TRGB> coarse(cells);
+    for (int x = 0; x < side; ++x)
+      for (int y = 0; y < side; ++y) {
+        int sum[3] = {0, 0, 0}, n = 0;
+        for (int cx = std::max(0, x * step - step / 2);
+             cx < std::min(mapSide, x * step - step / 2 + step); ++cx)
+          for (int cy = std::max(0, y * step - step / 2);
+               cy < std::min(mapSide, y * step - step / 2 + step); ++cy) {
+            const TRGB c = unlit[static_cast<std::size_t>(cx) * mapSide + cy];
+            sum[0] += c.R, sum[1] += c.G, sum[2] += c.B, ++n;
+          }
+        coarse[static_cast<std::size_t>(x) * side + y] =
+            TRGB{static_cast<std::uint8_t>((sum[0] + n / 2) / n),
+                 static_cast<std::uint8_t>((sum[1] + n / 2) / n),
+                 static_cast<std::uint8_t>((sum[2] + n / 2) / n)};
+      }
+    unlit = std::move(coarse);
+  }
   const exports::TMergeScales scales = exports::MergeScales(tables);
-  const std::uint16_t* water = map.Water.Heights();
+  const std::vector<std::uint16_t> waterCells = sample(map.Water.Heights());
+  const std::uint16_t* water = waterCells.data();
   data.Colours.resize(cells);
   for (std::size_t i = 0; i < cells; ++i) {
     const int share =
@@ -164,14 +197,16 @@ TTerrainData MakeTerrainData(const TMap& map, const TTables& tables) {
   // The level of detail follows the shape of the land; a tree, one cell wide, is detail that only
   // the nearest level draws.
   std::vector<std::uint16_t> shape(data.Heights);
-  const std::uint16_t* foliage = map.Foliage.Heights();
+  const std::vector<std::uint16_t> foliageCells = sample(map.Foliage.Heights());
+  const std::uint16_t* foliage = foliageCells.data();
   for (std::size_t i = 0; i < cells; ++i)
     if (foliage[i] >= exports::TreeHeightMin)
       shape[i] = static_cast<std::uint16_t>(shape[i] - std::min<int>(shape[i], foliage[i]));
   data.Lod = BuildTerrainLod(data.Heights.data(), side, shape.data());
   data.Sky = tables.SnapshotPalette[ColourSky].Rgb();
   data.Sunlight = tables.SnapshotPalette[ColourSunlight].Rgb();
-  data.StartGround = map.Final.Height(ScaleOf(side).Cells(aerial_camera::CameraCellX), map.High());
+  data.StartGround =
+      map.Final.Height(ScaleOf(mapSide).Cells(aerial_camera::CameraCellX), map.High());
   return data;
 }
 

@@ -15,8 +15,13 @@
 
 namespace orvane::ui {
 
+// The largest map the view draws whole: a larger one is drawn from a coarser copy of this side
+// (every 2nd cell of an 8193 map, every 4th of a 16385 one), which keeps the textures within
+// about 213 MB.
+inline constexpr int MaxTerrainSide = 4097;
+
 struct TTerrainData {
-  int Side = 0;
+  int Side = 0;  // of the copy drawn: the map's, at most MaxTerrainSide
   // side x side cells in the map's order (index x x side + y): uploaded as textures side texels
   // wide whose texel (s, t) is the cell (X = t, Y = s).
   std::vector<std::uint16_t> Heights;  // Final heights
@@ -42,8 +47,9 @@ struct TTerrainData {
   double CellsPerUnit() const;
 };
 
-// The data of a finished map, from its snapshot tables.
-TTerrainData MakeTerrainData(const TMap& map, const TTables& tables);
+// The data of a finished map, from its snapshot tables; of a coarser copy when the map is larger
+// than `maxSide` (a side 2^n + 1).
+TTerrainData MakeTerrainData(const TMap& map, const TTables& tables, int maxSide = MaxTerrainSide);
 
 // A texture level at half the size (each side halved, rounded down): each texel the mean of the 2 x 2
 // it covers, channel by channel.

@@ -87,6 +87,7 @@ TerrainView::~TerrainView() {
   glDeleteBuffers(1, &patchBuffer_);
   glDeleteVertexArrays(1, &vao_);
   glDeleteVertexArrays(1, &skyVao_);
+  if (rangeTexture_ != 0) glDeleteTextures(1, &rangeTexture_);
   ground_.reset();
   sky_.reset();
   doneCurrent();
@@ -198,8 +199,12 @@ void TerrainView::initializeGL() {
   glGenBuffers(1, &patchBuffer_);
   glBindBuffer(GL_ARRAY_BUFFER, patchBuffer_);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
   glVertexAttribDivisor(1, 1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
+                        reinterpret_cast<const void*>(3 * sizeof(float)));
+  glVertexAttribDivisor(2, 1);
   glBindVertexArray(0);
   glGenVertexArrays(1, &skyVao_);
   ready_ = true;
@@ -221,22 +226,16 @@ void TerrainView::startUpload() {
   const TTerrainData& land = *incoming_;
   const int side = land.Side;
   // Storage made once with all its levels, then filled: specifying level after level would let the
-  // driver remake the texture (and copy it) at each one.
-  auto make = [this](unsigned& texture, GLsizei levels, GLenum format, int side) {
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
-                    levels > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexStorage2D(GL_TEXTURE_2D, levels, format, side, side);
-  };
-  const auto levels = static_cast<GLsizei>(land.SmallerColours.size() + 1);
-  make(incomingSet_.Heights, 1, GL_R16, side);
-  make(incomingSet_.Colours, levels, GL_RGBA8, side);
-  make(incomingSet_.Surface, levels, GL_RGBA8, side);
-  glBindTexture(GL_TEXTURE_2D, 0);
+  // driver remake the texture (and copy it) at each one. Each texture's storage is made in a frame
+  // of its own, before its rows are filled: a software driver allocates it whole, which for a 4097
+  // map takes a large part of a second for the three together.
+  const auto levels = static_cast<int>(land.SmallerColours.size() + 1);
+  glGenTextures(1, &incomingSet_.Heights);
+  glGenTextures(1, &incomingSet_.Colours);
+  glGenTextures(1, &incomingSet_.Surface);
+  jobs_.push_back({incomingSet_.Heights, -1, side, GL_R16, 1, 0, nullptr});
+  jobs_.push_back({incomingSet_.Colours, -1, side, GL_RGBA8, static_cast<unsigned>(levels), 0, nullptr});
+  jobs_.push_back({incomingSet_.Surface, -1, side, GL_RGBA8, static_cast<unsigned>(levels), 0, nullptr});
   jobs_.push_back(
       {incomingSet_.Heights, 0, side, GL_RED, GL_UNSIGNED_SHORT, 2, land.Heights.data()});
   jobs_.push_back(
@@ -261,6 +260,19 @@ bool TerrainView::continueUpload(qint64 budgetMs) {
   constexpr int kBand = 64;  // texture rows at a time
   while (!jobs_.empty()) {
     const TUploadJob& job = jobs_.front();
+    if (job.Level < 0) {
+      // A texture's storage, alone in its frame unless the whole land is asked for at once.
+      glBindTexture(GL_TEXTURE_2D, job.Texture);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
+                      job.Type > 1 ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      glTexStorage2D(GL_TEXTURE_2D, static_cast<GLsizei>(job.Type), job.Format, job.Side, job.Side);
+      jobs_.erase(jobs_.begin());
+      if (budgetMs >= 0) break;
+      continue;
+    }
     const int rows = std::min(kBand, job.Side - jobRow_);
     glBindTexture(GL_TEXTURE_2D, job.Texture);
     glTexSubImage2D(GL_TEXTURE_2D, job.Level, 0, jobRow_, job.Side, rows, job.Format, job.Type,
@@ -320,7 +332,7 @@ void TerrainView::drawScene(int width, int height) {
   lodView_.Exaggeration = exaggeration_;
   lodView_.CellsPerUnit = data_->CellsPerUnit();
   const TFrustum frustum = FrustumOf(viewProjection);
-  std::vector<double> ranges;
+  TLodRanges ranges;
   std::vector<TLodPatch> patches;
   for (int attempt = 0; attempt < 12; ++attempt) {
     lodView_.Tolerance = ErrorPixels * lodScale_;
@@ -332,24 +344,15 @@ void TerrainView::drawScene(int width, int height) {
   if (static_cast<int>(patches.size()) * TrianglesPerPatch < kTriangleBudget / 2 && lodScale_ > 1.0)
     lodScale_ = std::max(1.0, lodScale_ / 1.1);
   patches_ = static_cast<int>(patches.size());
+  uploadRanges(ranges);
 
   std::vector<float> instances;
-  instances.reserve(patches.size() * 3);
+  instances.reserve(patches.size() * 7);
   for (const TLodPatch& p : patches) {
     instances.push_back(static_cast<float>(p.X));
     instances.push_back(static_cast<float>(p.Y));
     instances.push_back(static_cast<float>(p.Level));
-  }
-  float morphStart[16] = {}, morphEnd[16] = {};
-  for (int l = 0; l < static_cast<int>(ranges.size()) && l < 16; ++l) {
-    const double inner = l == 0 ? 0.0 : ranges[static_cast<std::size_t>(l) - 1];
-    const double outer = std::isfinite(ranges[static_cast<std::size_t>(l)])
-                             ? ranges[static_cast<std::size_t>(l)]
-                             : 1e30;
-    // Fully morphed a little before the range, so that a vertex on the edge of a coarser neighbour
-    // lies on that neighbour's mesh whatever the rounding of its distance.
-    morphEnd[l] = static_cast<float>(inner + (outer - inner) * 0.98);
-    morphStart[l] = static_cast<float>(inner + (outer - inner) * (1.0 - MorphShare));
+    for (int beyond : p.Beyond) instances.push_back(static_cast<float>(beyond));
   }
 
   glEnable(GL_DEPTH_TEST);
@@ -361,8 +364,11 @@ void TerrainView::drawScene(int width, int height) {
   ground_->setUniformValue("uHeightScale",
                            static_cast<float>(exaggeration_ / aerial_camera::CellWidth));
   ground_->setUniformValue("uHigh", data_->Side - 1);
-  ground_->setUniformValueArray("uMorphStart", morphStart, 16, 1);
-  ground_->setUniformValueArray("uMorphEnd", morphEnd, 16, 1);
+  ground_->setUniformValueArray("uRangeRow", rangeRows_.data(), static_cast<int>(rangeRows_.size()));
+  ground_->setUniformValue("uTopLevel", data_->Lod.Levels - 1);
+  ground_->setUniformValue("uNodeCells", PatchQuads * NodePatches);
+  ground_->setUniformValue("uMorphStart", static_cast<float>(MorphEnd - MorphShare));
+  ground_->setUniformValue("uMorphEnd", static_cast<float>(MorphEnd));
   SetVector(*ground_, "uSun", sun);
   SetColour(*ground_, "uSunColour", data_->Sunlight);
   SetColour(*ground_, "uSky", data_->Sky);
@@ -371,12 +377,15 @@ void TerrainView::drawScene(int width, int height) {
   ground_->setUniformValue("uHeights", 0);
   ground_->setUniformValue("uColours", 1);
   ground_->setUniformValue("uSurface", 2);
+  ground_->setUniformValue("uRanges", 3);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, drawnSet_.Heights);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, drawnSet_.Colours);
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, drawnSet_.Surface);
+  glActiveTexture(GL_TEXTURE3);
+  glBindTexture(GL_TEXTURE_2D, rangeTexture_);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, patchBuffer_);
@@ -401,6 +410,43 @@ void TerrainView::drawScene(int width, int height) {
 
   glBindVertexArray(0);
   glDisable(GL_DEPTH_TEST);
+}
+
+void TerrainView::uploadRanges(const TLodRanges& ranges) {
+  const TTerrainLod& lod = data_->Lod;
+  const int width = lod.NodesAcross[0] + 1;
+  int rows = 0;
+  std::vector<int> rowOf(16, 0);
+  for (int l = 0; l + 1 < lod.Levels && l < 16; ++l) {
+    rowOf[static_cast<std::size_t>(l)] = rows;
+    rows += lod.NodesAcross[static_cast<std::size_t>(l)] + 1;
+  }
+  rows = std::max(rows, 1);
+  std::vector<float> texels(static_cast<std::size_t>(width) * rows, 0.0f);
+  for (std::size_t l = 0; l < ranges.Corners.size() && l < 16; ++l) {
+    const int m = lod.NodesAcross[l] + 1;
+    for (int j = 0; j < m; ++j)
+      std::copy_n(ranges.Corners[l].begin() + static_cast<std::ptrdiff_t>(j) * m, m,
+                  texels.begin() + static_cast<std::ptrdiff_t>(rowOf[l] + j) * width);
+  }
+  if (texels == rangeTexels_ && width == rangeWidth_) return;
+  const bool remake = rangeTexture_ == 0 || width != rangeWidth_ || texels.size() != rangeTexels_.size();
+  if (rangeTexture_ == 0) glGenTextures(1, &rangeTexture_);
+  glBindTexture(GL_TEXTURE_2D, rangeTexture_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  if (remake) {
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, width, rows, 0, GL_RED, GL_FLOAT, texels.data());
+  } else {
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, rows, GL_RED, GL_FLOAT, texels.data());
+  }
+  glBindTexture(GL_TEXTURE_2D, 0);
+  rangeTexels_ = std::move(texels);
+  rangeRows_ = std::move(rowOf);
+  rangeWidth_ = width;
 }
 
 QImage TerrainView::renderImage(QSize size) {

@@ -93,7 +93,8 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   struct TTextureSet {
     unsigned Heights = 0, Colours = 0, Surface = 0;
   };
-  // Rows of one texture level still to be filled.
+  // Rows of one texture level still to be filled; or, with Level -1, a texture's storage to make
+  // (Format the internal format, Type the number of levels).
   struct TUploadJob {
     unsigned Texture;
     int Level;
@@ -108,6 +109,8 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   // the new land has replaced the old.
   bool continueUpload(qint64 budgetMs);
   void drawScene(int width, int height);
+  // The ranges of the land drawn into their texture, when they changed.
+  void uploadRanges(const TLodRanges& ranges);
   void moved();
   void fly();
   TGroundHeight ground() const;
@@ -130,6 +133,11 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   std::unique_ptr<QOpenGLShaderProgram> ground_;
   std::unique_ptr<QOpenGLShaderProgram> sky_;
   unsigned vao_ = 0, gridBuffer_ = 0, indexBuffer_ = 0, patchBuffer_ = 0, skyVao_ = 0;
+  // The level of detail's corner ranges as a texture (R32F), each level's rows below the last's.
+  unsigned rangeTexture_ = 0;
+  std::vector<float> rangeTexels_;
+  std::vector<int> rangeRows_;
+  int rangeWidth_ = 0;
   int indexCount_ = 0;
 
   int patches_ = 0;

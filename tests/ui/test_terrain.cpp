@@ -3,7 +3,9 @@
 // keeps its error within the tolerance, and the sun's shadows fall where its rays are blocked.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -137,15 +139,15 @@ TEST(TerrainLod, APlaneHasNoError) {
           static_cast<std::uint16_t>(1000 + 30 * x + 7 * y);
   const TTerrainLod lod = BuildTerrainLod(heights.data(), side);
   EXPECT_EQ(lod.Levels, 4);  // 256 cells: nodes of 32, 64, 128 and 256 cells
-  for (double e : lod.Errors) EXPECT_EQ(e, 0.0);
+  for (const auto& level : lod.NodeError)
+    for (float e : level) EXPECT_EQ(e, 0.0f);
   EXPECT_EQ(lod.MinHeight.back()[0], 1000);
   EXPECT_EQ(lod.MaxHeight.back()[0], 1000 + 30 * 256 + 7 * 256);
 }
 
 // From eyes over, beside and high above the map, with a frustum that holds everything: the patches
-// cover every quad of the map once, neighbours differ by one level at most (so the morph closes
-// every seam), and each level's range keeps the next level's error within the tolerance.
-TEST(TerrainLod, PatchesTileTheMapOnceWithNeighboursOneLevelApart) {
+// cover every quad of the map once, and each knows the coarser levels beyond its edges.
+TEST(TerrainLod, PatchesTileTheMapOnce) {
   for (int side : {513, 1025}) {
     SCOPED_TRACE(side);
     const TMadeMap made = MakeMap(side, 77);
@@ -155,12 +157,7 @@ TEST(TerrainLod, PatchesTileTheMapOnceWithNeighboursOneLevelApart) {
     view.CellsPerUnit = data.CellsPerUnit();
     view.FocalPixels = 1280;
     view.Exaggeration = 2;
-    const std::vector<double> ranges = LodRanges(lod, view);
-    for (int l = 0; l + 1 < lod.Levels; ++l) {
-      EXPECT_LE(lod.Errors[l + 1] * view.Exaggeration / 512 * view.FocalPixels / ranges[l],
-                view.Tolerance + 1e-9);
-      EXPECT_GE(ranges[l + 1], 2 * ranges[l]);
-    }
+    const TLodRanges ranges = LodRanges(lod, view);
     TMat4 everything{};
     everything[0] = everything[5] = everything[10] = 1e-5f;
     everything[15] = 1;
@@ -181,21 +178,217 @@ TEST(TerrainLod, PatchesTileTheMapOnceWithNeighboursOneLevelApart) {
           }
       }
       EXPECT_EQ(overlaps, 0);
-      int gaps = 0, jumps = 0;
+      int gaps = 0;
       for (int x = 0; x < quads; ++x)
-        for (int y = 0; y < quads; ++y) {
-          const int here = level[static_cast<std::size_t>(x) * quads + y];
-          if (here < 0) ++gaps;
-          if (x + 1 < quads &&
-              std::abs(here - level[static_cast<std::size_t>(x + 1) * quads + y]) > 1)
-            ++jumps;
-          if (y + 1 < quads &&
-              std::abs(here - level[static_cast<std::size_t>(x) * quads + y + 1]) > 1)
-            ++jumps;
-        }
+        for (int y = 0; y < quads; ++y)
+          if (level[static_cast<std::size_t>(x) * quads + y] < 0) ++gaps;
       EXPECT_EQ(gaps, 0);
-      EXPECT_EQ(jumps, 0);
+      auto levelAt = [&](int x, int y) {
+        return x < 0 || y < 0 || x >= quads || y >= quads
+                   ? -1
+                   : level[static_cast<std::size_t>(x) * quads + y];
+      };
+      for (const TLodPatch& p : SelectPatches(lod, view, ranges, eye, frustum)) {
+        const int cells = PatchQuads << p.Level;
+        const std::array<int, 4> beyond{
+            std::max(p.Level, levelAt(p.X - 1, p.Y)), std::max(p.Level, levelAt(p.X + cells, p.Y)),
+            std::max(p.Level, levelAt(p.X, p.Y - 1)), std::max(p.Level, levelAt(p.X, p.Y + cells))};
+        EXPECT_EQ(p.Beyond, beyond);
+      }
     }
+  }
+}
+
+// What the selected patches draw: at every cell, the height of the triangle over it from the
+// patch's vertices as the vertex shader places them (DrawnHeight). Where two patches meet, the cells
+// on their shared edge must be drawn at the same height by both (no cracks); and seen from the eye
+// no cell may be off the land by more than the tolerance (the vertical error at the cell's
+// distance, in pixels) but the share of cells the level of detail lets go (ErrorShareAllowed).
+struct TDrawn {
+  std::vector<double> Pixels;  // each drawn cell's error
+  double KeptPixels() {        // the error all but ErrorShareAllowed of the cells keep within
+    const auto k = Pixels.begin() +
+                   static_cast<std::ptrdiff_t>(Pixels.size() - 1 -
+                                               static_cast<std::size_t>(Pixels.size() * ErrorShareAllowed));
+    std::nth_element(Pixels.begin(), k, Pixels.end());
+    return *k;
+  }
+  int Cracks = 0;
+  int Cells = 0;  // cells drawn
+};
+
+struct TLand {
+  const std::vector<std::uint16_t>* Heights;
+  int Side;
+};
+double LandHeight(const void* land, int x, int y) {
+  const auto& l = *static_cast<const TLand*>(land);
+  const int high = l.Side - 1;
+  return (*l.Heights)[static_cast<std::size_t>(std::clamp(x, 0, high)) * l.Side +
+                      std::clamp(y, 0, high)];
+}
+
+TDrawn Draw(const TTerrainLod& lod, const TLodView& view, const TLodRanges& ranges,
+            const std::vector<std::uint16_t>& heights, TVec3 eye,
+            const std::vector<TLodPatch>& patches) {
+  const int side = lod.Side, high = side - 1;
+  const TLand land{&heights, side};
+  const double perHeight = view.Exaggeration / 512;
+  TDrawn out;
+  std::vector<double> surface(static_cast<std::size_t>(side) * side,
+                              std::numeric_limits<double>::quiet_NaN());
+  std::vector<double> vertex((PatchQuads + 1) * (PatchQuads + 1));
+  for (const TLodPatch& p : patches) {
+    const int s = 1 << p.Level;
+    for (int j = 0; j <= PatchQuads; ++j)
+      for (int i = 0; i <= PatchQuads; ++i)
+        vertex[static_cast<std::size_t>(j) * (PatchQuads + 1) + i] =
+            DrawnHeight(lod, ranges, view, p, i, j, eye, LandHeight, &land);
+    for (int cx = 0; cx <= PatchQuads * s && p.X + cx <= high; ++cx)
+      for (int cy = 0; cy <= PatchQuads * s && p.Y + cy <= high; ++cy) {
+        const int i = std::min(cx / s, PatchQuads - 1), j = std::min(cy / s, PatchQuads - 1);
+        const double u = (cx - i * s) / double(s), v = (cy - j * s) / double(s);
+        auto at = [&](int a, int b) {
+          return vertex[static_cast<std::size_t>(j + b) * (PatchQuads + 1) + i + a];
+        };
+        const double mesh = u >= v ? at(0, 0) + u * (at(1, 0) - at(0, 0)) + v * (at(1, 1) - at(1, 0))
+                                   : at(0, 0) + v * (at(0, 1) - at(0, 0)) + u * (at(1, 1) - at(0, 1));
+        const int x = p.X + cx, y = p.Y + cy;
+        double& drawn = surface[static_cast<std::size_t>(x) * side + y];
+        if (std::isnan(drawn)) {
+          drawn = mesh;
+          ++out.Cells;
+        } else if (std::abs(drawn - mesh) > 1e-6 * (1 + std::abs(mesh))) {
+          ++out.Cracks;
+        }
+        const double h = LandHeight(&land, x, y);
+        const TVec3 at3{x / view.CellsPerUnit, h * perHeight, y / view.CellsPerUnit};
+        out.Pixels.push_back(std::abs(mesh - h) * perHeight * view.FocalPixels / Length(at3 - eye));
+      }
+  }
+  return out;
+}
+
+// Maps of two sizes from eyes at the start, over, beside and high above the map, with a frustum that
+// holds everything: the whole map is drawn, without cracks, within the tolerance (but for a
+// hundredth of the cells).
+TEST(TerrainLod, WhatIsDrawnIsWholeAndKeepsWithinTheToleranceOfTheLand) {
+  for (int side : {513, 1025}) {
+    SCOPED_TRACE(side);
+    const TMadeMap made = MakeMap(side, 77);
+    const TMap& map = *made.Map;
+    const std::vector<std::uint16_t> land(map.Final.Heights(), map.Final.Heights() + map.Final.Cells());
+    const TTerrainLod lod = BuildTerrainLod(land.data(), side);
+    TMat4 everything{};
+    everything[0] = everything[5] = everything[10] = 1e-5f;
+    everything[15] = 1;
+    const TFrustum frustum = FrustumOf(everything);
+    for (const double exaggeration : {1.0, 3.0}) {
+      TLodView view;
+      view.CellsPerUnit = (side - 1) / 512.0;
+      view.FocalPixels = 1280;
+      view.Exaggeration = exaggeration;
+      const TLodRanges ranges = LodRanges(lod, view);
+      for (const TVec3 eye : {StartCamera(land[static_cast<std::size_t>(side / 2) * side + side - 1],
+                                          exaggeration).Position,
+                              TVec3{256, 90, 256}, TVec3{-40, 30, 100}, TVec3{300, 400, 200}}) {
+        SCOPED_TRACE(::testing::Message() << "eye " << eye.X << " " << eye.Y << " " << eye.Z);
+        TDrawn drawn = Draw(lod, view, ranges, land, eye, SelectPatches(lod, view, ranges, eye, frustum));
+        EXPECT_EQ(drawn.Cells, side * side);
+        EXPECT_EQ(drawn.Cracks, 0);
+        EXPECT_LE(drawn.KeptPixels(), view.Tolerance + 1e-6);
+      }
+    }
+  }
+}
+
+// Half the map a plane, half rough: the plane's nodes have no error, the finest level is drawn over
+// the rough half only, where it is needed, from an eye above the line between them, and the map is
+// drawn whole where they meet.
+TEST(TerrainLod, FlatLandNeedsNoDetail) {
+  const int side = 1025, high = side - 1;
+  std::vector<std::uint16_t> heights(static_cast<std::size_t>(side) * side);
+  std::uint32_t state = 12345;
+  for (int x = 0; x < side; ++x)
+    for (int y = 0; y < side; ++y) {
+      state = state * 1664525u + 1013904223u;
+      const int plane = 8000 + 3 * x + 5 * y;
+      heights[static_cast<std::size_t>(x) * side + y] =
+          static_cast<std::uint16_t>(x < high / 2 ? plane : plane + static_cast<int>(state >> 24) * 4);
+    }
+  const TTerrainLod lod = BuildTerrainLod(heights.data(), side);
+  for (int l = 0; l + 1 < lod.Levels; ++l) {
+    const int n = lod.NodesAcross[static_cast<std::size_t>(l)];
+    for (int j = 0; j < n; ++j)
+      for (int i = 0; i + 1 < n / 2; ++i)
+        EXPECT_EQ(lod.NodeError[static_cast<std::size_t>(l)][static_cast<std::size_t>(j) * n + i], 0.0f);
+  }
+  TLodView view;
+  view.CellsPerUnit = 2;
+  view.FocalPixels = 1280;
+  TMat4 everything{};
+  everything[0] = everything[5] = everything[10] = 1e-5f;
+  everything[15] = 1;
+  const TLodRanges ranges = LodRanges(lod, view);
+  const TVec3 eye{256, 60, 256};
+  const std::vector<TLodPatch> patches = SelectPatches(lod, view, ranges, eye, FrustumOf(everything));
+  int flat = 0, rough = 0;
+  for (const TLodPatch& p : patches)
+    if (p.Level == 0) ++(p.X < high / 2 ? flat : rough);
+  EXPECT_GT(rough, 0);
+  EXPECT_LT(flat, rough / 2);
+  const TDrawn drawn = Draw(lod, view, ranges, heights, eye, patches);
+  EXPECT_EQ(drawn.Cells, side * side);
+  EXPECT_EQ(drawn.Cracks, 0);
+}
+
+// A patch of level 2 with patches of level 0 along its edge after X: with the levels beyond their
+// edges known, the finer patches' edge vertices lie on the coarse edge and nothing cracks; without,
+// the seam opens.
+TEST(TerrainLod, PatchesLevelsApartMeetWithoutCracks) {
+  const int side = 257;
+  const TMadeMap made = MakeMap(side, 77);
+  const std::vector<std::uint16_t> heights(made.Map->Final.Heights(),
+                                           made.Map->Final.Heights() + made.Map->Final.Cells());
+  const TTerrainLod lod = BuildTerrainLod(heights.data(), side);
+  TLodView view;
+  view.CellsPerUnit = 0.5;
+  view.FocalPixels = 1280;
+  const TLodRanges ranges = LodRanges(lod, view);
+  for (const bool known : {true, false}) {
+    std::vector<TLodPatch> patches{{0, 0, 2, {2, 2, 2, 2}}};
+    for (int y = 0; y < 64; y += 16)
+      patches.push_back({64, y, 0, {known ? 2 : 0, 0, 0, 0}});
+    const TDrawn drawn = Draw(lod, view, ranges, heights, TVec3{300, 60, 20}, patches);
+    EXPECT_EQ(drawn.Cracks == 0, known);
+  }
+}
+
+// A map larger than the view draws is drawn from a copy of every other cell: the same land, the same
+// start, the colours the means of the cells each one stands for.
+TEST(TerrainMesh, ALargeMapIsDrawnFromACoarserCopy) {
+  const TMadeMap made = MakeMap(1025, 4242);
+  const TTerrainData whole = MakeTerrainData(*made.Map, *made.Tables);
+  const TTerrainData copy = MakeTerrainData(*made.Map, *made.Tables, 513);
+  ASSERT_EQ(whole.Side, 1025);
+  ASSERT_EQ(copy.Side, 513);
+  EXPECT_EQ(copy.CellsPerUnit(), 1.0);
+  EXPECT_EQ(copy.StartGround, whole.StartGround);
+  for (int x = 0; x < 513; x += 7)
+    for (int y = 0; y < 513; y += 5) {
+      EXPECT_EQ(copy.Heights[static_cast<std::size_t>(x) * 513 + y],
+                whole.Heights[static_cast<std::size_t>(2 * x) * 1025 + 2 * y]);
+      // The world point of both is the same, and so is the ground there.
+      EXPECT_DOUBLE_EQ(*copy.GroundAt(x, y, 2.0), *whole.GroundAt(x, y, 2.0));
+    }
+  const std::uint32_t a = whole.Colours[static_cast<std::size_t>(199) * 1025 + 199],
+                      b = whole.Colours[static_cast<std::size_t>(199) * 1025 + 200],
+                      c = whole.Colours[static_cast<std::size_t>(200) * 1025 + 199],
+                      d = whole.Colours[static_cast<std::size_t>(200) * 1025 + 200];
+  const std::uint32_t mean = copy.Colours[static_cast<std::size_t>(100) * 513 + 100];
+  for (int channel = 0; channel < 3; ++channel) {
+    auto at = [&](std::uint32_t v) { return static_cast<int>((v >> (8 * channel)) & 0xFF); };
+    EXPECT_NEAR(at(mean), (at(a) + at(b) + at(c) + at(d)) / 4.0, 0.51);
   }
 }
 
