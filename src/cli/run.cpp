@@ -185,6 +185,11 @@ class TRun {
   TStatus status_;
 };
 
+// "tile I,J" for messages.
+std::string TileName(session::TTileChoice tile) {
+  return "tile " + std::to_string(tile.I) + "," + std::to_string(tile.J);
+}
+
 // A message when the run needs more memory than the machine has free: a batch makes a map on each
 // core at a time.
 std::optional<std::string> MemoryShortfallOf(const TOptions& options) {
@@ -193,7 +198,11 @@ std::optional<std::string> MemoryShortfallOf(const TOptions& options) {
     // A tile's build holds its square of the map, not the map.
     const int square =
         session::TileSquare(request.NewMap->Side, request.Exports.Tiles, *request.Tile).Side;
-    return session::MemoryShortfall(session::TileMemoryNeed(request), MemoryRoom(), square);
+    const auto shortfall =
+        session::MemoryShortfall(session::TileMemoryNeed(request), MemoryRoom(), square);
+    if (!shortfall) return std::nullopt;
+    return TileName(*request.Tile) + " of a " + std::to_string(request.NewMap->Side) +
+           " map: " + *shortfall;
   }
   const int side = request.NewMap->Side;
   const std::uint64_t maps =
@@ -226,10 +235,6 @@ std::string RebuildCommand(const session::TManifest& manifest, const std::string
   for (const std::string& arg : manifest.Command) line += " " + ShellWord(arg);
   return line + " --tile " + std::to_string(tile.I) + "," + std::to_string(tile.J) +
          " --manifest " + ShellWord(AbsolutePath(path));
-}
-
-std::string TileName(session::TTileChoice tile) {
-  return "tile " + std::to_string(tile.I) + "," + std::to_string(tile.J);
 }
 
 // Prints each tile of `problems` with what is wrong and the command that builds it again, then

@@ -44,11 +44,12 @@ std::string FromFolder(const fs::path& folder, const std::string& path) {
   return p.is_absolute() ? path : (folder / p).string();
 }
 
-// The parts that must agree for tiles to be of one build.
+// What must agree for tiles to be of one build: the map, what makes it, and the files it writes
+// (the command may differ in what leaves the files alone, such as -q or the order of options).
 json Identity(const json& document) {
   return json{{"map", document.at("map")},
               {"recipe", document.at("recipe")},
-              {"command", document.at("command")}};
+              {"outputs", document.at("outputs")}};
 }
 
 ordered_json ToJson(const TManifest& m) {
@@ -104,7 +105,7 @@ TManifest FromJson(const json& d) {
   m.Recipe = recipe.is_string() ? recipe.get<std::string>() : recipe.dump(2);
   m.Directory = d.at("directory").get<std::string>();
   m.Command = d.at("command").get<std::vector<std::string>>();
-  m.Outputs = d.value("outputs", std::vector<std::string>());
+  m.Outputs = d.at("outputs").get<std::vector<std::string>>();
   for (const json& tile : d.at("tiles")) {
     TManifestTile t{{tile.at("i").get<int>(), tile.at("j").get<int>()}, {}};
     if (t.Tile.I < 0 || t.Tile.J < 0 || t.Tile.I >= m.Split || t.Tile.J >= m.Split)
@@ -243,7 +244,7 @@ TJoinedManifest JoinManifest(const std::string& path) {
       identity = same;
       identityOf = file;
     } else if (same != *identity) {
-      throw TManifestError(file + ": of another map or command than " + identityOf);
+      throw TManifestError(file + ": of another map or other outputs than " + identityOf);
     }
     for (TManifestTile& tile : manifest.Tiles) {
       if (part && !(tile.Tile == PartTile(fs::path(file).filename().string(), p.stem().string(),

@@ -70,7 +70,7 @@ TManifest ReadManifest(const std::string& path);
 
 // The manifest `path` (when it exists) with every part beside it taking its tile's place; the parts
 // found are `Parts`. Throws TManifestError when there is neither, or one of them is of another map
-// or command than the others.
+// or writes other outputs than the others.
 struct TJoinedManifest {
   TManifest Manifest;
   std::vector<std::string> Parts;

@@ -182,6 +182,7 @@ TEST(ManifestJoin, GathersThePartsBesideTheManifestAndRefusesStrangers) {
   WriteManifest(dir.File("m_x0_y0.json"), part);
   part.Tiles = {{{1, 0}, {{"w_x1_y0.r16", 4, "c"}}}};
   part.Directory = "/elsewhere";  // another host's mount of the same folder
+  part.Command.insert(part.Command.begin(), "-q");  // typed otherwise, the same files
   WriteManifest(dir.File("m_x1_y0.json"), part);
 
   const TJoinedManifest joined = JoinManifest(dir.File("m.json"));
@@ -192,6 +193,11 @@ TEST(ManifestJoin, GathersThePartsBesideTheManifestAndRefusesStrangers) {
   EXPECT_EQ(joined.Manifest.Tiles[2].Tile, (TTileChoice{1, 1}));
 
   TManifest stranger = SmallManifest();
+  stranger.Outputs = {"--heightmap other.r16", "--tiles 2"};
+  stranger.Tiles = {{{0, 1}, {}}};
+  WriteManifest(dir.File("m_x0_y1.json"), stranger);
+  EXPECT_THROW(JoinManifest(dir.File("m.json")), TManifestError);
+  stranger = SmallManifest();
   stranger.Seed = 1;
   stranger.Tiles = {{{0, 1}, {}}};
   WriteManifest(dir.File("m_x0_y1.json"), stranger);
