@@ -231,10 +231,18 @@ std::string AbsolutePath(const std::string& path) {
 // The command that builds `tile` of the manifest's map again and writes its part of the manifest.
 std::string RebuildCommand(const session::TManifest& manifest, const std::string& path,
                            session::TTileChoice tile) {
-  std::string line = "cd " + ShellWord(manifest.Directory) + " && " + Program;
-  for (const std::string& arg : manifest.Command) line += " " + ShellWord(arg);
-  return line + " --tile " + std::to_string(tile.I) + "," + std::to_string(tile.J) +
-         " --manifest " + ShellWord(AbsolutePath(path));
+  std::string line = "cd ";
+  line += ShellWord(manifest.Directory);
+  line += " && ";
+  line += Program;
+  for (const std::string& arg : manifest.Command) {
+    line += ' ';
+    line += ShellWord(arg);
+  }
+  line += " --tile " + std::to_string(tile.I) + "," + std::to_string(tile.J);
+  line += " --manifest ";
+  line += ShellWord(AbsolutePath(path));
+  return line;
 }
 
 // Prints each tile of `problems` with what is wrong and the command that builds it again, then

@@ -1,6 +1,6 @@
 #include "session/manifest.h"
 
-#include <openssl/evp.h>
+#include <nettle/sha2.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -174,25 +174,23 @@ const TManifestTile* TManifest::Find(TTileChoice tile) const {
 std::string FileSha256(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) throw TFileError(path, FileErrorText(errno));
-  const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                         &EVP_MD_CTX_free);
-  if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-    throw TFileError(path, "no SHA-256 to be had");
+  sha256_ctx context{};
+  sha256_init(&context);
   std::vector<char> buffer(1 << 20);
   while (in) {
     in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
     if (in.gcount() > 0)
-      EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(in.gcount()));
+      sha256_update(&context, static_cast<std::size_t>(in.gcount()),
+                    reinterpret_cast<const std::uint8_t*>(buffer.data()));
   }
   if (in.bad()) throw TFileError(path, FileErrorText(errno != 0 ? errno : EIO));
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int size = 0;
-  EVP_DigestFinal_ex(context.get(), digest, &size);
+  std::uint8_t digest[SHA256_DIGEST_SIZE];
+  sha256_digest(&context, SHA256_DIGEST_SIZE, digest);
   static constexpr char hex[] = "0123456789abcdef";
   std::string text;
-  for (unsigned int i = 0; i < size; ++i) {
-    text += hex[digest[i] >> 4];
-    text += hex[digest[i] & 15];
+  for (const std::uint8_t byte : digest) {
+    text += hex[byte >> 4];
+    text += hex[byte & 15];
   }
   return text;
 }
