@@ -57,6 +57,8 @@ struct TTileCase {
   std::vector<session::TTileChoice> Built;
 };
 
+void PrintTo(const TTileCase& c, std::ostream* out) { *out << c.Name; }
+
 class TileAlone : public ::testing::TestWithParam<TTileCase> {};
 
 TEST_P(TileAlone, WritesExactlyTheWholeBuildsFilesOfThatTile) {
@@ -185,6 +187,8 @@ struct TBadTile {
   const char* Message;
 };
 
+void PrintTo(const TBadTile& c, std::ostream* out) { *out << c.Message; }
+
 class BadTileOptions : public ::testing::TestWithParam<TBadTile> {};
 
 TEST_P(BadTileOptions, StopWithStatus2BeforeAnyWork) {
@@ -227,9 +231,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "--tile takes the tiles of one map; it does not go with --seeds"},
         TBadTile{{"--seed", "1", "--heightmap", "@h.r16", "--manifest", "@m.json"},
                  "--manifest needs --tiles"},
-        TBadTile{Joined(Tile, {"--manifest", "@m.txt"}), "--manifest \""},
+        TBadTile{Joined(Tile, {"--manifest", "@m.txt"}),
+                 "m.txt\": unknown file type \".txt\" (use .json)"},
+        // A tile's part of the manifest would be the sidecar of that tile's heightmap.
         TBadTile{Joined(Tile, {"--manifest", "@h.json", "--sidecar"}),
-                 "--manifest \"" /* its part h_x0_y0.json is the sidecar of h_x0_y0.r16 */},
+                 "h_x0_y0.json\": the same file as --sidecar"},
         TBadTile{Joined(Tile, {"--manifest", "@m.json", "--aerial", "@a.png"}),
                  "--manifest: --aerial \""},
         TBadTile{{"--check-manifest", "@m.json", "--seed", "1"},

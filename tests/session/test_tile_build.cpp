@@ -24,6 +24,11 @@ struct TSquareCase {
   TTileChoice Tile;
 };
 
+void PrintTo(const TSquareCase& c, std::ostream* out) {
+  *out << "tile " << c.Tile.I << "," << c.Tile.J << " of " << c.Tiles << " x " << c.Tiles << " at "
+       << c.Side;
+}
+
 class TileSquareOf : public ::testing::TestWithParam<TSquareCase> {};
 
 // The square holds the tile and the margin on every side where the map goes on, lies inside the
