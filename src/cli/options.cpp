@@ -19,6 +19,8 @@
 #include "model/map_options.h"
 #include "session/map_recipe.h"
 #include "session/plan.h"
+#include "session/manifest.h"
+#include "session/tile_build.h"
 #include "settings/presets.h"
 
 namespace orvane::cli {
@@ -27,6 +29,15 @@ namespace {
 
 // Argument text as the user would type it again, for messages.
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The tile counts --tiles takes, as a sentence's list: "2, 4 or 8".
+std::string TileCountsText() {
+  std::string text;
+  const std::size_t count = std::size(exports::TileCounts);
+  for (std::size_t i = 0; i < count; ++i)
+    text += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + std::to_string(exports::TileCounts[i]);
+  return text;
+}
 
 // A whole number: an optional sign and decimal digits, nothing else. Magnitudes beyond any row's
 // bounds are held at a value that is still outside every range.
@@ -242,9 +253,21 @@ void CheckPlan(const TOptions& options) {
     sheet = plan.Files.size();
     plan.Files.push_back({*options.ContactSheet, session::TFileKind::Satellite, {}});
   }
+  // The manifest and the part of each tile beside it (a tile's part, "world_x0_y0.json", is the
+  // name of a sidecar of "world.r16"): whichever the run writes, no tile run may write over them.
+  const std::size_t manifestFrom = plan.Files.size();
+  if (options.Manifest) {
+    plan.Files.push_back({*options.Manifest, session::TFileKind::Settings, {}});
+    const int tiles = request.Exports.Tiles;
+    for (int j = 0; j < tiles; ++j)
+      for (int i = 0; i < tiles; ++i)
+        plan.Files.push_back(
+            {session::ManifestPartPath(*options.Manifest, {i, j}), session::TFileKind::Settings, {}});
+  }
   const auto same = session::FindSameFile(plan, request.Inputs);
   if (!same) return;
   const auto option = [&](std::size_t at) {
+    if (at >= manifestFrom) return std::string("--manifest");
     return std::string(at == sheet ? "--contact-sheet" : OptionOf(plan.Files[at].Kind));
   };
   throw TUsageError(option(same->Later) + " " + Quoted(plan.Files[same->Later].Path) +
@@ -261,7 +284,7 @@ struct TArguments {
   std::string Seed, Size, AerialSize, Erosion, Talus, Rivers, Lakes, Edges, RiversJson, Satellite,
       Aerial, Heightmap, Dump, Masks, Normals, Convention, Mesh, MeshStep, MeshError, CellSize,
       HeightScale, Tiles, Settings, Preset, SaveSettings, Seeds, ContactSheet, Heights, Albedo,
-      Trees, TreeDensity, ExportSize;
+      Trees, TreeDensity, ExportSize, Tile, Manifest, JoinManifest, CheckManifest;
   std::vector<std::string> Sets, Colours, Engine;
   bool Sidecar = false;
   bool AlbedoTrees = false;
@@ -382,8 +405,19 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
          "metres that height 65535 stands for (default: the aerial view's proportions, 128 m for"
          " 513 cells of 1 m)");
   single("--tiles", a.Tiles, "K",
-         "cut heightmaps, masks, normal maps, albedos and a simplified mesh into K x K tiles (2, 4 "
-         "or 8)");
+         "cut heightmaps, masks, normal maps, albedos and a simplified mesh into K x K tiles (" +
+             TileCountsText() + ")");
+  single("--tile", a.Tile, "I,J",
+         "with --tiles, build only tile I,J (I the column, J the row, from 0 at the top left) and "
+         "write its files alone, the same bytes as the whole build's; needs the seed given");
+  single("--manifest", a.Manifest, "FILE",
+         "with --tiles, write FILE (.json): the map, the command and every tile's files with their "
+         "sizes and SHA-256; with --tile, the tile's part FILE_xI_yJ.json beside it");
+  single("--join-manifest", a.JoinManifest, "FILE",
+         "gather the parts FILE_xI_yJ.json of --tile builds into FILE, then exit");
+  single("--check-manifest", a.CheckManifest, "FILE",
+         "check every tile's files against FILE; print the missing or broken tiles with the "
+         "command that builds each again; status 0 when all are whole, 1 otherwise");
   single(
       "--settings", a.Settings, "FILE",
       "read a settings file (.orvane), or a heightmap's sidecar (.json), first; --seed, --set, "
@@ -570,8 +604,10 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
                       std::to_string(exports.MeshStep) +
                       " passes the format's 4 GB; take --mesh-step 2 or more, or --mesh-error");
   if (a.Has("--tiles"))
-    exports.Tiles = ParseOneOf(a.Tiles, 2, 8, exports::IsTileCount,
-                               "--tiles " + Quoted(a.Tiles) + ": must be 2, 4 or 8");
+    exports.Tiles =
+        ParseOneOf(a.Tiles, std::ranges::min(exports::TileCounts),
+                   std::ranges::max(exports::TileCounts), exports::IsTileCount,
+                   "--tiles " + Quoted(a.Tiles) + ": must be " + TileCountsText());
   if (a.Has("--export-size")) {
     const int size =
         ParseInRange("--export-size", a.ExportSize, exports::ExportSizeMin, exports::ExportSizeMax);
@@ -685,6 +721,111 @@ void ValidateBatch(const TArguments& a, TOptions& options) {
   }
 }
 
+// "I,J": two whole numbers 0..tiles-1.
+session::TTileChoice ParseTile(const std::string& text, int tiles) {
+  const std::string what = "--tile " + Quoted(text);
+  const auto comma = text.find(',');
+  const auto part = [&](const std::string& digits) {
+    const auto value = ParseWhole(digits);
+    if (!value || digits.starts_with('+') || digits.starts_with('-'))
+      throw TUsageError(what + ": expected I,J, the tile's column and row, e.g. 0,3");
+    if (*value >= tiles)
+      throw TUsageError(what + ": I and J must be 0.." + std::to_string(tiles - 1) + " for " +
+                        std::to_string(tiles) + " x " + std::to_string(tiles) + " tiles");
+    return static_cast<int>(*value);
+  };
+  if (comma == std::string::npos)
+    throw TUsageError(what + ": expected I,J, the tile's column and row, e.g. 0,3");
+  const int i = part(text.substr(0, comma));
+  return session::TTileChoice{i, part(text.substr(comma + 1))};
+}
+
+// The outputs as typed, for a manifest: "--heightmap world.r16".
+std::vector<std::string> OutputsOf(const session::TRequest& request) {
+  const exports::TExportRequest& exports = request.Exports;
+  std::vector<std::string> outputs;
+  const auto add = [&](const char* option, const std::optional<std::string>& path) {
+    if (path) outputs.push_back(std::string(option) + " " + *path);
+  };
+  add("--heightmap", exports.Heightmap);
+  if (exports.Sidecar) outputs.emplace_back("--sidecar");
+  add("--masks", exports.MasksPrefix);
+  add("--normals", exports.Normals);
+  add("--albedo", exports.Albedo);
+  add("--mesh", exports.Mesh);
+  outputs.push_back("--tiles " + std::to_string(exports.Tiles));
+  return outputs;
+}
+
+// The arguments without --tile and --manifest (and their values): the command of every tile.
+std::vector<std::string> CommandOf(const std::vector<std::string>& args) {
+  std::vector<std::string> command;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--tile" || args[i] == "--manifest") {
+      ++i;
+      continue;
+    }
+    if (args[i].starts_with("--tile=") || args[i].starts_with("--manifest=")) continue;
+    command.push_back(args[i]);
+  }
+  return command;
+}
+
+// --tile and --manifest: one tile of a map, or a build that records its tiles. Both need --tiles
+// and take only outputs that are cut into tiles, so that each tile's files are the whole run's.
+void ValidateTiles(const TArguments& a, const std::vector<std::string>& args, TOptions& options) {
+  session::TRequest& request = options.Request;
+  const int tiles = request.Exports.Tiles;
+  const bool tile = a.Has("--tile"), manifest = a.Has("--manifest");
+  if (!tile && !manifest) return;
+  const char* what = tile ? "--tile" : "--manifest";
+  if (!a.Has("--tiles")) throw TUsageError(std::string(what) + " needs --tiles");
+  if (manifest) {
+    if (exports::LowerExtension(a.Manifest) != ".json")
+      UnknownExtension("--manifest", a.Manifest, ".json");
+    options.Manifest = a.Manifest;
+  }
+  if (tile) request.Tile = ParseTile(a.Tile, tiles);
+  if (!options.Seeds.empty())
+    throw TUsageError(std::string(what) + " takes the tiles of one map; it does not go with --seeds");
+  if (tile && !options.SeedGiven)
+    throw TUsageError(
+        "--tile needs the map's seed (--seed, --set \"Seed=...\" or a --settings file that has "
+        "one): the tiles of one map are built with one seed");
+  if (tile && a.Has("--export-size"))
+    throw TUsageError(
+        "--tile: --export-size resamples the whole map; a tile built alone keeps the map's cells");
+  if (a.Has("--engine"))
+    throw TUsageError(std::string(what) + ": --engine writes files that are not cut into tiles");
+  session::TRequest whole = request;
+  whole.Tile.reset();
+  const session::TPlan plan =
+      session::PlanFiles(whole, request.NewMap->Side, exports::TracesOf(*request.NewMap));
+  for (const session::TPlannedFile& file : plan.Files)
+    if (!session::IsCutIntoTiles(whole, plan, file))
+      throw TUsageError(std::string(what) + ": " + OptionOf(file.Kind) + " " + Quoted(file.Path) +
+                        " is not cut into tiles (--tiles cuts heightmaps, sidecars, masks, "
+                        "normal maps, albedos and a simplified mesh)");
+  options.Command = CommandOf(args);
+  options.Outputs = OutputsOf(request);
+}
+
+// --join-manifest and --check-manifest are runs of their own.
+bool ValidateManifestRun(const TArguments& a, TOptions& options) {
+  const bool join = a.Has("--join-manifest"), check = a.Has("--check-manifest");
+  if (!join && !check) return false;
+  if (join && check) throw TUsageError("--join-manifest and --check-manifest are runs of their own");
+  const char* what = join ? "--join-manifest" : "--check-manifest";
+  for (const std::string& given : a.Given)
+    if (given != what && given != "--quiet")
+      throw TUsageError(std::string(what) + " takes no other option than --quiet; leave out " +
+                        given);
+  const std::string& path = join ? a.JoinManifest : a.CheckManifest;
+  if (exports::LowerExtension(path) != ".json") UnknownExtension(what, path, ".json");
+  (join ? options.JoinManifest : options.CheckManifest) = path;
+  return true;
+}
+
 }  // namespace
 
 std::string SeedPath(const std::string& path, int seed) {
@@ -722,9 +863,11 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   TOptions options;
   TArguments arguments;
   if (!ParseArguments(args, arguments, options)) return options;
+  if (ValidateManifestRun(arguments, options)) return options;
   ValidateMap(arguments, tables, options);
   ValidateOutputs(arguments, options);
   ValidateBatch(arguments, options);
+  ValidateTiles(arguments, args, options);
   CheckPlan(options);
   return options;
 }

@@ -61,6 +61,17 @@ struct TOptions {
   std::vector<int> Seeds;
   std::optional<std::string> ContactSheet;
 
+  // --manifest: the manifest of a --tiles build (session/manifest.h); a --tile build writes its own
+  // part beside it. Command is the arguments without --tile and --manifest, Outputs the outputs as
+  // typed ("--heightmap world.r16"): what a manifest records to build each tile again.
+  std::optional<std::string> Manifest;
+  std::vector<std::string> Command;
+  std::vector<std::string> Outputs;
+  // --join-manifest and --check-manifest: the manifest to join from its parts, or to check; the run
+  // does nothing else.
+  std::optional<std::string> JoinManifest;
+  std::optional<std::string> CheckManifest;
+
   // --settings, read while the options are checked and applied before every other change (--seed,
   // --set, --colour and the map options). --save-settings is Request.SaveSettings.
   std::optional<TSettingsValues> SettingsFile;

@@ -1,5 +1,7 @@
 #include "cli/run.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -18,9 +20,11 @@
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
 #include "model/numeric.h"
+#include "session/manifest.h"
 #include "session/memory_need.h"
 #include "session/plan.h"
 #include "session/run_request.h"
+#include "session/tile_build.h"
 #include "session/world.h"
 #include "system/memory_room.h"
 #include "system/parallel.h"
@@ -136,7 +140,33 @@ class TRun {
       };
     session::TPlan plan = session::PlanFiles(options_.Request, world->Map);
     session::RunRequest(*world, options_.Request, plan, status_, hooks);
+    if (options_.Manifest) plan.Files.push_back(WriteManifestOf(*world, plan));
     return plan;
+  }
+
+  // The manifest of the tiles just written, or a tile's part of it; the planned file it is.
+  session::TPlannedFile WriteManifestOf(const TWorld& world, const session::TPlan& plan) {
+    const session::TRequest& request = options_.Request;
+    session::TManifest manifest;
+    manifest.Seed = world.Tables.SnapshotSettings[RowSeed].Value;
+    manifest.Options = world.Options;
+    manifest.Split = request.Exports.Tiles;
+    manifest.Recipe = session::MapRecipe(world);
+    std::error_code error;
+    manifest.Directory = std::filesystem::current_path(error).string();
+    manifest.Command = options_.Command;
+    if (!options_.SeedGiven)
+      manifest.Command.insert(manifest.Command.end(), {"--seed", std::to_string(manifest.Seed)});
+    manifest.Outputs = options_.Outputs;
+    manifest.Tiles = session::DescribeTiles(request, plan, *options_.Manifest);
+    const std::string path = request.Tile
+                                 ? session::ManifestPartPath(*options_.Manifest, *request.Tile)
+                                 : *options_.Manifest;
+    TReadyOnFailure readyOnFailure(status_);
+    status_.SetStatus("Saving manifest...");
+    session::WriteManifest(path, manifest);
+    status_.SetStatus();
+    return session::TPlannedFile{path, session::TFileKind::Settings, {}};
   }
 
   void Print(const std::string& line) {
@@ -155,16 +185,127 @@ class TRun {
   TStatus status_;
 };
 
+// "tile I,J" for messages.
+std::string TileName(session::TTileChoice tile) {
+  return "tile " + std::to_string(tile.I) + "," + std::to_string(tile.J);
+}
+
 // A message when the run needs more memory than the machine has free: a batch makes a map on each
 // core at a time.
 std::optional<std::string> MemoryShortfallOf(const TOptions& options) {
   const session::TRequest& request = options.Request;
+  if (request.Tile) {
+    // A tile's build holds its square of the map, not the map.
+    const int square =
+        session::TileSquare(request.NewMap->Side, request.Exports.Tiles, *request.Tile).Side;
+    const auto shortfall =
+        session::MemoryShortfall(session::TileMemoryNeed(request), MemoryRoom(), square);
+    if (!shortfall) return std::nullopt;
+    return TileName(*request.Tile) + " of a " + std::to_string(request.NewMap->Side) +
+           " map: " + *shortfall;
+  }
   const int side = request.NewMap->Side;
   const std::uint64_t maps =
       options.Seeds.empty() ? 1
                             : static_cast<std::uint64_t>(std::min<std::size_t>(
                                   static_cast<std::size_t>(WorkerCount()), options.Seeds.size()));
   return session::MemoryShortfall(maps * session::MemoryNeed(request, side), MemoryRoom(), side);
+}
+
+// A word as a POSIX shell reads it back: quoted when it holds anything beyond the safe characters.
+std::string ShellWord(const std::string& word) {
+  const bool safe = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 ||
+           std::string_view("_-./:=,+@%").find(c) != std::string_view::npos;
+  });
+  if (safe) return word;
+  std::string quoted = "'";
+  for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+std::string AbsolutePath(const std::string& path) {
+  return std::filesystem::absolute(path).lexically_normal().string();
+}
+
+// The command that builds `tile` of the manifest's map again and writes its part of the manifest.
+std::string RebuildCommand(const session::TManifest& manifest, const std::string& path,
+                           session::TTileChoice tile) {
+  std::string line = "cd ";
+  line += ShellWord(manifest.Directory);
+  line += " && ";
+  line += Program;
+  for (const std::string& arg : manifest.Command) {
+    line += ' ';
+    line += ShellWord(arg);
+  }
+  line += " --tile " + std::to_string(tile.I) + "," + std::to_string(tile.J);
+  line += " --manifest ";
+  line += ShellWord(AbsolutePath(path));
+  return line;
+}
+
+// Prints each tile of `problems` with what is wrong and the command that builds it again, then
+// how to join the parts those builds write.
+void PrintProblems(const session::TManifest& manifest, const std::string& path,
+                   const std::vector<session::TTileProblem>& problems, std::ostream& out) {
+  for (const session::TTileProblem& problem : problems) {
+    for (const std::string& what : problem.Problems)
+      out << TileName(problem.Tile) << ": " << OneLine(what) << '\n';
+    out << "  rebuild: " << OneLine(RebuildCommand(manifest, path, problem.Tile)) << '\n';
+  }
+  const int tiles = manifest.Split * manifest.Split;
+  out << problems.size() << " of " << tiles << " tiles missing or broken; once rebuilt, join "
+      << "their parts: " << Program << " --join-manifest " << OneLine(ShellWord(AbsolutePath(path)))
+      << '\n';
+}
+
+// --check-manifest: every tile's files against the manifest.
+int CheckManifestRun(const std::string& path, std::ostream& out, std::ostream& err) {
+  try {
+    const session::TManifest manifest = session::ReadManifest(path);
+    const auto problems = session::CheckManifest(manifest, path);
+    errno = 0;
+    if (problems.empty()) {
+      std::size_t files = 0;
+      for (const auto& tile : manifest.Tiles) files += tile.Files.size();
+      out << "all " << manifest.Split * manifest.Split << " tiles whole (" << files << " files)\n";
+    } else {
+      PrintProblems(manifest, path, problems, out);
+    }
+    CheckOutput(out);
+    return problems.empty() ? ExitDone : ExitFailed;
+  } catch (const session::TManifestError& error) {
+    err << Program << ": " << OneLine(error.what()) << '\n';
+  }
+  return ExitFailed;
+}
+
+// --join-manifest: the manifest and the parts beside it into one manifest.
+int JoinManifestRun(const std::string& path, bool quiet, std::ostream& out, std::ostream& err) {
+  try {
+    const session::TJoinedManifest joined = session::JoinManifest(path);
+    session::WriteManifest(path, joined.Manifest);
+    const session::TManifest& manifest = joined.Manifest;
+    std::vector<session::TTileProblem> missing;
+    for (int j = 0; j < manifest.Split; ++j)
+      for (int i = 0; i < manifest.Split; ++i)
+        if (manifest.Find({i, j}) == nullptr) missing.push_back({{i, j}, {"not built"}});
+    errno = 0;
+    if (!quiet || !missing.empty())
+      out << "joined " << joined.Parts.size() << (joined.Parts.size() == 1 ? " part" : " parts")
+          << " into " << OneLine(path) << ": " << manifest.Tiles.size() << " of "
+          << manifest.Split * manifest.Split << " tiles\n";
+    if (!missing.empty()) PrintProblems(manifest, path, missing, out);
+    CheckOutput(out);
+    return missing.empty() ? ExitDone : ExitFailed;
+  } catch (const session::TManifestError& error) {
+    err << Program << ": " << OneLine(error.what()) << '\n';
+  } catch (const TFileError& error) {
+    err << Program << ": cannot write " << OneLine(error.Path) << ": " << OneLine(error.Reason)
+        << '\n';
+  }
+  return ExitFailed;
 }
 
 // Everything RunCli does; an allocation that fails on the way (std::bad_alloc) is left to it.
@@ -189,6 +330,8 @@ int Run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     CheckOutput(out);
     return ExitDone;
   }
+  if (options.CheckManifest) return CheckManifestRun(*options.CheckManifest, out, err);
+  if (options.JoinManifest) return JoinManifestRun(*options.JoinManifest, options.Quiet, out, err);
   ApplyOptions(options, *tables);
   if (options.List) {
     errno = 0;

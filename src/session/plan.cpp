@@ -4,6 +4,7 @@
 
 #include <unordered_map>
 
+#include "session/tile_build.h"
 #include "system/save_file.h"
 
 namespace orvane::session {
@@ -45,6 +46,7 @@ TPlan PlanFiles(const TRequest& request, int side, const std::vector<exports::TT
   if (request.Dump) files.push_back({*request.Dump, TFileKind::Dump, {}});
   for (; at < plan.Exports.size(); ++at)
     files.push_back({plan.Exports[at].Path, KindOf(plan.Exports[at].Kind), at});
+  if (request.Tile) return TilePlan(request, plan, *request.Tile);
   return plan;
 }
 

@@ -48,8 +48,9 @@ struct TPlan {
 
 // The files the request writes on a map of `side` cells that keeps `traces`: the settings file, the
 // satellite and aerial pictures, the heightmaps, the dump, then the other exports (sidecars, masks
-// and traces, normal maps, the mesh and its companions, the rivers). Throws std::invalid_argument as
-// exports::ExportFiles does.
+// and traces, normal maps, the mesh and its companions, the rivers); for a request of one tile, that
+// tile's files alone (session/tile_build.h). Throws std::invalid_argument as exports::ExportFiles
+// does, and as TilePlan for a tile's request.
 TPlan PlanFiles(const TRequest& request, int side, const std::vector<exports::TTrace>& traces);
 // The same for the map as it will be: a new map's options where the request makes one, else `map`.
 TPlan PlanFiles(const TRequest& request, const TMap& map);

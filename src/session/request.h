@@ -15,6 +15,15 @@
 
 namespace orvane::session {
 
+// One tile of the exports' K x K split (TExportRequest::Tiles): I the column of tiles and J the
+// row, both from 0 at the top left, as export/region.h numbers them.
+struct TTileChoice {
+  int I = 0;
+  int J = 0;
+
+  friend bool operator==(const TTileChoice&, const TTileChoice&) = default;
+};
+
 // A view written as a picture.
 struct TView {
   std::string Path;
@@ -30,6 +39,9 @@ struct TRequest {
   std::optional<std::string> Dump;  // all six layers, written after the heightmap
   exports::TExportRequest Exports;
   std::vector<std::string> Inputs;  // files the run reads: no output may write over them
+  // Build only this tile of a new map (session/tile_build.h) and write only its files; every
+  // output must be one that is cut into tiles.
+  std::optional<TTileChoice> Tile;
 
   // True when the request writes no file.
   bool Empty() const { return !SaveSettings && !Satellite && !Aerial && !Dump && Exports.Empty(); }

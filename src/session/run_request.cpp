@@ -7,6 +7,7 @@
 #include "picture/picture_file.h"
 #include "render/aerial.h"
 #include "render/satellite.h"
+#include "session/tile_build.h"
 #include "settings/settings_file.h"
 #include "system/write_file.h"
 
@@ -25,7 +26,11 @@ class TPlanRun {
     if (request_.NewMap) world_.Options = *request_.NewMap;
     std::size_t at = 0;
     while (at < plan_.Files.size() && plan_.Files[at].Kind == TFileKind::Settings) at += Write(at);
-    if (request_.NewMap)
+    if (request_.NewMap && request_.Tile)
+      GenerateRegion(world_.Map, world_.Tables, world_.Options, world_.Rng, status_,
+                     TileSquare(world_.Options.Side, request_.Exports.Tiles, *request_.Tile),
+                     hooks_.AfterStage);
+    else if (request_.NewMap)
       GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_,
                   hooks_.AfterStage);
     while (at < plan_.Files.size()) at += Write(at);

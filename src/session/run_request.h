@@ -26,7 +26,8 @@ struct TRunHooks {
 };
 
 // Runs `plan` (PlanFiles of `request` for this world's map) on the world: saves the settings file,
-// makes the new map the request asks for (its options become the world's), then writes every
+// makes the new map the request asks for (its options become the world's; of a request of one tile,
+// only the tile's square, session/tile_build.h), then writes every
 // other file in plan order, painting each view into the world's render buffer just before it is
 // saved. The status shows each step ("Saving masks..."). Throws TFileError naming the file that
 // could not be written, with the files before it whole; what the hooks throw passes through.
