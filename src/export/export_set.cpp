@@ -329,14 +329,13 @@ TCellBox TileReach(int side, const TExportRequest& request, int i, int j) {
   const int size = request.ExportSize.value_or(side);
   const TRegion pixels = TileOf(size, request.Tiles, i, j).Region;
   const int normals = request.Normals ? NormalsMargin : 0;
+  // The heights (and the pixels beside the tile's for a normal map), interpolated; the masks,
+  // traces and albedo by area: at the map's side both are the tile's cells.
   TCellBox reach;
-  if (request.Heightmap || request.MasksPrefix || request.Normals || request.Albedo) {
-    // The heights (and the pixels beside the tile's for a normal map), interpolated; the masks,
-    // traces and albedo by area: at the map's side both are the tile's cells.
+  if (request.Heightmap || request.Normals)
     reach = Sources(Grown(pixels, normals, size), side, size, size != side);
-    if (size != side && (request.MasksPrefix || request.Albedo))
-      reach = Join(reach, Sources(Grown(pixels, 0, size), side, size, false));
-  }
+  if (request.MasksPrefix || request.Albedo)
+    reach = Join(reach, Sources(Grown(pixels, 0, size), side, size, false));
   if (request.Mesh && request.MeshError)
     reach = Join(reach, Grown(cells, SimplifiedMeshMargin, side));
   return Join(reach, Grown(cells, 0, side));
