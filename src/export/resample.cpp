@@ -60,6 +60,7 @@ std::pair<int, int> OutputsWithin(int low, int high, int size, TFirst first, TLa
 // the source cells output cell i reads along one axis.
 template <typename TSpanOf>
 TPlaneWindow OutputWindow(const TPlaneWindow& from, int size, TSpanOf span) {
+  if (from.IsWhole()) return TPlaneWindow::Whole(size);
   const auto first = [&](int i) { return span(i, 1).First; };
   const auto last = [&](int i) { return span(i, 1).First + span(i, 1).Count - 1; };
   const auto [x0, x1] = OutputsWithin(from.X0, from.X0 + from.Columns - 1, size, first, last);
