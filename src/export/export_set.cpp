@@ -1,5 +1,6 @@
 #include "export/export_set.h"
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <memory>
@@ -54,7 +55,14 @@ const std::vector<std::uint8_t>& Trace(const TMap& map, TTrace trace) {
 
 void Check(const TExportRequest& request) {
   if (request.Tiles != 1 && !IsTileCount(request.Tiles))
-    throw std::invalid_argument("the tile count must be 1, 2, 4 or 8");
+    throw std::invalid_argument("the tile count must be 1 or a power of two from 2 to 64");
+  if (request.OnlyTile && request.Tiles == 1)
+    throw std::invalid_argument("one tile's files need a tile count");
+  if (const auto tile = request.OnlyTile;
+      tile && (tile->I < 0 || tile->J < 0 || tile->I >= request.Tiles || tile->J >= request.Tiles))
+    throw std::invalid_argument("tile " + std::to_string(tile->I) + "," + std::to_string(tile->J) +
+                                " is not one of " + std::to_string(request.Tiles) + " x " +
+                                std::to_string(request.Tiles));
   if (request.Sidecar && !request.Heightmap)
     throw std::invalid_argument("a sidecar needs a heightmap");
   if (request.MeshStep < 1) throw std::invalid_argument("the mesh step must be 1 or more");
@@ -99,17 +107,18 @@ std::string Companion(const std::string& mesh, const char* extension) {
 void WriteTrace(TExportSource& source, TTrace trace, const TExportFile& file,
                 const TRegion& region) {
   const TMap& map = source.Map();
-  const int side = map.Side(), size = source.Side();
+  const TPlaneWindow cells = WindowOf(map), sized = source.SizedWindow();
   if (trace == TTrace::Drainage) {
     WriteFile(file.Path, [&](const TByteSink& sink) {
-      WriteDrainagePng(source.Resampled() ? ResampleByArea(map.Drainage, side, size) : map.Drainage,
-                       size, region, sink);
+      WriteDrainagePng(
+          source.Resampled() ? ResampleByArea(map.Drainage, cells, sized) : map.Drainage, sized,
+          region, sink);
     });
     return;
   }
   const std::vector<std::uint8_t>& plane = Trace(map, trace);
   WriteFile(file.Path, [&](const TByteSink& sink) {
-    WriteTracePng(source.Resampled() ? ResampleByArea(plane, side, size) : plane, size, region,
+    WriteTracePng(source.Resampled() ? ResampleByArea(plane, cells, sized) : plane, sized, region,
                   sink);
   });
 }
@@ -127,12 +136,13 @@ std::string EnginePrefix(const std::string& notes) {
 TRegion MeshRegion(TExportSource& source, const TExportFile& file) {
   const TExportRequest& request = source.Request();
   if (!request.MeshError) return WholeMap(source.Map());
-  return Pieces(source.Map().Side(), request.Tiles)[static_cast<std::size_t>(file.Piece)].first;
+  return Pieces(source.Map().Window().Side,
+                request.Tiles)[static_cast<std::size_t>(file.Piece)].first;
 }
 
 // A mesh's texture: the albedo of its region at the map's own side, one pixel a cell.
 void WriteMeshTexture(TExportSource& source, const TRegion& region, const TByteSink& sink) {
-  WriteAlbedoPng(source.Albedo(), source.Map().Side(), region, sink);
+  WriteAlbedoPng(source.Albedo(), WindowOf(source.Map()), region, sink);
 }
 
 // The mesh of `region` in the request's format: `shape` is the full grid's step or a simplified
@@ -168,6 +178,43 @@ void WriteMesh(TExportSource& source, const TExportFile& file, const TByteSink& 
       source.Map(), source.Heights(), source.Tables().SnapshotSettings[RowWaterLevel].Value,
       request.Units, *request.MeshError, region, request.Tiles);
   WriteMeshAs(source, file, region, mesh, sink);
+}
+
+// Whether the request cuts files of the kind into tiles (rather than writing them whole).
+bool IsTiled(const TExportRequest& request, TExportKind kind) {
+  if (request.Tiles == 1) return false;
+  switch (kind) {
+    case TExportKind::Heightmap:
+    case TExportKind::Sidecar:
+    case TExportKind::Mask:
+    case TExportKind::Trace:
+    case TExportKind::Normals:
+    case TExportKind::Albedo: return true;
+    case TExportKind::MeshTexture:
+    case TExportKind::MeshMaterial:
+    case TExportKind::Mesh: return request.MeshError.has_value();
+    case TExportKind::Splat:
+    case TExportKind::Rivers:
+    case TExportKind::Trees:
+    case TExportKind::ImportNotes: break;
+  }
+  return false;
+}
+
+// The cells of `side` that the cells `box` of a picture of `size` read: by interpolation or by area.
+TCellBox Sources(const TCellBox& box, int side, int size, bool interpolated) {
+  const auto span = interpolated ? InterpolatedSpan : AreaSpan;
+  const TSpan xs = span(box.X0, box.Columns, side, size), ys = span(box.Y0, box.Rows, side, size);
+  return TCellBox{xs.First, ys.First, xs.Count, ys.Count};
+}
+
+// The smallest box that holds both.
+TCellBox Join(const TCellBox& a, const TCellBox& b) {
+  if (a.Columns == 0 || a.Rows == 0) return b;
+  const int x0 = std::min(a.X0, b.X0), y0 = std::min(a.Y0, b.Y0);
+  const int x1 = std::max(a.X0 + a.Columns, b.X0 + b.Columns),
+            y1 = std::max(a.Y0 + a.Rows, b.Y0 + b.Rows);
+  return TCellBox{x0, y0, x1 - x0, y1 - y0};
 }
 
 }  // namespace
@@ -208,6 +255,7 @@ std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces
   CheckMeshFits(side, request);
   std::vector<TExportFile> files;
   const auto pieces = Pieces(request.ExportSize.value_or(side), request.Tiles);
+  if (request.Mesh && request.MeshError) Pieces(side, request.Tiles);  // a mesh's tiles: the map's
   const auto each = [&](TExportKind kind, auto&& path, int layer = 0) {
     for (int piece = 0; piece < static_cast<int>(pieces.size()); ++piece)
       files.push_back(
@@ -263,11 +311,54 @@ std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces
   if (request.RiversJson) files.push_back({*request.RiversJson, TExportKind::Rivers, 0, 0});
   if (request.Trees) files.push_back({*request.Trees, TExportKind::Trees, 0, 0});
   if (request.ImportNotes) files.push_back({*request.ImportNotes, TExportKind::ImportNotes, 0, 0});
+  if (const auto tile = request.OnlyTile) {
+    const int piece = tile->J * request.Tiles + tile->I;
+    std::erase_if(files, [&](const TExportFile& file) {
+      return !IsTiled(request, file.Kind) || file.Piece != piece;
+    });
+  }
   return files;
 }
 
 std::vector<TExportFile> ExportFiles(const TMap& map, const TExportRequest& request) {
-  return ExportFiles(map.Side(), TracesOf(map), request);
+  return ExportFiles(map.Window().Side, TracesOf(map), request);
+}
+
+TCellBox TileReach(int side, const TExportRequest& request, int i, int j) {
+  const TRegion cells = TileOf(side, request.Tiles, i, j).Region;
+  const int size = request.ExportSize.value_or(side);
+  const TRegion pixels = TileOf(size, request.Tiles, i, j).Region;
+  const int normals = request.Normals ? NormalsMargin : 0;
+  // The heights (and the pixels beside the tile's for a normal map), interpolated; the masks,
+  // traces and albedo by area: at the map's side both are the tile's cells.
+  TCellBox reach;
+  if (request.Heightmap || request.Normals)
+    reach = Sources(Grown(pixels, normals, size), side, size, size != side);
+  if (request.MasksPrefix || request.Albedo)
+    reach = Join(reach, Sources(Grown(pixels, 0, size), side, size, false));
+  if (request.Mesh && request.MeshError)
+    reach = Join(reach, Grown(cells, SimplifiedMeshMargin, side));
+  return Join(reach, Grown(cells, 0, side));
+}
+
+int TileMargin(int side, const TExportRequest& request) {
+  if (request.Tiles == 1) return 0;
+  int margin = 0;
+  for (const TTile& tile : Tiles(side, request.Tiles)) {
+    const TCellBox reach = TileReach(side, request, tile.I, tile.J);
+    const TRegion& r = tile.Region;
+    margin = std::max({margin, r.X0 - reach.X0, r.Y0 - reach.Y0,
+                       reach.X0 + reach.Columns - (r.X0 + r.Side),
+                       reach.Y0 + reach.Rows - (r.Y0 + r.Side)});
+  }
+  return margin;
+}
+
+TRegion TileSquare(int side, const TExportRequest& request, int i, int j) {
+  const TRegion tile = TileOf(side, request.Tiles, i, j).Region;
+  const TCellBox box = Grown(tile, TileMargin(side, request), side);
+  const int n = std::max(box.Columns, box.Rows);
+  return TRegion{std::min(box.X0, side - n), std::min(box.Y0, side - n), n};
 }
 
 TExportSource::TExportSource(const TMap& map, const TTables& tables, const TMapOptions& options,
@@ -296,25 +387,39 @@ const std::vector<TRGB>& TExportSource::Albedo() {
 
 TUnits TExportSource::Units() const {
   TUnits units = request_.Units;
-  units.CellSize *= static_cast<double>(map_.Side() - 1) / (Side() - 1);
+  units.CellSize *= static_cast<double>(map_.Window().Side - 1) / (Side() - 1);
   return units;
 }
 
 const THeightField& TExportSource::SizedHeights() {
   if (!Resampled()) return Heights();
-  if (!sizedHeights_) sizedHeights_.emplace(Side(), ResampleHeights(Heights(), Side()));
+  if (!sizedHeights_) {
+    // A whole picture is stretched to the map's lowest and highest heights; tiles, which cannot
+    // know them when built alone, are not (export/resample.h).
+    if (request_.Tiles == 1)
+      sizedHeights_.emplace(Side(), ResampleHeights(Heights(), Side()));
+    else {
+      const TPlaneWindow window = InterpolatedWindow(Heights().Window(), Side());
+      sizedHeights_.emplace(window, InterpolateHeights(Heights(), window));
+    }
+  }
   return *sizedHeights_;
+}
+
+TPlaneWindow TExportSource::SizedWindow() const {
+  return Resampled() ? AreaWindow(WindowOf(map_), Side()) : WindowOf(map_);
 }
 
 const std::vector<TRGB>& TExportSource::SizedAlbedo() {
   if (!Resampled()) return Albedo();
-  if (!sizedAlbedo_) sizedAlbedo_ = ResampleByArea(Albedo(), map_.Side(), Side());
+  if (!sizedAlbedo_) sizedAlbedo_ = ResampleByArea(Albedo(), WindowOf(map_), SizedWindow());
   return *sizedAlbedo_;
 }
 
 const TMaskPlanes& TExportSource::SizedMasks() {
   if (!sizedMasks_)
-    sizedMasks_ = ResampleMasks(CoverMasks(map_, MergeScales(tables_)), map_.Side(), Side());
+    sizedMasks_ =
+        ResampleMasks(CoverMasks(map_, MergeScales(tables_)), WindowOf(map_), SizedWindow());
   return *sizedMasks_;
 }
 
@@ -340,11 +445,19 @@ TImportFacts TExportSource::ImportFacts() {
   return TImportFacts{heights.Side(), units, units.Metres(range.Min), units.Metres(range.Max)};
 }
 
+TImportFacts TExportSource::ImportFacts(const TRegion& region) {
+  const TUnits units = Units();
+  const THeightRange range = HeightRange(SizedHeights(), region);
+  return TImportFacts{Side(), units, units.Metres(range.Min), units.Metres(range.Max)};
+}
+
 std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
                             std::size_t at) {
   const TMap& map = source.Map();
   const TExportRequest& request = source.Request();
   const TExportFile& file = files[at];
+  if (!map.IsWhole() && !IsTiled(request, file.Kind))
+    throw std::invalid_argument(file.Path + " is written from the whole map, not from a tile's part");
   const auto [region, tile] =
       Pieces(source.Side(), request.Tiles)[static_cast<std::size_t>(file.Piece)];
   const TUnits units = source.Units();
@@ -371,7 +484,7 @@ std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> 
       }
       for (int cover = 0; cover < CoverCount; ++cover)
         WriteFile(files[at + static_cast<std::size_t>(cover)].Path, [&](const TByteSink& sink) {
-          WriteTracePng(source.SizedMasks()[cover], source.Side(), region, sink);
+          WriteTracePng(source.SizedMasks()[cover], source.SizedWindow(), region, sink);
         });
       return CoverCount;
     case TExportKind::Trace:
@@ -384,7 +497,7 @@ std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> 
       break;
     case TExportKind::Albedo:
       write([&](const TByteSink& sink) {
-        WriteAlbedoPng(source.SizedAlbedo(), source.Side(), region, sink);
+        WriteAlbedoPng(source.SizedAlbedo(), source.SizedWindow(), region, sink);
       });
       break;
     case TExportKind::Splat:

@@ -17,6 +17,7 @@
 #include "export/ground.h"
 #include "export/heights.h"
 #include "export/normals.h"
+#include "export/region.h"
 #include "export/resample.h"
 #include "export/splat.h"
 #include "export/trees.h"
@@ -58,8 +59,18 @@ struct TExportRequest {
   std::optional<std::string> Trees;                  // the trees listed (export/trees.h)
   TTreeListFormat TreesFormat = TTreeListFormat::Csv;
   int TreeDensity = TreeDensityAll;  // the share of trees listed, 1..100 %
-  // Heightmaps, masks, normal maps, albedos and a simplified mesh cut into Tiles x Tiles (1, 2, 4, 8).
+  // Heightmaps, masks, normal maps, albedos and a simplified mesh cut into Tiles x Tiles (1, or a
+  // power of two from 2 to 64 that leaves tiles of TileSideMin cells or more).
   int Tiles = 1;
+  // Only the files of one tile (I the column of tiles, J the row): those a map built for that tile
+  // alone can write (TMap::Window, holding the tile and TileMargin cells around it), the same bytes
+  // as the whole map's. The files written whole (splat maps, the full grid mesh, the rivers, the
+  // trees, import notes) are left out.
+  struct TTileIndex {
+    int I = 0;
+    int J = 0;
+  };
+  std::optional<TTileIndex> OnlyTile;
   // The side of heightmaps, masks, normal maps and albedos (export/resample.h); none: the map's.
   std::optional<int> ExportSize;
   // Splat maps PREFIX-splat0.png, PREFIX-splat1.png (pairs) or PREFIX-splat.png, (side - 1) a
@@ -115,13 +126,34 @@ std::vector<TTrace> TracesOf(const TMapOptions& options);
 std::vector<TTrace> TracesOf(const TMap& map);
 
 // Every file the request writes for a map of `side` cells that keeps `traces`, in the order they
-// are written. Throws std::invalid_argument for a request that cannot be met (a sidecar without a
-// heightmap, a tile count other than 1, 2, 4 or 8, a mesh step below 1, a mesh error of 0 m or
-// less or with a mesh step, a tree density outside 1..100, an export size outside 33..8193 or one
-// that the tiles do not divide).
+// are written (only one tile's with OnlyTile). Throws std::invalid_argument for a request that
+// cannot be met (a sidecar without a heightmap, a tile count that the side or the export size
+// cannot be cut into, a mesh step below 1, a mesh error of 0 m or less or with a mesh step, a tree
+// density outside 1..100, an export size outside 33..8193 or one that the tiles do not divide, a
+// tile that is not one of the tiles).
 std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces,
                                      const TExportRequest& request);
+// The same for the map's whole side (TMap::Window).
 std::vector<TExportFile> ExportFiles(const TMap& map, const TExportRequest& request);
+
+// What a tile's files read. A tile's heightmaps, sidecar, masks and traces and albedo read the
+// tile's own cells; its normal map reads one cell more on every side (NormalsMargin), and so do
+// the normals of a simplified mesh's vertices (SimplifiedMeshMargin). At an export size the tile's
+// pixels read the map's cells under them: by bilinear interpolation the two cells around each
+// pixel's place for heights (and the pixels beside the tile's for its normal map), by area the
+// cells each pixel covers for the others. No tile's file reads a figure of the whole map (its
+// lowest or highest ground, a normalisation): a tile built alone gives the same bytes.
+//
+// The cells of the whole map (`side` a side) that tile (i, j)'s files read.
+TCellBox TileReach(int side, const TExportRequest& request, int i, int j);
+// The most cells any tile's files read beyond the tile's own cells on one side: 0 for heightmaps,
+// sidecars, masks and albedos at the map's side, 1 with a normal map or a simplified mesh, a few
+// more at an export size smaller than the map (about one pixel's width in cells). A map built for
+// one tile holds the tile and this many cells around it (cut to the map).
+int TileMargin(int side, const TExportRequest& request);
+// The square of the whole map that a build of tile (i, j) alone makes: the tile and TileMargin
+// cells around it, pushed back inside the map where the tile lies at its edge.
+TRegion TileSquare(int side, const TExportRequest& request, int i, int j);
 
 // What the files of one request read of a finished map: the map, the tables and options that made
 // it, and the planes its files share (the heights, the unlit colours, at the map's side and at the
@@ -142,16 +174,23 @@ class TExportSource {
   const std::vector<TRGB>& Albedo();  // the unlit colours (the mesh's texture)
 
   // The images' side, their heights and units (the cell size grows as the side shrinks), colours
-  // and masks: the map's own unless the request asks for another export size.
-  int Side() const { return request_.ExportSize.value_or(map_.Side()); }
-  bool Resampled() const { return Side() != map_.Side(); }
+  // and masks: the whole map's own unless the request asks for another export size. A map that
+  // holds a window of a larger map (TMap::Window) gives the window of these planes it can make:
+  // SizedHeights().Window() and SizedWindow().
+  int Side() const { return request_.ExportSize.value_or(map_.Window().Side); }
+  bool Resampled() const { return Side() != map_.Window().Side; }
   TUnits Units() const;
-  const THeightField& SizedHeights();
+  const THeightField& SizedHeights();  // stretched only for a whole picture (export/resample.h)
   const std::vector<TRGB>& SizedAlbedo();
   const TMaskPlanes& SizedMasks();  // when Resampled()
+  // The cells SizedAlbedo, SizedMasks and the traces at the export side hold.
+  TPlaneWindow SizedWindow() const;
   const TMaskPlanes& SplatMasks();  // the masks at the splat maps' side
   int SplatSide() const;
+  // Of the whole map: its side, units and lowest and highest heights.
   TImportFacts ImportFacts();
+  // The same with the lowest and highest heights of the region of SizedHeights (a sidecar's).
+  TImportFacts ImportFacts(const TRegion& region);
 
  private:
   const TMap& map_;

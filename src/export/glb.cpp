@@ -211,6 +211,7 @@ void WriteGlbFile(std::vector<TGlbPart> parts, std::span<const unsigned char> te
 
 void WriteGlb(const THeightField& heights, std::span<const unsigned char> texture,
               const TUnits& units, int step, const TByteSink& sink) {
+  CheckHolds(heights.Window(), TRegion{0, 0, heights.Side()}, "a full grid mesh");
   const TMeshGrid grid(heights, units, step);
   const int n = grid.N();
   const std::uint64_t vertices = std::uint64_t(n) * n;

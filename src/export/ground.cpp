@@ -21,11 +21,14 @@ std::vector<std::uint16_t> GroundHeights(const TMap& map) {
 }
 
 THeightField::THeightField(const TMap& map, THeightLayer layer)
-    : side_(map.Side()),
+    : window_(WindowOf(map)),
       ground_(layer == THeightLayer::Ground ? GroundHeights(map) : std::vector<std::uint16_t>()),
       heights_(layer == THeightLayer::Ground ? ground_.data() : map.Final.Heights()) {}
 
 THeightField::THeightField(int side, std::vector<std::uint16_t> heights)
-    : side_(side), ground_(std::move(heights)), heights_(ground_.data()) {}
+    : THeightField(TPlaneWindow::Whole(side), std::move(heights)) {}
+
+THeightField::THeightField(const TPlaneWindow& window, std::vector<std::uint16_t> heights)
+    : window_(window), ground_(std::move(heights)), heights_(ground_.data()) {}
 
 }  // namespace orvane::exports

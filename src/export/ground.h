@@ -11,35 +11,42 @@
 #include <cstdint>
 #include <vector>
 
+#include "export/region.h"
 #include "model/map_store.h"
 
 namespace orvane::exports {
 
 enum class THeightLayer { Ground, Final };
 
-// The bare ground's height at every cell, in the map's order (index x x side + y).
+// The bare ground's height at every cell the map holds, in the map's order (index x x side + y).
 std::vector<std::uint16_t> GroundHeights(const TMap& map);
 
 // One height a cell, column by column as the map stores them: the bare ground (made when the field
-// is) or a view of Final.
+// is) or a view of Final. A field may hold a window of a larger one (the map's, TMap::Window):
+// cells are addressed in the whole field's coordinates, and Side() is the whole's.
 class THeightField {
  public:
   THeightField(const TMap& map, THeightLayer layer);
   // Heights of a field `side` cells a side, in the map's order (index x x side + y).
   THeightField(int side, std::vector<std::uint16_t> heights);
+  // Heights of the cells `window` holds, in its order (index x x window.Rows + y).
+  THeightField(const TPlaneWindow& window, std::vector<std::uint16_t> heights);
   THeightField(const THeightField&) = delete;
   THeightField& operator=(const THeightField&) = delete;
 
-  int Side() const { return side_; }
-  int High() const { return side_ - 1; }
-  // Column x: the heights [x, 0..side-1], one after another.
-  const std::uint16_t* Column(int x) const {
-    return heights_ + static_cast<std::size_t>(x) * static_cast<std::size_t>(side_);
-  }
-  std::uint16_t At(int x, int y) const { return Column(x)[y]; }
+  // Of the whole field.
+  int Side() const { return window_.Side; }
+  int High() const { return window_.Side - 1; }
+  // The cells the field holds.
+  const TPlaneWindow& Window() const { return window_; }
+  // Cell [x, y] and the cells after it in its column, [x, y + 1] ... to the window's last row.
+  const std::uint16_t* Cells(int x, int y) const { return heights_ + window_.Index(x, y); }
+  // Column x from the window's first row: the heights [x, Y0 ...], one after another.
+  const std::uint16_t* Column(int x) const { return Cells(x, window_.Y0); }
+  std::uint16_t At(int x, int y) const { return *Cells(x, y); }
 
  private:
-  int side_;
+  TPlaneWindow window_;
   std::vector<std::uint16_t> ground_;
   const std::uint16_t* heights_;
 };

@@ -32,7 +32,7 @@ void FillBand(const THeightField& source, const TRegion& region, int top, int ro
               TConvert convert) {
   const int side = region.Side;
   for (int column = 0; column < side; ++column) {
-    const std::uint16_t* cells = source.Column(region.X0 + column) + region.Y0 + top;
+    const std::uint16_t* cells = source.Cells(region.X0 + column, region.Y0 + top);
     for (int r = 0; r < rows; ++r)
       band[static_cast<std::size_t>(r) * side + column] = convert(cells[r]);
   }
@@ -54,9 +54,10 @@ const std::uint8_t* Bytes(const TSample16* samples) { return samples->data(); }
 }  // namespace
 
 THeightRange HeightRange(const THeightField& heights, const TRegion& region) {
+  CheckHolds(heights.Window(), region, "a height range");
   THeightRange range{65535, 0};
   for (int x = region.X0; x < region.X0 + region.Side; ++x) {
-    const std::uint16_t* column = heights.Column(x) + region.Y0;
+    const std::uint16_t* column = heights.Cells(x, region.Y0);
     const auto [lo, hi] = std::minmax_element(column, column + region.Side);
     range.Min = std::min(range.Min, *lo);
     range.Max = std::max(range.Max, *hi);
@@ -65,6 +66,7 @@ THeightRange HeightRange(const THeightField& heights, const TRegion& region) {
 }
 
 void WriteHeightPng16(const THeightField& heights, const TRegion& region, const TByteSink& sink) {
+  CheckHolds(heights.Window(), region, "a heightmap");
   const int side = region.Side;
   TPngStream png(sink, side, side, 16, 0, TPngCompression{1, TPngCompression::Sub, 3});
   std::vector<TSample16> band(static_cast<std::size_t>(Band) * side);
@@ -78,6 +80,7 @@ void WriteHeightPng16(const THeightField& heights, const TRegion& region, const 
 }
 
 void WriteHeightRaw16(const THeightField& heights, const TRegion& region, const TByteSink& sink) {
+  CheckHolds(heights.Window(), region, "a heightmap");
   const int side = region.Side;
   TSinkBuffer out(sink);
   std::vector<TSample16> band(static_cast<std::size_t>(Band) * side);
@@ -128,6 +131,7 @@ class TExrMemory : public Imf::OStream {
 
 void WriteHeightExr(const THeightField& heights, const TUnits& units, const TRegion& region,
                     const TByteSink& sink) {
+  CheckHolds(heights.Window(), region, "a heightmap");
   const int side = region.Side;
   TExrMemory memory;
   try {
@@ -221,6 +225,7 @@ int TiffError(TIFF*, void* user, const char*, const char* format, va_list args) 
 
 void WriteHeightTiff(const THeightField& heights, const TUnits& units, const TRegion& region,
                      const TByteSink& sink) {
+  CheckHolds(heights.Window(), region, "a heightmap");
   const int side = region.Side;
   TTiffMemory memory;
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();

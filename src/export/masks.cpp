@@ -110,6 +110,8 @@ TMaskPlanes CoverMasks(const TMap& map, const TMergeScales& scales) {
 
 void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& region,
                    const std::array<TByteSink, CoverCount>& sinks) {
+  const TPlaneWindow window = WindowOf(map);
+  CheckHolds(window, region, "a mask");
   const int side = region.Side;
   // Masks are runs of 0 and 255 with soft seams: runs-only deflate after the "sub" filter turns
   // every run into zeros and is several times quicker than the default search.
@@ -130,7 +132,7 @@ void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& r
     // Each column's cells are worked out on their own: the columns are shared among the cores.
     ForEachPart(side, 512, [&](int first, int end) {
       for (int column = first; column < end; ++column) {
-        const int x = region.X0 + column, y0 = region.Y0 + top;
+        const int x = region.X0 - window.X0 + column, y0 = region.Y0 - window.Y0 + top;
         const std::uint16_t* foliage = map.Foliage.HeightColumn(x) + y0;
         const std::uint16_t* sand = map.Sand.HeightColumn(x) + y0;
         const std::uint16_t* snow = map.Snow.HeightColumn(x) + y0;
@@ -155,20 +157,32 @@ void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& r
 
 void WriteTracePng(const std::vector<std::uint8_t>& trace, int side, const TRegion& region,
                    const TByteSink& sink) {
+  WriteTracePng(trace, TPlaneWindow::Whole(side), region, sink);
+}
+
+void WriteTracePng(const std::vector<std::uint8_t>& trace, const TPlaneWindow& window,
+                   const TRegion& region, const TByteSink& sink) {
+  CheckHolds(window, region, "a trace");
   constexpr int kGrey = 0;  // PNG's colour type for greyscale
   TPngStream png(sink, region.Side, region.Side, 8, kGrey);
   WriteBands(png, region, 1, [&](int x, int y0, int rows, std::uint8_t* out, std::size_t stride) {
-    const std::uint8_t* cells = trace.data() + static_cast<std::size_t>(x) * side + y0;
+    const std::uint8_t* cells = trace.data() + window.Index(x, y0);
     for (int r = 0; r < rows; ++r, out += stride) *out = cells[r];
   });
 }
 
 void WriteDrainagePng(const std::vector<std::uint16_t>& drainage, int side, const TRegion& region,
                       const TByteSink& sink) {
+  WriteDrainagePng(drainage, TPlaneWindow::Whole(side), region, sink);
+}
+
+void WriteDrainagePng(const std::vector<std::uint16_t>& drainage, const TPlaneWindow& window,
+                      const TRegion& region, const TByteSink& sink) {
+  CheckHolds(window, region, "the drainage");
   constexpr int kGrey = 0;
   TPngStream png(sink, region.Side, region.Side, 16, kGrey);
   WriteBands(png, region, 2, [&](int x, int y0, int rows, std::uint8_t* out, std::size_t stride) {
-    const std::uint16_t* cells = drainage.data() + static_cast<std::size_t>(x) * side + y0;
+    const std::uint16_t* cells = drainage.data() + window.Index(x, y0);
     for (int r = 0; r < rows; ++r, out += stride) {
       out[0] = static_cast<std::uint8_t>(cells[r] >> 8);  // big-endian
       out[1] = static_cast<std::uint8_t>(cells[r] & 0xFF);

@@ -57,8 +57,8 @@ TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, in
 using TMaskPlanes = std::array<std::vector<std::uint8_t>, CoverCount>;
 TMaskPlanes CoverMasks(const TMap& map, const TMergeScales& scales);
 
-// The six masks of the region, each an 8-bit greyscale PNG `region.Side` pixels a side into
-// sinks[cover], all six in one pass over the map.
+// The six masks of the region (in the whole map's coordinates, TMap::Window), each an 8-bit
+// greyscale PNG `region.Side` pixels a side into sinks[cover], all six in one pass over the map.
 void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& region,
                    const std::array<TByteSink, CoverCount>& sinks);
 
@@ -67,10 +67,16 @@ void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& r
 // 8-bit greyscale PNG of the region, laid out like the masks.
 void WriteTracePng(const std::vector<std::uint8_t>& trace, int side, const TRegion& region,
                    const TByteSink& sink);
+// The same for a trace of the cells `window` holds (index x x window.Rows + y), the region in the
+// whole's coordinates.
+void WriteTracePng(const std::vector<std::uint8_t>& trace, const TPlaneWindow& window,
+                   const TRegion& region, const TByteSink& sink);
 
 // The drainage area (TMap::Drainage, index x x side + y) as a 16-bit greyscale PNG of the region:
 // v = round(65535 x log2(A) / 24) for A cells draining through the cell, so A = 2^(24 v / 65535).
 void WriteDrainagePng(const std::vector<std::uint16_t>& drainage, int side, const TRegion& region,
                       const TByteSink& sink);
+void WriteDrainagePng(const std::vector<std::uint16_t>& drainage, const TPlaneWindow& window,
+                      const TRegion& region, const TByteSink& sink);
 
 }  // namespace orvane::exports

@@ -43,9 +43,11 @@ std::vector<std::uint16_t> WaterLevels(const TMap& map, int seaLevel) {
   return levels;
 }
 
+// Whether water lies in the region (in the whole map's coordinates).
 bool HasWater(const TMap& map, const TRegion& region) {
-  for (int x = region.X0; x < region.X0 + region.Side; ++x) {
-    const std::uint16_t* depths = map.Water.HeightColumn(x) + region.Y0;
+  const TMapWindow& window = map.Window();
+  for (int x = region.X0 - window.X0; x < region.X0 - window.X0 + region.Side; ++x) {
+    const std::uint16_t* depths = map.Water.HeightColumn(x) + (region.Y0 - window.Y0);
     if (std::any_of(depths, depths + region.Side, [](std::uint16_t d) { return d > 0; }))
       return true;
   }
@@ -58,11 +60,14 @@ TSimplifiedMesh SimplifyMesh(const TMap& map, const THeightField& heights, int s
                              const TUnits& units, double metres, const TRegion& region, int tiles) {
   if (!(metres > 0)) throw std::invalid_argument("the mesh error must be more than 0 m");
   const double maxError = metres / units.MetresPerUnit();
-  const int blockCells = MeshBlockCells(map.Side(), tiles);
+  const int blockCells = MeshBlockCells(map.Window().Side, tiles);
+  // The vertices' normals read the cells beside the region's edge.
+  const TCellBox reach = Grown(region, SimplifiedMeshMargin, map.Window().Side);
+  CheckHolds(heights.Window(), reach.X0, reach.Y0, reach.Columns, reach.Rows, "a simplified mesh");
   TSimplifiedMesh mesh{region, {}, {}, nullptr};
   mesh.Ground = SimplifyHeights(heights, region, maxError, blockCells);
   if (HasWater(map, region)) {
-    mesh.WaterLevels = std::make_unique<THeightField>(map.Side(), WaterLevels(map, seaLevel));
+    mesh.WaterLevels = std::make_unique<THeightField>(WindowOf(map), WaterLevels(map, seaLevel));
     mesh.Water = SimplifyHeights(*mesh.WaterLevels, region, maxError, blockCells);
   }
   return mesh;

@@ -50,11 +50,16 @@ struct TSimplifiedMesh {
   TRegion Region;
   TTin Ground;
   TTin Water;                                 // no triangles: no water in the region
-  std::unique_ptr<THeightField> WaterLevels;  // the map's side; none without water
+  std::unique_ptr<THeightField> WaterLevels;  // the cells the map holds; none without water
 };
+// The cells beyond its region on each side that a simplified mesh's file reads: the normals of its
+// vertices are the full grid's, central differences.
+inline constexpr int SimplifiedMeshMargin = 1;
 // The simplified mesh of `region` of `heights` (the map's, as every mesh reads them) within
-// `metres` (more than 0), on the lattice of MeshBlockCells(side, tiles): tiles of one map
-// simplified this way meet without cracks.
+// `metres` (more than 0), on the lattice of MeshBlockCells(side, tiles) of the whole map's side:
+// tiles of one map simplified this way meet without cracks. Its triangles depend on the region's
+// cells alone; a map that holds a window (TMap::Window) must hold SimplifiedMeshMargin cells
+// around the region too.
 TSimplifiedMesh SimplifyMesh(const TMap& map, const THeightField& heights, int seaLevel,
                              const TUnits& units, double metres, const TRegion& region, int tiles);
 

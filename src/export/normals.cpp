@@ -49,6 +49,9 @@ TNormalPixel NormalPixel(const THeightField& heights, int x, int y, const TUnits
 void WriteNormalPng(const THeightField& heights, const TUnits& units, TNormalConvention convention,
                     const TRegion& region, const TByteSink& sink) {
   const int side = region.Side, high = heights.High();
+  const TCellBox reach = Grown(region, NormalsMargin, heights.Side());
+  CheckHolds(heights.Window(), reach.X0, reach.Y0, reach.Columns, reach.Rows, "a normal map");
+  const int row0 = heights.Window().Y0;  // the row each column below starts at
   const double k = units.MetresPerUnit() / units.CellSize;
   TPngStream png(sink, side, side, 8, 2, TPngCompression{1, TPngCompression::Sub, 3});
   constexpr int Band = 32;
@@ -68,9 +71,13 @@ void WriteNormalPng(const THeightField& heights, const TUnits& units, TNormalCon
           const int y = region.Y0 + top + r;
           const int up = std::max(y - 1, 0), down = std::min(y + 1, high);
           const double slopeEast =
-              right == left ? 0.0 : static_cast<double>(east[y] - west[y]) / (right - left) * k;
+              right == left ? 0.0
+                            : static_cast<double>(east[y - row0] - west[y - row0]) /
+                                  (right - left) * k;
           const double slopeSouth =
-              down == up ? 0.0 : static_cast<double>(here[down] - here[up]) / (down - up) * k;
+              down == up ? 0.0
+                         : static_cast<double>(here[down - row0] - here[up - row0]) /
+                               (down - up) * k;
           const TNormalPixel p = Encode(slopeEast, slopeSouth, convention);
           std::uint8_t* out = &band[(static_cast<std::size_t>(r) * side + column) * 3];
           out[0] = p.R;

@@ -19,6 +19,9 @@ namespace orvane::exports {
 
 enum class TNormalConvention { OpenGl, DirectX };
 
+// The cells beyond a region on each side that its normal map reads.
+inline constexpr int NormalsMargin = 1;
+
 struct TNormalPixel {
   std::uint8_t R, G, B;
   friend bool operator==(const TNormalPixel&, const TNormalPixel&) = default;
@@ -29,7 +32,9 @@ TNormalPixel NormalPixel(const THeightField& heights, int x, int y, const TUnits
                          TNormalConvention convention);
 
 // The region's normal map as an 8-bit RGB PNG into the sink. Tiles take their slopes from the
-// whole field, so the edges that neighbouring tiles share are equal.
+// whole field, so the edges that neighbouring tiles share are equal: a pixel reads its cell's
+// neighbours, so a field that holds a window must hold the region and NormalsMargin cells around
+// it (inside the whole field).
 void WriteNormalPng(const THeightField& heights, const TUnits& units, TNormalConvention convention,
                     const TRegion& region, const TByteSink& sink);
 

@@ -111,6 +111,7 @@ void WriteLines(TSinkBuffer& out, std::uint64_t count, TLine line) {
 
 void WriteObj(const THeightField& heights, const TUnits& units, int step,
               const std::string& mtlFile, const TByteSink& sink) {
+  CheckHolds(heights.Window(), TRegion{0, 0, heights.Side()}, "a full grid mesh");
   const TMeshGrid grid(heights, units, step);
   const int n = grid.N();
   TSinkBuffer out(sink);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
+#include <utility>
 
 #include "system/parallel.h"
 
@@ -27,42 +29,73 @@ struct TShare {
   int Cell;
   double Weight;
 };
-std::vector<std::vector<TShare>> AreaShares(int side, int size) {
-  std::vector<std::vector<TShare>> shares(static_cast<std::size_t>(size));
+std::vector<TShare> PixelShares(int i, int side, int size) {
+  std::vector<TShare> shares;
   const double width = static_cast<double>(side) / size;  // source cells per output pixel
-  for (int i = 0; i < size; ++i) {
-    const double from = i * width, to = (i + 1) * width;
-    for (int cell = static_cast<int>(from); cell < side && cell < to; ++cell) {
-      const double overlap = std::min<double>(cell + 1, to) - std::max<double>(cell, from);
-      if (overlap > 0) shares[static_cast<std::size_t>(i)].push_back({cell, overlap / width});
-    }
+  const double from = i * width, to = (i + 1) * width;
+  for (int cell = static_cast<int>(from); cell < side && cell < to; ++cell) {
+    const double overlap = std::min<double>(cell + 1, to) - std::max<double>(cell, from);
+    if (overlap > 0) shares.push_back({cell, overlap / width});
   }
   return shares;
 }
+std::vector<std::vector<TShare>> AreaShares(int side, int size) {
+  std::vector<std::vector<TShare>> shares(static_cast<std::size_t>(size));
+  for (int i = 0; i < size; ++i) shares[static_cast<std::size_t>(i)] = PixelShares(i, side, size);
+  return shares;
+}
 
-// For every output pixel (x, y), visit(index x x size + y, the source cells it covers with their
-// weights, as a callable over (source index, weight)). Columns are shared among the cores; each
-// pixel is worked out alone, so the result does not depend on the number of threads.
+// The output cells along one axis whose source cells [first(i), last(i)] (both growing with i)
+// lie in [low, high]: [begin, end).
+template <typename TFirst, typename TLast>
+std::pair<int, int> OutputsWithin(int low, int high, int size, TFirst first, TLast last) {
+  int begin = 0;
+  while (begin < size && first(begin) < low) ++begin;
+  int end = begin;
+  while (end < size && last(end) <= high) ++end;
+  return {begin, end};
+}
+
+// The output window whose cells read only cells `from` holds along both axes, `span(i, 1)` giving
+// the source cells output cell i reads along one axis.
+template <typename TSpanOf>
+TPlaneWindow OutputWindow(const TPlaneWindow& from, int size, TSpanOf span) {
+  if (from.IsWhole()) return TPlaneWindow::Whole(size);
+  const auto first = [&](int i) { return span(i, 1).First; };
+  const auto last = [&](int i) { return span(i, 1).First + span(i, 1).Count - 1; };
+  const auto [x0, x1] = OutputsWithin(from.X0, from.X0 + from.Columns - 1, size, first, last);
+  const auto [y0, y1] = OutputsWithin(from.Y0, from.Y0 + from.Rows - 1, size, first, last);
+  if (x1 <= x0 || y1 <= y0) return TPlaneWindow{0, 0, 0, 0, size};
+  return TPlaneWindow{x0, y0, x1 - x0, y1 - y0, size};
+}
+
+// For every output pixel (x, y) of `to`, visit(its index in `to`, the source cells it covers with
+// their weights, as a callable over (source index in `from`, weight)). Columns are shared among the
+// cores; each pixel is worked out alone, so the result does not depend on the number of threads
+// nor on the window.
 template <typename TVisit>
-void ForEachPixel(int side, int size, TVisit visit) {
-  const auto shares = AreaShares(side, size);
-  ForEachPart(size, 64, [&](int first, int end) {
-    for (int x = first; x < end; ++x)
-      for (int y = 0; y < size; ++y) {
+void ForEachPixel(const TPlaneWindow& from, const TPlaneWindow& to, TVisit visit) {
+  const TSpan xs = AreaSpan(to.X0, to.Columns, from.Side, to.Side),
+              ys = AreaSpan(to.Y0, to.Rows, from.Side, to.Side);
+  CheckHolds(from, xs.First, ys.First, xs.Count, ys.Count, "a resampled picture");
+  const auto shares = AreaShares(from.Side, to.Side);
+  ForEachPart(to.Columns, 64, [&](int first, int end) {
+    for (int x = to.X0 + first; x < to.X0 + end; ++x)
+      for (int y = to.Y0; y < to.Y0 + to.Rows; ++y) {
         const auto cells = [&](auto&& take) {
           for (const TShare& sx : shares[static_cast<std::size_t>(x)])
             for (const TShare& sy : shares[static_cast<std::size_t>(y)])
-              take(static_cast<std::size_t>(sx.Cell) * side + sy.Cell, sx.Weight * sy.Weight);
+              take(from.Index(sx.Cell, sy.Cell), sx.Weight * sy.Weight);
         };
-        visit(static_cast<std::size_t>(x) * size + y, cells);
+        visit(to.Index(x, y), cells);
       }
   });
 }
 
 template <typename T>
-TPlane<T> ResampleScalar(const TPlane<T>& plane, int side, int size) {
-  TPlane<T> out(static_cast<std::size_t>(size) * size);
-  ForEachPixel(side, size, [&](std::size_t at, auto cells) {
+TPlane<T> ResampleScalar(const TPlane<T>& plane, const TPlaneWindow& from, const TPlaneWindow& to) {
+  TPlane<T> out(to.Cells());
+  ForEachPixel(from, to, [&](std::size_t at, auto cells) {
     double sum = 0;
     cells([&](std::size_t cell, double weight) { sum += weight * plane[cell]; });
     out[at] = static_cast<T>(std::lround(sum));
@@ -70,30 +103,83 @@ TPlane<T> ResampleScalar(const TPlane<T>& plane, int side, int size) {
   return out;
 }
 
+// Column x of the output window `to` of the heights, interpolated bilinearly: put(row, value) for
+// every row of the window.
+template <typename TPut>
+void InterpolateColumn(const THeightField& heights, const TPlaneWindow& to, int x, TPut put) {
+  const int side = heights.Side(), size = to.Side;
+  const int top = heights.Window().Y0;  // the row the columns below start at
+  const TSample sx = SampleAt(x, side, size);
+  const std::uint16_t* left = heights.Column(sx.Low);
+  const std::uint16_t* right = heights.Column(sx.Low + 1);
+  for (int r = 0; r < to.Rows; ++r) {
+    const TSample sy = SampleAt(to.Y0 + r, side, size);
+    const int a = sy.Low - top, b = sy.Low + 1 - top;
+    const double upper = left[a] + sx.T * (right[a] - left[a]);
+    const double lower = left[b] + sx.T * (right[b] - left[b]);
+    put(r, upper + sy.T * (lower - upper));
+  }
+}
+
+void CheckInterpolated(const THeightField& heights, const TPlaneWindow& to) {
+  const TSpan xs = InterpolatedSpan(to.X0, to.Columns, heights.Side(), to.Side),
+              ys = InterpolatedSpan(to.Y0, to.Rows, heights.Side(), to.Side);
+  CheckHolds(heights.Window(), xs.First, ys.First, xs.Count, ys.Count, "a resampled heightmap");
+}
+
 }  // namespace
 
+TSpan InterpolatedSpan(int first, int count, int side, int size) {
+  if (count <= 0) return TSpan{};
+  const int low = SampleAt(first, side, size).Low;
+  const int high = SampleAt(first + count - 1, side, size).Low + 1;
+  return TSpan{low, high - low + 1};
+}
+
+TSpan AreaSpan(int first, int count, int side, int size) {
+  if (count <= 0) return TSpan{};
+  const int low = PixelShares(first, side, size).front().Cell;
+  const int high = PixelShares(first + count - 1, side, size).back().Cell;
+  return TSpan{low, high - low + 1};
+}
+
+TPlaneWindow InterpolatedWindow(const TPlaneWindow& from, int size) {
+  return OutputWindow(from, size,
+                      [&](int i, int n) { return InterpolatedSpan(i, n, from.Side, size); });
+}
+
+TPlaneWindow AreaWindow(const TPlaneWindow& from, int size) {
+  return OutputWindow(from, size, [&](int i, int n) { return AreaSpan(i, n, from.Side, size); });
+}
+
+std::vector<std::uint16_t> InterpolateHeights(const THeightField& heights, const TPlaneWindow& to) {
+  CheckInterpolated(heights, to);
+  std::vector<std::uint16_t> out(to.Cells());
+  ForEachPart(to.Columns, 64, [&](int first, int end) {
+    for (int c = first; c < end; ++c)
+      InterpolateColumn(
+          heights, to, to.X0 + c,
+          [cells = out.data() + static_cast<std::size_t>(c) * to.Rows](int r, double v) {
+            cells[r] = static_cast<std::uint16_t>(std::clamp<long>(std::lround(v), 0, 65535));
+          });
+  });
+  return out;
+}
+
 std::vector<std::uint16_t> ResampleHeights(const THeightField& heights, int size) {
+  if (!heights.Window().IsWhole())
+    throw std::invalid_argument("a stretched heightmap needs the whole map");
   const int side = heights.Side();
-  // Column x of the output, interpolated bilinearly: put(y, value) for every y.
-  const auto column = [&](int x, auto&& put) {
-    const TSample sx = SampleAt(x, side, size);
-    const std::uint16_t* left = heights.Column(sx.Low);
-    const std::uint16_t* right = heights.Column(sx.Low + 1);
-    for (int y = 0; y < size; ++y) {
-      const TSample sy = SampleAt(y, side, size);
-      const double top = left[sy.Low] + sx.T * (right[sy.Low] - left[sy.Low]);
-      const double bottom = left[sy.Low + 1] + sx.T * (right[sy.Low + 1] - left[sy.Low + 1]);
-      put(y, top + sy.T * (bottom - top));
-    }
-  };
+  const TPlaneWindow whole = TPlaneWindow::Whole(size);
   // First the interpolated range (each part's, then together: the same whatever the parts), so
   // that the stretch is known before any height is written.
   std::vector<std::pair<double, double>> ranges(static_cast<std::size_t>(size), {65535.0, 0.0});
   ForEachPart(size, 64, [&](int first, int end) {
     for (int x = first; x < end; ++x)
-      column(x, [&, &range = ranges[static_cast<std::size_t>(x)]](int, double v) {
-        range = {std::min(range.first, v), std::max(range.second, v)};
-      });
+      InterpolateColumn(heights, whole, x,
+                        [&, &range = ranges[static_cast<std::size_t>(x)]](int, double v) {
+                          range = {std::min(range.first, v), std::max(range.second, v)};
+                        });
   });
   double from = 65535, to = 0;
   for (const auto& [lo, hi] : ranges) from = std::min(from, lo), to = std::max(to, hi);
@@ -108,25 +194,43 @@ std::vector<std::uint16_t> ResampleHeights(const THeightField& heights, int size
   std::vector<std::uint16_t> out(static_cast<std::size_t>(size) * size);
   ForEachPart(size, 64, [&](int first, int end) {
     for (int x = first; x < end; ++x)
-      column(x, [&, cells = out.data() + static_cast<std::size_t>(x) * size](int y, double v) {
-        const double stretched = span > 0 ? low + (v - from) * (high - low) / span : low;
-        cells[y] = static_cast<std::uint16_t>(std::clamp<long>(std::lround(stretched), low, high));
-      });
+      InterpolateColumn(
+          heights, whole, x,
+          [&, cells = out.data() + static_cast<std::size_t>(x) * size](int y, double v) {
+            const double stretched = span > 0 ? low + (v - from) * (high - low) / span : low;
+            cells[y] =
+                static_cast<std::uint16_t>(std::clamp<long>(std::lround(stretched), low, high));
+          });
   });
   return out;
 }
 
 TPlane<std::uint8_t> ResampleByArea(const TPlane<std::uint8_t>& plane, int side, int size) {
-  return ResampleScalar(plane, side, size);
+  return ResampleScalar(plane, TPlaneWindow::Whole(side), TPlaneWindow::Whole(size));
 }
 
 TPlane<std::uint16_t> ResampleByArea(const TPlane<std::uint16_t>& plane, int side, int size) {
-  return ResampleScalar(plane, side, size);
+  return ResampleScalar(plane, TPlaneWindow::Whole(side), TPlaneWindow::Whole(size));
 }
 
 TPlane<TRGB> ResampleByArea(const TPlane<TRGB>& plane, int side, int size) {
-  TPlane<TRGB> out(static_cast<std::size_t>(size) * size);
-  ForEachPixel(side, size, [&](std::size_t at, auto cells) {
+  return ResampleByArea(plane, TPlaneWindow::Whole(side), TPlaneWindow::Whole(size));
+}
+
+TPlane<std::uint8_t> ResampleByArea(const TPlane<std::uint8_t>& plane, const TPlaneWindow& from,
+                                    const TPlaneWindow& to) {
+  return ResampleScalar(plane, from, to);
+}
+
+TPlane<std::uint16_t> ResampleByArea(const TPlane<std::uint16_t>& plane, const TPlaneWindow& from,
+                                     const TPlaneWindow& to) {
+  return ResampleScalar(plane, from, to);
+}
+
+TPlane<TRGB> ResampleByArea(const TPlane<TRGB>& plane, const TPlaneWindow& from,
+                            const TPlaneWindow& to) {
+  TPlane<TRGB> out(to.Cells());
+  ForEachPixel(from, to, [&](std::size_t at, auto cells) {
     double r = 0, g = 0, b = 0;
     cells([&](std::size_t cell, double weight) {
       r += weight * plane[cell].R;
@@ -142,9 +246,14 @@ TPlane<TRGB> ResampleByArea(const TPlane<TRGB>& plane, int side, int size) {
 }
 
 TMaskPlanes ResampleMasks(const TMaskPlanes& masks, int side, int size) {
+  return ResampleMasks(masks, TPlaneWindow::Whole(side), TPlaneWindow::Whole(size));
+}
+
+TMaskPlanes ResampleMasks(const TMaskPlanes& masks, const TPlaneWindow& from,
+                          const TPlaneWindow& to) {
   TMaskPlanes out;
-  for (auto& plane : out) plane.resize(static_cast<std::size_t>(size) * size);
-  ForEachPixel(side, size, [&](std::size_t at, auto cells) {
+  for (auto& plane : out) plane.resize(to.Cells());
+  ForEachPixel(from, to, [&](std::size_t at, auto cells) {
     std::array<double, CoverCount> shares{};
     cells([&](std::size_t cell, double weight) {
       for (int c = 0; c < CoverCount; ++c) shares[c] += weight * masks[c][cell];

@@ -47,7 +47,8 @@ std::string SidecarJson(TExportSource& source, const THeightmapFile& file) {
                  {"first_column", file.Region.X0},
                  {"first_row", file.Region.Y0}};
   json engines;
-  const TImportFacts facts = source.ImportFacts();
+  // The heights of the file itself: a tile's sidecar reads its tile alone.
+  const TImportFacts facts = source.ImportFacts(file.Region);
   for (const TEngine engine : Engines) {
     json numbers = json::object();
     for (const auto& [what, value] : ImportNumbers(engine, facts)) numbers[what] = value;

@@ -87,7 +87,7 @@ class TBlockMesher {
     // The block's own copy of its heights, its columns one after another: the scans that find
     // the candidates read it over and over, and it is far smaller than the map's columns.
     for (int x = low.X; x <= high.X; ++x)
-      std::copy_n(grid.Column(x) + low.Y, rows_, block_.begin() + Index(x - low.X) * Index(rows_));
+      std::copy_n(grid.Cells(x, low.Y), rows_, block_.begin() + Index(x - low.X) * Index(rows_));
   }
 
   void Run() {
@@ -408,6 +408,7 @@ TTin SimplifyHeights(const THeightField& grid, const TRegion& region, double max
                      int blockCells) {
   if (region.Side < 2) throw std::invalid_argument("a mesh needs at least 2 x 2 cells");
   if (blockCells < 1) throw std::invalid_argument("the mesh's blocks need at least one cell");
+  CheckHolds(grid.Window(), region, "a simplified mesh");
   const int last = region.Side - 1;
   const std::vector<int> xs = LatticeLines(region.X0, region.X0 + last, blockCells);
   const std::vector<int> ys = LatticeLines(region.Y0, region.Y0 + last, blockCells);

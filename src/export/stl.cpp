@@ -76,6 +76,7 @@ void WriteHead(TStlWriter& stl, std::uint64_t triangles) {
 }  // namespace
 
 void WriteStl(const THeightField& heights, const TUnits& units, int step, const TByteSink& sink) {
+  CheckHolds(heights.Window(), TRegion{0, 0, heights.Side()}, "a full grid mesh");
   const TMeshGrid grid(heights, units, step);
   const int n = grid.N();
   const std::uint64_t triangles = SolidSize(heights.Side(), step).Triangles;

@@ -36,9 +36,15 @@ std::vector<TRGB> UnlitColours(const TMap& map, const TTables& tables, TTreeColo
 
 void WriteAlbedoPng(const std::vector<TRGB>& colours, int side, const TRegion& region,
                     const TByteSink& sink) {
+  WriteAlbedoPng(colours, TPlaneWindow::Whole(side), region, sink);
+}
+
+void WriteAlbedoPng(const std::vector<TRGB>& colours, const TPlaneWindow& window,
+                    const TRegion& region, const TByteSink& sink) {
+  CheckHolds(window, region, "an albedo");
   TPngStream png(sink, region.Side, region.Side, 8, 2, TPngCompression{1, TPngCompression::Sub, 3});
   WriteBands(png, region, 3, [&](int x, int y0, int rows, std::uint8_t* out, std::size_t stride) {
-    const TRGB* cells = colours.data() + static_cast<std::size_t>(x) * side + y0;
+    const TRGB* cells = colours.data() + window.Index(x, y0);
     for (int r = 0; r < rows; ++r, out += stride) {
       out[0] = cells[r].R;
       out[1] = cells[r].G;

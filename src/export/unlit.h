@@ -28,5 +28,9 @@ std::vector<TRGB> UnlitColours(const TMap& map, const TTables& tables,
 // light, no shadow.
 void WriteAlbedoPng(const std::vector<TRGB>& colours, int side, const TRegion& region,
                     const TByteSink& sink);
+// The same for the colours of the cells `window` holds (index x x window.Rows + y), the region in the
+// whole's coordinates.
+void WriteAlbedoPng(const std::vector<TRGB>& colours, const TPlaneWindow& window,
+                    const TRegion& region, const TByteSink& sink);
 
 }  // namespace orvane::exports

@@ -9,6 +9,7 @@
 
 #include "export/export_set.h"
 #include "export/ground.h"
+#include "export/region.h"
 #include "model/map_options.h"
 #include "model/map_store.h"
 #include "model/tables.h"
@@ -32,6 +33,11 @@ struct TMadeMap {
 TMadeMap MakeMap(int side, int seed, const std::function<void(TTables&)>& change = {});
 TMadeMap MakeMap(const TMapOptions& options, int seed,
                  const std::function<void(TTables&)>& change = {});
+
+// The cells of `square` of a whole map, as a map built for them alone holds them: a window
+// (TMap::Window) with every layer and plane of those cells, and the river lines of its cells
+// (numbered as in the whole map).
+std::unique_ptr<TMap> WindowOf(const TMap& whole, const TRegion& square);
 
 // The settings document that makes the map again.
 std::string Recipe(const TMadeMap& made);

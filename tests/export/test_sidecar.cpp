@@ -99,6 +99,13 @@ TEST(Sidecar, OfATileGivesItsPlaceAndItsOwnRange) {
   EXPECT_EQ(j["tile"]["first_row"], 128);
   EXPECT_EQ(j["min_height"]["map_units"], 128 + 1000);
   EXPECT_EQ(j["max_height"]["map_units"], 256 + 2000);
+  // The engines' numbers too are the tile's, but for the side of all tiles together: a tile built
+  // alone knows no other tile's heights.
+  const TUnits units = source.Units();
+  const TImportFacts tileFacts{257, units, units.Metres(128 + 1000), units.Metres(256 + 2000)};
+  for (const auto& [what, value] : ImportNumbers(TEngine::Blender, tileFacts))
+    EXPECT_EQ(j["engines"]["blender"][what], value) << what;
+  EXPECT_EQ(j["engines"]["unity"]["Width"], "257");
 }
 
 }  // namespace

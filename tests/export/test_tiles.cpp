@@ -23,8 +23,31 @@ TEST(Tiles, ShareEdgesAndCoverTheMapFromTheTopLeft) {
   EXPECT_EQ(tiles[1].I, 1);  // row of tiles by row of tiles, left to right
   EXPECT_EQ(tiles[1].J, 0);
   EXPECT_EQ(Tiles(257, 8).back().Region, (TRegion{224, 224, 33}));
-  EXPECT_THROW(Tiles(513, 3), std::invalid_argument);
-  EXPECT_THROW(Tiles(513, 16), std::invalid_argument);
+  EXPECT_EQ(TileOf(4097, 4, 2, 3).Region, (TRegion{2048, 3072, 1025}));
+}
+
+// Any power of two from 2 to 64 that leaves tiles of 9 cells or more.
+TEST(Tiles, CountsArePowersOfTwoUpTo64WithTilesOfNineCellsOrMore) {
+  const struct {
+    int Side, Tiles;
+    bool Cut;
+  } cases[] = {{513, 2, true},    {513, 16, true},  {513, 64, true},  {257, 32, true},
+               {257, 64, false},  {513, 3, false},  {513, 128, false}, {513, 1, false},
+               {1009, 16, true},  {1009, 32, false}, {16385, 64, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Side) + " in " + std::to_string(c.Tiles));
+    EXPECT_EQ(IsTileCount(c.Side, c.Tiles), c.Cut);
+    if (c.Cut) {
+      const auto tiles = Tiles(c.Side, c.Tiles);
+      ASSERT_EQ(tiles.size(), static_cast<std::size_t>(c.Tiles) * c.Tiles);
+      EXPECT_GE(tiles.back().Region.Side, TileSideMin);
+      EXPECT_EQ(tiles.back().Region.X0 + tiles.back().Region.Side, c.Side);
+    } else {
+      EXPECT_THROW(Tiles(c.Side, c.Tiles), std::invalid_argument);
+    }
+  }
+  EXPECT_THROW(TileOf(513, 4, 4, 0), std::invalid_argument);
+  EXPECT_THROW(TileOf(513, 4, 0, -1), std::invalid_argument);
 }
 
 TEST(Tiles, PathsNameTheTileBeforeTheExtension) {
@@ -64,7 +87,7 @@ TEST(Tiles, OfEveryPictureAreCropsOfTheWholePictureAndNeighboursShareEdges) {
     SCOPED_TRACE(kind.Name);
     const auto whole = testing::DecodePng(
         testing::Bytes([&](const TByteSink& s) { kind.Write(made, WholeMap(*made.Map), s); }));
-    for (int count : TileCounts) {
+    for (int count : {2, 4, 8, 16}) {
       SCOPED_TRACE(count);
       std::vector<testing::TPicture> tiles;
       for (const TTile& t : Tiles(257, count)) {
