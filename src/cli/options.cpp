@@ -30,7 +30,7 @@ namespace {
 // Argument text as the user would type it again, for messages.
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-// The tile counts --tiles takes, as a sentence's list: "2, 4 or 8".
+// The tile counts --tiles takes, as a sentence's list: "2, 4, 8, 16, 32 or 64".
 std::string TileCountsText() {
   std::string text;
   const std::size_t count = std::size(exports::TileCounts);

@@ -195,9 +195,8 @@ std::string TileName(session::TTileChoice tile) {
 std::optional<std::string> MemoryShortfallOf(const TOptions& options) {
   const session::TRequest& request = options.Request;
   if (request.Tile) {
-    // A tile's build holds its square of the map, not the map.
-    const int square =
-        session::TileSquare(request.NewMap->Side, request.Exports.Tiles, *request.Tile).Side;
+    // A tile's build holds its window of the map, not the map.
+    const int square = session::TileWindowSide(request);
     const auto shortfall =
         session::MemoryShortfall(session::TileMemoryNeed(request), MemoryRoom(), square);
     if (!shortfall) return std::nullopt;

@@ -28,7 +28,7 @@ class TPlanRun {
     while (at < plan_.Files.size() && plan_.Files[at].Kind == TFileKind::Settings) at += Write(at);
     if (request_.NewMap && request_.Tile)
       GenerateRegion(world_.Map, world_.Tables, world_.Options, world_.Rng, status_,
-                     TileSquare(world_.Options.Side, request_.Exports.Tiles, *request_.Tile),
+                     TileSquare(world_.Options.Side, request_.Exports, *request_.Tile),
                      hooks_.AfterStage);
     else if (request_.NewMap)
       GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_,

@@ -4,30 +4,22 @@
 #include <stdexcept>
 #include <string>
 
+#include "export/export_set.h"
 #include "export/region.h"
 #include "session/memory_need.h"
 
 namespace orvane::session {
 
-int TileBuildMargin(int /*side*/) { return 2; }
-
 int TilePiece(int tiles, TTileChoice tile) { return tile.J * tiles + tile.I; }
 
-TCellSquare TileSquare(int side, int tiles, TTileChoice tile) {
+TCellSquare TileSquare(int side, const exports::TExportRequest& exports, TTileChoice tile) {
+  const int tiles = exports.Tiles;
   if (tile.I < 0 || tile.J < 0 || tile.I >= tiles || tile.J >= tiles)
     throw std::invalid_argument("tile " + std::to_string(tile.I) + "," + std::to_string(tile.J) +
                                 " lies outside " + std::to_string(tiles) + " x " +
                                 std::to_string(tiles) + " tiles");
-  const exports::TRegion region =
-      exports::Tiles(side, tiles)[static_cast<std::size_t>(TilePiece(tiles, tile))].Region;
-  const int margin = TileBuildMargin(side);
-  const int x0 = std::max(0, region.X0 - margin), y0 = std::max(0, region.Y0 - margin);
-  const int x1 = std::min(side, region.X0 + region.Side + margin);
-  const int y1 = std::min(side, region.Y0 + region.Side + margin);
-  // A square: where the margin is clipped on one axis and not the other (a tile at a map's edge
-  // but not its corner), the square keeps the larger extent and stays inside the map.
-  const int extent = std::max(x1 - x0, y1 - y0);
-  return TCellSquare{std::min(x0, side - extent), std::min(y0, side - extent), extent};
+  const exports::TRegion square = exports::TileSquare(side, exports, tile.I, tile.J);
+  return TCellSquare{square.X0, square.Y0, square.Side};
 }
 
 bool IsCutIntoTiles(const TRequest& request, const TPlan& plan, const TPlannedFile& file) {
@@ -65,8 +57,13 @@ TPlan TilePlan(const TRequest& request, const TPlan& whole, TTileChoice tile) {
   return plan;
 }
 
+int TileWindowSide(const TRequest& request) {
+  return RegionWindowSide(*request.NewMap,
+                          TileSquare(request.NewMap->Side, request.Exports, *request.Tile));
+}
+
 std::uint64_t TileMemoryNeed(const TRequest& request) {
-  const int side = TileSquare(request.NewMap->Side, request.Exports.Tiles, *request.Tile).Side;
+  const int side = TileWindowSide(request);
   TRequest window = request;
   window.NewMap->Side = side;
   window.Tile.reset();

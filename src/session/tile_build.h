@@ -11,17 +11,14 @@
 
 namespace orvane::session {
 
-// Cells beyond a tile's edges that its build makes too, on each side where the map goes on: the
-// exports of a window read a cell or so around the tile (a normal's slope, a mask's neighbours).
-int TileBuildMargin(int side);
-
 // The place of `tile` among the export room's pieces of a `tiles` x `tiles` split (row by row).
 int TilePiece(int tiles, TTileChoice tile);
 
-// The square a build of `tile` of a map of `side` cells cut into `tiles` x `tiles` makes: the
-// tile grown by TileBuildMargin(side) on every side, clipped to the map. Throws
-// std::invalid_argument when the map cannot be cut so or the tile lies outside the split.
-TCellSquare TileSquare(int side, int tiles, TTileChoice tile);
+// The square whose cells a build of `tile` of a map of `side` cells, cut as `exports` asks, must
+// make right: the tile and the cells its files read around it (exports::TileSquare); New Map
+// builds it in a larger window (GenerateRegion). Throws std::invalid_argument when the map cannot
+// be cut so or the tile lies outside the split.
+TCellSquare TileSquare(int side, const exports::TExportRequest& exports, TTileChoice tile);
 
 // True when `file` of `plan` is a piece of an output that --tiles cuts: a heightmap, a sidecar,
 // a mask or trace, a normal map, an albedo, or a simplified mesh and its companions.
@@ -32,8 +29,12 @@ bool IsCutIntoTiles(const TRequest& request, const TPlan& plan, const TPlannedFi
 // into tiles.
 TPlan TilePlan(const TRequest& request, const TPlan& whole, TTileChoice tile);
 
+// The side of the window a run of `request` (which builds request.Tile of a new map) makes the
+// map in (RegionWindowSide).
+int TileWindowSide(const TRequest& request);
+
 // The bytes a run of `request` (which builds request.Tile of a new map) needs at its peak: the
-// tile's square, with its stages' scratch and its files' buffers, in place of the whole map.
+// tile's window, with its stages' scratch and its files' buffers, in place of the whole map.
 std::uint64_t TileMemoryNeed(const TRequest& request);
 
 }  // namespace orvane::session

@@ -31,14 +31,18 @@ void PrintTo(const TSquareCase& c, std::ostream* out) {
 
 class TileSquareOf : public ::testing::TestWithParam<TSquareCase> {};
 
-// The square holds the tile and the margin on every side where the map goes on, lies inside the
-// map, and is no larger than the tile with a margin on both sides.
+// The square holds the tile and the margin its files read (a normal map's: one cell) on every side
+// where the map goes on, lies inside the map, and is no larger than the tile with a margin on both
+// sides.
 TEST_P(TileSquareOf, HoldsTheTileAndItsMarginInsideTheMap) {
   const TSquareCase& c = GetParam();
   const exports::TRegion tile =
       exports::Tiles(c.Side, c.Tiles)[static_cast<std::size_t>(TilePiece(c.Tiles, c.Tile))].Region;
-  const int margin = TileBuildMargin(c.Side);
-  const TCellSquare square = TileSquare(c.Side, c.Tiles, c.Tile);
+  exports::TExportRequest request;
+  request.Normals = "n.png";
+  request.Tiles = c.Tiles;
+  const int margin = 1;
+  const TCellSquare square = TileSquare(c.Side, request, c.Tile);
   EXPECT_GE(square.X0, 0);
   EXPECT_GE(square.Y0, 0);
   EXPECT_LE(square.X0 + square.Side, c.Side);
@@ -61,8 +65,11 @@ INSTANTIATE_TEST_SUITE_P(CornersEdgesAndInside, TileSquareOf,
                                            TSquareCase{2049, 8, {7, 3}}));
 
 TEST(TileSquareOf, RefusesATileOutsideTheSplit) {
-  EXPECT_THROW(TileSquare(1025, 4, {4, 0}), std::invalid_argument);
-  EXPECT_THROW(TileSquare(1025, 4, {0, -1}), std::invalid_argument);
+  exports::TExportRequest request;
+  request.Normals = "n.png";
+  request.Tiles = 4;
+  EXPECT_THROW(TileSquare(1025, request, {4, 0}), std::invalid_argument);
+  EXPECT_THROW(TileSquare(1025, request, {0, -1}), std::invalid_argument);
 }
 
 TRequest TiledRequest(const orvane::testing::TScratchDir& dir, int side, int tiles) {
@@ -111,7 +118,7 @@ TEST(TilePlanOf, RefusesAFileThatIsNotCutIntoTiles) {
   EXPECT_THROW(PlanFiles(request, 513, exports::TracesOf(*request.NewMap)), std::invalid_argument);
 }
 
-// A tile of a map too large for the machine can be built: the need follows the tile's square.
+// A tile of a map too large for the machine can be built: the need follows the tile's window.
 TEST(TileMemory, IsTheTilesSquaresNotTheWholeMaps) {
   const orvane::testing::TScratchDir dir;
   TRequest request = TiledRequest(dir, 16385, 8);
@@ -120,16 +127,19 @@ TEST(TileMemory, IsTheTilesSquaresNotTheWholeMaps) {
   request.Tile = TTileChoice{3, 5};
   const std::uint64_t whole = MemoryNeed(request, 16385);
   const std::uint64_t tile = TileMemoryNeed(request);
+  const int window = TileWindowSide(request);
+  EXPECT_GT(window, 2049);  // the tile, and the cells its stages read around it
+  EXPECT_LT(window, 2049 + 2 * 400);
   EXPECT_EQ(tile, MemoryNeed([&] {
               TRequest square = request;
-              square.NewMap->Side = TileSquare(16385, 8, {3, 5}).Side;
+              square.NewMap->Side = window;
               return square;
             }(),
-                               TileSquare(16385, 8, {3, 5}).Side));
-  EXPECT_LT(tile * 32, whole);
+                               window));
+  EXPECT_LT(tile * 24, whole);  // an eighth of the side, and its stages' reach around it
   const std::uint64_t room = whole / 8;
   EXPECT_TRUE(MemoryShortfall(whole, room, 16385).has_value());
-  EXPECT_FALSE(MemoryShortfall(tile, room, 2053).has_value());
+  EXPECT_FALSE(MemoryShortfall(tile, room, window).has_value());
 }
 
 TEST(ManifestChecksum, IsSha256AsSha256sumPrintsIt) {
