@@ -194,4 +194,43 @@ void DrawSun(TRenderBuffer& buffer, const TTables& tables) {
   }
 }
 
+void ThermalErosion(THeightField& field, float talus, int rounds) {
+  const int side = field.Side;
+  const int dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};  // west, east, up, down
+  const auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < side && y < side; };
+  std::vector<float> share(field.Z.size());
+  for (int round = 0; round < rounds; ++round) {
+    const THeightField before = field;
+    for (int x = 0; x < side; ++x)
+      for (int y = 0; y < side; ++y) {
+        const float h = before.At(x, y) - talus;
+        float total = 0, largest = 0;
+        for (int n = 0; n < 4; ++n) {
+          if (!inside(x + dx[n], y + dy[n])) continue;
+          const float excess = std::max(h - before.At(x + dx[n], y + dy[n]), 0.0f);
+          total += excess;
+          largest = std::max(largest, excess);
+        }
+        share[static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
+              static_cast<std::size_t>(y)] = total > 0 ? 0.5f * largest / total : 0.0f;
+      }
+    const auto shareAt = [&](int x, int y) {
+      return share[static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
+                   static_cast<std::size_t>(y)];
+    };
+    for (int x = 0; x < side; ++x)
+      for (int y = 0; y < side; ++y) {
+        const float h = before.At(x, y);
+        float given = 0, taken = 0;
+        for (int n = 0; n < 4; ++n) {
+          const int nx = x + dx[n], ny = y + dy[n];
+          if (!inside(nx, ny)) continue;
+          given += std::max(h - before.At(nx, ny) - talus, 0.0f);
+          taken += shareAt(nx, ny) * std::max(before.At(nx, ny) - h - talus, 0.0f);
+        }
+        field.At(x, y) = h - shareAt(x, y) * given + taken;
+      }
+  }
+}
+
 }  // namespace orvane::plain
