@@ -18,13 +18,15 @@ void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, dou
   const std::size_t cells = field.Z.size();
   const float* z = field.Z.data();
   // The routing reads the heights rounded down to whole units (held to 0..65535).
-  std::vector<std::uint16_t> keys(cells);
+  std::vector<std::uint16_t>& keys = streams.Keys;
+  keys.resize(cells);
   for (std::size_t i = 0; i < cells; ++i)
     keys[i] = static_cast<std::uint16_t>(std::clamp(std::floor(z[i]), 0.0f, 65535.0f));
-  TFlowRouting routing;
+  TFlowRouting& routing = streams.Routing;
   RouteFlow(field.Side, keys.data(), seaLevel, true, routing);
   // Drainage area in classic cells: each cell's own, passed down from the last reached to the first.
-  std::vector<float> area(cells, static_cast<float>(cellWidth * cellWidth));
+  TFloatPlane& area = streams.Area;
+  area.assign(cells, static_cast<float>(cellWidth * cellWidth));
   for (auto c = routing.Order.rbegin(); c != routing.Order.rend(); ++c) {
     const std::size_t i = static_cast<std::size_t>(*c);
     if (routing.Link[i] != DrainsOut) area[routing.Receiver(i)] += area[i];
