@@ -194,12 +194,11 @@ void SettleColumns(const TRockfallRound& round, int first, int end, std::size_t 
   }
 }
 
-}  // namespace
-
-void ThermalErosion(THeightField& field, float talus, int iterations,
-                    const TErosionProgress& progress) {
+// ThermalErosion with `next` as its working plane.
+void Rockfall(THeightField& field, float talus, int iterations, const TErosionProgress& progress,
+              TFloatPlane& next) {
   const std::size_t stride = static_cast<std::size_t>(field.Side);
-  TFloatPlane next(field.Z.size());
+  next.resize(field.Z.size());
   for (int step = 0; step < iterations; ++step) {
     const TRockfallRound round(field, talus);
     ForEachPart(field.Side, 257,
@@ -209,6 +208,14 @@ void ThermalErosion(THeightField& field, float talus, int iterations,
   }
 }
 
+}  // namespace
+
+void ThermalErosion(THeightField& field, float talus, int iterations,
+                    const TErosionProgress& progress) {
+  TFloatPlane next;
+  Rockfall(field, talus, iterations, progress, next);
+}
+
 void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int strength,
                   int talusDegrees, const TErosionRules& rules, const TErosionProgress& progress) {
   const double kdt = rules.StreamPower * strength / rules.Steps;
@@ -216,7 +223,9 @@ void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int str
       std::min(0.25, rules.Diffusion * strength / rules.Steps / (cellWidth * cellWidth));
   const int parts = rules.Steps + 1;
   TStreams streams;
-  TFloatPlane scratch;
+  // The streams' area plane is dead once the streams are laid out: the diffusion and the rockfall
+  // work in it, so the stage touches one plane fewer of fresh memory for each.
+  TFloatPlane& scratch = streams.Area;
   for (int step = 0; step < rules.Steps; ++step) {
     if (step * rules.Routings % rules.Steps < rules.Routings)
       RouteLattice(lattice, cellWidth, seaLevel, kdt, streams);
@@ -225,9 +234,45 @@ void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int str
     if (progress) progress(static_cast<double>(step + 1) / parts);
   }
   const double talus = std::tan(talusDegrees * kPi / 180.0) * HeightUnitsPerClassicCell * cellWidth;
-  ThermalErosion(lattice, static_cast<float>(talus), rules.RockfallRounds);
+  Rockfall(lattice, static_cast<float>(talus), rules.RockfallRounds, {}, scratch);
   if (progress) progress(1.0);
 }
+
+namespace {
+
+// The eroded lattice laid onto a map that is its own lattice (257 and 513: every cell a node). The
+// bilinear surfaces then stand at their nodes (weights 1 and 0) and the rock's detail is 0, so each
+// cell takes its node's eroded height and its gain over the rock before. Fast form of the cell
+// loop of ErodeRock, plain::LayErodedLattice; proof: test_erosion
+// ErodeRock.OnItsOwnLatticeEqualsThePlainLaying.
+void LayOwnLattice(TMap& map, const THeightField& lattice, const std::uint16_t* rockBefore) {
+  const std::size_t cells = map.Rock.Cells();
+  float largestGain = 0;
+  for (std::size_t i = 0; i < cells; ++i)
+    largestGain = std::max(largestGain, lattice.Z[i] - rockBefore[i]);
+  map.Sediment.assign(cells, 0);
+  std::uint16_t* rock = map.Rock.Heights();
+  std::uint16_t* finalHeights = map.Final.Heights();
+  const TRGB* colours = map.Rock.Colours();
+  TRGB* finalColours = map.Final.Colours();
+  const std::size_t stride = static_cast<std::size_t>(map.Side());
+  ForEachPart(map.Side(), 257, [&](int first, int end) {
+    for (std::size_t i = static_cast<std::size_t>(first) * stride;
+         i < static_cast<std::size_t>(end) * stride; ++i) {
+      const float eroded = lattice.Z[i];
+      const float gain = eroded - rockBefore[i];
+      const long h = std::lround(static_cast<double>(eroded));
+      rock[i] = static_cast<std::uint16_t>(std::clamp(h, 0L, 65535L));
+      finalHeights[i] = rock[i];
+      finalColours[i] = rock[i] >= 1 ? colours[i] : TRGB{};
+      if (gain > 0 && largestGain > 0)
+        map.Sediment[i] = static_cast<std::uint8_t>(
+            255.0f * std::sqrt(std::min(1.0f, gain / largestGain)) + 0.5f);
+    }
+  });
+}
+
+}  // namespace
 
 void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel,
                const std::uint16_t* classicRock, const TErosionProgress& progress) {
@@ -254,6 +299,7 @@ void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel,
   for (std::size_t i = 0; i < lattice.Z.size(); ++i) lattice.Z[i] = classicRock[i];
   ErodeLattice(lattice, cellWidth, seaLevel, options.ErosionStrength, options.TalusDegrees, {},
                progress);
+  if (step == 1) return LayOwnLattice(map, lattice, classicRock);
   // The fine rock's detail: its own height less the bilinear surface through its lattice nodes.
   // The lattice nodes of the fine map hold the eroded lattice exactly.
   THeightField nodesOfRock{nodes, TFloatPlane(lattice.Z.size())};

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -95,6 +96,40 @@ TEST(ThermalErosion, EqualsThePlainFormOnEveryShapeAndSide) {
     EXPECT_NE(fast.Z, rock.Z) << "the rock has slopes to fall";
   }
   SetWorkerCount(0);
+}
+
+// On a map that is its own lattice (257, two classic cells to a cell, and 513) the stage lays the
+// eroded lattice by the nodes alone; the plain laying takes the bilinear way every finer map takes.
+TEST(ErodeRock, OnItsOwnLatticeEqualsThePlainLaying) {
+  struct TCase {
+    int Side, Seed, Strength, Talus, SeaLevel;
+  };
+  for (const TCase& c : {TCase{257, 3, 50, 50, 0}, TCase{513, 11, 100, 30, 21000},
+                         TCase{513, 4, 1, 80, 0}}) {
+    TTables tables = testing::DefaultTables();
+    tables.CurrentSettings[RowSeed].Value = c.Seed;
+    auto fast = std::make_unique<TMap>();
+    TRandom rng;
+    TStatus status;
+    ASSERT_TRUE(GenerateMap(*fast, tables, TMapOptions{c.Side}, rng, status));
+    auto plain = std::make_unique<TMap>(*fast);
+    const std::vector<std::uint16_t> before(fast->Rock.Heights(),
+                                            fast->Rock.Heights() + fast->Rock.Cells());
+    ErodeRock(*fast, TMapOptions{c.Side, c.Strength, c.Talus}, c.SeaLevel, nullptr);
+
+    THeightField lattice = Field(c.Side, [&](int x, int y) {
+      return static_cast<float>(before[static_cast<std::size_t>(x * c.Side + y)]);
+    });
+    ErodeLattice(lattice, c.Side == 257 ? 2.0 : 1.0, c.SeaLevel, c.Strength, c.Talus);
+    plain::LayErodedLattice(*plain, lattice, before.data());
+    const std::string what = "side " + std::to_string(c.Side) + ", seed " + std::to_string(c.Seed);
+    EXPECT_EQ(MapChecksum(*fast), MapChecksum(*plain)) << what;
+    EXPECT_EQ(fast->Sediment, plain->Sediment) << what;
+    EXPECT_NE(std::vector<std::uint16_t>(fast->Rock.Heights(),
+                                         fast->Rock.Heights() + fast->Rock.Cells()),
+              before)
+        << what << ": the rock is eroded";
+  }
 }
 
 TEST(ErodeRock, TheSameMapOnOneThreadOrMany) {

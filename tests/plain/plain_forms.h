@@ -18,6 +18,7 @@
 //     (aerial_detail.h)                                                    and one test per integer form
 //   DrawSun                                    plain::DrawSun              test_aerial_exact: DrawSun.EqualsThePlainForm*
 //   ThermalErosion (vector columns)            plain::ThermalErosion       test_erosion: ThermalErosion.EqualsThePlainForm*
+//   ErodeRock's laying on its own lattice      plain::LayErodedLattice     test_erosion: ErodeRock.OnItsOwnLatticeEqualsThePlainLaying
 #pragma once
 
 #include "generate/erosion.h"
@@ -79,5 +80,14 @@ void DrawSun(TRenderBuffer& buffer, const TTables& tables);
 // order west, east, up (y - 1), down (y + 1), in single precision. A cell on the edge has fewer
 // neighbours.
 void ThermalErosion(THeightField& field, float talus, int rounds);
+
+// The eroded lattice (nodes x nodes, k = (side - 1) / (nodes - 1) cells apart) laid onto the map
+// whose Rock still holds the rock before erosion, `latticeRock` being that rock at the nodes: every
+// cell takes the bilinear surface of the eroded lattice between the four nodes around it plus its
+// rock less the bilinear surface of the rock at those nodes, rounded (halves away from 0) and held
+// to 0..65535, onto Rock and Final (Final's colour the rock's, black at 0); Sediment is 255 x
+// sqrt(gain / largest gain), rounded, where the bilinear gain of the lattice over `latticeRock` is
+// above 0. Single precision, each weight x / k less its node.
+void LayErodedLattice(TMap& map, const THeightField& lattice, const std::uint16_t* latticeRock);
 
 }  // namespace orvane::plain
