@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -187,6 +188,14 @@ void AddClassicRiversAndLakes(TMap& map, const TMapOptions& options, int seaLeve
   std::uint16_t* rock = map.Rock.Heights();
   TFlowRouting routing;
   RouteFlow(map.Side(), rock, seaLevel, false, routing);
+  // The drainage area reads the routing alone: it is counted on a thread of its own while the
+  // lakes are found and filled.
+  std::future<TCellPlane<std::uint32_t>> counted = StartTask([&routing, &map, cells] {
+    TCellPlane<std::uint32_t> area = DrainageArea(routing);
+    map.Drainage.resize(cells);
+    for (std::size_t i = 0; i < cells; ++i) map.Drainage[i] = DrainageOf(area[i]);
+    return area;
+  });
   // Lakes: a depression deep enough keeps its water at its spill level; the others fill up.
   const std::vector<std::uint8_t> kept = KeptLakes(routing, rock, seaLevel, options.Lakes);
   for (std::size_t i = 0; i < cells; ++i) {
@@ -197,9 +206,7 @@ void AddClassicRiversAndLakes(TMap& map, const TMapOptions& options, int seaLeve
       rock[i] = routing.Level[i];
     }
   }
-  const TCellPlane<std::uint32_t> area = DrainageArea(routing);
-  map.Drainage.resize(cells);
-  for (std::size_t i = 0; i < cells; ++i) map.Drainage[i] = DrainageOf(area[i]);
+  const TCellPlane<std::uint32_t> area = counted.get();
   if (water && options.Rivers > RiversOff)
     PaintClassicRivers(map, routing, area, RiverArea(options.Rivers), seaLevel, rock);
 }
