@@ -244,7 +244,8 @@ namespace {
 // bilinear surfaces then stand at their nodes (weights 1 and 0) and the rock's detail is 0, so each
 // cell takes its node's eroded height and its gain over the rock before. Fast form of the cell
 // loop of ErodeRock, plain::LayErodedLattice; proof: test_erosion
-// ErodeRock.OnItsOwnLatticeEqualsThePlainLaying.
+// ErodeRock.OnItsOwnLatticeEqualsThePlainLaying. `rockBefore` may be the map's own rock: each
+// cell reads it before it writes it.
 void LayOwnLattice(TMap& map, const THeightField& lattice, const std::uint16_t* rockBefore) {
   const std::size_t cells = map.Rock.Cells();
   float largestGain = 0;
@@ -286,13 +287,9 @@ void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel,
   const int nodes = (side - 1) / step + 1;
   const std::size_t stride = static_cast<std::size_t>(side);
   std::uint16_t* rock = map.Rock.Heights();
-  // A map that is its own lattice reads its rock as it was before the stage while the columns of
-  // the last pass are written side by side: a copy, so no column reads another part's writes.
-  std::vector<std::uint16_t> ownRock;
-  if (step == 1) {
-    ownRock.assign(rock, rock + map.Rock.Cells());
-    classicRock = ownRock.data();
-  }
+  // A map that is its own lattice is its own classic rock: it is laid by its nodes
+  // (LayOwnLattice), where each cell reads its rock before the stage only before writing it.
+  if (step == 1) classicRock = rock;
 
   THeightField lattice{
       nodes, TFloatPlane(static_cast<std::size_t>(nodes) * static_cast<std::size_t>(nodes))};
