@@ -23,17 +23,19 @@ std::uint32_t IslandShare(double classicX, double classicY) {
   return static_cast<std::uint32_t>(std::lround(smooth * WholeShare));
 }
 
-void ShapeEdges(TMapLayer& rock, TEdges edges) {
+void ShapeEdges(TMapLayer& rock, TEdges edges, const TMapWindow& windowAsked) {
   if (edges == TEdges::Open) return;
-  const TMapScale scale = ScaleOf(rock.Side());
+  const TMapWindow window =
+      windowAsked.Side == 0 ? TMapWindow{0, 0, rock.Side()} : windowAsked;
+  const TMapScale scale = ScaleOf(window.Side);
   // A cell's place in classic cells; exact, as Fine and Coarse are powers of two.
   const auto classic = [&](int cell) {
     return static_cast<double>(cell) * scale.Coarse / scale.Fine;
   };
   for (int x = 0; x < rock.Side(); ++x) {
-    const double cx = classic(x);
+    const double cx = classic(window.X0 + x);
     for (int y = 0; y < rock.Side(); ++y) {
-      const std::uint32_t share = IslandShare(cx, classic(y));
+      const std::uint32_t share = IslandShare(cx, classic(window.Y0 + y));
       std::uint16_t& height = rock.Height(x, y);
       height = static_cast<std::uint16_t>((height * share + WholeShare / 2) / WholeShare);
     }

@@ -16,7 +16,8 @@ namespace orvane {
 std::uint32_t IslandShare(double classicX, double classicY);
 
 // Shapes the rock's heights for `edges`: nothing for open edges; for island edges each height is
-// scaled by its cell's IslandShare (rounded to the nearest unit). Draws nothing.
-void ShapeEdges(TMapLayer& rock, TEdges edges);
+// scaled by its cell's IslandShare (rounded to the nearest unit). Draws nothing. `window` is the part
+// of the whole map the layer holds (TMap::Window; Side 0: the layer is the whole map).
+void ShapeEdges(TMapLayer& rock, TEdges edges, const TMapWindow& window = {});
 
 }  // namespace orvane

@@ -242,8 +242,8 @@ namespace {
 
 // The eroded lattice laid onto a map that is its own lattice (257 and 513: every cell a node). The
 // bilinear surfaces then stand at their nodes (weights 1 and 0) and the rock's detail is 0, so each
-// cell takes its node's eroded height and its gain over the rock before. Fast form of the cell
-// loop of ErodeRock, plain::LayErodedLattice; proof: test_erosion
+// cell takes its node's eroded height and its gain over the rock before. Fast form of
+// LayRockOnLattice there, plain::LayErodedLattice; proof: test_erosion
 // ErodeRock.OnItsOwnLatticeEqualsThePlainLaying. `rockBefore` may be the map's own rock: each
 // cell reads it before it writes it.
 void LayOwnLattice(TMap& map, const THeightField& lattice, const std::uint16_t* rockBefore) {
@@ -275,43 +275,40 @@ void LayOwnLattice(TMap& map, const THeightField& lattice, const std::uint16_t* 
 
 }  // namespace
 
-void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel,
-               const std::uint16_t* classicRock, const TErosionProgress& progress) {
-  if (options.ErosionStrength <= ErosionOff) return;
-  const int side = map.Side();
-  const TMapScale scale = ScaleOf(side);
-  // The lattice: the classic map's cells, at [k X, k Y] of a map of scale k >= 1, a classic cell
-  // wide; a 257 map is its own lattice, two classic cells to a cell.
-  const int step = scale.Coarse == 1 ? scale.Fine : 1;
-  const double cellWidth = scale.Coarse == 1 ? 1.0 : static_cast<double>(scale.Coarse);
-  const int nodes = (side - 1) / step + 1;
-  const std::size_t stride = static_cast<std::size_t>(side);
-  std::uint16_t* rock = map.Rock.Heights();
-  // A map that is its own lattice is its own classic rock: it is laid by its nodes
-  // (LayOwnLattice), where each cell reads its rock before the stage only before writing it.
-  if (step == 1) classicRock = rock;
-
+THeightField LatticeOf(const std::uint16_t* classicRock, int nodes) {
   THeightField lattice{
       nodes, TFloatPlane(static_cast<std::size_t>(nodes) * static_cast<std::size_t>(nodes))};
   for (std::size_t i = 0; i < lattice.Z.size(); ++i) lattice.Z[i] = classicRock[i];
-  ErodeLattice(lattice, cellWidth, seaLevel, options.ErosionStrength, options.TalusDegrees, {},
-               progress);
-  if (step == 1) return LayOwnLattice(map, lattice, classicRock);
+  return lattice;
+}
+
+void LayRockOnLattice(TMap& map, const THeightField& lattice, const std::uint16_t* classicRock,
+                      bool traceSediment) {
+  const TMapWindow& window = map.Window();
+  const int side = map.Side();
+  const int step = ScaleOf(window.Side).Fine;
+  const int nodes = lattice.Side;
+  const std::size_t stride = static_cast<std::size_t>(side);
+  std::uint16_t* rock = map.Rock.Heights();
+  const auto inWindow = [&](int cell, int origin) { return cell >= origin && cell < origin + side; };
   // The fine rock's detail: its own height less the bilinear surface through its lattice nodes.
-  // The lattice nodes of the fine map hold the eroded lattice exactly.
+  // The lattice nodes of the fine map hold the lattice exactly.
   THeightField nodesOfRock{nodes, TFloatPlane(lattice.Z.size())};
-  for (int x = 0; x < nodes; ++x)
+  for (int x = 0; x < nodes; ++x) {
+    if (!inWindow(x * step, window.X0)) continue;
     for (int y = 0; y < nodes; ++y)
-      nodesOfRock.At(x, y) =
-          rock[static_cast<std::size_t>(x * step) * stride + static_cast<std::size_t>(y * step)];
+      if (inWindow(y * step, window.Y0))
+        nodesOfRock.At(x, y) = rock[static_cast<std::size_t>(x * step - window.X0) * stride +
+                                    static_cast<std::size_t>(y * step - window.Y0)];
+  }
   float largestGain = 0;
   for (std::size_t i = 0; i < lattice.Z.size(); ++i)
     largestGain = std::max(largestGain, lattice.Z[i] - classicRock[i]);
 
-  // Each fine cell (the bound in erosion.h): the eroded lattice and the rock's nodes, bilinear
-  // between the four nodes around it, and its own rock. Where the lattice gained height, material
-  // settled: the Sediment trace.
-  map.Sediment.assign(map.Rock.Cells(), 0);
+  // Each fine cell (the bound in erosion.h): the lattice and the rock's nodes, bilinear between the
+  // four nodes around it, and its own rock. Where the lattice gained height, material settled: the
+  // Sediment trace. A window's cells whose nodes lie outside it are left alone.
+  if (traceSediment) map.Sediment.assign(map.Rock.Cells(), 0);
   std::uint16_t* finalHeights = map.Final.Heights();
   const TRGB* colours = map.Rock.Colours();
   TRGB* finalColours = map.Final.Colours();
@@ -326,11 +323,15 @@ void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel,
   };
   ForEachPart(side, 257, [&](int first, int end) {
     for (int x = first; x < end; ++x) {
-      const int nx = std::min(x / step, nodes - 2);
-      const float u = static_cast<float>(x - nx * step) * inverse;
+      const int wx = window.X0 + x;
+      const int nx = std::min(wx / step, nodes - 2);
+      if (!inWindow(nx * step, window.X0) || !inWindow((nx + 1) * step, window.X0)) continue;
+      const float u = static_cast<float>(wx - nx * step) * inverse;
       for (int y = 0; y < side; ++y) {
-        const int ny = std::min(y / step, nodes - 2);
-        const float v = static_cast<float>(y - ny * step) * inverse;
+        const int wy = window.Y0 + y;
+        const int ny = std::min(wy / step, nodes - 2);
+        if (!inWindow(ny * step, window.Y0) || !inWindow((ny + 1) * step, window.Y0)) continue;
+        const float v = static_cast<float>(wy - ny * step) * inverse;
         const std::size_t i = static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(y);
         const float eroded = bilinear(lattice, nx, ny, u, v);
         const float detail = static_cast<float>(rock[i]) - bilinear(nodesOfRock, nx, ny, u, v);
@@ -342,12 +343,44 @@ void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel,
         rock[i] = static_cast<std::uint16_t>(std::clamp(h, 0L, 65535L));
         finalHeights[i] = rock[i];
         finalColours[i] = rock[i] >= 1 ? colours[i] : TRGB{};
-        if (gain > 0 && largestGain > 0)
+        if (traceSediment && gain > 0 && largestGain > 0)
           map.Sediment[i] = static_cast<std::uint8_t>(
               255.0f * std::sqrt(std::min(1.0f, gain / largestGain)) + 0.5f);
       }
     }
   });
+}
+
+void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel,
+               const std::uint16_t* classicRock, const TErosionProgress& progress) {
+  if (options.ErosionStrength <= ErosionOff) return;
+  const int side = map.Window().Side;
+  const TMapScale scale = ScaleOf(side);
+  if (scale.Coarse == 1 && scale.Fine > 1) {
+    // The lattice: the classic map's cells, at [k X, k Y] of a map of scale k >= 2.
+    THeightField lattice = LatticeOf(classicRock, GridSize);
+    ErodeLattice(lattice, 1.0, seaLevel, options.ErosionStrength, options.TalusDegrees, {},
+                 progress);
+    LayRockOnLattice(map, lattice, classicRock, true);
+    return;
+  }
+  // The classic map and the 257 map are their own lattice (a 257 map's cell is two classic cells
+  // wide). The rock as it was before the stage is kept aside, and the eroded lattice is the rock.
+  const double cellWidth = scale.Coarse == 1 ? 1.0 : static_cast<double>(scale.Coarse);
+  std::uint16_t* rock = map.Rock.Heights();
+  if (map.Window() == TMapWindow{0, 0, map.Side()}) {
+    // The whole map: laid by its nodes, each cell reading its rock before the stage only before
+    // writing it, so the rock itself serves as the rock before.
+    THeightField lattice = LatticeOf(rock, map.Side());
+    ErodeLattice(lattice, cellWidth, seaLevel, options.ErosionStrength, options.TalusDegrees, {},
+                 progress);
+    return LayOwnLattice(map, lattice, rock);
+  }
+  const std::vector<std::uint16_t> ownRock(rock, rock + map.Rock.Cells());
+  THeightField lattice = LatticeOf(ownRock.data(), map.Side());
+  ErodeLattice(lattice, cellWidth, seaLevel, options.ErosionStrength, options.TalusDegrees, {},
+               progress);
+  LayRockOnLattice(map, lattice, ownRock.data(), true);
 }
 
 }  // namespace orvane

@@ -116,6 +116,17 @@ void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int str
                   int talusDegrees, const TErosionRules& rules = {},
                   const TErosionProgress& progress = {});
 
+// The lattice field of a map's classic rock: `nodes` x `nodes` heights (index X x nodes + Y).
+THeightField LatticeOf(const std::uint16_t* classicRock, int nodes);
+
+// Lays the map's rock on `lattice` (the classic rock `classicRock` eroded, or as it is) as the bound
+// above says: each cell the lattice's bilinear surface plus its own rock's detail, so the rock at
+// [k X, k Y] is the lattice rounded to whole units; Final takes the rock's new heights. With
+// `traceSediment` the Sediment plane marks where the lattice gained height. A window of the map
+// (TMap::Window) lays the cells whose four lattice nodes it holds, and leaves the others.
+void LayRockOnLattice(TMap& map, const THeightField& lattice, const std::uint16_t* classicRock,
+                      bool traceSediment);
+
 // The stage: erodes the Rock layer as `options` ask (nothing when ErosionStrength is 0), the sea
 // standing at `seaLevel`, lays the eroded rock onto Final as the rock's merge does, and keeps where
 // material settled in map.Sediment. A map finer than the classic one needs `classicRock`: the

@@ -70,7 +70,7 @@ void ClearSteepCover(TMap& map, int layer, int maxStep) {
   TMapLayer& l = map.Layer(layer);
   const TMapLayer& f = map.Final;
   const int side = l.Side();
-  const TMapScale scale = ScaleOf(side);
+  const TMapScale scale = ScaleOf(map.Window().Side);
   for (int x = 1; x < side - 1; ++x)
     ClearSteepColumn(l.HeightColumn(x), l.HeightColumn(x + 1), f.HeightColumn(x),
                      f.HeightColumn(x + 1), side, scale.Fine, maxStep * scale.Coarse);

@@ -109,22 +109,34 @@ std::vector<std::uint32_t> DrawLimits(int bound) {
   return limits;
 }
 
+namespace {
+
+// Draws before the one at the window's cell [x, 0] in a pass over the whole map, less one.
+std::uint64_t DrawsBeforeColumn(const TMapWindow& window, int x) {
+  return static_cast<std::uint64_t>(window.Y0) * static_cast<std::uint64_t>(window.Side) +
+         static_cast<std::uint64_t>(window.X0) + static_cast<std::uint64_t>(x);
+}
+
+}  // namespace
+
 void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int bound,
-                     TRandom& rng) {
+                     TRandom& rng, const TMapWindow& windowAsked) {
   const int side = layer.Side();
+  const TMapWindow window = WindowOf(windowAsked, side);
   const std::uint32_t start = rng.RandSeed;
-  rng.RandSeed = RandomJump(static_cast<std::uint64_t>(passes) * CellsOf(side)).Apply(start);
+  rng.RandSeed =
+      RandomJump(static_cast<std::uint64_t>(passes) * CellsOf(window.Side)).Apply(start);
   if (passes <= 0) return;
 
   const std::vector<std::uint32_t> limits = DrawLimits(bound);
-  const TColumnJumps jumps(side);
-  const TRandomJump nextPass = RandomJump(CellsOf(side));
+  const TColumnJumps jumps(window.Side);
+  const TRandomJump nextPass = RandomJump(CellsOf(window.Side));
   const int rows = CountRows(side);
   ForEachPart(side, kColumnsWorthSplitting, [&](int firstColumn, int endColumn) {
     std::vector<std::uint32_t> cellLimits(static_cast<std::size_t>(rows), 0xFFFFFFFFU),
         counts(cellLimits.size());
     // The state the draw at [x, 0] reads: x + 1 draws after the start.
-    std::uint32_t columnState = RandomJump(static_cast<std::uint64_t>(firstColumn)).Apply(start);
+    std::uint32_t columnState = RandomJump(DrawsBeforeColumn(window, firstColumn)).Apply(start);
     for (int x = firstColumn; x < endColumn; ++x) {
       columnState = jumps.Next.Apply(columnState);
       const std::uint16_t* finalHeights = final.HeightColumn(x);
@@ -138,15 +150,17 @@ void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int b
   });
 }
 
-void DrawColours(TMapLayer& layer, const TBlendRamp& ramp, TRandom& rng) {
+void DrawColours(TMapLayer& layer, const TBlendRamp& ramp, TRandom& rng,
+                 const TMapWindow& windowAsked) {
   const int side = layer.Side();
+  const TMapWindow window = WindowOf(windowAsked, side);
   const std::uint32_t start = rng.RandSeed;
-  rng.RandSeed = RandomJump(CellsOf(side)).Apply(start);
+  rng.RandSeed = RandomJump(CellsOf(window.Side)).Apply(start);
 
   const int steps = ramp.Steps();
-  const TColumnJumps jumps(side);
+  const TColumnJumps jumps(window.Side);
   ForEachPart(side, kColumnsWorthSplitting, [&](int firstColumn, int endColumn) {
-    std::uint32_t columnState = RandomJump(static_cast<std::uint64_t>(firstColumn)).Apply(start);
+    std::uint32_t columnState = RandomJump(DrawsBeforeColumn(window, firstColumn)).Apply(start);
     for (int x = firstColumn; x < endColumn; ++x) {
       columnState = jumps.Next.Apply(columnState);
       TLanes lanes = FirstBlock(jumps, columnState);

@@ -18,13 +18,24 @@ namespace orvane {
 // Proof: test_grid_draws DrawLimits.SplitTheStatesExactlyAtEveryHeight.
 std::vector<std::uint32_t> DrawLimits(int bound);
 
+// Each takes the window of the whole map the layers hold (TMap::Window; Side 0: the layers are the
+// whole map): a window's cells get the draws their cells of the whole map get, and the source is
+// left where the whole map's passes leave it.
+
 // `passes` passes over the grid with one Random(bound) per cell: each cell's Height in `layer`
 // grows by the number of passes whose draw there exceeded the height of `final` there.
 // Fast form of plain::CountDrawsAbove; proof: test_grid_draws CountDrawsAbove.EqualsDrawingCellAfterCell.
-void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int bound, TRandom& rng);
+void CountDrawsAbove(TMapLayer& layer, const TMapLayer& final, int passes, int bound, TRandom& rng,
+                     const TMapWindow& window = {});
 
 // One Random(ramp.Steps()) per cell; the cell's colour becomes the ramp's colour at that step.
 // Fast form of plain::DrawColours; proof: test_grid_draws DrawColours.EqualsDrawingCellAfterCell.
-void DrawColours(TMapLayer& layer, const TBlendRamp& ramp, TRandom& rng);
+void DrawColours(TMapLayer& layer, const TBlendRamp& ramp, TRandom& rng,
+                 const TMapWindow& window = {});
+
+// The window `window` names for layers of `side` cells: itself, or the whole layer when its Side is 0.
+inline TMapWindow WindowOf(const TMapWindow& window, int side) {
+  return window.Side == 0 ? TMapWindow{0, 0, side} : window;
+}
 
 }  // namespace orvane

@@ -1,7 +1,10 @@
 #include "generate/new_map.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "generate/cover.h"
 #include "generate/erosion.h"
@@ -13,11 +16,58 @@
 
 namespace orvane {
 
-void InitialiseMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng) {
-  map.Reset(options.Side);
+namespace {
+
+void SnapshotAndSeed(TTables& tables, TRandom& rng) {
   tables.SnapshotSettings = tables.CurrentSettings;
   tables.SnapshotPalette = tables.CurrentPalette;
   rng.RandSeed = static_cast<std::uint32_t>(tables.SnapshotSettings[RowSeed].Value);
+}
+
+bool HasWater(const TMapOptions& options) {
+  return options.Rivers > RiversOff || options.Lakes > LakesOff;
+}
+
+// The classic map's rock from the same draws as the map's (the source as it stood before the rock),
+// on which a finer map erodes and finds its water.
+std::unique_ptr<TMap> ClassicRock(const TTables& tables, const TMapOptions& options,
+                                  TRandom beforeRock) {
+  auto classic = std::make_unique<TMap>(GridSize);
+  AddRock(*classic, tables, beforeRock, options.Edges);
+  return classic;
+}
+
+// Cells around a region that the stages after the water read, each reaching a cell or a few per
+// pass (the filters, the steepness tests): more than they need.
+constexpr int kCoverReach = 16;
+
+// The window a region of a finer map is built in: the square and, around it as far as the map
+// goes, what each stage reads beyond the cells it makes right: the relief's finer levels 2k, the
+// rock's smoothing a cell, laying the rock on the lattice k, the water WaterApron, the covers
+// kCoverReach. Shifted to lie inside the map, so each of its edges is the map's or far enough from
+// the square.
+struct TRegionWindow {
+  TMapWindow Window;
+  int Side = 0;  // of the window
+};
+TRegionWindow RegionWindow(const TMapOptions& options, const TCellSquare& square) {
+  const int k = ScaleOf(options.Side).Fine;
+  const bool water = HasWater(options) || options.ErosionStrength > ErosionOff;
+  const int apron = 2 * k + 1 + (water ? k + WaterApron(options.Side) : 0) + kCoverReach;
+  const int side = std::min(options.Side, square.Side + 2 * apron);
+  const auto origin = [&](int low) { return std::clamp(low - apron, 0, options.Side - side); };
+  return {TMapWindow{origin(square.X0), origin(square.Y0), options.Side}, side};
+}
+
+}  // namespace
+
+int RegionWindowSide(const TMapOptions& options, const TCellSquare& square) {
+  return options.Side <= GridSize ? options.Side : RegionWindow(options, square).Side;
+}
+
+void InitialiseMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng) {
+  map.Reset(options.Side);
+  SnapshotAndSeed(tables, rng);
 }
 
 bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng,
@@ -33,25 +83,29 @@ bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom
   stage("Initialising new map...", "init", [&] { InitialiseMap(map, tables, options, rng); });
   const TRandom beforeRock = rng;
   stage("Adding rock...", "rock", [&] { AddRock(map, snapshot, rng, options.Edges); });
+  const int seaLevel = tables.SnapshotSettings[RowWaterLevel].Value;
+  const bool fine = map.Side() > GridSize;
   if (options.ErosionStrength > ErosionOff) {
-    const int seaLevel = tables.SnapshotSettings[RowWaterLevel].Value;
     stage("Eroding...", "erode", [&] {
       // A finer map erodes on the classic map's rock, made from the same draws.
-      std::unique_ptr<TMap> classic;
-      if (map.Side() > GridSize) {
-        classic = std::make_unique<TMap>(GridSize);
-        TRandom classicRng = beforeRock;
-        AddRock(*classic, snapshot, classicRng, options.Edges);
-      }
+      const std::unique_ptr<TMap> classic =
+          fine ? ClassicRock(snapshot, options, beforeRock) : nullptr;
       ErodeRock(map, options, seaLevel, classic ? classic->Rock.Heights() : nullptr,
                 [&](double done) { status.SetProgress("Eroding...", done); });
     });
   }
-  if (options.Rivers > RiversOff || options.Lakes > LakesOff ||
-      options.ErosionStrength > ErosionOff) {
-    const int seaLevel = tables.SnapshotSettings[RowWaterLevel].Value;
-    stage("Finding rivers and lakes...", "drain",
-          [&] { AddRiversAndLakes(map, options, seaLevel); });
+  if (HasWater(options) || options.ErosionStrength > ErosionOff) {
+    stage("Finding rivers and lakes...", "drain", [&] {
+      if (fine && options.ErosionStrength <= ErosionOff) {
+        // Uneroded, a finer map's water still runs on the classic rock: the rock is laid on it
+        // first, so that its lattice nodes hold the classic rock as eroded rock holds the eroded
+        // lattice.
+        const std::unique_ptr<TMap> classic = ClassicRock(snapshot, options, beforeRock);
+        const std::uint16_t* classicRock = classic->Rock.Heights();
+        LayRockOnLattice(map, LatticeOf(classicRock, GridSize), classicRock, false);
+      }
+      AddRiversAndLakes(map, options, seaLevel);
+    });
   }
   stage("Adding foliage...", "foliage", [&] { AddFoliage(map, snapshot, rng); });
   stage("Adding sand...", "sand", [&] { AddSand(map, snapshot, rng); });
@@ -73,8 +127,64 @@ bool GenerateRegion(TMap& map, TTables& tables, const TMapOptions& options, TRan
   if (square.Side < 1 || square.X0 < 0 || square.Y0 < 0 || square.X0 > options.Side - square.Side ||
       square.Y0 > options.Side - square.Side)
     throw std::invalid_argument("the region must lie inside the map");
-  // For now the window is the whole map.
-  return GenerateMap(map, tables, options, rng, status, afterStage);
+  // The classic map and the coarser one are small, and their water and erosion reach across them:
+  // a region of them is the whole map.
+  if (options.Side <= GridSize) return GenerateMap(map, tables, options, rng, status, afterStage);
+  if (status.Busy()) return false;
+  TReadyOnFailure readyOnFailure(status);
+  auto stage = [&](std::string_view text, std::string_view name, auto&& run) {
+    status.SetStatus(text);
+    run();
+    if (afterStage) afterStage(name);
+  };
+  const TTables& snapshot = tables;
+  const TRegionWindow region = RegionWindow(options, square);
+  stage("Initialising new map...", "init", [&] {
+    map.Reset(region.Side, region.Window);
+    SnapshotAndSeed(tables, rng);
+  });
+  const TRandom beforeRock = rng;
+  stage("Adding rock...", "rock", [&] { AddRock(map, snapshot, rng, options.Edges); });
+  const int seaLevel = tables.SnapshotSettings[RowWaterLevel].Value;
+  const bool eroded = options.ErosionStrength > ErosionOff;
+  if (eroded || HasWater(options)) {
+    // The classic rock, eroded as the whole map erodes it, is the lattice the window's rock is laid
+    // on and its water routed on: the work every region shares.
+    const std::unique_ptr<TMap> classic = ClassicRock(snapshot, options, beforeRock);
+    const std::uint16_t* classicRock = classic->Rock.Heights();
+    THeightField lattice = LatticeOf(classicRock, GridSize);
+    if (eroded) {
+      stage("Eroding...", "erode", [&] {
+        ErodeLattice(lattice, 1.0, seaLevel, options.ErosionStrength, options.TalusDegrees, {},
+                     [&](double done) { status.SetProgress("Eroding...", done); });
+        LayRockOnLattice(map, lattice, classicRock, true);
+      });
+    }
+    stage("Finding rivers and lakes...", "drain", [&] {
+      if (!eroded) LayRockOnLattice(map, lattice, classicRock, false);
+      std::vector<std::uint16_t> nodes(lattice.Z.size());
+      for (std::size_t i = 0; i < nodes.size(); ++i)
+        nodes[i] = static_cast<std::uint16_t>(std::clamp(std::lround(lattice.Z[i]), 0L, 65535L));
+      // The water of the square and of the cells the covers read around it.
+      const auto low = [](int from) { return std::max(0, from - kCoverReach); };
+      const auto high = [&](int from) {
+        return std::min(options.Side, from + square.Side + kCoverReach);
+      };
+      const TWaterRegion water{low(square.X0), low(square.Y0), high(square.X0) - low(square.X0),
+                               high(square.Y0) - low(square.Y0)};
+      AddRiversAndLakesInWindow(map, options, seaLevel, nodes.data(), water);
+    });
+  }
+  stage("Adding foliage...", "foliage", [&] { AddFoliage(map, snapshot, rng); });
+  stage("Adding sand...", "sand", [&] { AddSand(map, snapshot, rng); });
+  stage("Adding snow...", "snow", [&] {
+    AddSnow(map, snapshot, rng);
+    ClearCoverUnderWater(map);
+  });
+  // Light and shadows reach across the map and only colour Final: a region leaves them out.
+  stage("Adding water...", "water", [&] { AddWater(map, snapshot); });
+  status.SetStatus();
+  return true;
 }
 
 }  // namespace orvane

@@ -48,4 +48,8 @@ bool GenerateRegion(TMap& map, TTables& tables, const TMapOptions& options, TRan
                     TStatus& status, const TCellSquare& square,
                     const TStageHook& afterStage = {});
 
+// The side of the window GenerateRegion builds `square` in (options.Side for maps of the classic
+// size and smaller, which are built whole), for reckoning its memory before work.
+int RegionWindowSide(const TMapOptions& options, const TCellSquare& square);
+
 }  // namespace orvane

@@ -672,6 +672,21 @@ TRegionWater RegionWater(const TLatticeWater& lattice, const TRockWindow& rock,
 
 namespace {
 
+// The stage's end: the Flow plane from the drainage, and Final takes the rock's new heights.
+void LayWaterOnFinal(TMap& map) {
+  const std::size_t cells = map.Rock.Cells();
+  map.Flow.resize(cells);
+  for (std::size_t i = 0; i < cells; ++i)
+    map.Flow[i] = static_cast<std::uint8_t>(map.Drainage[i] >> 8);
+  const std::uint16_t* rock = map.Rock.Heights();
+  std::uint16_t* finalHeights = map.Final.Heights();
+  TRGB* finalColours = map.Final.Colours();
+  for (std::size_t i = 0; i < cells; ++i) {
+    finalHeights[i] = rock[i];
+    if (rock[i] < 1) finalColours[i] = TRGB{};
+  }
+}
+
 // The stage on a map finer than the classic one: the lattice routed, the whole map refined.
 void AddFineRiversAndLakes(TMap& map, const TMapOptions& options, int seaLevel, bool water) {
   const int side = map.Side(), k = ScaleOf(side).Fine;
@@ -711,16 +726,40 @@ void AddRiversAndLakes(TMap& map, const TMapOptions& options, int seaLevel) {
     AddFineRiversAndLakes(map, options, seaLevel, water);
   else
     AddClassicRiversAndLakes(map, options, seaLevel, water);
-  map.Flow.resize(cells);
-  for (std::size_t i = 0; i < cells; ++i)
-    map.Flow[i] = static_cast<std::uint8_t>(map.Drainage[i] >> 8);
-  const std::uint16_t* rock = map.Rock.Heights();
-  std::uint16_t* finalHeights = map.Final.Heights();
-  TRGB* finalColours = map.Final.Colours();
-  for (std::size_t i = 0; i < cells; ++i) {
-    finalHeights[i] = rock[i];
-    if (rock[i] < 1) finalColours[i] = TRGB{};
+  LayWaterOnFinal(map);
+}
+
+void AddRiversAndLakesInWindow(TMap& map, const TMapOptions& options, int seaLevel,
+                               const std::uint16_t* latticeNodes, const TWaterRegion& region) {
+  if (options.Rivers <= RiversOff && options.Lakes <= LakesOff &&
+      options.ErosionStrength <= ErosionOff)
+    return;
+  const TMapWindow& window = map.Window();
+  const std::size_t cells = map.Rock.Cells();
+  const bool water = options.Rivers > RiversOff || options.Lakes > LakesOff;
+  const TLatticeWater lattice = RouteLatticeWater(window.Side, latticeNodes, options, seaLevel);
+  const int side = map.Side();
+  const TWaterRegion held{window.X0, window.Y0, side, side};
+  std::uint16_t* rock = map.Rock.Heights();
+  const TRegionWater out = RegionWater(lattice, {held, rock}, region);
+  map.Drainage.assign(cells, 0);
+  if (water) {
+    map.WaterSurface.assign(cells, 0);
+    map.River.assign(cells, 0);
+    map.Lake.assign(cells, 0);
   }
+  for (int x = region.X; x < region.X + region.Width; ++x)
+    for (int y = region.Y; y < region.Y + region.Height; ++y) {
+      const std::size_t from = region.Index(x, y), to = held.Index(x, y);
+      rock[to] = out.Rock[from];
+      map.Drainage[to] = out.Drainage[from];
+      if (!water) continue;
+      map.WaterSurface[to] = out.WaterSurface[from];
+      map.River[to] = out.River[from];
+      map.Lake[to] = out.Lake[from];
+    }
+  if (water) map.RiverCells = out.RiverCells;
+  LayWaterOnFinal(map);
 }
 
 void ClearCoverUnderWater(TMap& map) {

@@ -138,6 +138,14 @@ struct TRegionWater {
 TRegionWater RegionWater(const TLatticeWater& lattice, const TRockWindow& rock,
                          const TWaterRegion& region);
 
+// The stage on a window (TMap::Window) of a map finer than the classic one: the lattice routed from
+// `latticeNodes` (the rock at [k X, k Y] after erosion, GridSize x GridSize, index X x GridSize + Y;
+// the whole map reads them from its own rock) and the water of `region` (cells of the whole map),
+// which the window must hold with WaterApron cells around it as far as the map goes, its rock there
+// being the whole map's. The window's planes hold the region's water and 0 elsewhere.
+void AddRiversAndLakesInWindow(TMap& map, const TMapOptions& options, int seaLevel,
+                               const std::uint16_t* latticeNodes, const TWaterRegion& region);
+
 // With rivers or lakes on the map, the covers laid on their cells are taken away again: Foliage,
 // Sand and Snow there are cleared and Final there is the rock again.
 void ClearCoverUnderWater(TMap& map);

@@ -106,7 +106,120 @@ void Subdivide(TMapLayer& rock, int spacing, TRandom& rng) {
   }
 }
 
+// The fine levels of a window of a map of scale k >= 2 (TMapWindow): the midpoints at spacing k
+// and below, whose draws follow the classic levels'. A call's draws are found by jumping the
+// sequence to it; a call is made where its cell and the four it reads lie in the window, so the
+// window's cells further than 2k from its inner edges are the whole map's (each level of half m
+// reads m away, and its second sub-passes read the first's).
+class TWindowSubdivision {
+ public:
+  TWindowSubdivision(TMapLayer& rock, const TMapWindow& window)
+      : rock_(rock), window_(window), high_(window.Side - 1) {}
+
+  void Level(int s, TRandom& rng) {
+    const int m = s / 2, n = high_ / s;
+    // Centres: the corners lie diagonally, m away.
+    Grid(n, n, m, m, s, m, true, rng);
+    Border(n, m, s, rng);
+    Grid(n, n - 1, m, s, s, m, false, rng);  // halfway in X between two nodes
+    Grid(n - 1, n, s, m, s, m, false, rng);  // halfway in Y between two nodes
+  }
+
+ private:
+  bool Holds(int x, int y) const {
+    const int side = rock_.Side();
+    return x >= window_.X0 && y >= window_.Y0 && x < window_.X0 + side && y < window_.Y0 + side;
+  }
+  void Set(TRandom& r, int x, int y, int xa, int ya, int xb, int yb, int xc, int yc, int xd,
+           int yd) {
+    const int ox = window_.X0, oy = window_.Y0;
+    rock_.Height(x - ox, y - oy) = static_cast<std::uint16_t>(DisplacedMidpoint(
+        rock_, r, xa - ox, ya - oy, xb - ox, yb - oy, xc - ox, yc - oy, xd - ox, yd - oy));
+  }
+
+  // The calls (i, j) of a sub-pass over cells [x0 + i s, y0 + j s], reading `m` away: diagonally
+  // (A = +m +m, B = +m -m, C = -m +m, D = -m -m) or across (A = +Y, B = -Y, C = +X, D = -X).
+  void Grid(int outer, int inner, int x0, int y0, int s, int m, bool diagonal, TRandom& rng) {
+    const std::uint32_t start = rng.RandSeed;
+    rng.RandSeed = RandomJump(std::uint64_t{kDrawsPerMidpoint} * static_cast<std::uint64_t>(outer) *
+                              static_cast<std::uint64_t>(std::max(inner, 0)))
+                       .Apply(start);
+    if (outer <= 0 || inner <= 0) return;
+    const int side = rock_.Side();
+    // The indices whose cell and readings lie in [low, low + side).
+    const auto range = [&](int origin, int low, int count, int& first, int& last) {
+      const int from = low + m - origin, to = low + side - 1 - m - origin;
+      first = std::max(0, from <= 0 ? 0 : (from + s - 1) / s);
+      last = std::min(count - 1, to < 0 ? -1 : to / s);
+    };
+    int iFirst, iLast, jFirst, jLast;
+    range(x0, window_.X0, outer, iFirst, iLast);
+    range(y0, window_.Y0, inner, jFirst, jLast);
+    if (iFirst > iLast || jFirst > jLast) return;
+    ForEachPart(iLast - iFirst + 1, 64, [&](int first, int end) {
+      for (int i = iFirst + first; i < iFirst + end; ++i) {
+        TRandom r{RandomJump(std::uint64_t{kDrawsPerMidpoint} *
+                             (static_cast<std::uint64_t>(i) * static_cast<std::uint64_t>(inner) +
+                              static_cast<std::uint64_t>(jFirst)))
+                      .Apply(start)};
+        const int x = x0 + i * s;
+        for (int j = jFirst; j <= jLast; ++j) {
+          const int y = y0 + j * s;
+          if (diagonal)
+            Set(r, x, y, x + m, y + m, x + m, y - m, x - m, y + m, x - m, y - m);
+          else
+            Set(r, x, y, x, y + m, x, y - m, x + m, y, x - m, y);
+        }
+      }
+    });
+  }
+
+  // Midpoints of the map's border edges, four per P from m, as Subdivide makes them.
+  void Border(int n, int m, int s, TRandom& rng) {
+    const int high = high_;
+    for (int i = 0; i < n; ++i) {
+      const int p = m + i * s;
+      const int cells[4][10] = {
+          {p, 0, p + m, 0, p - m, 0, p, m, p, m},
+          {p, high, p + m, high, p - m, high, p, high - m, p, high - m},
+          {0, p, 0, p + m, 0, p - m, m, p, m, p},
+          {high, p, high, p + m, high, p - m, high - m, p, high - m, p}};
+      for (const auto& c : cells) {
+        bool inside = true;
+        for (int e = 0; e < 10; e += 2) inside = inside && Holds(c[e], c[e + 1]);
+        if (inside)
+          Set(rng, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], c[8], c[9]);
+        else
+          SkipDraws(rng, kDrawsPerMidpoint);
+      }
+    }
+  }
+
+  TMapLayer& rock_;
+  TMapWindow window_;
+  int high_;
+};
+
 }  // namespace
+
+void RaiseWindowRelief(TMapLayer& rock, const TMapWindow& window, const TSettingsTable& settings,
+                       TRandom& rng) {
+  const TMapScale scale = ScaleOf(window.Side);
+  const int k = scale.Fine;
+  // The classic levels, with the classic draws: the classic map's relief on the lattice nodes.
+  TMap classic(GridSize);
+  RaiseRockRelief(classic.Rock, settings, rng);
+  const auto base = static_cast<std::uint16_t>(settings[RowHeightMin].Value);
+  std::fill_n(rock.Heights(), rock.Cells(), base);
+  const int side = rock.Side();
+  for (int x = 0; x < side; ++x) {
+    if ((window.X0 + x) % k != 0) continue;
+    for (int y = (k - window.Y0 % k) % k; y < side; y += k)
+      rock.Height(x, y) = classic.Rock.Height((window.X0 + x) / k, (window.Y0 + y) / k);
+  }
+  TWindowSubdivision subdivision(rock, window);
+  for (int s = k; s >= 2; s /= 2) subdivision.Level(s, rng);
+}
 
 void RaiseRockRelief(TMapLayer& rock, const TSettingsTable& settings, TRandom& rng) {
   const int spacing = ScaleOf(rock.Side()).Cells(GrowScaleSpacing[settings[RowGrowScale].Value]);
@@ -119,10 +232,14 @@ void RaiseRockRelief(TMapLayer& rock, const TSettingsTable& settings, TRandom& r
 void AddRock(TMap& map, const TTables& tables, TRandom& rng, TEdges edges) {
   const TPaletteTable& palette = tables.SnapshotPalette;
   TMapLayer& rock = map.Rock;
-  RaiseRockRelief(rock, tables.SnapshotSettings, rng);
-  ShapeEdges(rock, edges);
+  if (map.IsWhole())
+    RaiseRockRelief(rock, tables.SnapshotSettings, rng);
+  else
+    RaiseWindowRelief(rock, map.Window(), tables.SnapshotSettings, rng);
+  ShapeEdges(rock, edges, map.Window());
 
-  DrawColours(rock, TBlendRamp(100, palette[ColourRock1].Rgb(), palette[ColourRock2].Rgb()), rng);
+  DrawColours(rock, TBlendRamp(100, palette[ColourRock1].Rgb(), palette[ColourRock2].Rgb()), rng,
+              map.Window());
 
   SmoothLayer(map, LayerRock, 1, 3);
   MergeLayer(map, LayerRock, 1);

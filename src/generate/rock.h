@@ -25,6 +25,14 @@ void AddRock(TMap& map, const TTables& tables, TRandom& rng, TEdges edges = TEdg
 // subdivided. The first steps of AddRock.
 void RaiseRockRelief(TMapLayer& rock, const TSettingsTable& settings, TRandom& rng);
 
+// The relief of a window of a map finer than the classic one (k >= 2): the classic map's relief,
+// made beside it with the same draws, on the lattice nodes, and the finer levels on the window alone
+// with the draws they get on the whole map; the source is left where RaiseRockRelief leaves it.
+// Equal to the whole map's relief on the window's cells at least 2k from its edges that are not the
+// map's.
+void RaiseWindowRelief(TMapLayer& rock, const TMapWindow& window, const TSettingsTable& settings,
+                       TRandom& rng);
+
 // The new height for the cell between A, B, C and D, read from the Rock layer; four draws always.
 int DisplacedMidpoint(const TMapLayer& rock, TRandom& rng, int xa, int ya, int xb, int yb, int xc,
                       int yc, int xd, int yd);

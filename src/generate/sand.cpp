@@ -16,11 +16,12 @@ void AddSand(TMap& map, const TTables& tables, TRandom& rng) {
   const int sandMax = tables.SnapshotSettings[RowSandMax].Value;
   TMapLayer& sand = map.Sand;
 
-  CountDrawsAbove(sand, map.Final, kSandPasses, sandMax, rng);
+  CountDrawsAbove(sand, map.Final, kSandPasses, sandMax, rng, map.Window());
 
   ClearSteepCover(map, LayerSand, kSandSteepLimit);
 
-  DrawColours(sand, TBlendRamp(100, palette[ColourSand1].Rgb(), palette[ColourSand2].Rgb()), rng);
+  DrawColours(sand, TBlendRamp(100, palette[ColourSand1].Rgb(), palette[ColourSand2].Rgb()), rng,
+              map.Window());
 
   SmoothLayer(map, LayerSand, 2, 1);
   MergeLayer(map, LayerSand, kSandMergeScale);

@@ -24,7 +24,8 @@ void AddSnow(TMap& map, const TTables& tables, TRandom& rng) {
   for (std::size_t i = 0; i < cells; ++i)
     depths[i] =
         static_cast<std::uint16_t>(ClampHeight(finalHeights[i] - kSnowLine) / kSnowDepthDivisor);
-  DrawColours(snow, TBlendRamp(100, palette[ColourSnow1].Rgb(), palette[ColourSnow2].Rgb()), rng);
+  DrawColours(snow, TBlendRamp(100, palette[ColourSnow1].Rgb(), palette[ColourSnow2].Rgb()), rng,
+              map.Window());
 
   SmoothLayer(map, LayerSnow, 0, 3);
   ClearSteepCover(map, LayerSnow, kSnowSteepLimit);
