@@ -58,6 +58,16 @@ BENCHMARK(BM_NewMapEroded)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// New Map of the classic map plain (arg 1 = 0) and with erosion, rivers and lakes all at arg 1,
+// side by side: what the water costs over the plain map (the goal is at most twice).
+void BM_NewMapWatered(benchmark::State& state) {
+  TBench bench(4242);
+  const int water = static_cast<int>(state.range(0));
+  const TMapOptions options{GridSize, water, TalusDefault, water, water};
+  for (auto _ : state) bench.NewMap(options);
+}
+BENCHMARK(BM_NewMapWatered)->Arg(0)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // Flow routing with the depressions handled, and drainage area, over the plain rock of a map of
 // the given side (arg 0), as the rivers and lakes stage does it: the whole rock at once on the
 // classic map, the lattice and its refinement in every lattice cell on a finer one.

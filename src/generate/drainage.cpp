@@ -29,12 +29,28 @@ struct TFloodCell {
   std::uint16_t HeightOrLink;
 };
 
+// The flood's planes, kept by each thread between its floods: a New Map routes its map three times,
+// and fresh planes cost a page fault for every page they touch. Every plane is written whole before
+// it is read, so what a flood left does not matter. At most a 513 map with its ring: 2.9 MB.
+struct TFloodPlanes {
+  TCellPlane<TFloodCell> Cells;
+  std::vector<std::int32_t> Head, Tail;
+  std::vector<std::uint8_t> Sea;
+};
+
 // The flood: one first-in, first-out queue per level, linked through the cells. A queue only grows
 // while it is the lowest open one, at its tail.
 class TFlood {
  public:
   TFlood(int side, const std::uint16_t* heights, int seaLevel)
-      : side_(side), stride_(static_cast<std::size_t>(side) + 2), cells_(stride_ * stride_) {
+      : side_(side),
+        stride_(static_cast<std::size_t>(side) + 2),
+        cells_(Planes().Cells),
+        head_(Planes().Head),
+        tail_(Planes().Tail) {
+    cells_.resize(stride_ * stride_);
+    head_.assign(kLevels, -1);
+    tail_.assign(kLevels, -1);
     for (int n = 0; n < 8; ++n)
       offset_[n] =
           static_cast<std::ptrdiff_t>(NeighbourDx[n]) * static_cast<std::ptrdiff_t>(stride_) +
@@ -72,18 +88,26 @@ class TFlood {
   // sea neighbour. The ring around the map is reached and never queued.
   void Seed(const std::uint16_t* heights, int seaLevel) {
     const std::size_t side = static_cast<std::size_t>(side_);
-    const auto isSea = [&](std::size_t i) { return static_cast<int>(heights[i]) < seaLevel; };
     std::fill(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(stride_),
               TFloodCell{-1, 0, DrainsOut});
     std::fill(cells_.end() - static_cast<std::ptrdiff_t>(stride_), cells_.end(),
               TFloodCell{-1, 0, DrainsOut});
+    // Which cells are sea, and which have sea among the nine cells around them (themselves
+    // included): only those can lie on the shore.
+    std::vector<std::uint8_t>& sea = Planes().Sea;
+    sea.resize(side * side);
+    std::vector<std::uint8_t> nearSea(side);
+    for (std::size_t i = 0; i < sea.size(); ++i)
+      sea[i] = static_cast<int>(heights[i]) < seaLevel ? 1 : 0;
+    const bool anySea = std::find(sea.begin(), sea.end(), 1) != sea.end();
     for (int x = 0; x < side_; ++x) {
       const std::size_t column = static_cast<std::size_t>(x) * side;
+      if (anySea && x > 0 && x < side_ - 1) NearSea(sea.data() + column, side_, nearSea.data());
       cells_[Index(x, -1)] = cells_[Index(x, side_)] = TFloodCell{-1, 0, DrainsOut};
       for (int y = 0; y < side_; ++y) {
         const std::size_t i = column + static_cast<std::size_t>(y);
         const std::size_t f = Index(x, y);
-        if (isSea(i)) {
+        if (sea[i] != 0) {
           cells_[f] = {-1, heights[i], DrainsOut};
           continue;
         }
@@ -92,13 +116,23 @@ class TFlood {
           Open(f, DrainsOut, heights[i]);
           continue;
         }
+        if (!anySea || nearSea[static_cast<std::size_t>(y)] == 0) continue;
         for (std::uint8_t n = 0; n < 8; ++n)
-          if (isSea(i + static_cast<std::ptrdiff_t>(NeighbourDx[n]) * side_ + NeighbourDy[n])) {
+          if (sea[i + static_cast<std::ptrdiff_t>(NeighbourDx[n]) * side_ + NeighbourDy[n]] != 0) {
             Open(f, n, heights[i]);
             break;
           }
       }
     }
+  }
+
+  // For the cells 1..side-2 of an inner column (at `sea`, in a plane of columns `side` long),
+  // whether any of the nine cells around each is sea.
+  static void NearSea(const std::uint8_t* sea, int side, std::uint8_t* near) {
+    const std::uint8_t *w = sea - side, *e = sea + side;
+    for (int y = 1; y < side - 1; ++y)
+      near[y] = static_cast<std::uint8_t>(w[y - 1] | w[y] | w[y + 1] | sea[y - 1] | sea[y] |
+                                          sea[y + 1] | e[y - 1] | e[y] | e[y + 1]);
   }
 
   void Open(std::size_t i, std::uint8_t link, int at) {
@@ -111,12 +145,17 @@ class TFlood {
     tail_[level] = static_cast<std::int32_t>(i);
   }
 
+  static TFloodPlanes& Planes() {
+    thread_local TFloodPlanes planes;
+    return planes;
+  }
+
   int side_;
   std::size_t stride_;
-  TCellPlane<TFloodCell> cells_;
+  TCellPlane<TFloodCell>& cells_;
+  std::vector<std::int32_t>& head_;
+  std::vector<std::int32_t>& tail_;
   std::ptrdiff_t offset_[8];
-  std::vector<std::int32_t> head_ = std::vector<std::int32_t>(kLevels, -1);
-  std::vector<std::int32_t> tail_ = std::vector<std::int32_t>(kLevels, -1);
 };
 
 }  // namespace

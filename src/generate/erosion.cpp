@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "generate/drainage.h"
+#include "generate/vector_clones.h"
 #include "system/parallel.h"
 
 namespace orvane {
@@ -17,13 +18,15 @@ void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, dou
   const std::size_t cells = field.Z.size();
   const float* z = field.Z.data();
   // The routing reads the heights rounded down to whole units (held to 0..65535).
-  std::vector<std::uint16_t> keys(cells);
+  std::vector<std::uint16_t>& keys = streams.Keys;
+  keys.resize(cells);
   for (std::size_t i = 0; i < cells; ++i)
     keys[i] = static_cast<std::uint16_t>(std::clamp(std::floor(z[i]), 0.0f, 65535.0f));
-  TFlowRouting routing;
+  TFlowRouting& routing = streams.Routing;
   RouteFlow(field.Side, keys.data(), seaLevel, true, routing);
   // Drainage area in classic cells: each cell's own, passed down from the last reached to the first.
-  std::vector<float> area(cells, static_cast<float>(cellWidth * cellWidth));
+  TFloatPlane& area = streams.Area;
+  area.assign(cells, static_cast<float>(cellWidth * cellWidth));
   for (auto c = routing.Order.rbegin(); c != routing.Order.rend(); ++c) {
     const std::size_t i = static_cast<std::size_t>(*c);
     if (routing.Link[i] != DrainsOut) area[routing.Receiver(i)] += area[i];
@@ -72,10 +75,61 @@ void DiffusionStep(THeightField& field, double ddt, TFloatPlane& next) {
 
 namespace {
 
-// The columns of one round of rockfall, all read from the field as it was before the round. A cell
-// with no neighbour on a side stands in for it: its excess over itself is -talus, taken as 0, and
-// adding 0 leaves every sum as it is. So every cell takes the same branch-free steps, and the
-// columns' interiors run in vector registers.
+// One round of rockfall, column by column. A cell gives half of its largest excess over the talus
+// to its lower 4-neighbours, in proportion to their excess; its share of each unit of excess is
+// worked out once per cell (ShareColumn), then every cell settles what it gives and what its higher
+// neighbours give it (SettleColumn). Both read the field as it was before the round. The columns'
+// interiors are plain loops over arrays that the compiler turns into vector code; every lane does
+// the single-precision steps of the scalar form in the same order (no contraction), so the bits are
+// the same. Fast form of plain::ThermalErosion; proof: test_erosion
+// ThermalErosion.EqualsThePlainFormOnEveryShapeAndSide.
+
+// std::max by value: the compiler keeps a choice of values in vector registers, where a choice of
+// references would be a branch.
+float Larger(float a, float b) { return a < b ? b : a; }
+float Excess(float d) { return Larger(d, 0.0f); }
+
+// The share of one cell from its height c and its neighbours' (a missing neighbour passes the
+// cell's own height: its excess is -talus, taken as 0). A cell with no excess has a share of 0:
+// its largest excess is 0 then, and the division by 0 + 1 keeps it so (added, not chosen, so the
+// division is no branch and the loop stays a vector loop).
+float ShareOf(float c, float w, float e, float u, float d, float talus) {
+  const float h = c - talus;
+  const float toW = Excess(h - w), toE = Excess(h - e), toU = Excess(h - u), toD = Excess(h - d);
+  const float total = toW + toE + toU + toD;
+  const float largest = Larger(Larger(Larger(toW, toE), toU), toD);
+  return 0.5f * largest / (total + static_cast<float>(total <= 0));
+}
+
+// Cell c after the round, from its neighbours' heights and shares (a missing neighbour passes the
+// cell's own height and share).
+float Settled(float c, float w, float e, float u, float d, float share, float shareW, float shareE,
+              float shareU, float shareD, float talus) {
+  const float given = Excess(c - w - talus) + Excess(c - e - talus) + Excess(c - u - talus) +
+                      Excess(c - d - talus);
+  const float taken = shareW * Excess(w - c - talus) + shareE * Excess(e - c - talus) +
+                      shareU * Excess(u - c - talus) + shareD * Excess(d - c - talus);
+  return c - share * given + taken;
+}
+
+// The shares of the cells 1..side-2 of column c between columns w and e.
+ORVANE_VECTOR_CLONES void ShareInterior(const float* __restrict c, const float* __restrict w,
+                                        const float* __restrict e, int side, float talus,
+                                        float* __restrict share) {
+  for (int y = 1; y < side - 1; ++y) share[y] = ShareOf(c[y], w[y], e[y], c[y - 1], c[y + 1], talus);
+}
+
+// The cells 1..side-2 of column c after the round, into out.
+ORVANE_VECTOR_CLONES void SettleInterior(const float* __restrict c, const float* __restrict w,
+                                         const float* __restrict e, const float* __restrict share,
+                                         const float* __restrict shareW,
+                                         const float* __restrict shareE, int side, float talus,
+                                         float* __restrict out) {
+  for (int y = 1; y < side - 1; ++y)
+    out[y] = Settled(c[y], w[y], e[y], c[y - 1], c[y + 1], share[y], shareW[y], shareE[y],
+                     share[y - 1], share[y + 1], talus);
+}
+
 class TRockfallRound {
  public:
   TRockfallRound(const THeightField& field, float talus)
@@ -93,52 +147,29 @@ class TRockfallRound {
   // per unit of excess.
   void Shares(int x, float* share) const {
     const float *c = Column(x), *w = Column(x - 1), *e = Column(x + 1);
-    ShareOf(c, w, e, 0, 0, std::min(1, side_ - 1), share);
-    for (int y = 1; y < side_ - 1; ++y) ShareOf(c, w, e, y, y - 1, y + 1, share);
-    if (side_ > 1) ShareOf(c, w, e, side_ - 1, side_ - 2, side_ - 1, share);
+    const int last = side_ - 1;
+    share[0] = ShareOf(c[0], w[0], e[0], c[0], c[std::min(1, last)], talus_);
+    ShareInterior(c, w, e, side_, talus_, share);
+    if (last > 0) share[last] = ShareOf(c[last], w[last], e[last], c[last - 1], c[last], talus_);
   }
 
-  // Column x after the round into `out`: what each cell gives and what its higher neighbours give
-  // it, from the shares of the columns west of it, its own and east of it.
+  // Column x after the round into `out`, from the shares of the columns west of it, its own and
+  // east of it.
   void Settle(int x, const float* west, const float* here, const float* east, float* out) const {
     const float *c = Column(x), *w = Column(x - 1), *e = Column(x + 1);
     // A missing neighbour's share is the cell's own: it meets an excess of 0 there.
     const float* shareW = x > 0 ? west : here;
     const float* shareE = x < side_ - 1 ? east : here;
-    const TNeighbours n{c, w, e, shareW, here, shareE};
-    SettleCell(n, 0, 0, std::min(1, side_ - 1), out);
-    for (int y = 1; y < side_ - 1; ++y) SettleCell(n, y, y - 1, y + 1, out);
-    if (side_ > 1) SettleCell(n, side_ - 1, side_ - 2, side_ - 1, out);
+    const int last = side_ - 1, below = std::min(1, last);
+    out[0] = Settled(c[0], w[0], e[0], c[0], c[below], here[0], shareW[0], shareE[0], here[0],
+                     here[below], talus_);
+    SettleInterior(c, w, e, here, shareW, shareE, side_, talus_, out);
+    if (last > 0)
+      out[last] = Settled(c[last], w[last], e[last], c[last - 1], c[last], here[last], shareW[last],
+                          shareE[last], here[last - 1], here[last], talus_);
   }
 
  private:
-  struct TNeighbours {
-    const float *C, *W, *E;                // the column and those west and east of it
-    const float *ShareW, *Share, *ShareE;  // their shares
-  };
-
-  void ShareOf(const float* c, const float* w, const float* e, int y, int up, int down,
-               float* share) const {
-    const float h = c[y] - talus_;
-    const float toW = std::max(h - w[y], 0.0f), toE = std::max(h - e[y], 0.0f);
-    const float toU = std::max(h - c[up], 0.0f), toD = std::max(h - c[down], 0.0f);
-    const float total = toW + toE + toU + toD;
-    const float largest = std::max(std::max(std::max(toW, toE), toU), toD);
-    share[y] = total > 0 ? 0.5f * largest / total : 0.0f;
-  }
-
-  void SettleCell(const TNeighbours& n, int y, int up, int down, float* out) const {
-    const float h = n.C[y];
-    const float given = std::max(h - n.W[y] - talus_, 0.0f) + std::max(h - n.E[y] - talus_, 0.0f) +
-                        std::max(h - n.C[up] - talus_, 0.0f) +
-                        std::max(h - n.C[down] - talus_, 0.0f);
-    const float taken = n.ShareW[y] * std::max(n.W[y] - h - talus_, 0.0f) +
-                        n.ShareE[y] * std::max(n.E[y] - h - talus_, 0.0f) +
-                        n.Share[up] * std::max(n.C[up] - h - talus_, 0.0f) +
-                        n.Share[down] * std::max(n.C[down] - h - talus_, 0.0f);
-    out[y] = h - n.Share[y] * given + taken;
-  }
-
   const float* z_;
   int side_;
   std::size_t stride_;
@@ -163,12 +194,11 @@ void SettleColumns(const TRockfallRound& round, int first, int end, std::size_t 
   }
 }
 
-}  // namespace
-
-void ThermalErosion(THeightField& field, float talus, int iterations,
-                    const TErosionProgress& progress) {
+// ThermalErosion with `next` as its working plane.
+void Rockfall(THeightField& field, float talus, int iterations, const TErosionProgress& progress,
+              TFloatPlane& next) {
   const std::size_t stride = static_cast<std::size_t>(field.Side);
-  TFloatPlane next(field.Z.size());
+  next.resize(field.Z.size());
   for (int step = 0; step < iterations; ++step) {
     const TRockfallRound round(field, talus);
     ForEachPart(field.Side, 257,
@@ -178,6 +208,14 @@ void ThermalErosion(THeightField& field, float talus, int iterations,
   }
 }
 
+}  // namespace
+
+void ThermalErosion(THeightField& field, float talus, int iterations,
+                    const TErosionProgress& progress) {
+  TFloatPlane next;
+  Rockfall(field, talus, iterations, progress, next);
+}
+
 void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int strength,
                   int talusDegrees, const TErosionRules& rules, const TErosionProgress& progress) {
   const double kdt = rules.StreamPower * strength / rules.Steps;
@@ -185,7 +223,9 @@ void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int str
       std::min(0.25, rules.Diffusion * strength / rules.Steps / (cellWidth * cellWidth));
   const int parts = rules.Steps + 1;
   TStreams streams;
-  TFloatPlane scratch;
+  // The streams' area plane is dead once the streams are laid out: the diffusion and the rockfall
+  // work in it, so the stage touches one plane fewer of fresh memory for each.
+  TFloatPlane& scratch = streams.Area;
   for (int step = 0; step < rules.Steps; ++step) {
     if (step * rules.Routings % rules.Steps < rules.Routings)
       RouteLattice(lattice, cellWidth, seaLevel, kdt, streams);
@@ -194,9 +234,46 @@ void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int str
     if (progress) progress(static_cast<double>(step + 1) / parts);
   }
   const double talus = std::tan(talusDegrees * kPi / 180.0) * HeightUnitsPerClassicCell * cellWidth;
-  ThermalErosion(lattice, static_cast<float>(talus), rules.RockfallRounds);
+  Rockfall(lattice, static_cast<float>(talus), rules.RockfallRounds, {}, scratch);
   if (progress) progress(1.0);
 }
+
+namespace {
+
+// The eroded lattice laid onto a map that is its own lattice (257 and 513: every cell a node). The
+// bilinear surfaces then stand at their nodes (weights 1 and 0) and the rock's detail is 0, so each
+// cell takes its node's eroded height and its gain over the rock before. Fast form of
+// LayRockOnLattice there, plain::LayErodedLattice; proof: test_erosion
+// ErodeRock.OnItsOwnLatticeEqualsThePlainLaying. `rockBefore` may be the map's own rock: each
+// cell reads it before it writes it.
+void LayOwnLattice(TMap& map, const THeightField& lattice, const std::uint16_t* rockBefore) {
+  const std::size_t cells = map.Rock.Cells();
+  float largestGain = 0;
+  for (std::size_t i = 0; i < cells; ++i)
+    largestGain = std::max(largestGain, lattice.Z[i] - rockBefore[i]);
+  map.Sediment.assign(cells, 0);
+  std::uint16_t* rock = map.Rock.Heights();
+  std::uint16_t* finalHeights = map.Final.Heights();
+  const TRGB* colours = map.Rock.Colours();
+  TRGB* finalColours = map.Final.Colours();
+  const std::size_t stride = static_cast<std::size_t>(map.Side());
+  ForEachPart(map.Side(), 257, [&](int first, int end) {
+    for (std::size_t i = static_cast<std::size_t>(first) * stride;
+         i < static_cast<std::size_t>(end) * stride; ++i) {
+      const float eroded = lattice.Z[i];
+      const float gain = eroded - rockBefore[i];
+      const long h = std::lround(static_cast<double>(eroded));
+      rock[i] = static_cast<std::uint16_t>(std::clamp(h, 0L, 65535L));
+      finalHeights[i] = rock[i];
+      finalColours[i] = rock[i] >= 1 ? colours[i] : TRGB{};
+      if (gain > 0 && largestGain > 0)
+        map.Sediment[i] = static_cast<std::uint8_t>(
+            255.0f * std::sqrt(std::min(1.0f, gain / largestGain)) + 0.5f);
+    }
+  });
+}
+
+}  // namespace
 
 THeightField LatticeOf(const std::uint16_t* classicRock, int nodes) {
   THeightField lattice{
@@ -291,6 +368,14 @@ void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel,
   // wide). The rock as it was before the stage is kept aside, and the eroded lattice is the rock.
   const double cellWidth = scale.Coarse == 1 ? 1.0 : static_cast<double>(scale.Coarse);
   std::uint16_t* rock = map.Rock.Heights();
+  if (map.Window() == TMapWindow{0, 0, map.Side()}) {
+    // The whole map: laid by its nodes, each cell reading its rock before the stage only before
+    // writing it, so the rock itself serves as the rock before.
+    THeightField lattice = LatticeOf(rock, map.Side());
+    ErodeLattice(lattice, cellWidth, seaLevel, options.ErosionStrength, options.TalusDegrees, {},
+                 progress);
+    return LayOwnLattice(map, lattice, rock);
+  }
   const std::vector<std::uint16_t> ownRock(rock, rock + map.Rock.Cells());
   THeightField lattice = LatticeOf(ownRock.data(), map.Side());
   ErodeLattice(lattice, cellWidth, seaLevel, options.ErosionStrength, options.TalusDegrees, {},

@@ -82,7 +82,12 @@ struct TStreams {
     std::int32_t Cell, Receiver;
     double Factor;
   };
-  std::vector<TReach> Reaches;
+  std::vector<TReach, THugeAllocator<TReach>> Reaches;
+  // What routing the streams works with, kept for the next routing (planes of the lattice's size
+  // are refilled, not made anew).
+  TFlowRouting Routing;
+  std::vector<std::uint16_t> Keys;
+  TFloatPlane Area;
 };
 
 // Routes the flow over the lattice `field` (cells `cellWidth` classic cells wide; cells below

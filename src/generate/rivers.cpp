@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -39,7 +40,7 @@ std::vector<std::uint8_t> KeptLakes(const TFlowRouting& routing, const std::uint
   const auto inDepression = [&](std::size_t i) {
     return routing.Level[i] > rock[i] && rock[i] >= seaLevel && routing.Link[i] != DrainsOut;
   };
-  std::vector<std::int32_t> root(cells, -1);
+  TCellPlane<std::int32_t> root(cells, -1);
   std::vector<std::size_t> path;
   for (std::size_t i = 0; i < cells; ++i) {
     if (!inDepression(i) || root[i] >= 0) continue;
@@ -59,7 +60,7 @@ std::vector<std::uint8_t> KeptLakes(const TFlowRouting& routing, const std::uint
     for (std::size_t p : path) root[p] = static_cast<std::int32_t>(c);
   }
   // The depth of each depression, kept at its root.
-  std::vector<int> deepest(cells, 0);
+  TCellPlane<int> deepest(cells, 0);
   for (std::size_t i = 0; i < cells; ++i)
     if (root[i] >= 0) {
       int& d = deepest[static_cast<std::size_t>(root[i])];
@@ -179,12 +180,22 @@ void PaintClassicRivers(TMap& map, const TFlowRouting& routing,
   for (std::size_t i = 0; i < cells; ++i) rock[i] = std::min(rock[i], bed[i]);
 }
 
+std::uint16_t DrainageOf(std::uint32_t area);  // below: DrainageFromArea by a table
+
 // The stage on a classic map: the whole rock routed at once.
 void AddClassicRiversAndLakes(TMap& map, const TMapOptions& options, int seaLevel, bool water) {
   const std::size_t cells = map.Rock.Cells();
   std::uint16_t* rock = map.Rock.Heights();
   TFlowRouting routing;
   RouteFlow(map.Side(), rock, seaLevel, false, routing);
+  // The drainage area reads the routing alone: it is counted on a thread of its own while the
+  // lakes are found and filled.
+  std::future<TCellPlane<std::uint32_t>> counted = StartTask([&routing, &map, cells] {
+    TCellPlane<std::uint32_t> area = DrainageArea(routing);
+    map.Drainage.resize(cells);
+    for (std::size_t i = 0; i < cells; ++i) map.Drainage[i] = DrainageOf(area[i]);
+    return area;
+  });
   // Lakes: a depression deep enough keeps its water at its spill level; the others fill up.
   const std::vector<std::uint8_t> kept = KeptLakes(routing, rock, seaLevel, options.Lakes);
   for (std::size_t i = 0; i < cells; ++i) {
@@ -195,9 +206,7 @@ void AddClassicRiversAndLakes(TMap& map, const TMapOptions& options, int seaLeve
       rock[i] = routing.Level[i];
     }
   }
-  const TCellPlane<std::uint32_t> area = DrainageArea(routing);
-  map.Drainage.resize(cells);
-  for (std::size_t i = 0; i < cells; ++i) map.Drainage[i] = DrainageFromArea(area[i]);
+  const TCellPlane<std::uint32_t> area = counted.get();
   if (water && options.Rivers > RiversOff)
     PaintClassicRivers(map, routing, area, RiverArea(options.Rivers), seaLevel, rock);
 }

@@ -7,12 +7,14 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "generate/map_dump.h"
 #include "generate/new_map.h"
 #include "generate_fixtures.h"
+#include "plain_forms.h"
 #include "system/parallel.h"
 
 namespace orvane {
@@ -57,6 +59,76 @@ TEST(ThermalErosion, LeavesNoSlopeSteeperThanTheTalusAndKeepsTheMaterial) {
     ThermalErosion(field, talus, 2000);
     EXPECT_LT(LargestExcess(field, talus), 0.01f) << "talus " << talus;
     EXPECT_NEAR(Sum(field), Sum(start), 1e-3 * Sum(start)) << "rockfall only moves material";
+  }
+}
+
+// The vector columns against the plain cell-by-cell rounds: sides from a lone cell up to a map
+// cut into parts, on spikes, cliffs, noise and a real map's rock, with a talus nothing exceeds,
+// one most steps exceed and one between.
+TEST(ThermalErosion, EqualsThePlainFormOnEveryShapeAndSide) {
+  TTables tables = testing::DefaultTables();
+  tables.CurrentSettings[RowSeed].Value = 77;
+  auto map = std::make_unique<TMap>();
+  TRandom rng;
+  TStatus status;
+  ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{}, rng, status));
+  const THeightField rock =
+      Field(GridSize, [&](int x, int y) { return static_cast<float>(map->Rock.Height(x, y)); });
+  std::mt19937 random(9);
+  for (int side : {1, 2, 3, 4, 9, 33, 300}) {
+    const THeightField rough = Field(side, [&](int x, int y) {
+      return (x == side / 2 && y == side / 3 ? 900.0f : 0.0f) + (y > side / 2 ? 70.0f : 0.0f) +
+             static_cast<float>(random() % 100000) / 997.0f;
+    });
+    for (float talus : {0.25f, 20.0f, 5000.0f}) {
+      THeightField fast = rough, plain = rough;
+      ThermalErosion(fast, talus, 3);
+      plain::ThermalErosion(plain, talus, 3);
+      EXPECT_EQ(fast.Z, plain.Z) << "side " << side << ", talus " << talus;
+    }
+  }
+  for (int workers : {1, 2, 3}) {
+    SetWorkerCount(workers);
+    THeightField fast = rock, plain = rock;
+    ThermalErosion(fast, 180.0f, 2);
+    plain::ThermalErosion(plain, 180.0f, 2);
+    EXPECT_EQ(fast.Z, plain.Z) << workers << " workers";
+    EXPECT_NE(fast.Z, rock.Z) << "the rock has slopes to fall";
+  }
+  SetWorkerCount(0);
+}
+
+// On a map that is its own lattice (257, two classic cells to a cell, and 513) the stage lays the
+// eroded lattice by the nodes alone; the plain laying takes the bilinear way every finer map takes.
+TEST(ErodeRock, OnItsOwnLatticeEqualsThePlainLaying) {
+  struct TCase {
+    int Side, Seed, Strength, Talus, SeaLevel;
+  };
+  for (const TCase& c : {TCase{257, 3, 50, 50, 0}, TCase{513, 11, 100, 30, 21000},
+                         TCase{513, 4, 1, 80, 0}}) {
+    TTables tables = testing::DefaultTables();
+    tables.CurrentSettings[RowSeed].Value = c.Seed;
+    auto fast = std::make_unique<TMap>();
+    TRandom rng;
+    TStatus status;
+    ASSERT_TRUE(GenerateMap(*fast, tables, TMapOptions{c.Side}, rng, status));
+    auto plain = std::make_unique<TMap>(*fast);
+    const std::vector<std::uint16_t> before(fast->Rock.Heights(),
+                                            fast->Rock.Heights() + fast->Rock.Cells());
+    ErodeRock(*fast, TMapOptions{c.Side, c.Strength, c.Talus}, c.SeaLevel, nullptr);
+
+    THeightField lattice = Field(c.Side, [&](int x, int y) {
+      return static_cast<float>(before[static_cast<std::size_t>(x * c.Side + y)]);
+    });
+    ErodeLattice(lattice, c.Side == 257 ? 2.0 : 1.0, c.SeaLevel, c.Strength, c.Talus);
+    plain::LayErodedLattice(*plain, lattice, before.data());
+    const std::string what = "side " + std::to_string(c.Side) + ", seed " + std::to_string(c.Seed);
+    EXPECT_EQ(MapChecksum(*fast), MapChecksum(*plain)) << what;
+    EXPECT_EQ(fast->Sediment, plain->Sediment) << what;
+    EXPECT_NE(std::vector<std::uint16_t>(fast->Rock.Heights(),
+                                         fast->Rock.Heights() + fast->Rock.Cells()),
+              before)
+        << what << ": the rock is eroded";
   }
 }
 

@@ -154,6 +154,42 @@ TEST(AddRiversAndLakes, RiversAndLakesAreDrawnAsWaterWithNoCoverUnderThem) {
   EXPECT_GT(lakes, 0);
 }
 
+// The classic maps with erosion, rivers and lakes, pinned bit for bit: the whole map and every
+// plane the water leaves (drainage, flow, surfaces, rivers, lakes, sediment, the river cells).
+// Faster forms of the stages must keep these; a change of the physics changes them on purpose.
+TEST(AddRiversAndLakes, ClassicMapsKeepEveryBitOfTheirWaterAndErosion) {
+  struct TCase {
+    int Seed;
+    TMapOptions Options;
+    const char* Map;
+    const char* Water;
+  };
+  const TCase cases[] = {
+      {4242, TMapOptions{513, 50, 50, 50, 50}, "428e46439f70ec6c", "ca74a75ee86088df"},
+      {1, TMapOptions{513, 100, 50, 100, 100}, "d951c36f728eb1ca", "5bfa9825ead15907"},
+      {12345, TMapOptions{257, 50, 50, 50, 50}, "fe8177e5bfca63a2", "b1e8f8219bd378c5"},
+  };
+  for (const TCase& c : cases) {
+    TTables tables = testing::DefaultTables();
+    tables.CurrentSettings[RowSeed].Value = c.Seed;
+    auto map = std::make_unique<TMap>();
+    TRandom rng;
+    TStatus status;
+    ASSERT_TRUE(GenerateMap(*map, tables, c.Options, rng, status));
+    std::uint64_t water = Fnv1a64(map->Drainage.data(), map->Drainage.size() * 2);
+    water = Fnv1a64(map->Flow.data(), map->Flow.size(), water);
+    water = Fnv1a64(map->WaterSurface.data(), map->WaterSurface.size() * 2, water);
+    water = Fnv1a64(map->River.data(), map->River.size(), water);
+    water = Fnv1a64(map->Lake.data(), map->Lake.size(), water);
+    water = Fnv1a64(map->Sediment.data(), map->Sediment.size(), water);
+    water = Fnv1a64(map->RiverCells.data(), map->RiverCells.size() * sizeof(TMap::TRiverCell),
+                    water);
+    EXPECT_EQ(HexDigest(MapChecksum(*map)), c.Map) << "seed " << c.Seed;
+    EXPECT_EQ(HexDigest(water), c.Water) << "seed " << c.Seed;
+    EXPECT_FALSE(map->RiverCells.empty()) << "seed " << c.Seed;
+  }
+}
+
 TEST(AddRiversAndLakes, TheSameMapOnOneThreadOrMany) {
   TTables tables = testing::DefaultTables();
   tables.CurrentSettings[RowSeed].Value = 8;

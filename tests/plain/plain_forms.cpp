@@ -194,4 +194,88 @@ void DrawSun(TRenderBuffer& buffer, const TTables& tables) {
   }
 }
 
+void ThermalErosion(THeightField& field, float talus, int rounds) {
+  const int side = field.Side;
+  const int dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};  // west, east, up, down
+  const auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < side && y < side; };
+  std::vector<float> share(field.Z.size());
+  for (int round = 0; round < rounds; ++round) {
+    const THeightField before = field;
+    for (int x = 0; x < side; ++x)
+      for (int y = 0; y < side; ++y) {
+        const float h = before.At(x, y) - talus;
+        float total = 0, largest = 0;
+        for (int n = 0; n < 4; ++n) {
+          if (!inside(x + dx[n], y + dy[n])) continue;
+          const float excess = std::max(h - before.At(x + dx[n], y + dy[n]), 0.0f);
+          total += excess;
+          largest = std::max(largest, excess);
+        }
+        share[static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
+              static_cast<std::size_t>(y)] = total > 0 ? 0.5f * largest / total : 0.0f;
+      }
+    const auto shareAt = [&](int x, int y) {
+      return share[static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
+                   static_cast<std::size_t>(y)];
+    };
+    for (int x = 0; x < side; ++x)
+      for (int y = 0; y < side; ++y) {
+        const float h = before.At(x, y);
+        float given = 0, taken = 0;
+        for (int n = 0; n < 4; ++n) {
+          const int nx = x + dx[n], ny = y + dy[n];
+          if (!inside(nx, ny)) continue;
+          given += std::max(h - before.At(nx, ny) - talus, 0.0f);
+          taken += shareAt(nx, ny) * std::max(before.At(nx, ny) - h - talus, 0.0f);
+        }
+        field.At(x, y) = h - shareAt(x, y) * given + taken;
+      }
+  }
+}
+
+void LayErodedLattice(TMap& map, const THeightField& lattice, const std::uint16_t* latticeRock) {
+  const int side = map.Side(), nodes = lattice.Side, k = (side - 1) / (nodes - 1);
+  const std::vector<std::uint16_t> rock(map.Rock.Heights(), map.Rock.Heights() + map.Rock.Cells());
+  const auto at = [&](int x, int y) {
+    return static_cast<std::size_t>(x) * static_cast<std::size_t>(side) + static_cast<std::size_t>(y);
+  };
+  const auto nodeAt = [&](int x, int y) {
+    return static_cast<std::size_t>(x) * static_cast<std::size_t>(nodes) +
+           static_cast<std::size_t>(y);
+  };
+  const auto bilinear = [](float f00, float f01, float f10, float f11, float u, float v) {
+    return (1 - u) * ((1 - v) * f00 + v * f01) + u * ((1 - v) * f10 + v * f11);
+  };
+  float largestGain = 0;
+  for (std::size_t i = 0; i < lattice.Z.size(); ++i)
+    largestGain = std::max(largestGain, lattice.Z[i] - latticeRock[i]);
+  map.Sediment.assign(map.Rock.Cells(), 0);
+  for (int x = 0; x < side; ++x)
+    for (int y = 0; y < side; ++y) {
+      const int nx = std::min(x / k, nodes - 2), ny = std::min(y / k, nodes - 2);
+      const float u = static_cast<float>(x - nx * k) * (1.0f / static_cast<float>(k));
+      const float v = static_cast<float>(y - ny * k) * (1.0f / static_cast<float>(k));
+      const auto corners = [&](const auto& value) {
+        return bilinear(value(nx, ny), value(nx, ny + 1), value(nx + 1, ny), value(nx + 1, ny + 1),
+                        u, v);
+      };
+      const float eroded = corners([&](int a, int b) { return lattice.Z[nodeAt(a, b)]; });
+      const float rockNodes = corners([&](int a, int b) {
+        return static_cast<float>(rock[at(a * k, b * k)]);
+      });
+      const float gain = corners([&](int a, int b) {
+        return lattice.Z[nodeAt(a, b)] - latticeRock[nodeAt(a, b)];
+      });
+      const float detail = static_cast<float>(rock[at(x, y)]) - rockNodes;
+      const long h = std::lround(static_cast<double>(eroded) + static_cast<double>(detail));
+      const auto height = static_cast<std::uint16_t>(std::clamp(h, 0L, 65535L));
+      map.Rock.Heights()[at(x, y)] = height;
+      map.Final.Heights()[at(x, y)] = height;
+      map.Final.Colours()[at(x, y)] = height >= 1 ? map.Rock.Colours()[at(x, y)] : TRGB{};
+      if (gain > 0 && largestGain > 0)
+        map.Sediment[at(x, y)] = static_cast<std::uint8_t>(
+            255.0f * std::sqrt(std::min(1.0f, gain / largestGain)) + 0.5f);
+    }
+}
+
 }  // namespace orvane::plain

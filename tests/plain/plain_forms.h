@@ -17,8 +17,11 @@
 //   PaintAerial and its integer forms          plain::PaintAerialLand      test_aerial_exact: PaintAerial.EqualsThePlainPainting*,
 //     (aerial_detail.h)                                                    and one test per integer form
 //   DrawSun                                    plain::DrawSun              test_aerial_exact: DrawSun.EqualsThePlainForm*
+//   ThermalErosion (vector columns)            plain::ThermalErosion       test_erosion: ThermalErosion.EqualsThePlainForm*
+//   ErodeRock's laying on its own lattice      plain::LayErodedLattice     test_erosion: ErodeRock.OnItsOwnLatticeEqualsThePlainLaying
 #pragma once
 
+#include "generate/erosion.h"
 #include "model/colour.h"
 #include "model/map_store.h"
 #include "model/random.h"
@@ -68,5 +71,23 @@ void PaintAerialLand(const TMap& map, const TTables& tables, TRenderBuffer& buff
 // W / 2, W or 0 and row (256 - 8 Elevation) x H / 512 (rounded, halves down), the disc within
 // 15 H / 512 of it, the glow BlendColour(ROUND(Dist), 512 W / 1024, glow, pixel).
 void DrawSun(TRenderBuffer& buffer, const TTables& tables);
+
+// `rounds` rounds of rockfall, cell by cell, each round reading the field as it was before it. A
+// cell's excess over a 4-neighbour n is (h - talus) - n where its share is worked out, (h - n) -
+// talus where it gives and (n - h) - talus where it takes, each held at 0 or more; its share is
+// half its largest excess over the sum of its excesses (0 without any); it gives its share of
+// each excess and takes each higher neighbour's share of that neighbour's excess over it, in the
+// order west, east, up (y - 1), down (y + 1), in single precision. A cell on the edge has fewer
+// neighbours.
+void ThermalErosion(THeightField& field, float talus, int rounds);
+
+// The eroded lattice (nodes x nodes, k = (side - 1) / (nodes - 1) cells apart) laid onto the map
+// whose Rock still holds the rock before erosion, `latticeRock` being that rock at the nodes: every
+// cell takes the bilinear surface of the eroded lattice between the four nodes around it plus its
+// rock less the bilinear surface of the rock at those nodes, rounded (halves away from 0) and held
+// to 0..65535, onto Rock and Final (Final's colour the rock's, black at 0); Sediment is 255 x
+// sqrt(gain / largest gain), rounded, where the bilinear gain of the lattice over `latticeRock` is
+// above 0. Single precision, each weight x / k less its node.
+void LayErodedLattice(TMap& map, const THeightField& lattice, const std::uint16_t* latticeRock);
 
 }  // namespace orvane::plain
