@@ -59,6 +59,49 @@ TRegionWindow RegionWindow(const TMapOptions& options, const TCellSquare& square
   return {TMapWindow{origin(square.X0), origin(square.Y0), options.Side}, side};
 }
 
+// Narrows `map` to `window` (inside its own), keeping the rock, Final and the planes there: once
+// the rock and its water are laid, the covers need only the square and their reach, and the rock's
+// wider apron can go. The cover layers are not made yet: their pages are never touched.
+void NarrowWindow(TMap& map, const TRegionWindow& narrower) {
+  const TMapWindow& wide = map.Window();
+  const int dx = narrower.Window.X0 - wide.X0, dy = narrower.Window.Y0 - wide.Y0;
+  const auto side = static_cast<std::size_t>(narrower.Side);
+  const auto wideSide = static_cast<std::size_t>(map.Side());
+  TMap narrow(narrower.Side);
+  narrow.Reset(narrower.Side, narrower.Window);
+  for (int layer : {LayerRock, LayerFinal})
+    for (int x = 0; x < narrower.Side; ++x) {
+      std::copy_n(map.Layer(layer).HeightColumn(x + dx) + dy, side,
+                  narrow.Layer(layer).HeightColumn(x));
+      std::copy_n(map.Layer(layer).ColourColumn(x + dx) + dy, side,
+                  narrow.Layer(layer).ColourColumn(x));
+    }
+  const auto cut = [&](const auto& plane, auto& into) {
+    if (plane.empty()) return;
+    into.resize(side * side);
+    for (std::size_t x = 0; x < side; ++x)
+      std::copy_n(plane.begin() + static_cast<std::ptrdiff_t>((x + static_cast<std::size_t>(dx)) *
+                                                                  wideSide +
+                                                              static_cast<std::size_t>(dy)),
+                  side, into.begin() + static_cast<std::ptrdiff_t>(x * side));
+  };
+  cut(map.Flow, narrow.Flow);
+  cut(map.Sediment, narrow.Sediment);
+  cut(map.Drainage, narrow.Drainage);
+  cut(map.WaterSurface, narrow.WaterSurface);
+  cut(map.River, narrow.River);
+  cut(map.Lake, narrow.Lake);
+  narrow.RiverCells = std::move(map.RiverCells);
+  map.Swap(narrow);
+}
+
+// The window the covers are laid in: the square and their reach around it.
+TRegionWindow CoverWindow(const TMapOptions& options, const TCellSquare& square) {
+  const int side = std::min(options.Side, square.Side + 2 * kCoverReach);
+  const auto origin = [&](int low) { return std::clamp(low - kCoverReach, 0, options.Side - side); };
+  return {TMapWindow{origin(square.X0), origin(square.Y0), options.Side}, side};
+}
+
 }  // namespace
 
 int RegionWindowSide(const TMapOptions& options, const TCellSquare& square) {
@@ -175,6 +218,7 @@ bool GenerateRegion(TMap& map, TTables& tables, const TMapOptions& options, TRan
       AddRiversAndLakesInWindow(map, options, seaLevel, nodes.data(), water);
     });
   }
+  NarrowWindow(map, CoverWindow(options, square));
   stage("Adding foliage...", "foliage", [&] { AddFoliage(map, snapshot, rng); });
   stage("Adding sand...", "sand", [&] { AddSand(map, snapshot, rng); });
   stage("Adding snow...", "snow", [&] {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace orvane {
 
@@ -57,6 +58,26 @@ TMap& TMap::operator=(const TMap& other) {
 }
 
 TMap::~TMap() { Release(); }
+
+void TMap::Swap(TMap& other) noexcept {
+  for (int layer = 1; layer <= LayerCount; ++layer) {
+    TMapLayer& mine = Layer(layer);
+    TMapLayer& theirs = other.Layer(layer);
+    std::swap(mine.side_, theirs.side_);
+    std::swap(mine.heights_, theirs.heights_);
+    std::swap(mine.colours_, theirs.colours_);
+  }
+  std::swap(side_, other.side_);
+  std::swap(window_, other.window_);
+  std::swap(block_, other.block_);
+  Flow.swap(other.Flow);
+  Sediment.swap(other.Sediment);
+  Drainage.swap(other.Drainage);
+  WaterSurface.swap(other.WaterSurface);
+  River.swap(other.River);
+  Lake.swap(other.Lake);
+  RiverCells.swap(other.RiverCells);
+}
 
 void TMap::Reset(int side) { Reset(side, TMapWindow{0, 0, side}); }
 

@@ -133,6 +133,9 @@ class TMap {
   // The same for a map of `side` cells that holds `window` of a larger map.
   void Reset(int side, const TMapWindow& window);
 
+  // Exchanges everything two maps hold, cells, planes and windows, without copying a cell.
+  void Swap(TMap& other) noexcept;
+
   // The part of the whole map this map holds; {0, 0, Side()} for a whole map.
   const TMapWindow& Window() const { return window_; }
   bool IsWhole() const { return window_.X0 == 0 && window_.Y0 == 0 && window_.Side == side_; }
