@@ -180,7 +180,8 @@ void WriteMesh(TExportSource& source, const TExportFile& file, const TByteSink& 
   WriteMeshAs(source, file, region, mesh, sink);
 }
 
-// Whether the request cuts files of the kind into tiles (rather than writing them whole).
+}  // namespace
+
 bool IsTiled(const TExportRequest& request, TExportKind kind) {
   if (request.Tiles == 1) return false;
   switch (kind) {
@@ -200,6 +201,8 @@ bool IsTiled(const TExportRequest& request, TExportKind kind) {
   }
   return false;
 }
+
+namespace {
 
 // The cells of `side` that the cells `box` of a picture of `size` read: by interpolation or by area.
 TCellBox Sources(const TCellBox& box, int side, int size, bool interpolated) {

@@ -136,6 +136,10 @@ std::vector<TExportFile> ExportFiles(int side, const std::vector<TTrace>& traces
 // The same for the map's whole side (TMap::Window).
 std::vector<TExportFile> ExportFiles(const TMap& map, const TExportRequest& request);
 
+// Whether `request` cuts files of `kind` into tiles rather than writing them whole: heightmaps,
+// sidecars, masks and traces, normal maps, albedos, and a simplified mesh with its companions.
+bool IsTiled(const TExportRequest& request, TExportKind kind);
+
 // What a tile's files read. A tile's heightmaps, sidecar, masks and traces and albedo read the
 // tile's own cells; its normal map reads one cell more on every side (NormalsMargin), and so do
 // the normals of a simplified mesh's vertices (SimplifiedMeshMargin). At an export size the tile's

@@ -24,6 +24,19 @@ void SnapshotAndSeed(TTables& tables, TRandom& rng) {
   rng.RandSeed = static_cast<std::uint32_t>(tables.SnapshotSettings[RowSeed].Value);
 }
 
+// New Map's stages as they run: the status text before each, the stage hook after it.
+struct TStages {
+  TStatus& Status;
+  const TStageHook& AfterStage;
+
+  template <typename Run>
+  void operator()(std::string_view text, std::string_view name, Run&& run) const {
+    Status.SetStatus(text);
+    run();
+    if (AfterStage) AfterStage(name);
+  }
+};
+
 bool HasWater(const TMapOptions& options) {
   return options.Rivers > RiversOff || options.Lakes > LakesOff;
 }
@@ -117,11 +130,7 @@ bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom
                  TStatus& status, const TStageHook& afterStage) {
   if (status.Busy()) return false;
   TReadyOnFailure readyOnFailure(status);
-  auto stage = [&](std::string_view text, std::string_view name, auto&& run) {
-    status.SetStatus(text);
-    run();
-    if (afterStage) afterStage(name);
-  };
+  const TStages stage{status, afterStage};
   const TTables& snapshot = tables;
   stage("Initialising new map...", "init", [&] { InitialiseMap(map, tables, options, rng); });
   const TRandom beforeRock = rng;
@@ -175,11 +184,7 @@ bool GenerateRegion(TMap& map, TTables& tables, const TMapOptions& options, TRan
   if (options.Side <= GridSize) return GenerateMap(map, tables, options, rng, status, afterStage);
   if (status.Busy()) return false;
   TReadyOnFailure readyOnFailure(status);
-  auto stage = [&](std::string_view text, std::string_view name, auto&& run) {
-    status.SetStatus(text);
-    run();
-    if (afterStage) afterStage(name);
-  };
+  const TStages stage{status, afterStage};
   const TTables& snapshot = tables;
   const TRegionWindow region = RegionWindow(options, square);
   stage("Initialising new map...", "init", [&] {

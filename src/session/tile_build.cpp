@@ -23,24 +23,7 @@ TCellSquare TileSquare(int side, const exports::TExportRequest& exports, TTileCh
 }
 
 bool IsCutIntoTiles(const TRequest& request, const TPlan& plan, const TPlannedFile& file) {
-  if (!file.Export) return false;
-  using exports::TExportKind;
-  switch (plan.Exports[*file.Export].Kind) {
-    case TExportKind::Heightmap:
-    case TExportKind::Sidecar:
-    case TExportKind::Mask:
-    case TExportKind::Trace:
-    case TExportKind::Normals:
-    case TExportKind::Albedo: return true;
-    case TExportKind::MeshTexture:
-    case TExportKind::MeshMaterial:
-    case TExportKind::Mesh: return request.Exports.MeshError.has_value();
-    case TExportKind::Splat:
-    case TExportKind::Rivers:
-    case TExportKind::Trees:
-    case TExportKind::ImportNotes: return false;
-  }
-  return false;
+  return file.Export && exports::IsTiled(request.Exports, plan.Exports[*file.Export].Kind);
 }
 
 TPlan TilePlan(const TRequest& request, const TPlan& whole, TTileChoice tile) {
