@@ -365,22 +365,15 @@ void ErodeRock(TMap& map, const TMapOptions& options, int seaLevel,
     return;
   }
   // The classic map and the 257 map are their own lattice (a 257 map's cell is two classic cells
-  // wide). The rock as it was before the stage is kept aside, and the eroded lattice is the rock.
+  // wide), and are always whole (GenerateRegion builds them whole). Laid by its nodes, each cell
+  // reading its rock before the stage only before writing it, so the rock itself serves as the
+  // rock before.
   const double cellWidth = scale.Coarse == 1 ? 1.0 : static_cast<double>(scale.Coarse);
   std::uint16_t* rock = map.Rock.Heights();
-  if (map.Window() == TMapWindow{0, 0, map.Side()}) {
-    // The whole map: laid by its nodes, each cell reading its rock before the stage only before
-    // writing it, so the rock itself serves as the rock before.
-    THeightField lattice = LatticeOf(rock, map.Side());
-    ErodeLattice(lattice, cellWidth, seaLevel, options.ErosionStrength, options.TalusDegrees, {},
-                 progress);
-    return LayOwnLattice(map, lattice, rock);
-  }
-  const std::vector<std::uint16_t> ownRock(rock, rock + map.Rock.Cells());
-  THeightField lattice = LatticeOf(ownRock.data(), map.Side());
+  THeightField lattice = LatticeOf(rock, map.Side());
   ErodeLattice(lattice, cellWidth, seaLevel, options.ErosionStrength, options.TalusDegrees, {},
                progress);
-  LayRockOnLattice(map, lattice, ownRock.data(), true);
+  LayOwnLattice(map, lattice, rock);
 }
 
 }  // namespace orvane
