@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <map>
 #include <numeric>
-#include <queue>
 #include <stdexcept>
 
 #include "system/parallel.h"
@@ -93,11 +92,10 @@ class TBlockMesher {
   void Run() {
     Start();
     Flush();
-    while (!queue_.empty()) {
-      const TQueued top = queue_.top();
-      queue_.pop();
-      if (top.Version != version_[static_cast<std::size_t>(top.Triangle)]) continue;
-      Insert(top.Triangle);
+    while (!heap_.empty()) {
+      const int t = heap_.front().Triangle;
+      Unqueue(t);
+      Insert(t);
       Flush();
     }
   }
@@ -112,12 +110,12 @@ class TBlockMesher {
     TPoint At{};
     double Error = -1;  // height units; below 0: no cell inside
   };
+  // A triangle in the queue: the farthest candidate first, of two as far the lower triangle.
   struct TQueued {
     double Error;
     int Triangle;
-    std::uint32_t Version;
-    bool operator<(const TQueued& other) const {
-      return Error != other.Error ? Error < other.Error : Triangle > other.Triangle;
+    bool Before(const TQueued& other) const {
+      return Error != other.Error ? Error > other.Error : Triangle < other.Triangle;
     }
   };
 
@@ -161,6 +159,7 @@ class TBlockMesher {
     candidate_.emplace_back();
     version_.push_back(0);
     found_.push_back(~0u);
+    place_.push_back(-1);
     return static_cast<int>(version_.size()) - 1;
   }
 
@@ -294,9 +293,56 @@ class TBlockMesher {
       found_[Index(t)] = version;
       FindCandidate(t);
       const double error = candidate_[Index(t)].Error;
-      if (error > maxError_) queue_.push(TQueued{error, t, version});
+      if (error > maxError_)
+        Queue(TQueued{error, t});
+      else if (place_[Index(t)] >= 0)
+        Unqueue(t);
     }
     pending_.clear();
+  }
+
+  // The queue is a binary heap of the triangles whose candidates lie beyond the bound, each at
+  // most once (place_ holds where, -1 when not queued): a triangle found again moves to its new
+  // place instead of leaving a stale entry behind.
+  void Queue(TQueued q) {
+    int i = place_[Index(q.Triangle)];
+    if (i < 0) {
+      i = static_cast<int>(heap_.size());
+      heap_.push_back(q);
+    }
+    Settle(i, q);
+  }
+
+  void Unqueue(int t) {
+    const int i = place_[Index(t)];
+    place_[Index(t)] = -1;
+    const TQueued last = heap_.back();
+    heap_.pop_back();
+    if (i < static_cast<int>(heap_.size())) Settle(i, last);
+  }
+
+  // Puts q at heap place i (a hole), then moves it up or down to where it belongs.
+  void Settle(int i, TQueued q) {
+    while (i > 0 && q.Before(heap_[Index((i - 1) / 2)])) {
+      const int up = (i - 1) / 2;
+      Place(i, heap_[Index(up)]);
+      i = up;
+    }
+    const int size = static_cast<int>(heap_.size());
+    for (;;) {
+      int child = 2 * i + 1;
+      if (child >= size) break;
+      if (child + 1 < size && heap_[Index(child + 1)].Before(heap_[Index(child)])) ++child;
+      if (!heap_[Index(child)].Before(q)) break;
+      Place(i, heap_[Index(child)]);
+      i = child;
+    }
+    Place(i, q);
+  }
+
+  void Place(int i, TQueued q) {
+    heap_[Index(i)] = q;
+    place_[Index(q.Triangle)] = i;
   }
 
   // The cell inside triangle t, not on the block's border, farthest from the triangle's plane. The
@@ -334,10 +380,13 @@ class TBlockMesher {
     candidate_[Index(t)] = TCandidate{at, worst < 0 ? -1.0 : double(worst) / double(area)};
   }
 
-  // Narrows [first, last] to the cells y of a column where w + s (y - y0) is 0 or more.
-  static void Narrow(std::int64_t w, std::int64_t s, int y0, int& first, int& last) {
-    if (s > 0 && w < 0) first = std::max(first, y0 + static_cast<int>((-w + s - 1) / s));
-    if (s < 0) last = std::min(last, w < 0 ? y0 - 1 : y0 + static_cast<int>(w / -s));
+  // Narrows [first, last] to the cells y of a column where w + s (y - y0) is 0 or more. Both fit
+  // 32 bits, whose division is the faster: |w| is at most twice the square of a block's side, and
+  // a block's side stays below 2^15, as the circle test needs.
+  static void Narrow(std::int64_t w64, std::int64_t s64, int y0, int& first, int& last) {
+    const auto w = static_cast<std::int32_t>(w64), s = static_cast<std::int32_t>(s64);
+    if (s > 0 && w < 0) first = std::max(first, y0 + (-w + s - 1) / s);
+    if (s < 0) last = std::min(last, w < 0 ? y0 - 1 : y0 + w / -s);
     if (s == 0 && w < 0) last = y0 - 1;
   }
 
@@ -354,7 +403,8 @@ class TBlockMesher {
   std::vector<TCandidate> candidate_;
   std::vector<std::uint32_t> version_, found_;
   std::vector<int> pending_;
-  std::priority_queue<TQueued> queue_;
+  std::vector<TQueued> heap_;
+  std::vector<int> place_;  // of each triangle, its place in heap_ (-1: not queued)
 };
 
 // One block's triangulation: its points (map cells) and triangles (numbers of its points, turned
