@@ -363,9 +363,11 @@ class TBlockMesher {
     const std::int64_t step = s0 * za + s1 * zb + s2 * zc;  // of the plane's numerator
     std::int64_t worst = -1;
     TPoint at{};
-    for (int x = x0; x <= x1; ++x) {
-      const TPoint p{x, y0};
-      const std::int64_t w0 = Orient(b, c, p), w1 = Orient(c, a, p), w2 = Orient(a, b, p);
+    // The corners' weights at the column's cell y0, and their change from one column to the next.
+    const TPoint start{x0, y0};
+    std::int64_t w0 = Orient(b, c, start), w1 = Orient(c, a, start), w2 = Orient(a, b, start);
+    const std::int64_t g0 = b.Y - c.Y, g1 = c.Y - a.Y, g2 = a.Y - b.Y;
+    for (int x = x0; x <= x1; ++x, w0 += g0, w1 += g1, w2 += g2) {
       int first = y0, last = y1;
       Narrow(w0, s0, y0, first, last);
       Narrow(w1, s1, y0, first, last);
