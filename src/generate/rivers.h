@@ -25,9 +25,10 @@
 //   line the way steps one cell along the line each time and at most one across it, so it keeps
 //   within the two lattice cells beside the line; across a lattice cell it steps along either axis
 //   or both, inside that lattice cell. A step costs its length (70 straight, 99 diagonal) times the
-//   height of the cell it reaches above the lower node plus a toll (HeightUnitsPerClassicCell / 4k
-//   units), so the way keeps to the low ground of the fine rock and takes no detour for less; it is
-//   found by dynamic programming in a fixed order, so the same rock gives the same way. The ways of a
+//   fine relief of the cell it reaches (its rock above the nodes' rock laid bilinearly, as the
+//   erosion lays the lattice) plus a toll (HeightUnitsPerClassicCell / 4k units), so the way keeps
+//   to the low ground of the fine rock and takes no detour for less; it is found by dynamic
+//   programming in a fixed order, so the same rock gives the same way. The ways of a
 //   lattice cell never share a cell: each cell inside it belongs to the nearest of the straight lines
 //   its nodes drain along, if no farther than k / 2, and a way takes only its own cells and its own
 //   line. Where two diagonals cross in the middle of a lattice cell, both keep their straight
