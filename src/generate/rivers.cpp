@@ -557,27 +557,73 @@ class TFineWater {
   int k_, side_;
 };
 
+// A node's way as the table of ways keeps it (TPaths::At): its cells read one at a time.
+struct TWayCell {
+  std::uint16_t Level;
+  std::int8_t Dx, Dy;  // from the node
+  std::uint8_t Link;
+};
+struct TWay {
+  const TWayCell* Cells = nullptr;
+  std::size_t Count = 0;  // the node and its own cells
+  int X = 0, Y = 0;       // the node's fine cell
+  bool Lake = false, Submerged = false;
+  std::size_t Node = 0;
+  TPathCell Cell(std::size_t t) const {
+    const TWayCell& c = Cells[t];
+    return {X + c.Dx, Y + c.Dy, c.Level, c.Link};
+  }
+};
+
 // The ways of the nodes in a rectangle of the lattice, each found once for every lattice cell and
-// river that reads it.
+// river that reads it, and kept in 6 bytes a cell (a 2049 map's whole lattice of ways in about 10
+// MB), a column of nodes at a time.
 class TPaths {
  public:
   TPaths(const TFineWater& fine, int nx0, int nx1, int ny0, int ny1)
-      : nx0_(nx0), ny0_(ny0), rows_(ny1 - ny0 + 1) {
-    paths_.resize(static_cast<std::size_t>(nx1 - nx0 + 1) * static_cast<std::size_t>(rows_));
+      : nx0_(nx0), ny0_(ny0), k_(fine.Scale()) {
+    columns_.resize(static_cast<std::size_t>(nx1 - nx0 + 1));
     ForEachPart(nx1 - nx0 + 1, 4, [&](int first, int end) {
-      for (int nx = nx0 + first; nx < nx0 + end; ++nx)
-        for (int ny = ny0; ny <= ny1; ++ny) paths_[Index(nx, ny)] = fine.Path(nx, ny);
+      for (int nx = nx0 + first; nx < nx0 + end; ++nx) {
+        TColumn& column = columns_[static_cast<std::size_t>(nx - nx0)];
+        for (int ny = ny0; ny <= ny1; ++ny) {
+          const TPath path = fine.Path(nx, ny);
+          column.Start.push_back(static_cast<std::uint32_t>(column.Cells.size()));
+          column.Flags.push_back(static_cast<std::uint8_t>((path.Lake ? 1 : 0) |
+                                                           (path.Submerged ? 2 : 0)));
+          const TPathCell& node = path.Cells[0];
+          for (const TPathCell& c : path.Cells)
+            column.Cells.push_back({static_cast<std::uint16_t>(c.Level),
+                                    static_cast<std::int8_t>(c.X - node.X),
+                                    static_cast<std::int8_t>(c.Y - node.Y), c.Link});
+        }
+        column.Start.push_back(static_cast<std::uint32_t>(column.Cells.size()));
+        column.Cells.shrink_to_fit();
+      }
     });
   }
-  const TPath& At(int nx, int ny) const { return paths_[Index(nx, ny)]; }
+  TWay At(int nx, int ny) const {
+    const TColumn& column = columns_[static_cast<std::size_t>(nx - nx0_)];
+    const auto row = static_cast<std::size_t>(ny - ny0_);
+    TWay way;
+    way.Cells = column.Cells.data() + column.Start[row];
+    way.Count = column.Start[row + 1] - column.Start[row];
+    way.X = k_ * nx;
+    way.Y = k_ * ny;
+    way.Lake = (column.Flags[row] & 1) != 0;
+    way.Submerged = (column.Flags[row] & 2) != 0;
+    way.Node = TFineWater::Node(nx, ny);
+    return way;
+  }
 
  private:
-  std::size_t Index(int nx, int ny) const {
-    return static_cast<std::size_t>(nx - nx0_) * static_cast<std::size_t>(rows_) +
-           static_cast<std::size_t>(ny - ny0_);
-  }
-  int nx0_, ny0_, rows_;
-  std::vector<TPath> paths_;
+  struct TColumn {
+    std::vector<TWayCell> Cells;
+    std::vector<std::uint32_t> Start;
+    std::vector<std::uint8_t> Flags;
+  };
+  int nx0_, ny0_, k_;
+  std::vector<TColumn> columns_;
 };
 
 // DrainageFromArea, from a table for the small areas most cells have.
@@ -701,14 +747,14 @@ class TLatticeCellFlood {
     const auto k2 = static_cast<std::uint32_t>(k_) * static_cast<std::uint32_t>(k_);
     for (int cx = 0; cx <= 1; ++cx)
       for (int cy = 0; cy <= 1; ++cy) {
-        const TPath& p = paths_.At(sx + cx, sy + cy);
+        const TWay p = paths_.At(sx + cx, sy + cy);
         const std::uint32_t area = lattice.Area[p.Node] * k2;
         const std::size_t node = At(cx * k_, cy * k_);
         if (s_.Kind[node] == TCellFloodScratch::kUnreached)
           Seed(node, TCellFloodScratch::kSeed, p.Cells[0].Level, p.Cells[0].Link,
                lattice.Lake[p.Node] != 0, area);
-        for (std::size_t t = 1; t < p.Cells.size(); ++t) {
-          const TPathCell& c = p.Cells[t];
+        for (std::size_t t = 1; t < p.Count; ++t) {
+          const TPathCell c = p.Cell(t);
           const int lx = c.X - x0_, ly = c.Y - y0_;
           if (!Inside(lx, ly)) continue;  // in the lattice cell beside this one
           const std::size_t a = At(lx, ly);
@@ -827,12 +873,12 @@ TRiverLines RiverLinesNear(const TFineWater& fine, const TPaths& paths,
       const double area = lattice.Area[node];
       if (area < lattice.RiverArea) continue;
       // A lake's river begins where its outflow leaves the lake's water.
-      const TPath& p = paths.At(nx, ny);
+      const TWay p = paths.At(nx, ny);
       if (p.Submerged) continue;
       const double width = RiverWidth(area, lattice.RiverArea);
       const std::uint32_t cells = lattice.Area[node] * static_cast<std::uint32_t>(k * k);
-      for (std::size_t t = 0; t < p.Cells.size(); ++t) {
-        const TPathCell& c = p.Cells[t];
+      for (std::size_t t = 0; t < p.Count; ++t) {
+        const TPathCell c = p.Cell(t);
         const int rock = fine.Rock(c.X, c.Y);
         if (rock < lattice.SeaLevel) break;
         if (p.Lake && rock < c.Level) continue;
