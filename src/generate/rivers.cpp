@@ -418,12 +418,12 @@ class TFineWater {
     return Rock(x, y) * k * k - laid;
   }
 
-  // What a way pays for a step onto cell [x, y]: the step's length (70 straight, 99 diagonal)
-  // times the cell's fine relief and a toll, so the way keeps to the low ground of the fine rock and
-  // takes no detour for less than the toll's worth of height.
-  std::int64_t StepCost(int x, int y, bool diagonal) const {
+  // What a way pays for a step onto cell [x, y], per unit of the step's length (70 straight, 99
+  // diagonal): the cell's fine relief and a toll, so the way keeps to the low ground of the fine
+  // rock and takes no detour for less than the toll's worth of height.
+  std::int64_t StepCost(int x, int y) const {
     const std::int64_t toll = std::max(1, HeightUnitsPerClassicCell / (4 * k_));
-    return (diagonal ? 99 : 70) * (Relief(x, y) + toll * k_ * k_);
+    return Relief(x, y) + toll * k_ * k_;
   }
 
   // The lowest way from node [nx, ny] one lattice step along [dx, dy], without turning back
@@ -457,10 +457,11 @@ class TFineWater {
         for (int b = -reach; b <= reach; ++b) {
           const int x = x0 + a * dx + b * fx, y = y0 + a * dy + b * fy;
           if (a < k && !belongs(x, y, b)) continue;
+          const std::int64_t pay = StepCost(x, y);
           for (int db : {0, -1, 1}) {
             const int from = b - db;
             if (from < -k || from > k || cost[at(a - 1, from)] == kNone) continue;
-            const std::int64_t c = cost[at(a - 1, from)] + StepCost(x, y, db != 0);
+            const std::int64_t c = cost[at(a - 1, from)] + (db != 0 ? 99 : 70) * pay;
             if (c < cost[at(a, b)]) {
               cost[at(a, b)] = c;
               turn[at(a, b)] = static_cast<std::int8_t>(db);
@@ -491,10 +492,11 @@ class TFineWater {
             continue;
           }
           const std::pair<int, int> from[3] = {{p - 1, q - 1}, {p - 1, q}, {p, q - 1}};
+          const std::int64_t pay = StepCost(x, y);
           for (std::uint8_t m = 0; m < 3; ++m) {
             const auto [fp, fq] = from[m];
             if (cost[at(fp, fq)] == kNone) continue;
-            const std::int64_t c = cost[at(fp, fq)] + StepCost(x, y, m == 0);
+            const std::int64_t c = cost[at(fp, fq)] + (m == 0 ? 99 : 70) * pay;
             if (c < cost[at(p, q)]) {
               cost[at(p, q)] = c;
               step[at(p, q)] = m;
