@@ -242,7 +242,21 @@ struct TSegment {
   std::array<int, 34> Level{};  // 0: the node; Length + 1: where it runs into
   bool Lake = false;            // from a node of a lake: its cells below the level are the lake
   bool Submerged = false;       // between two nodes of a lake: all its cells are the lake
+  bool Crossed = false;         // a diagonal crossing another in its lattice cell's middle
   std::size_t Node = 0;         // the node's index on the lattice
+};
+
+// A node's way over the fine cells to where it runs into: the node, then its own cells, each with
+// its water's level and the neighbour it drains to (the next cell, the last one's End).
+struct TPathCell {
+  std::int32_t X, Y, Level;
+  std::uint8_t Link;
+};
+struct TPath {
+  std::vector<TPathCell> Cells;  // [0] the node; one cell alone where the node drains out
+  std::int32_t EndX = 0, EndY = 0;
+  bool Lake = false, Submerged = false;
+  std::size_t Node = 0;
 };
 
 // Everything the refinement reads: the lattice's water and the fine rock.
@@ -294,6 +308,7 @@ class TFineWater {
     else if (!keeps && s.Level[0] < End(other))
       keeps = true;
     const TSegment& keeper = keeps ? s : other;
+    s.Crossed = true;
     const std::size_t middle = static_cast<std::size_t>(k_ / 2);
     const int level = std::max(std::min(s.Level[middle], other.Level[middle]), End(keeper));
     if (keeps) {
@@ -307,7 +322,198 @@ class TFineWater {
     return s;
   }
 
+  // The way of node [nx, ny] over the fine cells to where it runs into. Two diagonals crossing in
+  // a lattice cell's middle keep their segments; every other node takes the lowest way (LowWay) to
+  // its lattice receiver. Its levels are set as along a segment: from its end upward, the higher of
+  // the rock and the level below, never above the node's; on the sea, the sea's own rock.
+  TPath Path(int nx, int ny) const {
+    const TSegment s = Segment(nx, ny);
+    TPath p;
+    p.Node = s.Node;
+    p.Lake = s.Lake;
+    p.Submerged = s.Submerged;
+    p.EndX = s.X;
+    p.EndY = s.Y;
+    p.Cells.push_back({s.X, s.Y, s.Level[0], s.Link});
+    if (s.Link == DrainsOut) return p;
+    p.EndX = s.X + (s.Length + 1) * s.Dx;
+    p.EndY = s.Y + (s.Length + 1) * s.Dy;
+    if (s.Crossed) {
+      for (int t = 1; t <= s.Length; ++t)
+        p.Cells.push_back(
+            {s.X + t * s.Dx, s.Y + t * s.Dy, s.Level[static_cast<std::size_t>(t)], s.Link});
+      return p;
+    }
+    LowWay(nx, ny, s.Dx, s.Dy, p.Cells);
+    int below = End(s);
+    for (std::size_t t = p.Cells.size() - 1; t >= 1; --t) {
+      TPathCell& c = p.Cells[t];
+      const int rock = Rock(c.X, c.Y);
+      c.Level = rock < lattice_.SeaLevel ? rock : std::min(s.Level[0], std::max(rock, below));
+      below = c.Level;
+    }
+    for (std::size_t t = 0; t < p.Cells.size(); ++t) {
+      const bool last = t + 1 == p.Cells.size();
+      const int tx = last ? p.EndX : p.Cells[t + 1].X, ty = last ? p.EndY : p.Cells[t + 1].Y;
+      p.Cells[t].Link = LinkTo(tx - p.Cells[t].X, ty - p.Cells[t].Y);
+    }
+    return p;
+  }
+
  private:
+  static std::uint8_t LinkTo(int dx, int dy) {
+    for (std::uint8_t n = 0; n < 8; ++n)
+      if (NeighbourDx[n] == dx && NeighbourDy[n] == dy) return n;
+    return DrainsOut;
+  }
+
+  // The ways some node of lattice cell [qx, qy] drains along, by number: 0 its side v = 0, 1 the
+  // side v = k, 2 the side u = 0, 3 the side u = k, 4 the diagonal u = v, 5 the diagonal u + v = k
+  // ([u, v] a cell's place from the lattice cell's corner [k qx, k qy]). None outside the map.
+  std::array<bool, 6> WaysOf(int qx, int qy) const {
+    std::array<bool, 6> ways{};
+    if (qx < 0 || qy < 0 || qx > GridSize - 2 || qy > GridSize - 2) return ways;
+    const auto joined = [&](int ax, int ay, int bx, int by) {
+      return DrainsTo(ax, ay, bx, by) || DrainsTo(bx, by, ax, ay);
+    };
+    ways[0] = joined(qx, qy, qx + 1, qy);
+    ways[1] = joined(qx, qy + 1, qx + 1, qy + 1);
+    ways[2] = joined(qx, qy, qx, qy + 1);
+    ways[3] = joined(qx + 1, qy, qx + 1, qy + 1);
+    ways[4] = joined(qx, qy, qx + 1, qy + 1);
+    ways[5] = joined(qx + 1, qy, qx, qy + 1);
+    return ways;
+  }
+
+  // Which of `ways` the cell [u, v] inside a lattice cell (0 < u, v < k) belongs to: the nearest
+  // straight way, if no farther than k / 2 (a diagonal first, then the lower number, on a tie);
+  // -1 for none. Every cell belongs to one way at most, and a way's own straight cells to it, so
+  // the ways of a lattice cell never share a cell.
+  int NearestWay(const std::array<bool, 6>& ways, int u, int v) const {
+    const std::int64_t k = k_, a = u, b = v;
+    // Squared distances, doubled.
+    const std::int64_t d[6] = {2 * b * b,         2 * (k - b) * (k - b),
+                               2 * a * a,         2 * (k - a) * (k - a),
+                               (a - b) * (a - b), (a + b - k) * (a + b - k)};
+    int best = -1;
+    for (int w : {4, 5, 0, 1, 2, 3})
+      if (ways[static_cast<std::size_t>(w)] && d[w] <= k * k / 2 && (best < 0 || d[w] < d[best]))
+        best = w;
+    return best;
+  }
+
+  // The fine relief of cell [x, y], k^2 times: its rock above the lattice's rock laid bilinearly
+  // between the four nodes around it (the erosion lays the fine rock so: the eroded lattice between
+  // the nodes, and the fine detail). On a lattice line only the line's two nodes count.
+  std::int64_t Relief(int x, int y) const {
+    const std::int64_t k = k_;
+    const int nx = std::min(x / k_, GridSize - 2), ny = std::min(y / k_, GridSize - 2);
+    const std::int64_t u = x - k_ * nx, v = y - k_ * ny;
+    std::int64_t laid = 0;  // only the nodes that weigh: a node reads no other
+    for (const auto& [cx, cy] :
+         {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
+      const std::int64_t weight = (cx != 0 ? u : k - u) * (cy != 0 ? v : k - v);
+      if (weight != 0) laid += weight * Rock(k_ * (nx + cx), k_ * (ny + cy));
+    }
+    return Rock(x, y) * k * k - laid;
+  }
+
+  // What a way pays for a step onto cell [x, y], per unit of the step's length (70 straight, 99
+  // diagonal): the cell's fine relief and a toll, so the way keeps to the low ground of the fine
+  // rock and takes no detour for less than the toll's worth of height.
+  std::int64_t StepCost(int x, int y) const {
+    const std::int64_t toll = std::max(1, HeightUnitsPerClassicCell / (4 * k_));
+    return Relief(x, y) + toll * k_ * k_;
+  }
+
+  // The lowest way from node [nx, ny] one lattice step along [dx, dy], without turning back
+  // (every step makes way along the lattice step), among the cells of the lattice cells beside it
+  // that belong to it (NearestWay): its cells after the node, before the receiver, appended to
+  // `cells` in order.
+  void LowWay(int nx, int ny, int dx, int dy, std::vector<TPathCell>& cells) const {
+    const int k = k_, x0 = k * nx, y0 = k * ny;
+    constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+    std::vector<std::pair<int, int>> way;  // from the receiver back
+    if (dx == 0 || dy == 0) {
+      // Along a lattice line: a step a along it, b across it (|b| <= min(a, k - a)), into the lattice
+      // cells on its two sides.
+      const int fx = dy != 0 ? 1 : 0, fy = dx != 0 ? 1 : 0;
+      const int qx = dx != 0 ? std::min(nx, nx + dx) : nx,
+                qy = dy != 0 ? std::min(ny, ny + dy) : ny;
+      const std::array<bool, 6> upper = WaysOf(qx, qy), lower = WaysOf(qx - fx, qy - fy);
+      const int upperWay = dx != 0 ? 0 : 2, lowerWay = dx != 0 ? 1 : 3;
+      const auto belongs = [&](int x, int y, int b) {
+        if (b == 0) return true;
+        if (b > 0) return NearestWay(upper, x - k * qx, y - k * qy) == upperWay;
+        return NearestWay(lower, x - k * (qx - fx), y - k * (qy - fy)) == lowerWay;
+      };
+      const int wide = 2 * k + 1;
+      const auto at = [&](int a, int b) { return static_cast<std::size_t>(a * wide + b + k); };
+      std::vector<std::int64_t> cost(static_cast<std::size_t>((k + 1) * wide), kNone);
+      std::vector<std::int8_t> turn(cost.size(), 0);
+      cost[at(0, 0)] = 0;
+      for (int a = 1; a <= k; ++a) {
+        const int reach = std::min(a, k - a);
+        for (int b = -reach; b <= reach; ++b) {
+          const int x = x0 + a * dx + b * fx, y = y0 + a * dy + b * fy;
+          if (a < k && !belongs(x, y, b)) continue;
+          const std::int64_t pay = StepCost(x, y);
+          for (int db : {0, -1, 1}) {
+            const int from = b - db;
+            if (from < -k || from > k || cost[at(a - 1, from)] == kNone) continue;
+            const std::int64_t c = cost[at(a - 1, from)] + (db != 0 ? 99 : 70) * pay;
+            if (c < cost[at(a, b)]) {
+              cost[at(a, b)] = c;
+              turn[at(a, b)] = static_cast<std::int8_t>(db);
+            }
+          }
+        }
+      }
+      for (int a = k, b = 0; a > 1; --a) {
+        b -= turn[at(a, b)];
+        way.emplace_back(x0 + (a - 1) * dx + b * fx, y0 + (a - 1) * dy + b * fy);
+      }
+    } else {
+      // Across a lattice cell: p steps along dx, q along dy, each step one of them or both, inside
+      // the lattice cell.
+      const int qx = std::min(nx, nx + dx), qy = std::min(ny, ny + dy);
+      const std::array<bool, 6> ways = WaysOf(qx, qy);
+      const int own = dx == dy ? 4 : 5;
+      const auto at = [&](int p, int q) { return static_cast<std::size_t>(p * (k + 1) + q); };
+      std::vector<std::int64_t> cost(static_cast<std::size_t>((k + 1) * (k + 1)), kNone);
+      std::vector<std::uint8_t> step(cost.size(), 0);  // 0 both, 1 along p, 2 along q
+      cost[at(0, 0)] = 0;
+      for (int p = 1; p <= k; ++p)
+        for (int q = 1; q <= k; ++q) {
+          const int x = x0 + p * dx, y = y0 + q * dy;
+          if (p == k || q == k) {
+            if (p != q) continue;
+          } else if (NearestWay(ways, x - k * qx, y - k * qy) != own) {
+            continue;
+          }
+          const std::pair<int, int> from[3] = {{p - 1, q - 1}, {p - 1, q}, {p, q - 1}};
+          const std::int64_t pay = StepCost(x, y);
+          for (std::uint8_t m = 0; m < 3; ++m) {
+            const auto [fp, fq] = from[m];
+            if (cost[at(fp, fq)] == kNone) continue;
+            const std::int64_t c = cost[at(fp, fq)] + (m == 0 ? 99 : 70) * pay;
+            if (c < cost[at(p, q)]) {
+              cost[at(p, q)] = c;
+              step[at(p, q)] = m;
+            }
+          }
+        }
+      for (int p = k, q = k;;) {
+        const std::uint8_t m = step[at(p, q)];
+        p -= m != 2 ? 1 : 0;
+        q -= m != 1 ? 1 : 0;
+        if (p == 0 && q == 0) break;
+        way.emplace_back(x0 + p * dx, y0 + q * dy);
+      }
+    }
+    for (auto c = way.rbegin(); c != way.rend(); ++c) cells.push_back({c->first, c->second, 0, 0});
+  }
+
   // The level at the node a whole segment runs into.
   static int End(const TSegment& s) { return s.Level[static_cast<std::size_t>(s.Length + 1)]; }
 
@@ -353,6 +559,75 @@ class TFineWater {
   int k_, side_;
 };
 
+// A node's way as the table of ways keeps it (TPaths::At): its cells read one at a time.
+struct TWayCell {
+  std::uint16_t Level;
+  std::int8_t Dx, Dy;  // from the node
+  std::uint8_t Link;
+};
+struct TWay {
+  const TWayCell* Cells = nullptr;
+  std::size_t Count = 0;  // the node and its own cells
+  int X = 0, Y = 0;       // the node's fine cell
+  bool Lake = false, Submerged = false;
+  std::size_t Node = 0;
+  TPathCell Cell(std::size_t t) const {
+    const TWayCell& c = Cells[t];
+    return {X + c.Dx, Y + c.Dy, c.Level, c.Link};
+  }
+};
+
+// The ways of the nodes in a rectangle of the lattice, each found once for every lattice cell and
+// river that reads it, and kept in 6 bytes a cell (a 2049 map's whole lattice of ways in about 10
+// MB), a column of nodes at a time.
+class TPaths {
+ public:
+  TPaths(const TFineWater& fine, int nx0, int nx1, int ny0, int ny1)
+      : nx0_(nx0), ny0_(ny0), k_(fine.Scale()) {
+    columns_.resize(static_cast<std::size_t>(nx1 - nx0 + 1));
+    ForEachPart(nx1 - nx0 + 1, 4, [&](int first, int end) {
+      for (int nx = nx0 + first; nx < nx0 + end; ++nx) {
+        TColumn& column = columns_[static_cast<std::size_t>(nx - nx0)];
+        for (int ny = ny0; ny <= ny1; ++ny) {
+          const TPath path = fine.Path(nx, ny);
+          column.Start.push_back(static_cast<std::uint32_t>(column.Cells.size()));
+          column.Flags.push_back(static_cast<std::uint8_t>((path.Lake ? 1 : 0) |
+                                                           (path.Submerged ? 2 : 0)));
+          const TPathCell& node = path.Cells[0];
+          for (const TPathCell& c : path.Cells)
+            column.Cells.push_back({static_cast<std::uint16_t>(c.Level),
+                                    static_cast<std::int8_t>(c.X - node.X),
+                                    static_cast<std::int8_t>(c.Y - node.Y), c.Link});
+        }
+        column.Start.push_back(static_cast<std::uint32_t>(column.Cells.size()));
+        column.Cells.shrink_to_fit();
+      }
+    });
+  }
+  TWay At(int nx, int ny) const {
+    const TColumn& column = columns_[static_cast<std::size_t>(nx - nx0_)];
+    const auto row = static_cast<std::size_t>(ny - ny0_);
+    TWay way;
+    way.Cells = column.Cells.data() + column.Start[row];
+    way.Count = column.Start[row + 1] - column.Start[row];
+    way.X = k_ * nx;
+    way.Y = k_ * ny;
+    way.Lake = (column.Flags[row] & 1) != 0;
+    way.Submerged = (column.Flags[row] & 2) != 0;
+    way.Node = TFineWater::Node(nx, ny);
+    return way;
+  }
+
+ private:
+  struct TColumn {
+    std::vector<TWayCell> Cells;
+    std::vector<std::uint32_t> Start;
+    std::vector<std::uint8_t> Flags;
+  };
+  int nx0_, ny0_, k_;
+  std::vector<TColumn> columns_;
+};
+
 // DrainageFromArea, from a table for the small areas most cells have.
 std::uint16_t DrainageOf(std::uint32_t area) {
   static const std::array<std::uint16_t, 4096> small = [] {
@@ -383,8 +658,10 @@ struct TCellFloodScratch {
 // lattice cell, except at the map's far edges.
 class TLatticeCellFlood {
  public:
-  TLatticeCellFlood(const TFineWater& fine, int sx, int sy, TCellFloodScratch& scratch)
+  TLatticeCellFlood(const TFineWater& fine, const TPaths& paths, int sx, int sy,
+                    TCellFloodScratch& scratch)
       : fine_(fine),
+        paths_(paths),
         k_(fine.Scale()),
         n_(k_ + 1),
         m_(k_ + 3),
@@ -466,25 +743,26 @@ class TLatticeCellFlood {
         }
   }
 
-  // The four nodes at the corners, and the cells of their segments that lie in this lattice cell.
+  // The four nodes at the corners, and the cells of their ways that lie in this lattice cell.
   void SeedNodesAndSegments(int sx, int sy) {
     const TLatticeWater& lattice = fine_.Lattice();
     const auto k2 = static_cast<std::uint32_t>(k_) * static_cast<std::uint32_t>(k_);
     for (int cx = 0; cx <= 1; ++cx)
       for (int cy = 0; cy <= 1; ++cy) {
-        const TSegment s = fine_.Segment(sx + cx, sy + cy);
-        const std::uint32_t area = lattice.Area[s.Node] * k2;
+        const TWay p = paths_.At(sx + cx, sy + cy);
+        const std::uint32_t area = lattice.Area[p.Node] * k2;
         const std::size_t node = At(cx * k_, cy * k_);
         if (s_.Kind[node] == TCellFloodScratch::kUnreached)
-          Seed(node, TCellFloodScratch::kSeed, s.Level[0], s.Link, lattice.Lake[s.Node] != 0, area);
-        for (int t = 1; t <= s.Length; ++t) {
-          const int lx = cx * k_ + t * s.Dx, ly = cy * k_ + t * s.Dy;
-          if (!Inside(lx, ly)) break;  // it leaves this lattice cell
+          Seed(node, TCellFloodScratch::kSeed, p.Cells[0].Level, p.Cells[0].Link,
+               lattice.Lake[p.Node] != 0, area);
+        for (std::size_t t = 1; t < p.Count; ++t) {
+          const TPathCell c = p.Cell(t);
+          const int lx = c.X - x0_, ly = c.Y - y0_;
+          if (!Inside(lx, ly)) continue;  // in the lattice cell beside this one
           const std::size_t a = At(lx, ly);
           if (s_.Kind[a] == TCellFloodScratch::kUnreached)
-            Seed(a, TCellFloodScratch::kSeed, s.Level[static_cast<std::size_t>(t)], s.Link,
-                 s.Submerged || (s.Lake && s_.Rock[a] < s.Level[static_cast<std::size_t>(t)]),
-                 area);
+            Seed(a, TCellFloodScratch::kSeed, c.Level, c.Link,
+                 p.Submerged || (p.Lake && s_.Rock[a] < c.Level), area);
         }
       }
   }
@@ -560,6 +838,7 @@ class TLatticeCellFlood {
   }
 
   const TFineWater& fine_;
+  const TPaths& paths_;
   int k_, n_, m_, x0_, y0_, ownX_, ownY_;
   std::ptrdiff_t offset_[8];
   TCellFloodScratch& s_;
@@ -571,16 +850,21 @@ struct TRiverLines {
   std::vector<TMap::TRiverCell> Records;
 };
 
-TRiverLines RiverLinesNear(const TFineWater& fine, const TWaterRegion& region) {
+// The nodes whose ways may pass within a river's reach (6k cells) of `first` .. `first + count - 1`
+// (one axis): a node's way keeps within a lattice step of it.
+std::pair<int, int> NodesNear(int first, int count, int k) {
+  const int reach = 6 * k;
+  const int low = first - reach - k, high = first + count - 1 + reach + k;
+  return {std::max(0, low <= 0 ? 0 : (low + k - 1) / k), std::min(GridSize - 1, high / k)};
+}
+
+TRiverLines RiverLinesNear(const TFineWater& fine, const TPaths& paths,
+                           const TWaterRegion& region) {
   TRiverLines rivers;
   const TLatticeWater& lattice = fine.Lattice();
-  const int k = fine.Scale(), side = fine.Side(), reach = 6 * k;
-  const auto nodeRange = [&](int first, int count) {
-    return std::pair{std::max(0, (first - reach - k) / k),
-                     std::min(GridSize - 1, (first + count - 1 + reach) / k)};
-  };
-  const auto [nx0, nx1] = nodeRange(region.X, region.Width);
-  const auto [ny0, ny1] = nodeRange(region.Y, region.Height);
+  const int k = fine.Scale(), side = fine.Side();
+  const auto [nx0, nx1] = NodesNear(region.X, region.Width, k);
+  const auto [ny0, ny1] = NodesNear(region.Y, region.Height, k);
   const auto index = [&](int x, int y) {
     return static_cast<std::int32_t>(static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
                                      static_cast<std::size_t>(y));
@@ -591,27 +875,29 @@ TRiverLines RiverLinesNear(const TFineWater& fine, const TWaterRegion& region) {
       const double area = lattice.Area[node];
       if (area < lattice.RiverArea) continue;
       // A lake's river begins where its outflow leaves the lake's water.
-      const TSegment s = fine.Segment(nx, ny);
-      if (s.Submerged) continue;
+      const TWay p = paths.At(nx, ny);
+      if (p.Submerged) continue;
       const double width = RiverWidth(area, lattice.RiverArea);
       const std::uint32_t cells = lattice.Area[node] * static_cast<std::uint32_t>(k * k);
-      for (int t = 0; t <= s.Length; ++t) {
-        const int x = s.X + t * s.Dx, y = s.Y + t * s.Dy;
-        const int rock = fine.Rock(x, y), level = s.Level[static_cast<std::size_t>(t)];
+      for (std::size_t t = 0; t < p.Count; ++t) {
+        const TPathCell c = p.Cell(t);
+        const int rock = fine.Rock(c.X, c.Y);
         if (rock < lattice.SeaLevel) break;
-        if (s.Lake && rock < level) continue;
-        rivers.Lines.push_back(LineCell(x, y, level, width, k));
-        const std::int32_t receiver = s.Link == DrainsOut ? -1 : index(x + s.Dx, y + s.Dy);
-        rivers.Records.push_back({index(x, y), receiver, cells, static_cast<float>(width * k)});
+        if (p.Lake && rock < c.Level) continue;
+        rivers.Lines.push_back(LineCell(c.X, c.Y, c.Level, width, k));
+        const std::int32_t receiver =
+            c.Link == DrainsOut ? -1 : index(c.X + NeighbourDx[c.Link], c.Y + NeighbourDy[c.Link]);
+        rivers.Records.push_back({index(c.X, c.Y), receiver, cells, static_cast<float>(width * k)});
       }
     }
   return rivers;
 }
 
 // The rivers of `region`: the lines, their banks, and the rock cut to their beds.
-void PaintRegionRivers(const TFineWater& fine, const TRockWindow& rock, TRegionWater& out) {
+void PaintRegionRivers(const TFineWater& fine, const TPaths& paths, const TRockWindow& rock,
+                       TRegionWater& out) {
   const TWaterRegion& region = out.Region;
-  TRiverLines rivers = RiverLinesNear(fine, region);
+  TRiverLines rivers = RiverLinesNear(fine, paths, region);
   for (const TLineCell& line : rivers.Lines)
     if (region.Contains(line.X, line.Y)) out.River[region.Index(line.X, line.Y)] = 255;
   std::vector<std::uint16_t> bed(out.Rock.size(), std::numeric_limits<std::uint16_t>::max());
@@ -661,12 +947,17 @@ TRegionWater RegionWater(const TLatticeWater& lattice, const TRockWindow& rock,
   const auto owner = [&](int x) { return std::min(x / k, GridSize - 2); };
   const int sx0 = owner(region.X), sx1 = owner(region.X + region.Width - 1);
   const int sy0 = owner(region.Y), sy1 = owner(region.Y + region.Height - 1);
+  // Every way a lattice cell of the region or a river near it reads.
+  const auto [nx0, nx1] = NodesNear(region.X, region.Width, k);
+  const auto [ny0, ny1] = NodesNear(region.Y, region.Height, k);
+  const TPaths paths(fine, nx0, nx1, ny0, ny1);
   ForEachPart(sx1 - sx0 + 1, 4, [&](int first, int end) {
     TCellFloodScratch scratch;
     for (int sx = sx0 + first; sx < sx0 + end; ++sx)
-      for (int sy = sy0; sy <= sy1; ++sy) TLatticeCellFlood(fine, sx, sy, scratch).Write(out);
+      for (int sy = sy0; sy <= sy1; ++sy)
+        TLatticeCellFlood(fine, paths, sx, sy, scratch).Write(out);
   });
-  if (std::isfinite(lattice.RiverArea)) PaintRegionRivers(fine, rock, out);
+  if (std::isfinite(lattice.RiverArea)) PaintRegionRivers(fine, paths, rock, out);
   return out;
 }
 

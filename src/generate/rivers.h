@@ -20,30 +20,41 @@
 // - The lattice (the map's rock at its nodes, which is the classic map's rock) is routed, and its
 //   lakes kept or filled, exactly as the classic map is. So every size shows the classic map's
 //   rivers and lakes.
-// - Each node drains along a straight line of fine cells to its lattice receiver (a "segment", k
-//   cells long, straight or diagonal). Where two diagonal segments cross in the middle of a lattice
-//   cell, the one whose water stands lower there keeps the crossing and the other joins it. Along a
-//   segment the water stands, from its end upward, at the higher of the rock and the level below,
+// - Each node drains along a way of fine cells to its lattice receiver, one lattice step away
+//   (straight or diagonal): the lowest of the ways that make progress at every step. Along a lattice
+//   line the way steps one cell along the line each time and at most one across it, so it keeps
+//   within the two lattice cells beside the line; across a lattice cell it steps along either axis
+//   or both, inside that lattice cell. A step costs its length (70 straight, 99 diagonal) times the
+//   fine relief of the cell it reaches (its rock above the nodes' rock laid bilinearly, as the
+//   erosion lays the lattice) plus a toll (HeightUnitsPerClassicCell / 4k units), so the way keeps
+//   to the low ground of the fine rock and takes no detour for less; it is found by dynamic
+//   programming in a fixed order, so the same rock gives the same way. The ways of a
+//   lattice cell never share a cell: each cell inside it belongs to the nearest of the straight lines
+//   its nodes drain along, if no farther than k / 2, and a way takes only its own cells and its own
+//   line. Where two diagonals cross in the middle of a lattice cell, both keep their straight
+//   lines: the one whose water stands lower there keeps the crossing and the other joins it. Along
+//   a way the water stands, from its end upward, at the higher of the rock and the level below,
 //   never above the node it leaves: it never rises downstream; rock above it is breached, rock
 //   below it filled.
 // - Every other cell drains by a priority-flood inside its lattice cell (the (k + 1) x (k + 1)
 //   cells between four nodes, its own column and row of nodes included), seeded from the nodes,
-//   the segments, the sea and the map's edge in that square, each at its level: it takes the
+//   the ways' cells in it, the sea and the map's edge in that square, each at its level: it takes the
 //   steepest way to a lower neighbour there, else the neighbour that reached it; its level is the
 //   flood's, and a pit fills to it. Water reached from a lake below the lake's level is that lake.
 //   A cell of the lattice cell's far column or row belongs to the next lattice cell, so a path
 //   only ever leaves a lattice cell eastward or northward, onto a seed, and ends at the sea, the
 //   edge or a lake: nothing ends in a pit.
-// - Drainage area: on a node and its segment, the node's lattice area (k^2 cells a classic cell);
+// - Drainage area: on a node and its way, the node's lattice area (k^2 cells a classic cell);
 //   elsewhere the cells of its lattice cell that drain through it.
-// - Rivers follow the lattice's river nodes along their segments, with the classic widths and
-//   depths, and paint their banks as on the classic map.
+// - Rivers follow the lattice's river nodes along their ways, with the classic widths and depths,
+//   and paint their banks as on the classic map.
 // THE BOUND: a fine cell's water depends on the lattice's water and on the fine rock within
-// WaterApron(side) = 8k cells of it (its lattice cell, and the segments of the rivers whose banks
-// may reach it, 6k at the widest, with the lattice cells on either side of each segment, whose rock
-// sets its levels). So a region of the map (RegionWater) needs the lattice's water,
-// which every region shares, and the rock of the region and that apron around it; it gives exactly
-// what the whole map gives for its cells.
+// WaterApron(side) = 8k cells of it. A node's way reads the rock within one lattice step (k cells)
+// of the node. A cell's own water reads the ways of its lattice cell's four nodes, so the rock of its
+// lattice cell and the ones around it (2k); its river banks read the ways that pass within a river's
+// reach of it (6k at the widest), each with the rock around its node (2k more). So a region of the
+// map (RegionWater) needs the lattice's water, which every region shares, and the rock of the region
+// and that apron around it; it gives exactly what the whole map gives for its cells.
 //
 // The River plane is 255 on a river's line and 1..254 on its banks, falling with the distance from
 // the line (a soft mask); the Lake plane is 255 on a lake.

@@ -347,6 +347,53 @@ TEST(RegionWater, ARegionGetsExactlyTheWholeMapsWaterFromItsRockAndApron) {
   }
 }
 
+// Between two nodes a river takes the low ground of the fine rock, not the straight line. The rock
+// of a 2049 map (k = 4) falls toward the map's edge along one lattice direction, so that every node
+// drains that way, and is cut by parallel valleys one cell off the lines between the nodes: every
+// lattice step's river runs through its valley, and no river crosses the ridge in the middle of the
+// straight line. The river's records for the export follow the same cells.
+TEST(RegionWater, ARiverFollowsTheValleyBetweenTwoNodes) {
+  constexpr int side = 2049, k = 4;
+  struct TCase {
+    const char* Name;
+    int Dx, Dy;     // the lattice step every node drains along
+    int StraightY;  // y % k of the straight line's middle, where x % k is k / 2
+  };
+  for (const TCase& c :
+       {TCase{"along a lattice line", -1, 0, 0}, TCase{"across lattice cells", -1, -1, k / 2}}) {
+    // Valleys where (x Dy - y) % k == -1 % k: one cell off the straight lines, all nodes alike.
+    const auto valley = [&](int x, int y) {
+      const int d = (((c.Dy != 0 ? x : 0) - y - 1) % k + 2 * k) % k;  // 0 on a valley's floor
+      return 400 * std::min(d, k - d);
+    };
+    std::vector<std::uint16_t> rock(static_cast<std::size_t>(side) * side);
+    for (int x = 0; x < side; ++x)
+      for (int y = 0; y < side; ++y)
+        rock[static_cast<std::size_t>(x) * side + static_cast<std::size_t>(y)] =
+            static_cast<std::uint16_t>(20000 - 8 * (c.Dx * x + c.Dy * y) - 8 * side + valley(x, y));
+    std::vector<std::uint16_t> nodes(static_cast<std::size_t>(GridSize) * GridSize);
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      nodes[i] = rock[(k * (i / GridSize)) * side + k * (i % GridSize)];
+    const TMapOptions options{side, ErosionOff, TalusDefault, 100, LakesOff};
+    const TLatticeWater lattice = RouteLatticeWater(side, nodes.data(), options, 0);
+    const TWaterRegion whole{0, 0, side, side};
+    const TRegionWater water = RegionWater(lattice, {whole, rock.data()}, whole);
+    ExpectFineDrainageComplete(water, 0, c.Name);
+    int onValley = 0, onRidge = 0, farReceivers = 0;
+    for (const TMap::TRiverCell& line : water.RiverCells) {
+      const int x = line.Cell / side, y = line.Cell % side;
+      EXPECT_EQ(water.River[whole.Index(x, y)], 255) << c.Name;
+      if (x % k == k / 2 && y % k == c.StraightY) ++onRidge;
+      if (x % k == k / 2 && valley(x, y) == 0) ++onValley;
+      const int rx = line.Receiver / side, ry = line.Receiver % side;
+      farReceivers += line.Receiver >= 0 && std::max(std::abs(rx - x), std::abs(ry - y)) != 1;
+    }
+    EXPECT_EQ(onRidge, 0) << c.Name;
+    EXPECT_GT(onValley, 10000) << c.Name;
+    EXPECT_EQ(farReceivers, 0) << c.Name;
+  }
+}
+
 TEST(DrainageFromArea, IsTheLogScaleItSays) {
   EXPECT_EQ(DrainageFromArea(0), 0);
   EXPECT_EQ(DrainageFromArea(1), 0);
