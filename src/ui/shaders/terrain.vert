@@ -1,15 +1,16 @@
 #version 330 core
-// One vertex of a ground patch (CDLOD): the patch's grid point, placed by the patch's first cell and
-// level, its height from the height texture, morphed toward the next level as its distance nears
-// the level's range there (blended from the ranges at the corners of the level's nodes, as
-// terrain_lod's TLodRanges::At and MorphOf do). The
-// colour, the normal and the sunlight come from the textures' level that matches the patch's spacing
-// (a cell at level 0, a box of 2^l cells at level l), and the vertex is lit and hazed here: the
-// pixels only blend between vertices, which a software renderer can afford.
+// One vertex of a ground patch: the patch's grid point, placed by the patch's first cell and level,
+// its height from the height texture, an odd vertex morphed toward the parent square's mesh by the
+// patch's morph (on an edge, the edge's), as terrain_lod's DrawnHeight does. The colour, the normal
+// and the sunlight come from the textures' level that matches the patch's spacing (a cell at level
+// 0, a box of 2^l cells at level l), and the vertex is lit and hazed here: the pixels only blend
+// between vertices, which a software renderer can afford.
 layout(location = 0) in vec2 aGrid;   // 0..PatchQuads along X and Y
 layout(location = 1) in vec3 aPatch;  // the patch's first cell X, Y and its level
 layout(location = 2) in vec4 aBeyond; // the levels beyond its edges (before X, after X, before Y,
                                       // after Y) where coarser, its own level otherwise
+layout(location = 3) in float aMorph; // how far the odd vertices sink onto the parent's mesh
+layout(location = 4) in vec4 aEdgeMorph;  // the same on each edge (as aBeyond's)
 
 uniform sampler2D uHeights;  // R16; texel (s, t) is the cell (X = t, Y = s)
 uniform sampler2D uColours;  // unlit colour, water share in alpha; mipmapped
@@ -19,12 +20,6 @@ uniform vec3 uEye;
 uniform float uCellsPerUnit;
 uniform float uHeightScale;  // world units per height unit (exaggeration / 512)
 uniform int uHigh;           // the map's last cell
-uniform sampler2D uRanges;   // R32F: each level's corner ranges, level l from row uRangeRow[l]
-uniform int uRangeRow[16];
-uniform int uNodeCells;      // cells across a node of level 0
-uniform int uTopLevel;       // the last level, which never morphs
-uniform float uMorphStart;   // of the range: MorphEnd - MorphShare...
-uniform float uMorphEnd;     // ... and MorphEnd
 uniform vec3 uSun;           // toward the sun
 uniform vec3 uSunColour;
 uniform vec3 uSky;
@@ -36,40 +31,20 @@ out vec3 vColour;
 const float kHalfPi = 1.5707963;
 const int PatchQuads = 16;
 
-float Range(int level, ivec2 cell) {
-  int cells = uNodeCells << level;
-  int n = (uHigh / uNodeCells) >> level;  // nodes across
-  vec2 f = vec2(cell) / float(cells);
-  ivec2 i = clamp(ivec2(floor(f)), ivec2(0), ivec2(n - 1));
-  vec2 t = f - vec2(i);
-  int row = uRangeRow[level];
-  float r00 = texelFetch(uRanges, ivec2(i.x, row + i.y), 0).r;
-  float r10 = texelFetch(uRanges, ivec2(i.x + 1, row + i.y), 0).r;
-  float r01 = texelFetch(uRanges, ivec2(i.x, row + i.y + 1), 0).r;
-  float r11 = texelFetch(uRanges, ivec2(i.x + 1, row + i.y + 1), 0).r;
-  return mix(mix(r00, r10, t.x), mix(r01, r11, t.x), t.y);
-}
-
 float H(ivec2 c) {
   c = clamp(c, ivec2(0), ivec2(uHigh));
   return texelFetch(uHeights, ivec2(c.y, c.x), 0).r * 65535.0;
 }
 
-float Morph(int level, ivec2 cell, float h) {
-  if (level >= uTopLevel) return 0.0;
-  vec3 p = vec3(float(cell.x) / uCellsPerUnit, h * uHeightScale, float(cell.y) / uCellsPerUnit);
-  float q = distance(p, uEye) / Range(level, cell);
-  return clamp((q - uMorphStart) / (uMorphEnd - uMorphStart), 0.0, 1.0);
-}
-
-// A vertex of `level` as its patch draws it: an odd one sinks onto the middle of the edge or
-// diagonal it splits.
-float Morphed(int level, ivec2 cell) {
+// A vertex of `level` as a patch morphed by `morph` draws it: an odd one sinks onto the middle of
+// the edge or diagonal it splits.
+float Morphed(int level, ivec2 cell, float morph) {
   int s = 1 << level;
   float h = H(cell);
   ivec2 along = ((cell >> level) & 1) * s;
+  if (along == ivec2(0)) return h;
   float coarse = 0.5 * (H(cell - along) + H(cell + along));
-  return mix(h, coarse, Morph(level, cell, h));
+  return mix(h, coarse, morph);
 }
 
 void main() {
@@ -83,12 +58,16 @@ void main() {
   ivec4 beyond = ivec4(aBeyond);
   int coarser = level;
   bool alongY = false;
-  if (g.x == 0 && beyond.x > coarser) { coarser = beyond.x; alongY = true; }
-  if (g.x == PatchQuads && beyond.y > coarser) { coarser = beyond.y; alongY = true; }
-  if (g.y == 0 && beyond.z > coarser) { coarser = beyond.z; alongY = false; }
-  if (g.y == PatchQuads && beyond.w > coarser) { coarser = beyond.w; alongY = false; }
+  float morph = g.x == 0 ? aEdgeMorph.x
+              : g.x == PatchQuads ? aEdgeMorph.y
+              : g.y == 0 ? aEdgeMorph.z
+              : g.y == PatchQuads ? aEdgeMorph.w : aMorph;
+  if (g.x == 0 && beyond.x > coarser) { coarser = beyond.x; alongY = true; morph = aEdgeMorph.x; }
+  if (g.x == PatchQuads && beyond.y > coarser) { coarser = beyond.y; alongY = true; morph = aEdgeMorph.y; }
+  if (g.y == 0 && beyond.z > coarser) { coarser = beyond.z; alongY = false; morph = aEdgeMorph.z; }
+  if (g.y == PatchQuads && beyond.w > coarser) { coarser = beyond.w; alongY = false; morph = aEdgeMorph.w; }
   if (coarser == level) {
-    world.y = Morphed(level, cell) * uHeightScale;
+    world.y = Morphed(level, cell, morph) * uHeightScale;
   } else {
     int cs = 1 << coarser;
     int along = alongY ? cell.y : cell.x;
@@ -96,8 +75,8 @@ void main() {
     float t = float(along - first) / float(cs);
     ivec2 a = alongY ? ivec2(cell.x, first) : ivec2(first, cell.y);
     ivec2 step = alongY ? ivec2(0, cs) : ivec2(cs, 0);
-    float ha = Morphed(coarser, a);
-    float hb = t > 0.0 ? Morphed(coarser, a + step) : ha;
+    float ha = Morphed(coarser, a, morph);
+    float hb = t > 0.0 ? Morphed(coarser, a + step, morph) : ha;
     world.y = mix(ha, hb, t) * uHeightScale;
   }
   gl_Position = uViewProjection * vec4(world, 1.0);
