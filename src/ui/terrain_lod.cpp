@@ -1,6 +1,7 @@
 #include "ui/terrain_lod.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -16,44 +17,97 @@ namespace {
 
 constexpr int kNodeCells0 = PatchQuads * NodePatches;  // cells across a node of level 0
 
-// For the mesh of spacing `spacing` (quads of that many cells split along the diagonal from each
-// quad's first corner to its last, as the patches' triangles are), each node's error: the height
-// difference between the land and the mesh that all but ErrorShareAllowed of the node's cells keep
-// within (its cells with those on its edges; nodes `nodeCells` wide, n x n of them, node (i, j) at
-// j x n + i).
-std::vector<float> NodeErrors(const std::uint16_t* h, int side, int spacing, int nodeCells, int n) {
+// The value of rank `rank` (from the least) among `values`, which it may reorder: the same value
+// std::nth_element gives. A large set is first narrowed by a histogram of the values' top bits
+// (non-negative floats order as their bits do).
+float ValueOfRank(float* values, std::size_t count, std::size_t rank, std::vector<std::uint32_t>& bins) {
+  if (count - rank <= 256) {
+    // Near the top: the count - rank largest values kept in order, most values passed over at a
+    // glance.
+    const std::size_t keep = count - rank;
+    float top[256];
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+      const float v = values[k];
+      if (kept == keep && v <= top[0]) continue;
+      std::size_t at = kept < keep ? kept++ : 0;
+      if (at == 0 && kept == keep && keep > 0) {
+        // Full: the least goes, v takes its place moving up.
+        while (at + 1 < keep && top[at + 1] < v) top[at] = top[at + 1], ++at;
+      } else {
+        while (at > 0 && top[at - 1] > v) top[at] = top[at - 1], --at;
+      }
+      top[at] = v;
+    }
+    return top[0];
+  }
+  if (count < 65536) {
+    std::nth_element(values, values + rank, values + count);
+    return values[rank];
+  }
+  bins.assign(65536, 0);
+  auto bin = [](float v) { return std::bit_cast<std::uint32_t>(v) >> 16; };
+  for (std::size_t k = 0; k < count; ++k) ++bins[bin(values[k])];
+  std::size_t below = 0;
+  std::uint32_t b = 0;
+  while (below + bins[b] <= rank) below += bins[b++];
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < count; ++k)
+    if (bin(values[k]) == b) values[kept++] = values[k];
+  std::nth_element(values, values + (rank - below), values + kept);
+  return values[rank - below];
+}
+
+// For the mesh of level + 1 (vertices 2 << level cells apart; quads split along the diagonal from
+// each quad's first corner to its last, as the patches' triangles are), each node's error: the
+// height difference between the land and the mesh that all but ErrorShareAllowed of the node's
+// cells keep within (its cells with those on its edges; the nodes of `level`, n x n of them, node
+// (i, j) at j x n + i).
+std::vector<float> NodeErrors(const std::uint16_t* h, int side, int level, int n) {
   std::vector<float> errors(static_cast<std::size_t>(n) * n, 0.0f);
-  const int last = side - 1;
+  const int last = side - 1, shift = level + 1, spacing = 1 << shift;
+  const int nodeCells = kNodeCells0 << level;
   const double step = 1.0 / spacing;
   // The nodes' columns in parts, each node measured whole by one thread: the same on any number.
   ForEachPart(n, 2, [&](int firstColumn, int endColumn) {
-    std::vector<float> cellErrors;
-    cellErrors.reserve(static_cast<std::size_t>(nodeCells + 1) * (nodeCells + 1));
+    std::vector<float> cellErrors(static_cast<std::size_t>(nodeCells + 1) * (nodeCells + 1));
+    std::vector<std::uint32_t> bins;
     for (int i = firstColumn; i < endColumn; ++i)
       for (int j = 0; j < n; ++j) {
-        cellErrors.clear();
+        float* out = cellErrors.data();
+        std::size_t count = 0;
+        const int y0 = j * nodeCells, y1 = std::min(last, (j + 1) * nodeCells);
         for (int x = i * nodeCells; x <= std::min(last, (i + 1) * nodeCells); ++x) {
-          const int qx = std::min(x / spacing * spacing, last - spacing);
+          const int qx = std::min(x >> shift << shift, last - spacing);
           const std::uint16_t* c0 = h + static_cast<std::size_t>(qx) * side;
           const std::uint16_t* c1 = c0 + static_cast<std::size_t>(spacing) * side;
           const std::uint16_t* column = h + static_cast<std::size_t>(x) * side;
           const double u = (x - qx) * step;
-          for (int y = j * nodeCells; y <= std::min(last, (j + 1) * nodeCells); ++y) {
-            const int qy = std::min(y / spacing * spacing, last - spacing);
+          // The cells of each quad along the column at once (the last quad takes the map's last
+          // cell too).
+          for (int y = y0; y <= y1;) {
+            const int qy = std::min(y >> shift << shift, last - spacing);
+            const int end = qy == last - spacing ? y1 : std::min(y1, qy + spacing - 1);
             const double h00 = c0[qy], h10 = c1[qy], h01 = c0[qy + spacing],
                          h11 = c1[qy + spacing];
-            const double v = (y - qy) * step;
-            const double mesh = u >= v ? h00 + u * (h10 - h00) + v * (h11 - h10)
-                                       : h00 + v * (h01 - h00) + u * (h11 - h01);
-            cellErrors.push_back(static_cast<float>(std::abs(column[y] - mesh)));
+            // Up to the diagonal (v <= u) the quad's first triangle, beyond it the second.
+            const int split = std::min(end, qy + (x - qx));
+            for (; y <= split; ++y) {
+              const double v = (y - qy) * step;
+              out[count++] = static_cast<float>(
+                  std::abs(column[y] - (h00 + u * (h10 - h00) + v * (h11 - h10))));
+            }
+            for (; y <= end; ++y) {
+              const double v = (y - qy) * step;
+              out[count++] = static_cast<float>(
+                  std::abs(column[y] - (h00 + v * (h01 - h00) + u * (h11 - h01))));
+            }
           }
         }
-        const std::size_t count = cellErrors.size();
         const auto allowed =
             static_cast<std::size_t>(static_cast<double>(count) * ErrorShareAllowed);
-        const auto kept = cellErrors.begin() + static_cast<std::ptrdiff_t>(count - 1 - allowed);
-        std::nth_element(cellErrors.begin(), kept, cellErrors.end());
-        errors[static_cast<std::size_t>(j) * n + i] = *kept;
+        errors[static_cast<std::size_t>(j) * n + i] =
+            ValueOfRank(out, count, count - 1 - allowed, bins);
       }
   });
   return errors;
@@ -80,22 +134,21 @@ TTerrainLod BuildTerrainLod(const std::uint16_t* heights, int side, const std::u
     auto& hi = lod.MaxHeight[0];
     lo.assign(static_cast<std::size_t>(n) * n, 65535);
     hi.assign(static_cast<std::size_t>(n) * n, 0);
-    for (int x = 0; x < side; ++x) {
-      const std::uint16_t* column = heights + static_cast<std::size_t>(x) * side;
-      const int i0 = std::min(x / kNodeCells0, n - 1),
-                i1 = x % kNodeCells0 == 0 && x > 0 ? x / kNodeCells0 - 1 : i0;
-      for (int y = 0; y < side; ++y) {
-        const int j0 = std::min(y / kNodeCells0, n - 1),
-                  j1 = y % kNodeCells0 == 0 && y > 0 ? y / kNodeCells0 - 1 : j0;
-        const std::uint16_t v = column[y];
-        for (int i : {i0, i1})
-          for (int j : {j0, j1}) {
-            const std::size_t k = static_cast<std::size_t>(j) * n + i;
-            lo[k] = std::min(lo[k], v);
-            hi[k] = std::max(hi[k], v);
+    ForEachPart(n, 2, [&](int firstColumn, int endColumn) {
+      for (int i = firstColumn; i < endColumn; ++i)
+        for (int j = 0; j < n; ++j) {
+          std::uint16_t low = 65535, high = 0;
+          for (int x = i * kNodeCells0; x <= (i + 1) * kNodeCells0; ++x) {
+            const std::uint16_t* column = heights + static_cast<std::size_t>(x) * side;
+            for (int y = j * kNodeCells0; y <= (j + 1) * kNodeCells0; ++y) {
+              low = std::min(low, column[y]);
+              high = std::max(high, column[y]);
+            }
           }
-      }
-    }
+          lo[static_cast<std::size_t>(j) * n + i] = low;
+          hi[static_cast<std::size_t>(j) * n + i] = high;
+        }
+    });
   }
   for (int l = 1; l < lod.Levels; ++l) {
     const int n = lod.NodesAcross[l], m = lod.NodesAcross[l - 1];
@@ -113,7 +166,7 @@ TTerrainLod BuildTerrainLod(const std::uint16_t* heights, int side, const std::u
   lod.NodeError.resize(static_cast<std::size_t>(lod.Levels - 1));
   for (int l = 0; l + 1 < lod.Levels; ++l)
     lod.NodeError[static_cast<std::size_t>(l)] =
-        NodeErrors(shape, side, 2 << l, kNodeCells0 << l, lod.NodesAcross[l]);
+        NodeErrors(shape, side, l, lod.NodesAcross[l]);
   // The selection's errors: a node's at least MorphRatio times each of its quarters'.
   lod.SplitError = lod.NodeError;
   for (int l = 1; l + 1 < lod.Levels; ++l) {
