@@ -379,8 +379,9 @@ double LodErrorPixels(const TTerrainLod& lod, const TLodView& view,
 
 namespace {
 
-// A vertex of `level` at cell (x, y) as a patch morphed by `morph` draws it: an odd one sinks onto
-// the middle of the edge or diagonal it splits.
+// A vertex of `level` at cell (x, y) on a patch's edge that finer patches meet, as the patch draws
+// it with the edge's `morph`: an odd one sinks onto the middle of the edge (its neighbours on the
+// edge are drawn where they are).
 double MorphedHeight(int level, int x, int y, double morph, TCellHeight height, const void* land) {
   const int s = 1 << level;
   const double h = height(land, x, y);
@@ -405,7 +406,17 @@ double DrawnHeight(const TLodPatch& patch, int i, int j, TCellHeight height, con
   if (i == PatchQuads && patch.Beyond[1] > beyond) beyond = patch.Beyond[1], alongY = true, from = 1;
   if (j == 0 && patch.Beyond[2] > beyond) beyond = patch.Beyond[2], alongY = false, from = 2;
   if (j == PatchQuads && patch.Beyond[3] > beyond) beyond = patch.Beyond[3], alongY = false, from = 3;
-  if (beyond == patch.Level) return MorphedHeight(patch.Level, x, y, morph, height, land);
+  if (beyond == patch.Level) {
+    // An odd vertex sinks toward the middle of the edge or diagonal it splits, between the two
+    // vertices as this patch draws them (one may lie on a coarser neighbour's edge): where the
+    // patch has sunk whole, it is its parent's mesh as the parent would draw it.
+    const double h = height(land, x, y);
+    const int ai = i & 1, aj = j & 1;
+    if (ai == 0 && aj == 0) return h;
+    const double coarse = 0.5 * (DrawnHeight(patch, i - ai, j - aj, height, land) +
+                                 DrawnHeight(patch, i + ai, j + aj, height, land));
+    return h + morph * (coarse - h);
+  }
   morph = patch.EdgeMorph[static_cast<std::size_t>(from)];
   const int s = 1 << beyond;
   const int along = alongY ? y : x;

@@ -421,11 +421,11 @@ TEST(TerrainLod, SquaresJoinAndSplitWithoutPopping) {
       }
     before = std::move(patches);
   }
-  // Without the morph the land jumps by pixels here. With it, only a vertex beside its parent's
-  // edge may move a little at the join, where a neighbour of the parent's level morphs that edge:
-  // within a tenth of the tolerance.
+  // Without the morph the land jumps by pixels here (5 on this path); with it, it moves no more
+  // than one step of the eye moves it (a few hundredths of a pixel; a third of that with three times
+  // the steps).
   EXPECT_GT(changes, 10);
-  EXPECT_LT(largest, view.Tolerance / 10);
+  EXPECT_LT(largest, view.Tolerance / 20);
 }
 
 // The tolerance for a triangle budget: the selection at it keeps within the budget, and one a

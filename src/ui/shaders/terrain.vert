@@ -36,8 +36,8 @@ float H(ivec2 c) {
   return texelFetch(uHeights, ivec2(c.y, c.x), 0).r * 65535.0;
 }
 
-// A vertex of `level` as a patch morphed by `morph` draws it: an odd one sinks onto the middle of
-// the edge or diagonal it splits.
+// A vertex of `level` on a patch's edge that finer patches meet, as that patch draws it with the
+// edge's `morph`: an odd one sinks onto the middle of the edge.
 float Morphed(int level, ivec2 cell, float morph) {
   int s = 1 << level;
   float h = H(cell);
@@ -47,37 +47,71 @@ float Morphed(int level, ivec2 cell, float morph) {
   return mix(h, coarse, morph);
 }
 
+// The height of the patch's grid point g as the patch draws it, with `coarser` the level of the
+// patch whose edge it lies on (its own level otherwise) and `alongY` that edge's direction, found by
+// Place.
+int gLevel;
+ivec2 gFirst;
+ivec4 gBeyond;
+
+void Place(ivec2 g, out int coarser, out bool alongY, out float morph) {
+  coarser = gLevel;
+  alongY = false;
+  morph = g.x == 0 ? aEdgeMorph.x
+        : g.x == PatchQuads ? aEdgeMorph.y
+        : g.y == 0 ? aEdgeMorph.z
+        : g.y == PatchQuads ? aEdgeMorph.w : aMorph;
+  if (g.x == 0 && gBeyond.x > coarser) { coarser = gBeyond.x; alongY = true; morph = aEdgeMorph.x; }
+  if (g.x == PatchQuads && gBeyond.y > coarser) { coarser = gBeyond.y; alongY = true; morph = aEdgeMorph.y; }
+  if (g.y == 0 && gBeyond.z > coarser) { coarser = gBeyond.z; alongY = false; morph = aEdgeMorph.z; }
+  if (g.y == PatchQuads && gBeyond.w > coarser) { coarser = gBeyond.w; alongY = false; morph = aEdgeMorph.w; }
+}
+
+// On an edge beside a coarser patch, the vertex lies on that patch's edge as it draws it.
+float OnCoarserEdge(ivec2 cell, int coarser, bool alongY, float morph) {
+  int cs = 1 << coarser;
+  int along = alongY ? cell.y : cell.x;
+  int first = along / cs * cs;
+  float t = float(along - first) / float(cs);
+  ivec2 a = alongY ? ivec2(cell.x, first) : ivec2(first, cell.y);
+  ivec2 step = alongY ? ivec2(0, cs) : ivec2(cs, 0);
+  float ha = Morphed(coarser, a, morph);
+  float hb = t > 0.0 ? Morphed(coarser, a + step, morph) : ha;
+  return mix(ha, hb, t);
+}
+
+// An even grid point of the patch as drawn: on a coarser neighbour's edge, or where it is.
+float EvenPoint(ivec2 g) {
+  int coarser;
+  bool alongY;
+  float morph;
+  Place(g, coarser, alongY, morph);
+  ivec2 cell = gFirst + g * (1 << gLevel);
+  return coarser == gLevel ? H(cell) : OnCoarserEdge(cell, coarser, alongY, morph);
+}
+
 void main() {
   int level = int(aPatch.z);
+  gLevel = level;
+  gFirst = ivec2(aPatch.xy);
+  gBeyond = ivec4(aBeyond);
   int s = 1 << level;
   ivec2 g = ivec2(aGrid);
   ivec2 cell = ivec2(aPatch.xy) + g * s;
   float h = H(cell);
   vec3 world = vec3(float(cell.x) / uCellsPerUnit, h * uHeightScale, float(cell.y) / uCellsPerUnit);
-  // On an edge beside a coarser patch, the vertex lies on that patch's edge as it draws it.
-  ivec4 beyond = ivec4(aBeyond);
-  int coarser = level;
-  bool alongY = false;
-  float morph = g.x == 0 ? aEdgeMorph.x
-              : g.x == PatchQuads ? aEdgeMorph.y
-              : g.y == 0 ? aEdgeMorph.z
-              : g.y == PatchQuads ? aEdgeMorph.w : aMorph;
-  if (g.x == 0 && beyond.x > coarser) { coarser = beyond.x; alongY = true; morph = aEdgeMorph.x; }
-  if (g.x == PatchQuads && beyond.y > coarser) { coarser = beyond.y; alongY = true; morph = aEdgeMorph.y; }
-  if (g.y == 0 && beyond.z > coarser) { coarser = beyond.z; alongY = false; morph = aEdgeMorph.z; }
-  if (g.y == PatchQuads && beyond.w > coarser) { coarser = beyond.w; alongY = false; morph = aEdgeMorph.w; }
+  int coarser;
+  bool alongY;
+  float morph;
+  Place(g, coarser, alongY, morph);
   if (coarser == level) {
-    world.y = Morphed(level, cell, morph) * uHeightScale;
+    // An odd vertex sinks toward the middle of the edge or diagonal it splits, between the two
+    // points as this patch draws them (one may lie on a coarser neighbour's edge).
+    ivec2 odd = g & 1;
+    if (odd != ivec2(0)) h = mix(h, 0.5 * (EvenPoint(g - odd) + EvenPoint(g + odd)), morph);
+    world.y = h * uHeightScale;
   } else {
-    int cs = 1 << coarser;
-    int along = alongY ? cell.y : cell.x;
-    int first = along / cs * cs;
-    float t = float(along - first) / float(cs);
-    ivec2 a = alongY ? ivec2(cell.x, first) : ivec2(first, cell.y);
-    ivec2 step = alongY ? ivec2(0, cs) : ivec2(cs, 0);
-    float ha = Morphed(coarser, a, morph);
-    float hb = t > 0.0 ? Morphed(coarser, a + step, morph) : ha;
-    world.y = mix(ha, hb, t) * uHeightScale;
+    world.y = OnCoarserEdge(cell, coarser, alongY, morph) * uHeightScale;
   }
   gl_Position = uViewProjection * vec4(world, 1.0);
 
