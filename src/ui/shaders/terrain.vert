@@ -113,6 +113,12 @@ void main() {
   } else {
     world.y = OnCoarserEdge(cell, coarser, alongY, morph) * uHeightScale;
   }
+  // Where the edge meets a coarser patch its vertices lie on that patch's edge, where a rasterizer
+  // may leave a pixel open between them (a T-junction): the edge reaches a hundredth of a quad over
+  // it, on the same line.
+  vec2 over = vec2(g.x == 0 && gBeyond.x > level ? -1.0 : g.x == PatchQuads && gBeyond.y > level ? 1.0 : 0.0,
+                   g.y == 0 && gBeyond.z > level ? -1.0 : g.y == PatchQuads && gBeyond.w > level ? 1.0 : 0.0);
+  world.xz += over * (0.01 * float(s) / uCellsPerUnit);
   gl_Position = uViewProjection * vec4(world, 1.0);
 
   ivec2 texel = min(ivec2(cell.y, cell.x) >> level, ivec2(max((uHigh + 1) >> level, 1) - 1));
