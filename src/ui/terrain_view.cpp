@@ -336,8 +336,10 @@ void TerrainView::drawScene(int width, int height) {
   const TVec3 sun = SunDirection(data_->Direction, data_->Elevation);
 
   // The ground: the patches the level of detail chooses at the tolerance, raised where the
-  // triangle budget asks for it at once, and lowered back no faster than a tenth a frame (a sudden
-  // fall would refine many squares in one frame, before their morphs could begin).
+  // triangle budget asks for it at once, and lowered back no faster than a fiftieth a frame: a
+  // square that splits as the tolerance falls starts its quarters sunk by the morph at the new
+  // tolerance, a fall of f leaves them short of whole by about 2 f (a fiftieth: 4 % of their
+  // difference from the parent, a few hundredths of a pixel).
   lodView_.FocalPixels = FocalPixels(width);
   lodView_.Exaggeration = exaggeration_;
   lodView_.CellsPerUnit = data_->CellsPerUnit();
@@ -345,7 +347,7 @@ void TerrainView::drawScene(int width, int height) {
   const TFrustum frustum = FrustumOf(viewProjection);
   const double needed =
       ToleranceForBudget(data_->Lod, lodView_, camera_.Position, frustum, TriangleBudget);
-  lodView_.Tolerance = std::max(needed, std::max(ErrorPixels, lodTolerance_ / 1.1));
+  lodView_.Tolerance = std::max(needed, std::max(ErrorPixels, lodTolerance_ / 1.02));
   lodTolerance_ = lodView_.Tolerance;
   const std::vector<TLodPatch> patches =
       SelectPatches(data_->Lod, lodView_, camera_.Position, frustum);
