@@ -356,7 +356,13 @@ double ToleranceForBudget(const TTerrainLod& lod, const TLodView& view, TVec3 ey
       if (s.Level - 1 > 0)
         quarters.push_back({squares.Pixels(s.Level - 1, a, b, true), s.Level - 1, a, b});
     }
-    if (before + (inside - 1) * TrianglesPerPatch > triangles) return s.Pixels * excess;
+    if (before + (inside - 1) * TrianglesPerPatch > triangles) {
+      // The tolerance at which this square stays whole: its inner part not below its error.
+      double tolerance = s.Pixels * excess;
+      while (tolerance / excess < s.Pixels)
+        tolerance = std::nextafter(tolerance, std::numeric_limits<double>::infinity());
+      return tolerance;
+    }
     next.pop();
     drawn += (inside - 1) * TrianglesPerPatch;
     for (const TSquare& q : quarters) next.push(q);

@@ -336,10 +336,10 @@ void TerrainView::drawScene(int width, int height) {
   const TVec3 sun = SunDirection(data_->Direction, data_->Elevation);
 
   // The ground: the patches the level of detail chooses at the tolerance, raised where the
-  // triangle budget asks for it at once, and lowered back no faster than a fiftieth a frame: a
+  // triangle budget asks for it at once, and lowered back no faster than a twentieth a frame: a
   // square that splits as the tolerance falls starts its quarters sunk by the morph at the new
-  // tolerance, a fall of f leaves them short of whole by about 2 f (a fiftieth: 4 % of their
-  // difference from the parent, a few hundredths of a pixel).
+  // tolerance, and a fall of f leaves them short of whole by about 2 f (a twentieth: a tenth of
+  // their difference from the parent, a few tenths of a pixel at most).
   lodView_.FocalPixels = FocalPixels(width);
   lodView_.Exaggeration = exaggeration_;
   lodView_.CellsPerUnit = data_->CellsPerUnit();
@@ -347,7 +347,7 @@ void TerrainView::drawScene(int width, int height) {
   const TFrustum frustum = FrustumOf(viewProjection);
   const double needed =
       ToleranceForBudget(data_->Lod, lodView_, camera_.Position, frustum, TriangleBudget);
-  lodView_.Tolerance = std::max(needed, std::max(ErrorPixels, lodTolerance_ / 1.02));
+  lodView_.Tolerance = std::max(needed, std::max(ErrorPixels, lodTolerance_ / 1.05));
   lodTolerance_ = lodView_.Tolerance;
   const std::vector<TLodPatch> patches =
       SelectPatches(data_->Lod, lodView_, camera_.Position, frustum);

@@ -439,26 +439,37 @@ TEST(TerrainLod, TheBudgetRaisesTheToleranceNoMoreThanItMust) {
   TLodView view;
   view.CellsPerUnit = 2;
   view.FocalPixels = FocalPixels(1280);
-  const TTerrainCamera camera = StartCamera(land[static_cast<std::size_t>(side / 2) * side + side - 1], 1);
-  const TFrustum frustum =
-      FrustumOf(Multiply(ProjectionMatrix(1280, 720, 0.05, 6000), ViewMatrix(camera)));
-  for (const int budget : {20'000, 60'000, 120'000, 10'000'000}) {
-    SCOPED_TRACE(budget);
-    TLodView at = view;
-    at.Tolerance = ToleranceForBudget(lod, view, camera.Position, frustum, budget);
-    const std::vector<TLodPatch> patches = SelectPatches(lod, at, camera.Position, frustum);
-    EXPECT_LE(static_cast<int>(patches.size()) * TrianglesPerPatch, budget);
-    EXPECT_LE(LodErrorPixels(lod, at, patches, camera.Position), at.Tolerance + 1e-6);
-    if (budget == 10'000'000) {
-      EXPECT_EQ(at.Tolerance, ErrorPixels);
-    } else {
-      EXPECT_GT(at.Tolerance, ErrorPixels);
-      TLodView lower = at;
-      lower.Tolerance *= 0.99;
-      EXPECT_GT(static_cast<int>(SelectPatches(lod, lower, camera.Position, frustum).size()) *
-                    TrianglesPerPatch,
-                budget);
+  // The start view and 59 more around the middle of the map, as the frame log orbits.
+  std::vector<TTerrainCamera> cameras{
+      StartCamera(land[static_cast<std::size_t>(side / 2) * side + side - 1], 1)};
+  const TVec3 pivot{256, land[static_cast<std::size_t>(side / 2) * side + side / 2] / 512.0, 256};
+  for (int k = 1; k < 60; ++k) {
+    TTerrainCamera next = cameras.back();
+    Orbit(next, pivot, 2 * 3.14159265358979 / 60, 0);
+    cameras.push_back(next);
+  }
+  for (const TTerrainCamera& camera : cameras) {
+    SCOPED_TRACE(::testing::Message() << "yaw " << camera.Yaw);
+    const TFrustum frustum =
+        FrustumOf(Multiply(ProjectionMatrix(1280, 720, 0.05, 6000), ViewMatrix(camera)));
+    for (const int budget : {20'000, 60'000, 120'000, 10'000'000}) {
+      SCOPED_TRACE(budget);
+      TLodView at = view;
+      at.Tolerance = ToleranceForBudget(lod, view, camera.Position, frustum, budget);
+      const std::vector<TLodPatch> patches = SelectPatches(lod, at, camera.Position, frustum);
+      EXPECT_LE(static_cast<int>(patches.size()) * TrianglesPerPatch, budget);
+      EXPECT_LE(LodErrorPixels(lod, at, patches, camera.Position), at.Tolerance + 1e-6);
+      if (budget == 10'000'000) {
+        EXPECT_EQ(at.Tolerance, ErrorPixels);
+      } else if (at.Tolerance > ErrorPixels) {
+        TLodView lower = at;
+        lower.Tolerance *= 0.99;
+        EXPECT_GT(static_cast<int>(SelectPatches(lod, lower, camera.Position, frustum).size()) *
+                      TrianglesPerPatch,
+                  budget);
+      }
     }
+    EXPECT_GT(ToleranceForBudget(lod, view, camera.Position, frustum, 20'000), ErrorPixels);
   }
 }
 
