@@ -1,8 +1,9 @@
 // The 3D view's frame log: for each map size asked for, New Map with the default settings, the
 // view's data made as the preview's thread makes them, then on the screen at 1280 x 720 (or the size
 // given): the time from the data being ready to the first frame shown, and the time of each frame
-// while the camera orbits the middle of the map (medians printed). Run it on the display to measure
-// (software OpenGL: xvfb-run -s "-screen 0 1920x1080x24" view3d_frames 1025 4097).
+// while the camera orbits the middle of the map (medians printed), with the triangles drawn and the
+// screen-space error of what was drawn (TerrainView::errorPixels) from the start view and orbiting.
+// Run it on the display to measure (software OpenGL: xvfb-run -s "-screen 0 1920x1080x24" view3d_frames 1025 4097).
 //
 //   view3d_frames [--size WxH] [--frames N] [--shots DIR] SIDE...
 //
@@ -129,6 +130,9 @@ int main(int argc, char** argv) {
     double longest = 0;
     while (view.landPending()) longest = std::max(longest, Frame(app, view));
     const double first = clock.nsecsElapsed() / 1e6;
+    Frame(app, view);  // the start view, drawn whole
+    const double startError = view.errorPixels();
+    const int startTriangles = view.trianglesDrawn();
     if (!shots.isEmpty()) {
       view.grabFramebuffer().save(
           QDir(shots).filePath(QStringLiteral("view3d-%1-start.png").arg(side)));
@@ -137,21 +141,24 @@ int main(int argc, char** argv) {
     const TVec3 pivot{256, *data->GroundAt(256, 256, 1.0), 256};
     std::vector<double> times;
     std::vector<double> triangles;
+    std::vector<double> errors;
     for (int f = 0; f < frames; ++f) {
       TTerrainCamera camera = view.camera();
       Orbit(camera, pivot, 2 * 3.14159265358979 / frames, 0);
       view.setCamera(camera);
       times.push_back(Frame(app, view));
       triangles.push_back(view.trianglesDrawn());
+      errors.push_back(view.errorPixels());
       app.processEvents();
     }
     const double median = Median(times);
     std::printf(
         "%5d: data %.0f ms on the preview's thread; shown whole %.0f ms after it (longest frame "
-        "%.0f ms); "
-        "orbit median %.1f ms (%.1f fps), %.0f triangles (median), tolerance %.1f px\n",
-        side, prepare, first, longest, median, 1000 / median, Median(triangles),
-        view.toleranceUsed());
+        "%.0f ms); start view %d triangles, error %.1f px; orbit median %.1f ms (%.1f fps), "
+        "triangles median %.0f (most %.0f), error median %.1f px (most %.1f)\n",
+        side, prepare, first, longest, startTriangles, startError, median, 1000 / median,
+        Median(triangles), *std::max_element(triangles.begin(), triangles.end()), Median(errors),
+        *std::max_element(errors.begin(), errors.end()));
     if (!shots.isEmpty()) {
       // Low over the land, looking across it from the side.
       const double ground = *data->GroundAt(80, 300, 1.0);

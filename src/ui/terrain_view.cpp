@@ -21,7 +21,8 @@ constexpr double kNear = 0.05;  // world units
 constexpr double kFar = 6000.0;
 constexpr double kFallbackDepth =
     150;  // what a drag or the wheel works with when the ray meets no land
-constexpr int kTriangleBudget = 100'000;
+// Per patch: its first cell and level, the levels beyond its edges, its morph and its edges'.
+constexpr int kInstanceFloats = 12;
 constexpr qint64 kUploadBudgetMs = 25;  // a new land's textures are filled this long a frame
 // The aerial picture's haze: a depth row D cells (classic) before the camera's is D - 18 of 512 sky.
 constexpr double kHazeStart = aerial_camera::CameraCellY - GridHigh;
@@ -87,7 +88,6 @@ TerrainView::~TerrainView() {
   glDeleteBuffers(1, &patchBuffer_);
   glDeleteVertexArrays(1, &vao_);
   glDeleteVertexArrays(1, &skyVao_);
-  if (rangeTexture_ != 0) glDeleteTextures(1, &rangeTexture_);
   ground_.reset();
   sky_.reset();
   doneCurrent();
@@ -199,12 +199,21 @@ void TerrainView::initializeGL() {
   glGenBuffers(1, &patchBuffer_);
   glBindBuffer(GL_ARRAY_BUFFER, patchBuffer_);
   glEnableVertexAttribArray(1);
-  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
+  constexpr int stride = kInstanceFloats * sizeof(float);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
   glVertexAttribDivisor(1, 1);
   glEnableVertexAttribArray(2);
-  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<const void*>(3 * sizeof(float)));
   glVertexAttribDivisor(2, 1);
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(7 * sizeof(float)));
+  glVertexAttribDivisor(3, 1);
+  glEnableVertexAttribArray(4);
+  glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(8 * sizeof(float)));
+  glVertexAttribDivisor(4, 1);
   glBindVertexArray(0);
   glGenVertexArrays(1, &skyVao_);
   ready_ = true;
@@ -326,33 +335,34 @@ void TerrainView::drawScene(int width, int height) {
       Multiply(ProjectionMatrix(width, height, kNear, kFar), ViewMatrix(camera_));
   const TVec3 sun = SunDirection(data_->Direction, data_->Elevation);
 
-  // The ground: the patches the level of detail chooses, within the triangle budget (the tolerance
-  // rises a little while the budget is exceeded, and falls back as it allows).
+  // The ground: the patches the level of detail chooses at the tolerance, raised where the
+  // triangle budget asks for it at once, and lowered back no faster than a twentieth a frame: a
+  // square that splits as the tolerance falls starts its quarters sunk by the morph at the new
+  // tolerance, and a fall of f leaves them short of whole by about 2 f (a twentieth: a tenth of
+  // their difference from the parent, a few tenths of a pixel at most).
   lodView_.FocalPixels = FocalPixels(width);
   lodView_.Exaggeration = exaggeration_;
   lodView_.CellsPerUnit = data_->CellsPerUnit();
+  lodView_.Tolerance = ErrorPixels;
   const TFrustum frustum = FrustumOf(viewProjection);
-  TLodRanges ranges;
-  std::vector<TLodPatch> patches;
-  for (int attempt = 0; attempt < 12; ++attempt) {
-    lodView_.Tolerance = ErrorPixels * lodScale_;
-    ranges = LodRanges(data_->Lod, lodView_);
-    patches = SelectPatches(data_->Lod, lodView_, ranges, camera_.Position, frustum);
-    if (static_cast<int>(patches.size()) * TrianglesPerPatch <= kTriangleBudget) break;
-    lodScale_ *= 1.25;
-  }
-  if (static_cast<int>(patches.size()) * TrianglesPerPatch < kTriangleBudget / 2 && lodScale_ > 1.0)
-    lodScale_ = std::max(1.0, lodScale_ / 1.1);
+  const double needed =
+      ToleranceForBudget(data_->Lod, lodView_, camera_.Position, frustum, TriangleBudget);
+  lodView_.Tolerance = std::max(needed, std::max(ErrorPixels, lodTolerance_ / 1.05));
+  lodTolerance_ = lodView_.Tolerance;
+  const std::vector<TLodPatch> patches =
+      SelectPatches(data_->Lod, lodView_, camera_.Position, frustum);
   patches_ = static_cast<int>(patches.size());
-  uploadRanges(ranges);
+  errorPixels_ = LodErrorPixels(data_->Lod, lodView_, patches, camera_.Position);
 
   std::vector<float> instances;
-  instances.reserve(patches.size() * 7);
+  instances.reserve(patches.size() * kInstanceFloats);
   for (const TLodPatch& p : patches) {
     instances.push_back(static_cast<float>(p.X));
     instances.push_back(static_cast<float>(p.Y));
     instances.push_back(static_cast<float>(p.Level));
     for (int beyond : p.Beyond) instances.push_back(static_cast<float>(beyond));
+    instances.push_back(p.Morph);
+    for (float morph : p.EdgeMorph) instances.push_back(morph);
   }
 
   glEnable(GL_DEPTH_TEST);
@@ -364,11 +374,6 @@ void TerrainView::drawScene(int width, int height) {
   ground_->setUniformValue("uHeightScale",
                            static_cast<float>(exaggeration_ / aerial_camera::CellWidth));
   ground_->setUniformValue("uHigh", data_->Side - 1);
-  ground_->setUniformValueArray("uRangeRow", rangeRows_.data(), static_cast<int>(rangeRows_.size()));
-  ground_->setUniformValue("uTopLevel", data_->Lod.Levels - 1);
-  ground_->setUniformValue("uNodeCells", PatchQuads * NodePatches);
-  ground_->setUniformValue("uMorphStart", static_cast<float>(MorphEnd - MorphShare));
-  ground_->setUniformValue("uMorphEnd", static_cast<float>(MorphEnd));
   SetVector(*ground_, "uSun", sun);
   SetColour(*ground_, "uSunColour", data_->Sunlight);
   SetColour(*ground_, "uSky", data_->Sky);
@@ -377,15 +382,12 @@ void TerrainView::drawScene(int width, int height) {
   ground_->setUniformValue("uHeights", 0);
   ground_->setUniformValue("uColours", 1);
   ground_->setUniformValue("uSurface", 2);
-  ground_->setUniformValue("uRanges", 3);
   glActiveTexture(GL_TEXTURE0);
   glBindTexture(GL_TEXTURE_2D, drawnSet_.Heights);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, drawnSet_.Colours);
   glActiveTexture(GL_TEXTURE2);
   glBindTexture(GL_TEXTURE_2D, drawnSet_.Surface);
-  glActiveTexture(GL_TEXTURE3);
-  glBindTexture(GL_TEXTURE_2D, rangeTexture_);
   glActiveTexture(GL_TEXTURE0);
   glBindVertexArray(vao_);
   glBindBuffer(GL_ARRAY_BUFFER, patchBuffer_);
@@ -412,43 +414,6 @@ void TerrainView::drawScene(int width, int height) {
   glDisable(GL_DEPTH_TEST);
 }
 
-void TerrainView::uploadRanges(const TLodRanges& ranges) {
-  const TTerrainLod& lod = data_->Lod;
-  const int width = lod.NodesAcross[0] + 1;
-  int rows = 0;
-  std::vector<int> rowOf(16, 0);
-  for (int l = 0; l + 1 < lod.Levels && l < 16; ++l) {
-    rowOf[static_cast<std::size_t>(l)] = rows;
-    rows += lod.NodesAcross[static_cast<std::size_t>(l)] + 1;
-  }
-  rows = std::max(rows, 1);
-  std::vector<float> texels(static_cast<std::size_t>(width) * rows, 0.0f);
-  for (std::size_t l = 0; l < ranges.Corners.size() && l < 16; ++l) {
-    const int m = lod.NodesAcross[l] + 1;
-    for (int j = 0; j < m; ++j)
-      std::copy_n(ranges.Corners[l].begin() + static_cast<std::ptrdiff_t>(j) * m, m,
-                  texels.begin() + static_cast<std::ptrdiff_t>(rowOf[l] + j) * width);
-  }
-  if (texels == rangeTexels_ && width == rangeWidth_) return;
-  const bool remake = rangeTexture_ == 0 || width != rangeWidth_ || texels.size() != rangeTexels_.size();
-  if (rangeTexture_ == 0) glGenTextures(1, &rangeTexture_);
-  glBindTexture(GL_TEXTURE_2D, rangeTexture_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-  if (remake) {
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_R32F, width, rows, 0, GL_RED, GL_FLOAT, texels.data());
-  } else {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, rows, GL_RED, GL_FLOAT, texels.data());
-  }
-  glBindTexture(GL_TEXTURE_2D, 0);
-  rangeTexels_ = std::move(texels);
-  rangeRows_ = std::move(rowOf);
-  rangeWidth_ = width;
-}
-
 QImage TerrainView::renderImage(QSize size) {
   if (!ready_ || size.isEmpty() || size.width() > MaxImageWidth || size.height() > MaxImageHeight)
     return {};
@@ -462,9 +427,9 @@ QImage TerrainView::renderImage(QSize size) {
     return {};
   }
   target.bind();
-  const double saved = lodScale_;
+  const double saved = lodTolerance_;
   drawScene(size.width(), size.height());
-  lodScale_ = saved;
+  lodTolerance_ = saved;
   target.release();
   QImage image = target.toImage().convertToFormat(QImage::Format_RGB32);
   doneCurrent();

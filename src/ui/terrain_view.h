@@ -64,10 +64,16 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   // image when it cannot be drawn.
   QImage renderImage(QSize size);
 
-  // What the last frame drew, and the screen-space error it allowed (pixels).
+  // The triangles a frame draws at most: the tolerance rises above ErrorPixels where more would
+  // be needed.
+  static constexpr int TriangleBudget = 120'000;
+
+  // What the last frame drew, the screen-space error it allowed and the error of what it drew
+  // (LodErrorPixels), in pixels.
   int patchesDrawn() const { return patches_; }
   int trianglesDrawn() const { return patches_ * TrianglesPerPatch; }
   double toleranceUsed() const { return lodView_.Tolerance; }
+  double errorPixels() const { return errorPixels_; }
   std::uint64_t framesDrawn() const { return frames_; }
   // The camera's height above the ground below it (world units), if it is over the map.
   std::optional<double> clearance() const;
@@ -109,8 +115,6 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   // the new land has replaced the old.
   bool continueUpload(qint64 budgetMs);
   void drawScene(int width, int height);
-  // The ranges of the land drawn into their texture, when they changed.
-  void uploadRanges(const TLodRanges& ranges);
   void moved();
   void fly();
   TGroundHeight ground() const;
@@ -127,17 +131,13 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   TTerrainCamera camera_;
   double exaggeration_ = 1.0;
   TLodView lodView_;
-  double lodScale_ = 1.0;  // > 1 when the triangle budget raised the tolerance
+  double lodTolerance_ = ErrorPixels;  // the last frame's, above ErrorPixels when the budget asked
+  double errorPixels_ = 0;
 
   bool ready_ = false;  // initializeGL succeeded
   std::unique_ptr<QOpenGLShaderProgram> ground_;
   std::unique_ptr<QOpenGLShaderProgram> sky_;
   unsigned vao_ = 0, gridBuffer_ = 0, indexBuffer_ = 0, patchBuffer_ = 0, skyVao_ = 0;
-  // The level of detail's corner ranges as a texture (R32F), each level's rows below the last's.
-  unsigned rangeTexture_ = 0;
-  std::vector<float> rangeTexels_;
-  std::vector<int> rangeRows_;
-  int rangeWidth_ = 0;
   int indexCount_ = 0;
 
   int patches_ = 0;

@@ -16,6 +16,7 @@
 #include "render/aerial.h"
 #include "ui/terrain_camera.h"
 #include "ui/terrain_lod.h"
+#include "system/parallel.h"
 #include "ui/terrain_mesh.h"
 
 namespace orvane::ui {
@@ -157,7 +158,6 @@ TEST(TerrainLod, PatchesTileTheMapOnce) {
     view.CellsPerUnit = data.CellsPerUnit();
     view.FocalPixels = 1280;
     view.Exaggeration = 2;
-    const TLodRanges ranges = LodRanges(lod, view);
     TMat4 everything{};
     everything[0] = everything[5] = everything[10] = 1e-5f;
     everything[15] = 1;
@@ -168,7 +168,7 @@ TEST(TerrainLod, PatchesTileTheMapOnce) {
       SCOPED_TRACE(::testing::Message() << "eye " << eye.X << " " << eye.Y << " " << eye.Z);
       std::vector<int> level(static_cast<std::size_t>(quads) * quads, -1);
       int overlaps = 0;
-      for (const TLodPatch& p : SelectPatches(lod, view, ranges, eye, frustum)) {
+      for (const TLodPatch& p : SelectPatches(lod, view, eye, frustum)) {
         const int cells = PatchQuads << p.Level;
         for (int x = p.X; x < p.X + cells; ++x)
           for (int y = p.Y; y < p.Y + cells; ++y) {
@@ -188,7 +188,7 @@ TEST(TerrainLod, PatchesTileTheMapOnce) {
                    ? -1
                    : level[static_cast<std::size_t>(x) * quads + y];
       };
-      for (const TLodPatch& p : SelectPatches(lod, view, ranges, eye, frustum)) {
+      for (const TLodPatch& p : SelectPatches(lod, view, eye, frustum)) {
         const int cells = PatchQuads << p.Level;
         const std::array<int, 4> beyond{
             std::max(p.Level, levelAt(p.X - 1, p.Y)), std::max(p.Level, levelAt(p.X + cells, p.Y)),
@@ -215,6 +215,7 @@ struct TDrawn {
   }
   int Cracks = 0;
   int Cells = 0;  // cells drawn
+  std::vector<double> Surface;  // the height drawn at each cell (map order), world units
 };
 
 struct TLand {
@@ -228,8 +229,8 @@ double LandHeight(const void* land, int x, int y) {
                       std::clamp(y, 0, high)];
 }
 
-TDrawn Draw(const TTerrainLod& lod, const TLodView& view, const TLodRanges& ranges,
-            const std::vector<std::uint16_t>& heights, TVec3 eye,
+TDrawn Draw(const TTerrainLod& lod, const TLodView& view, const std::vector<std::uint16_t>& heights,
+            TVec3 eye,
             const std::vector<TLodPatch>& patches) {
   const int side = lod.Side, high = side - 1;
   const TLand land{&heights, side};
@@ -243,7 +244,7 @@ TDrawn Draw(const TTerrainLod& lod, const TLodView& view, const TLodRanges& rang
     for (int j = 0; j <= PatchQuads; ++j)
       for (int i = 0; i <= PatchQuads; ++i)
         vertex[static_cast<std::size_t>(j) * (PatchQuads + 1) + i] =
-            DrawnHeight(lod, ranges, view, p, i, j, eye, LandHeight, &land);
+            DrawnHeight(p, i, j, LandHeight, &land);
     for (int cx = 0; cx <= PatchQuads * s && p.X + cx <= high; ++cx)
       for (int cy = 0; cy <= PatchQuads * s && p.Y + cy <= high; ++cy) {
         const int i = std::min(cx / s, PatchQuads - 1), j = std::min(cy / s, PatchQuads - 1);
@@ -266,6 +267,8 @@ TDrawn Draw(const TTerrainLod& lod, const TLodView& view, const TLodRanges& rang
         out.Pixels.push_back(std::abs(mesh - h) * perHeight * view.FocalPixels / Length(at3 - eye));
       }
   }
+  out.Surface = std::move(surface);
+  for (double& h : out.Surface) h *= perHeight;
   return out;
 }
 
@@ -288,15 +291,16 @@ TEST(TerrainLod, WhatIsDrawnIsWholeAndKeepsWithinTheToleranceOfTheLand) {
       view.CellsPerUnit = (side - 1) / 512.0;
       view.FocalPixels = 1280;
       view.Exaggeration = exaggeration;
-      const TLodRanges ranges = LodRanges(lod, view);
       for (const TVec3 eye : {StartCamera(land[static_cast<std::size_t>(side / 2) * side + side - 1],
                                           exaggeration).Position,
                               TVec3{256, 90, 256}, TVec3{-40, 30, 100}, TVec3{300, 400, 200}}) {
         SCOPED_TRACE(::testing::Message() << "eye " << eye.X << " " << eye.Y << " " << eye.Z);
-        TDrawn drawn = Draw(lod, view, ranges, land, eye, SelectPatches(lod, view, ranges, eye, frustum));
+        const std::vector<TLodPatch> patches = SelectPatches(lod, view, eye, frustum);
+        TDrawn drawn = Draw(lod, view, land, eye, patches);
         EXPECT_EQ(drawn.Cells, side * side);
         EXPECT_EQ(drawn.Cracks, 0);
         EXPECT_LE(drawn.KeptPixels(), view.Tolerance + 1e-6);
+        EXPECT_LE(LodErrorPixels(lod, view, patches, eye), view.Tolerance + 1e-6);
       }
     }
   }
@@ -329,22 +333,26 @@ TEST(TerrainLod, FlatLandNeedsNoDetail) {
   TMat4 everything{};
   everything[0] = everything[5] = everything[10] = 1e-5f;
   everything[15] = 1;
-  const TLodRanges ranges = LodRanges(lod, view);
   const TVec3 eye{256, 60, 256};
-  const std::vector<TLodPatch> patches = SelectPatches(lod, view, ranges, eye, FrustumOf(everything));
+  const std::vector<TLodPatch> patches = SelectPatches(lod, view, eye, FrustumOf(everything));
+  // Level 0 only over the rough half and the node beside it that holds its first column: a rough
+  // neighbour does not draw detail on the plane.
   int flat = 0, rough = 0;
   for (const TLodPatch& p : patches)
-    if (p.Level == 0) ++(p.X < high / 2 ? flat : rough);
+    if (p.Level == 0) {
+      if (p.X >= high / 2) ++rough;
+      if (p.X + PatchQuads * NodePatches < high / 2) ++flat;
+    }
   EXPECT_GT(rough, 0);
-  EXPECT_LT(flat, rough / 2);
-  const TDrawn drawn = Draw(lod, view, ranges, heights, eye, patches);
+  EXPECT_EQ(flat, 0);
+  const TDrawn drawn = Draw(lod, view, heights, eye, patches);
   EXPECT_EQ(drawn.Cells, side * side);
   EXPECT_EQ(drawn.Cracks, 0);
 }
 
-// A patch of level 2 with patches of level 0 along its edge after X: with the levels beyond their
-// edges known, the finer patches' edge vertices lie on the coarse edge and nothing cracks; without,
-// the seam opens.
+// A patch of level 2, half morphed, with patches of level 0 along its edge after X: with the levels
+// and the morph beyond their edges known, the finer patches' edge vertices lie on the coarse edge as
+// it is drawn and nothing cracks; without, the seam opens.
 TEST(TerrainLod, PatchesLevelsApartMeetWithoutCracks) {
   const int side = 257;
   const TMadeMap made = MakeMap(side, 77);
@@ -354,14 +362,130 @@ TEST(TerrainLod, PatchesLevelsApartMeetWithoutCracks) {
   TLodView view;
   view.CellsPerUnit = 0.5;
   view.FocalPixels = 1280;
-  const TLodRanges ranges = LodRanges(lod, view);
   for (const bool known : {true, false}) {
-    std::vector<TLodPatch> patches{{0, 0, 2, {2, 2, 2, 2}}};
+    std::vector<TLodPatch> patches{{0, 0, 2, {2, 2, 2, 2}, 0.5f, {0.5f, 0.5f, 0.5f, 0.5f}}};
     for (int y = 0; y < 64; y += 16)
-      patches.push_back({64, y, 0, {known ? 2 : 0, 0, 0, 0}});
-    const TDrawn drawn = Draw(lod, view, ranges, heights, TVec3{300, 60, 20}, patches);
+      patches.push_back(
+          {64, y, 0, {known ? 2 : 0, 0, 0, 0}, 0.25f, {known ? 0.5f : 0.25f, 0.25f, 0.25f, 0.25f}});
+    const TDrawn drawn = Draw(lod, view, heights, TVec3{300, 60, 20}, patches);
     EXPECT_EQ(drawn.Cracks == 0, known);
   }
+}
+
+// An eye gliding away over the land in small steps: squares join their parents many times on the
+// way, and the land drawn never jumps between two steps (the patches about to join are morphed whole
+// onto their parent's mesh, the parent is not yet morphing), nor cracks.
+TEST(TerrainLod, SquaresJoinAndSplitWithoutPopping) {
+  const int side = 513;
+  const TMadeMap made = MakeMap(side, 77);
+  const std::vector<std::uint16_t> land(made.Map->Final.Heights(),
+                                        made.Map->Final.Heights() + made.Map->Final.Cells());
+  const TTerrainLod lod = BuildTerrainLod(land.data(), side);
+  TLodView view;
+  view.CellsPerUnit = 1;
+  view.FocalPixels = 1280;
+  TMat4 everything{};
+  everything[0] = everything[5] = everything[10] = 1e-5f;
+  everything[15] = 1;
+  const TFrustum frustum = FrustumOf(everything);
+  const TVec3 from{200, 60, 200}, to{-300, 200, -300};
+  constexpr int kSteps = 3000;
+  std::vector<TLodPatch> before = SelectPatches(lod, view, from, frustum);
+  TDrawn last = Draw(lod, view, land, from, before);
+  int changes = 0;
+  double largest = 0;  // pixels, the largest move of the land drawn between two steps
+  for (int k = 1; k <= kSteps; ++k) {
+    const double t = static_cast<double>(k) / kSteps;
+    const TVec3 eye = from + (to - from) * t;
+    std::vector<TLodPatch> patches = SelectPatches(lod, view, eye, frustum);
+    bool changed = patches.size() != before.size();
+    for (std::size_t i = 0; !changed && i < patches.size(); ++i)
+      changed = patches[i].X != before[i].X || patches[i].Y != before[i].Y ||
+                patches[i].Level != before[i].Level;
+    if (!changed) {
+      before = std::move(patches);
+      continue;
+    }
+    ++changes;
+    const TDrawn drawn = Draw(lod, view, land, eye, patches);
+    EXPECT_EQ(drawn.Cracks, 0);
+    // The step before the change against the change: a pop shows as a jump of pixels.
+    const TVec3 previous = from + (to - from) * (static_cast<double>(k - 1) / kSteps);
+    last = Draw(lod, view, land, previous, before);
+    for (int x = 0; x < side; ++x)
+      for (int y = 0; y < side; ++y) {
+        const std::size_t i = static_cast<std::size_t>(x) * side + y;
+        const TVec3 at{x / view.CellsPerUnit, drawn.Surface[i], y / view.CellsPerUnit};
+        const double jump = std::abs(drawn.Surface[i] - last.Surface[i]) * view.FocalPixels / Length(at - eye);
+        largest = std::max(largest, jump);
+      }
+    before = std::move(patches);
+  }
+  // Without the morph the land jumps by pixels here (5 on this path); with it, it moves no more
+  // than one step of the eye moves it (a few hundredths of a pixel; a third of that with three times
+  // the steps).
+  EXPECT_GT(changes, 10);
+  EXPECT_LT(largest, view.Tolerance / 20);
+}
+
+// The tolerance for a triangle budget: the selection at it keeps within the budget, and one a
+// hundredth lower would not (when the budget raised it); a budget large enough leaves ErrorPixels.
+TEST(TerrainLod, TheBudgetRaisesTheToleranceNoMoreThanItMust) {
+  const int side = 1025;
+  const TMadeMap made = MakeMap(side, 77);
+  const std::vector<std::uint16_t> land(made.Map->Final.Heights(),
+                                        made.Map->Final.Heights() + made.Map->Final.Cells());
+  const TTerrainLod lod = BuildTerrainLod(land.data(), side);
+  TLodView view;
+  view.CellsPerUnit = 2;
+  view.FocalPixels = FocalPixels(1280);
+  // The start view and 59 more around the middle of the map, as the frame log orbits.
+  std::vector<TTerrainCamera> cameras{
+      StartCamera(land[static_cast<std::size_t>(side / 2) * side + side - 1], 1)};
+  const TVec3 pivot{256, land[static_cast<std::size_t>(side / 2) * side + side / 2] / 512.0, 256};
+  for (int k = 1; k < 60; ++k) {
+    TTerrainCamera next = cameras.back();
+    Orbit(next, pivot, 2 * 3.14159265358979 / 60, 0);
+    cameras.push_back(next);
+  }
+  for (const TTerrainCamera& camera : cameras) {
+    SCOPED_TRACE(::testing::Message() << "yaw " << camera.Yaw);
+    const TFrustum frustum =
+        FrustumOf(Multiply(ProjectionMatrix(1280, 720, 0.05, 6000), ViewMatrix(camera)));
+    for (const int budget : {20'000, 60'000, 120'000, 10'000'000}) {
+      SCOPED_TRACE(budget);
+      TLodView at = view;
+      at.Tolerance = ToleranceForBudget(lod, view, camera.Position, frustum, budget);
+      const std::vector<TLodPatch> patches = SelectPatches(lod, at, camera.Position, frustum);
+      EXPECT_LE(static_cast<int>(patches.size()) * TrianglesPerPatch, budget);
+      EXPECT_LE(LodErrorPixels(lod, at, patches, camera.Position), at.Tolerance + 1e-6);
+      if (budget == 10'000'000) {
+        EXPECT_EQ(at.Tolerance, ErrorPixels);
+      } else if (at.Tolerance > ErrorPixels) {
+        TLodView lower = at;
+        lower.Tolerance *= 0.99;
+        EXPECT_GT(static_cast<int>(SelectPatches(lod, lower, camera.Position, frustum).size()) *
+                      TrianglesPerPatch,
+                  budget);
+      }
+    }
+    EXPECT_GT(ToleranceForBudget(lod, view, camera.Position, frustum, 20'000), ErrorPixels);
+  }
+}
+
+// The quadtree's errors are measured on several threads: the same on one, two or three.
+TEST(TerrainLod, TheSameTreeOnAnyNumberOfThreads) {
+  const TMadeMap made = MakeMap(513, 91);
+  const std::uint16_t* heights = made.Map->Final.Heights();
+  SetWorkerCount(1);
+  const TTerrainLod one = BuildTerrainLod(heights, 513);
+  for (const int threads : {2, 3}) {
+    SetWorkerCount(threads);
+    const TTerrainLod many = BuildTerrainLod(heights, 513);
+    EXPECT_EQ(many.NodeError, one.NodeError) << threads;
+    EXPECT_EQ(many.SplitError, one.SplitError) << threads;
+  }
+  SetWorkerCount(0);
 }
 
 // A map larger than the view draws is drawn from a copy of every other cell: the same land, the same

@@ -114,7 +114,7 @@ class TestView3D : public QObject {
       for (int x = 0; x < frame.width(); x += 3) colours.insert(frame.pixel(x, y));
     QVERIFY2(colours.size() > 500, qPrintable(QString::number(colours.size())));
     QVERIFY(program.View().trianglesDrawn() > 0);
-    QVERIFY(program.View().trianglesDrawn() <= 100'000);
+    QVERIFY(program.View().trianglesDrawn() <= TerrainView::TriangleBudget);
   }
 
   // The sun behind the camera, so the sky is one colour in both pictures.

@@ -1,15 +1,16 @@
 #version 330 core
-// One vertex of a ground patch (CDLOD): the patch's grid point, placed by the patch's first cell and
-// level, its height from the height texture, morphed toward the next level as its distance nears
-// the level's range there (blended from the ranges at the corners of the level's nodes, as
-// terrain_lod's TLodRanges::At and MorphOf do). The
-// colour, the normal and the sunlight come from the textures' level that matches the patch's spacing
-// (a cell at level 0, a box of 2^l cells at level l), and the vertex is lit and hazed here: the
-// pixels only blend between vertices, which a software renderer can afford.
+// One vertex of a ground patch: the patch's grid point, placed by the patch's first cell and level,
+// its height from the height texture, an odd vertex morphed toward the parent square's mesh by the
+// patch's morph (on an edge, the edge's), as terrain_lod's DrawnHeight does. The colour, the normal
+// and the sunlight come from the textures' level that matches the patch's spacing (a cell at level
+// 0, a box of 2^l cells at level l), and the vertex is lit and hazed here: the pixels only blend
+// between vertices, which a software renderer can afford.
 layout(location = 0) in vec2 aGrid;   // 0..PatchQuads along X and Y
 layout(location = 1) in vec3 aPatch;  // the patch's first cell X, Y and its level
 layout(location = 2) in vec4 aBeyond; // the levels beyond its edges (before X, after X, before Y,
                                       // after Y) where coarser, its own level otherwise
+layout(location = 3) in float aMorph; // how far the odd vertices sink onto the parent's mesh
+layout(location = 4) in vec4 aEdgeMorph;  // the same on each edge (as aBeyond's)
 
 uniform sampler2D uHeights;  // R16; texel (s, t) is the cell (X = t, Y = s)
 uniform sampler2D uColours;  // unlit colour, water share in alpha; mipmapped
@@ -19,12 +20,6 @@ uniform vec3 uEye;
 uniform float uCellsPerUnit;
 uniform float uHeightScale;  // world units per height unit (exaggeration / 512)
 uniform int uHigh;           // the map's last cell
-uniform sampler2D uRanges;   // R32F: each level's corner ranges, level l from row uRangeRow[l]
-uniform int uRangeRow[16];
-uniform int uNodeCells;      // cells across a node of level 0
-uniform int uTopLevel;       // the last level, which never morphs
-uniform float uMorphStart;   // of the range: MorphEnd - MorphShare...
-uniform float uMorphEnd;     // ... and MorphEnd
 uniform vec3 uSun;           // toward the sun
 uniform vec3 uSunColour;
 uniform vec3 uSky;
@@ -36,70 +31,94 @@ out vec3 vColour;
 const float kHalfPi = 1.5707963;
 const int PatchQuads = 16;
 
-float Range(int level, ivec2 cell) {
-  int cells = uNodeCells << level;
-  int n = (uHigh / uNodeCells) >> level;  // nodes across
-  vec2 f = vec2(cell) / float(cells);
-  ivec2 i = clamp(ivec2(floor(f)), ivec2(0), ivec2(n - 1));
-  vec2 t = f - vec2(i);
-  int row = uRangeRow[level];
-  float r00 = texelFetch(uRanges, ivec2(i.x, row + i.y), 0).r;
-  float r10 = texelFetch(uRanges, ivec2(i.x + 1, row + i.y), 0).r;
-  float r01 = texelFetch(uRanges, ivec2(i.x, row + i.y + 1), 0).r;
-  float r11 = texelFetch(uRanges, ivec2(i.x + 1, row + i.y + 1), 0).r;
-  return mix(mix(r00, r10, t.x), mix(r01, r11, t.x), t.y);
-}
-
 float H(ivec2 c) {
   c = clamp(c, ivec2(0), ivec2(uHigh));
   return texelFetch(uHeights, ivec2(c.y, c.x), 0).r * 65535.0;
 }
 
-float Morph(int level, ivec2 cell, float h) {
-  if (level >= uTopLevel) return 0.0;
-  vec3 p = vec3(float(cell.x) / uCellsPerUnit, h * uHeightScale, float(cell.y) / uCellsPerUnit);
-  float q = distance(p, uEye) / Range(level, cell);
-  return clamp((q - uMorphStart) / (uMorphEnd - uMorphStart), 0.0, 1.0);
-}
-
-// A vertex of `level` as its patch draws it: an odd one sinks onto the middle of the edge or
-// diagonal it splits.
-float Morphed(int level, ivec2 cell) {
+// A vertex of `level` on a patch's edge that finer patches meet, as that patch draws it with the
+// edge's `morph`: an odd one sinks onto the middle of the edge.
+float Morphed(int level, ivec2 cell, float morph) {
   int s = 1 << level;
   float h = H(cell);
   ivec2 along = ((cell >> level) & 1) * s;
+  if (along == ivec2(0)) return h;
   float coarse = 0.5 * (H(cell - along) + H(cell + along));
-  return mix(h, coarse, Morph(level, cell, h));
+  return mix(h, coarse, morph);
+}
+
+// The height of the patch's grid point g as the patch draws it, with `coarser` the level of the
+// patch whose edge it lies on (its own level otherwise) and `alongY` that edge's direction, found by
+// Place.
+int gLevel;
+ivec2 gFirst;
+ivec4 gBeyond;
+
+void Place(ivec2 g, out int coarser, out bool alongY, out float morph) {
+  coarser = gLevel;
+  alongY = false;
+  morph = g.x == 0 ? aEdgeMorph.x
+        : g.x == PatchQuads ? aEdgeMorph.y
+        : g.y == 0 ? aEdgeMorph.z
+        : g.y == PatchQuads ? aEdgeMorph.w : aMorph;
+  if (g.x == 0 && gBeyond.x > coarser) { coarser = gBeyond.x; alongY = true; morph = aEdgeMorph.x; }
+  if (g.x == PatchQuads && gBeyond.y > coarser) { coarser = gBeyond.y; alongY = true; morph = aEdgeMorph.y; }
+  if (g.y == 0 && gBeyond.z > coarser) { coarser = gBeyond.z; alongY = false; morph = aEdgeMorph.z; }
+  if (g.y == PatchQuads && gBeyond.w > coarser) { coarser = gBeyond.w; alongY = false; morph = aEdgeMorph.w; }
+}
+
+// On an edge beside a coarser patch, the vertex lies on that patch's edge as it draws it.
+float OnCoarserEdge(ivec2 cell, int coarser, bool alongY, float morph) {
+  int cs = 1 << coarser;
+  int along = alongY ? cell.y : cell.x;
+  int first = along / cs * cs;
+  float t = float(along - first) / float(cs);
+  ivec2 a = alongY ? ivec2(cell.x, first) : ivec2(first, cell.y);
+  ivec2 step = alongY ? ivec2(0, cs) : ivec2(cs, 0);
+  float ha = Morphed(coarser, a, morph);
+  float hb = t > 0.0 ? Morphed(coarser, a + step, morph) : ha;
+  return mix(ha, hb, t);
+}
+
+// An even grid point of the patch as drawn: on a coarser neighbour's edge, or where it is.
+float EvenPoint(ivec2 g) {
+  int coarser;
+  bool alongY;
+  float morph;
+  Place(g, coarser, alongY, morph);
+  ivec2 cell = gFirst + g * (1 << gLevel);
+  return coarser == gLevel ? H(cell) : OnCoarserEdge(cell, coarser, alongY, morph);
 }
 
 void main() {
   int level = int(aPatch.z);
+  gLevel = level;
+  gFirst = ivec2(aPatch.xy);
+  gBeyond = ivec4(aBeyond);
   int s = 1 << level;
   ivec2 g = ivec2(aGrid);
   ivec2 cell = ivec2(aPatch.xy) + g * s;
   float h = H(cell);
   vec3 world = vec3(float(cell.x) / uCellsPerUnit, h * uHeightScale, float(cell.y) / uCellsPerUnit);
-  // On an edge beside a coarser patch, the vertex lies on that patch's edge as it draws it.
-  ivec4 beyond = ivec4(aBeyond);
-  int coarser = level;
-  bool alongY = false;
-  if (g.x == 0 && beyond.x > coarser) { coarser = beyond.x; alongY = true; }
-  if (g.x == PatchQuads && beyond.y > coarser) { coarser = beyond.y; alongY = true; }
-  if (g.y == 0 && beyond.z > coarser) { coarser = beyond.z; alongY = false; }
-  if (g.y == PatchQuads && beyond.w > coarser) { coarser = beyond.w; alongY = false; }
+  int coarser;
+  bool alongY;
+  float morph;
+  Place(g, coarser, alongY, morph);
   if (coarser == level) {
-    world.y = Morphed(level, cell) * uHeightScale;
+    // An odd vertex sinks toward the middle of the edge or diagonal it splits, between the two
+    // points as this patch draws them (one may lie on a coarser neighbour's edge).
+    ivec2 odd = g & 1;
+    if (odd != ivec2(0)) h = mix(h, 0.5 * (EvenPoint(g - odd) + EvenPoint(g + odd)), morph);
+    world.y = h * uHeightScale;
   } else {
-    int cs = 1 << coarser;
-    int along = alongY ? cell.y : cell.x;
-    int first = along / cs * cs;
-    float t = float(along - first) / float(cs);
-    ivec2 a = alongY ? ivec2(cell.x, first) : ivec2(first, cell.y);
-    ivec2 step = alongY ? ivec2(0, cs) : ivec2(cs, 0);
-    float ha = Morphed(coarser, a);
-    float hb = t > 0.0 ? Morphed(coarser, a + step) : ha;
-    world.y = mix(ha, hb, t) * uHeightScale;
+    world.y = OnCoarserEdge(cell, coarser, alongY, morph) * uHeightScale;
   }
+  // Where the edge meets a coarser patch its vertices lie on that patch's edge, where a rasterizer
+  // may leave a pixel open between them (a T-junction): the edge reaches a hundredth of a quad over
+  // it, on the same line.
+  vec2 over = vec2(g.x == 0 && gBeyond.x > level ? -1.0 : g.x == PatchQuads && gBeyond.y > level ? 1.0 : 0.0,
+                   g.y == 0 && gBeyond.z > level ? -1.0 : g.y == PatchQuads && gBeyond.w > level ? 1.0 : 0.0);
+  world.xz += over * (0.01 * float(s) / uCellsPerUnit);
   gl_Position = uViewProjection * vec4(world, 1.0);
 
   ivec2 texel = min(ivec2(cell.y, cell.x) >> level, ivec2(max((uHigh + 1) >> level, 1) - 1));
