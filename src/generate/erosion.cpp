@@ -18,7 +18,7 @@ void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, dou
   const std::size_t cells = field.Z.size();
   const float* z = field.Z.data();
   // The routing reads the heights rounded down to whole units (held to 0..65535).
-  std::vector<std::uint16_t>& keys = streams.Keys;
+  TCellPlane<std::uint16_t>& keys = streams.Keys;
   keys.resize(cells);
   for (std::size_t i = 0; i < cells; ++i)
     keys[i] = static_cast<std::uint16_t>(std::clamp(std::floor(z[i]), 0.0f, 65535.0f));

@@ -44,7 +44,7 @@
 namespace orvane {
 
 // One float a cell, side x side.
-using TFloatPlane = std::vector<float, THugeAllocator<float>>;
+using TFloatPlane = TCellPlane<float>;
 
 // A height field of side x side cells, index x x side + y, heights in height units.
 struct THeightField {
@@ -82,11 +82,11 @@ struct TStreams {
     std::int32_t Cell, Receiver;
     double Factor;
   };
-  std::vector<TReach, THugeAllocator<TReach>> Reaches;
+  TCellPlane<TReach> Reaches;
   // What routing the streams works with, kept for the next routing (planes of the lattice's size
   // are refilled, not made anew).
   TFlowRouting Routing;
-  std::vector<std::uint16_t> Keys;
+  TCellPlane<std::uint16_t> Keys;
   TFloatPlane Area;
 };
 
