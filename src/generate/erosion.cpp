@@ -262,8 +262,7 @@ void LayOwnLattice(TMap& map, const THeightField& lattice, const std::uint16_t* 
          i < static_cast<std::size_t>(end) * stride; ++i) {
       const float eroded = lattice.Z[i];
       const float gain = eroded - rockBefore[i];
-      const long h = std::lround(static_cast<double>(eroded));
-      rock[i] = static_cast<std::uint16_t>(std::clamp(h, 0L, 65535L));
+      rock[i] = RoundedHeight(static_cast<double>(eroded));
       finalHeights[i] = rock[i];
       finalColours[i] = rock[i] >= 1 ? colours[i] : TRGB{};
       if (gain > 0 && largestGain > 0)
@@ -339,8 +338,7 @@ void LayRockOnLattice(TMap& map, const THeightField& lattice, const std::uint16_
                                       v * (lattice.At(nx, ny + 1) - node(nx, ny + 1))) +
                            u * ((1 - v) * (lattice.At(nx + 1, ny) - node(nx + 1, ny)) +
                                 v * (lattice.At(nx + 1, ny + 1) - node(nx + 1, ny + 1)));
-        const long h = std::lround(static_cast<double>(eroded) + static_cast<double>(detail));
-        rock[i] = static_cast<std::uint16_t>(std::clamp(h, 0L, 65535L));
+        rock[i] = RoundedHeight(static_cast<double>(eroded) + static_cast<double>(detail));
         finalHeights[i] = rock[i];
         finalColours[i] = rock[i] >= 1 ? colours[i] : TRGB{};
         if (traceSediment && gain > 0 && largestGain > 0)

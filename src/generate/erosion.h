@@ -116,6 +116,16 @@ void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int str
                   int talusDegrees, const TErosionRules& rules = {},
                   const TErosionProgress& progress = {});
 
+// A real height rounded (halves away from 0) and held to 0..65535: std::clamp(std::lround(h), 0L,
+// 65535L), worked out from the whole part and the fraction, both exact in double, without a call.
+// Fast form of that expression; proof: test_erosion RoundedHeight.EqualsLroundHeldToTheRange.
+inline std::uint16_t RoundedHeight(double h) {
+  if (!(h > 0)) return 0;
+  if (h >= 65535.5) return 65535;
+  const long whole = static_cast<long>(h);
+  return static_cast<std::uint16_t>(whole + (h - static_cast<double>(whole) >= 0.5 ? 1 : 0));
+}
+
 // The lattice field of a map's classic rock: `nodes` x `nodes` heights (index X x nodes + Y).
 THeightField LatticeOf(const std::uint16_t* classicRock, int nodes);
 

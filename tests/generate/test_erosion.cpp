@@ -307,5 +307,35 @@ TEST(ErodeLattice, CutsValleysThatDrainToTheEdge) {
   EXPECT_LT(Sum(field), Sum(before));
 }
 
+TEST(RoundedHeight, EqualsLroundHeldToTheRange) {
+  const auto plain = [](double h) {
+    return static_cast<std::uint16_t>(std::clamp(std::lround(h), 0L, 65535L));
+  };
+  // The halves and their neighbours on both sides, the ends of the range and beyond.
+  std::vector<double> values = {-1e9, -65536.5, -1.5, -0.5, -0.0, 0.0, 1e-300, 0.25, 65535.0,
+                                65535.49999999999, 65535.5, 65536.0, 70000.0, 1e12};
+  for (int k = -4; k <= 65540; ++k)
+    for (const double h : {k + 0.5, static_cast<double>(k)}) {
+      values.push_back(h);
+      values.push_back(std::nextafter(h, -1e9));
+      values.push_back(std::nextafter(h, 1e9));
+      const float f = static_cast<float>(h);
+      values.push_back(std::nextafter(f, -1e9f));
+      values.push_back(std::nextafter(f, 1e9f));
+    }
+  // Every step of 1/256 (the finest a float has near 65535), and sums of two floats far apart.
+  for (int k = -1024; k <= 65537 * 256; ++k) values.push_back(k / 256.0);
+  std::mt19937 random(3);
+  for (int k = 0; k < 100000; ++k) {
+    const float big = static_cast<float>(random() % 65536) + 0.5f;
+    const float small = std::ldexp(static_cast<float>(random() % 1024) - 512.0f, -40);
+    values.push_back(static_cast<double>(big) + static_cast<double>(small));
+  }
+  int wrong = 0;
+  for (const double h : values)
+    if (RoundedHeight(h) != plain(h) && ++wrong <= 5) ADD_FAILURE() << "at " << h;
+  EXPECT_EQ(wrong, 0);
+}
+
 }  // namespace
 }  // namespace orvane
