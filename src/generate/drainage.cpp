@@ -5,6 +5,7 @@
 #include <mutex>
 #include <type_traits>
 
+#include "generate/vector_clones.h"
 #include "system/parallel.h"
 
 namespace orvane {
@@ -17,6 +18,22 @@ constexpr int kLevels = 65536;
 constexpr std::uint8_t Opposite(int link) { return static_cast<std::uint8_t>(7 - link); }
 static_assert(NeighbourDx[Opposite(0)] == -NeighbourDx[0] &&
               NeighbourDy[Opposite(3)] == -NeighbourDy[3]);
+
+// Marks the `cells` heights below `seaLevel` with 1 in `sea`, the others with 0; whether any is sea.
+ORVANE_VECTOR_CLONES bool MarkSea(const std::uint16_t* __restrict heights, std::size_t cells,
+                                  int seaLevel, std::uint8_t* __restrict sea) {
+  if (seaLevel > 65535) {
+    std::fill(sea, sea + cells, std::uint8_t{1});
+    return cells > 0;
+  }
+  const auto level = static_cast<std::uint16_t>(std::max(seaLevel, 0));
+  std::uint8_t any = 0;
+  for (std::size_t i = 0; i < cells; ++i) {
+    sea[i] = heights[i] < level ? 1 : 0;
+    any |= sea[i];
+  }
+  return any != 0;
+}
 
 // What the flood keeps of a cell, in 8 bytes so that a visit to a neighbour reads one place. The
 // flood runs on the map with a ring of one cell around it that counts as reached, so no visit
@@ -139,38 +156,44 @@ class TFlood {
     std::vector<std::uint8_t>& sea = Planes().Sea;
     sea.resize(side * side);
     std::vector<std::uint8_t> nearSea(side);
-    for (std::size_t i = 0; i < sea.size(); ++i)
-      sea[i] = static_cast<int>(heights[i]) < seaLevel ? 1 : 0;
-    const bool anySea = std::find(sea.begin(), sea.end(), 1) != sea.end();
+    const bool anySea = MarkSea(heights, sea.size(), seaLevel, sea.data());
     for (int x = 0; x < side_; ++x) {
       const std::size_t column = static_cast<std::size_t>(x) * side;
-      if (anySea && x > 0 && x < side_ - 1) NearSea(sea.data() + column, side_, nearSea.data());
+      const std::uint16_t* h = heights + column;
+      const std::uint8_t* s = sea.data() + column;
       cells_[Index(x, -1)] = cells_[Index(x, side_)] = TFloodCell{-1, 0, DrainsOut};
-      for (int y = 0; y < side_; ++y) {
-        const std::size_t i = column + static_cast<std::size_t>(y);
-        const std::size_t f = Index(x, y);
-        if (sea[i] != 0) {
-          cells_[f] = {-1, heights[i], DrainsOut};
-          continue;
-        }
-        cells_[f] = {TFloodCell::Unreached, TFloodCell::Highest, heights[i]};
-        if (x == 0 || y == 0 || x == side_ - 1 || y == side_ - 1) {
-          Open(f, DrainsOut, heights[i]);
-          continue;
-        }
-        if (!anySea || nearSea[static_cast<std::size_t>(y)] == 0) continue;
-        for (std::uint8_t n = 0; n < 8; ++n)
-          if (sea[i + static_cast<std::ptrdiff_t>(NeighbourDx[n]) * side_ + NeighbourDy[n]] != 0) {
-            Open(f, n, heights[i]);
-            break;
-          }
+      const std::size_t f = Index(x, 0);
+      TFloodCell* out = cells_.data() + f;
+      for (std::size_t y = 0; y < side; ++y)
+        out[y] = s[y] != 0 ? TFloodCell{-1, h[y], DrainsOut}
+                           : TFloodCell{TFloodCell::Unreached, TFloodCell::Highest, h[y]};
+      // The open land of the column in the order of its cells: on the map's edge, draining out;
+      // on the shore, into its first sea neighbour.
+      if (x == 0 || x == side_ - 1) {
+        for (std::size_t y = 0; y < side; ++y)
+          if (s[y] == 0) Open(f + y, DrainsOut, h[y]);
+        continue;
       }
+      if (s[0] == 0) Open(f, DrainsOut, h[0]);
+      if (anySea) {
+        NearSea(s, side_, nearSea.data());
+        for (std::size_t y = 1; y + 1 < side; ++y) {
+          if (nearSea[y] == 0 || s[y] != 0) continue;
+          for (std::uint8_t n = 0; n < 8; ++n)
+            if (s[y + static_cast<std::size_t>(NeighbourDx[n] * side_ + NeighbourDy[n])] != 0) {
+              Open(f + y, n, h[y]);
+              break;
+            }
+        }
+      }
+      if (s[side - 1] == 0) Open(f + side - 1, DrainsOut, h[side - 1]);
     }
   }
 
   // For the cells 1..side-2 of an inner column (at `sea`, in a plane of columns `side` long),
   // whether any of the nine cells around each is sea.
-  static void NearSea(const std::uint8_t* sea, int side, std::uint8_t* near) {
+  ORVANE_VECTOR_CLONES static void NearSea(const std::uint8_t* __restrict sea, int side,
+                                           std::uint8_t* __restrict near) {
     const std::uint8_t *w = sea - side, *e = sea + side;
     for (int y = 1; y < side - 1; ++y)
       near[y] = static_cast<std::uint8_t>(w[y - 1] | w[y] | w[y + 1] | sea[y - 1] | sea[y] |
