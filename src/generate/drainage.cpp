@@ -16,6 +16,8 @@ constexpr int kLevels = 65536;
 
 // The neighbour that is `link` seen from the other side.
 constexpr std::uint8_t Opposite(int link) { return static_cast<std::uint8_t>(7 - link); }
+static_assert(NeighbourDx[0] != 0 && NeighbourDy[0] != 0 && NeighbourDx[1] == 0,
+              "the flood weighs a diagonal's fall as neighbour 0's, an axis fall as neighbour 1's");
 static_assert(NeighbourDx[Opposite(0)] == -NeighbourDx[0] &&
               NeighbourDy[Opposite(3)] == -NeighbourDy[3]);
 
@@ -101,15 +103,18 @@ class TFlood {
            queued = cell[static_cast<std::size_t>(queued)].Next) {
         const std::size_t c = static_cast<std::size_t>(queued);
         reached(c);
-        std::uint16_t link = cell[c].HeightOrLink;
-        const bool drains = link != DrainsOut;
-        std::int64_t steepest = 0;
+        const bool drains = cell[c].HeightOrLink != DrainsOut;
+        // The largest drop to a neighbour along the axes and along the diagonals, each the first
+        // of equals: a diagonal's drop d beats an axis drop a where d^2 > 2 a^2 (Steepness), and
+        // the two are never equal unless both are 0, so this is the first steepest of all eight.
+        int axisDrop = 0, diagonalDrop = 0;
+        std::uint8_t axisLink = 0, diagonalLink = 0;
         // Neighbour n, unrolled so that its offset and its step's length are constants. An
         // unreached cell's level reads as the highest (Seed), so it never falls from c.
         const auto visit = [&](auto constant) {
           constexpr int n = decltype(constant)::value;
           const std::size_t i = c + static_cast<std::size_t>(NeighbourDx[n] * stride + NeighbourDy[n]);
-          const int below = cell[i].Level;
+          const int drop = at - cell[i].Level;
           if (cell[i].Next == TFloodCell::Unreached) {
             // Reached from c: it drains to c, and a cell lower than c's level is filled up to it.
             const int level = std::max<int>(cell[i].HeightOrLink, at);
@@ -121,10 +126,14 @@ class TFlood {
               cell[static_cast<std::size_t>(tail[l])].Next = static_cast<std::int32_t>(i);
             tail[l] = static_cast<std::int32_t>(i);
           }
-          const std::int64_t slope = Steepness(std::max(0, at - below), n);
-          if (slope > steepest) {
-            steepest = slope;
-            link = static_cast<std::uint16_t>(n);
+          if constexpr (NeighbourDx[n] != 0 && NeighbourDy[n] != 0) {
+            if (drop > diagonalDrop) {
+              diagonalDrop = drop;
+              diagonalLink = static_cast<std::uint8_t>(n);
+            }
+          } else if (drop > axisDrop) {
+            axisDrop = drop;
+            axisLink = static_cast<std::uint8_t>(n);
           }
         };
         visit(std::integral_constant<int, 0>{});
@@ -135,7 +144,9 @@ class TFlood {
         visit(std::integral_constant<int, 5>{});
         visit(std::integral_constant<int, 6>{});
         visit(std::integral_constant<int, 7>{});
-        if (drains) cell[c].HeightOrLink = link;
+        if (drains && (axisDrop > 0 || diagonalDrop > 0))
+          cell[c].HeightOrLink = Steepness(diagonalDrop, 0) > Steepness(axisDrop, 1) ? diagonalLink
+                                                                                     : axisLink;
       }
   }
 
