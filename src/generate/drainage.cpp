@@ -113,7 +113,8 @@ class TFlood {
         // unreached cell's level reads as the highest (Seed), so it never falls from c.
         const auto visit = [&](auto constant) {
           constexpr int n = decltype(constant)::value;
-          const std::size_t i = c + static_cast<std::size_t>(NeighbourDx[n] * stride + NeighbourDy[n]);
+          const std::size_t i =
+              c + static_cast<std::size_t>(NeighbourDx[n] * stride + NeighbourDy[n]);
           const int drop = at - cell[i].Level;
           if (cell[i].Next == TFloodCell::Unreached) {
             // Reached from c: it drains to c, and a cell lower than c's level is filled up to it.
@@ -145,8 +146,8 @@ class TFlood {
         visit(std::integral_constant<int, 6>{});
         visit(std::integral_constant<int, 7>{});
         if (drains && (axisDrop > 0 || diagonalDrop > 0))
-          cell[c].HeightOrLink = Steepness(diagonalDrop, 0) > Steepness(axisDrop, 1) ? diagonalLink
-                                                                                     : axisLink;
+          cell[c].HeightOrLink =
+              Steepness(diagonalDrop, 0) > Steepness(axisDrop, 1) ? diagonalLink : axisLink;
       }
   }
 
@@ -267,7 +268,8 @@ void* LendPlaneBlock(std::size_t bytes) {
   // The smallest kept block it fits in.
   auto best = blocks.Kept.end();
   for (auto b = blocks.Kept.begin(); b != blocks.Kept.end(); ++b)
-    if (b->Capacity >= bytes && (best == blocks.Kept.end() || b->Capacity < best->Capacity)) best = b;
+    if (b->Capacity >= bytes && (best == blocks.Kept.end() || b->Capacity < best->Capacity))
+      best = b;
   if (best != blocks.Kept.end()) {
     blocks.Lent.push_back(*best);
     blocks.Kept.erase(best);

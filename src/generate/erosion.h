@@ -119,11 +119,13 @@ void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int str
 // A real height rounded (halves away from 0) and held to 0..65535: std::clamp(std::lround(h), 0L,
 // 65535L), worked out from the whole part and the fraction, both exact in double, without a call.
 // Fast form of that expression; proof: test_erosion RoundedHeight.EqualsLroundHeldToTheRange.
+// Choices of values, no branches, so that a loop of them can be vector code.
 inline std::uint16_t RoundedHeight(double h) {
-  if (!(h > 0)) return 0;
-  if (h >= 65535.5) return 65535;
-  const long whole = static_cast<long>(h);
-  return static_cast<std::uint16_t>(whole + (h - static_cast<double>(whole) >= 0.5 ? 1 : 0));
+  h = h > 0 ? h : 0.0;            // below 0, and NaN, round to 0
+  h = h < 65535.5 ? h : 65535.5;  // above the range, to 65535 (below)
+  const int whole = static_cast<int>(h);
+  const int rounded = whole + (h - static_cast<double>(whole) >= 0.5 ? 1 : 0);
+  return static_cast<std::uint16_t>(rounded < 65535 ? rounded : 65535);
 }
 
 // The lattice field of a map's classic rock: `nodes` x `nodes` heights (index X x nodes + Y).

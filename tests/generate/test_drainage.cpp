@@ -200,7 +200,8 @@ TEST(RouteFlow, EqualsThePlainRoutingOnEveryShape) {
     TFlowRouting fast, plain;
     RouteFlow(c.Side, heights.data(), c.SeaLevel, true, fast);
     plain::RouteFlow(c.Side, heights.data(), c.SeaLevel, plain);
-    EXPECT_TRUE(std::equal(fast.Link.begin(), fast.Link.end(), plain.Link.begin(), plain.Link.end()))
+    EXPECT_TRUE(
+        std::equal(fast.Link.begin(), fast.Link.end(), plain.Link.begin(), plain.Link.end()))
         << c.Name;
     EXPECT_TRUE(
         std::equal(fast.Level.begin(), fast.Level.end(), plain.Level.begin(), plain.Level.end()))

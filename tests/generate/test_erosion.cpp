@@ -312,8 +312,9 @@ TEST(RoundedHeight, EqualsLroundHeldToTheRange) {
     return static_cast<std::uint16_t>(std::clamp(std::lround(h), 0L, 65535L));
   };
   // The halves and their neighbours on both sides, the ends of the range and beyond.
-  std::vector<double> values = {-1e9, -65536.5, -1.5, -0.5, -0.0, 0.0, 1e-300, 0.25, 65535.0,
-                                65535.49999999999, 65535.5, 65536.0, 70000.0, 1e12};
+  std::vector<double> values = {-1e9,    -65536.5, -1.5,    -0.5,    -0.0,
+                                0.0,     1e-300,   0.25,    65535.0, 65535.49999999999,
+                                65535.5, 65536.0,  70000.0, 1e12};
   for (int k = -4; k <= 65540; ++k)
     for (const double h : {k + 0.5, static_cast<double>(k)}) {
       values.push_back(h);
@@ -335,6 +336,33 @@ TEST(RoundedHeight, EqualsLroundHeldToTheRange) {
   for (const double h : values)
     if (RoundedHeight(h) != plain(h) && ++wrong <= 5) ADD_FAILURE() << "at " << h;
   EXPECT_EQ(wrong, 0);
+}
+
+TEST(ErodeRock, OnAFinerMapEqualsThePlainLaying) {
+  // The stretches between rows of lattice nodes laid in vector loops, against the plain laying
+  // cell by cell, at two scales and with the rock raised as much as cut.
+  struct TCase {
+    int Side, Seed, Strength;
+  };
+  for (const TCase& c : {TCase{1025, 6, 50}, TCase{2049, 13, 100}}) {
+    TTables tables = testing::DefaultTables();
+    tables.CurrentSettings[RowSeed].Value = c.Seed;
+    auto fast = std::make_unique<TMap>();
+    auto classic = std::make_unique<TMap>();
+    TRandom rng;
+    TStatus status;
+    ASSERT_TRUE(GenerateMap(*fast, tables, TMapOptions{c.Side}, rng, status));
+    ASSERT_TRUE(GenerateMap(*classic, tables, TMapOptions{GridSize}, rng, status));
+    auto plain = std::make_unique<TMap>(*fast);
+    const std::uint16_t* classicRock = classic->Rock.Heights();
+    THeightField lattice = LatticeOf(classicRock, GridSize);
+    ErodeLattice(lattice, 1.0, 0, c.Strength, TalusDefault);
+    LayRockOnLattice(*fast, lattice, classicRock, true);
+    plain::LayErodedLattice(*plain, lattice, classicRock);
+    const std::string what = "side " + std::to_string(c.Side) + ", seed " + std::to_string(c.Seed);
+    EXPECT_EQ(MapChecksum(*fast), MapChecksum(*plain)) << what;
+    EXPECT_EQ(fast->Sediment, plain->Sediment) << what;
+  }
 }
 
 }  // namespace

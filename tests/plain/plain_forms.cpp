@@ -283,7 +283,8 @@ void LayErodedLattice(TMap& map, const THeightField& lattice, const std::uint16_
 void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, TFlowRouting& routing) {
   const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
   const auto index = [&](int x, int y) {
-    return static_cast<std::size_t>(x) * static_cast<std::size_t>(side) + static_cast<std::size_t>(y);
+    return static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
+           static_cast<std::size_t>(y);
   };
   const auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < side && y < side; };
   const auto sea = [&](int x, int y) { return heights[index(x, y)] < seaLevel; };
@@ -326,7 +327,8 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, TFlowRoutin
     for (int n = 0; n < 8; ++n) {
       const int nx = x + NeighbourDx[n], ny = y + NeighbourDy[n];
       if (!inside(nx, ny) || opened[index(nx, ny)]) continue;
-      openCell(nx, ny, std::max<int>(heights[index(nx, ny)], level), static_cast<std::uint8_t>(7 - n));
+      openCell(nx, ny, std::max<int>(heights[index(nx, ny)], level),
+               static_cast<std::uint8_t>(7 - n));
     }
   }
   const std::vector<std::uint16_t> level(routing.Level.begin(), routing.Level.end());

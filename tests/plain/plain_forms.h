@@ -19,6 +19,8 @@
 //   DrawSun                                    plain::DrawSun              test_aerial_exact: DrawSun.EqualsThePlainForm*
 //   ThermalErosion (vector columns)            plain::ThermalErosion       test_erosion: ThermalErosion.EqualsThePlainForm*
 //   ErodeRock's laying on its own lattice      plain::LayErodedLattice     test_erosion: ErodeRock.OnItsOwnLatticeEqualsThePlainLaying
+//   LayRockOnLattice (stretches in vector loops) plain::LayErodedLattice   test_erosion: ErodeRock.OnAFinerMapEqualsThePlainLaying
+//   RoundedHeight                              std::lround, held           test_erosion: RoundedHeight.EqualsLroundHeldToTheRange
 //   RouteFlow (steepest way found in the flood) plain::RouteFlow           test_drainage: RouteFlow.EqualsThePlainRoutingOnEveryShape
 #pragma once
 
