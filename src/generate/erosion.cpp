@@ -292,28 +292,20 @@ float Bilinear(const float (&corner)[4], float u, float v) {
 
 // The `count` cells of a stretch at row weights v[0..count) and column weight u: each the eroded
 // lattice bilinear between its nodes plus its rock's detail (its rock less the bilinear surface
-// through the rock at the nodes), rounded into `laid`, and the sediment trace of the lattice's
-// gain, bilinear, into `sediment` (THE BOUND in erosion.h). A plain loop that the compiler turns
-// into vector code: every lane takes the single-precision steps of the scalar form in the same
-// order (no contraction), and the sum and its rounding in double, so the bits are the same. Fast form of plain::LayErodedLattice; proof:
+// through the rock at the nodes), rounded into `laid`, and the lattice's gain bilinear into `gain`
+// (THE BOUND in erosion.h). A plain loop that the compiler turns into vector code: every lane takes
+// the single-precision steps of the scalar form in the same order (no contraction), and the sum and
+// its rounding in double, so the bits are the same. Fast form of plain::LayErodedLattice; proof:
 // test_erosion ErodeRock.OnAFinerMapEqualsThePlainLaying.
 ORVANE_VECTOR_CLONES void LayStretch(int count, const float* __restrict v, float u,
-                                     const TStretchCorners& corners, float largestGain,
+                                     const TStretchCorners& corners,
                                      const std::uint16_t* __restrict rock,
-                                     std::uint16_t* __restrict laid,
-                                     std::uint8_t* __restrict sediment) {
+                                     std::uint16_t* __restrict laid, float* __restrict gain) {
   for (int t = 0; t < count; ++t) {
     const float eroded = Bilinear(corners.Eroded, u, v[t]);
     const float detail = static_cast<float>(rock[t]) - Bilinear(corners.Rock, u, v[t]);
-    const float gain = Bilinear(corners.Gain, u, v[t]);
+    gain[t] = Bilinear(corners.Gain, u, v[t]);
     laid[t] = RoundedHeight(static_cast<double>(eroded) + static_cast<double>(detail));
-    // The sediment trace where the lattice gained height, 0 elsewhere (the shares of cells
-    // without a gain are worked out on harmless values and not kept).
-    const float share =
-        std::min(1.0f, (gain > 0 ? gain : 0.0f) / (largestGain > 0 ? largestGain : 1.0f));
-    sediment[t] = gain > 0 && largestGain > 0
-                      ? static_cast<std::uint8_t>(255.0f * std::sqrt(share) + 0.5f)
-                      : std::uint8_t{0};
   }
 }
 
@@ -367,7 +359,7 @@ void LayRockOnLattice(TMap& map, const THeightField& lattice, const std::uint16_
   };
   ForEachPart(side, 257, [&](int first, int end) {
     std::uint16_t laid[kLongestStretch];
-    std::uint8_t sediment[kLongestStretch];
+    float gain[kLongestStretch];
     for (int x = first; x < end; ++x) {
       const int wx = window.X0 + x;
       const int nx = std::min(wx / step, nodes - 2);
@@ -393,14 +385,16 @@ void LayRockOnLattice(TMap& map, const THeightField& lattice, const std::uint16_
              lattice.At(nx + 1, ny + 1) - node(nx + 1, ny + 1)}};
         for (int from = 0; from < stretchEnd - y; from += kLongestStretch) {
           const int count = std::min(kLongestStretch, stretchEnd - y - from);
-          LayStretch(count, weights.data() + (wy - ny * step + from), u, corners, largestGain,
-                     rock + at + static_cast<std::size_t>(from), laid, sediment);
+          LayStretch(count, weights.data() + (wy - ny * step + from), u, corners,
+                     rock + at + static_cast<std::size_t>(from), laid, gain);
           for (int t = 0; t < count; ++t) {
             const std::size_t i = at + static_cast<std::size_t>(from + t);
             rock[i] = laid[t];
             finalHeights[i] = laid[t];
             finalColours[i] = laid[t] >= 1 ? colours[i] : TRGB{};
-            if (traceSediment) map.Sediment[i] = sediment[t];
+            if (traceSediment && gain[t] > 0 && largestGain > 0)
+              map.Sediment[i] = static_cast<std::uint8_t>(
+                  255.0f * std::sqrt(std::min(1.0f, gain[t] / largestGain)) + 0.5f);
           }
         }
         y = stretchEnd;
