@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <mutex>
+#include <type_traits>
 
+#include "generate/vector_clones.h"
 #include "system/parallel.h"
 
 namespace orvane {
@@ -13,8 +16,26 @@ constexpr int kLevels = 65536;
 
 // The neighbour that is `link` seen from the other side.
 constexpr std::uint8_t Opposite(int link) { return static_cast<std::uint8_t>(7 - link); }
+static_assert(NeighbourDx[0] != 0 && NeighbourDy[0] != 0 && NeighbourDx[1] == 0,
+              "the flood weighs a diagonal's fall as neighbour 0's, an axis fall as neighbour 1's");
 static_assert(NeighbourDx[Opposite(0)] == -NeighbourDx[0] &&
               NeighbourDy[Opposite(3)] == -NeighbourDy[3]);
+
+// Marks the `cells` heights below `seaLevel` with 1 in `sea`, the others with 0; whether any is sea.
+ORVANE_VECTOR_CLONES bool MarkSea(const std::uint16_t* __restrict heights, std::size_t cells,
+                                  int seaLevel, std::uint8_t* __restrict sea) {
+  if (seaLevel > 65535) {
+    std::fill(sea, sea + cells, std::uint8_t{1});
+    return cells > 0;
+  }
+  const auto level = static_cast<std::uint16_t>(std::max(seaLevel, 0));
+  std::uint8_t any = 0;
+  for (std::size_t i = 0; i < cells; ++i) {
+    sea[i] = heights[i] < level ? 1 : 0;
+    any |= sea[i];
+  }
+  return any != 0;
+}
 
 // What the flood keeps of a cell, in 8 bytes so that a visit to a neighbour reads one place. The
 // flood runs on the map with a ring of one cell around it that counts as reached, so no visit
@@ -23,7 +44,8 @@ struct TFloodCell {
   static constexpr std::int32_t Unreached = -2;
   // Its follower in the queue of its level (-1 at the tail), or Unreached.
   std::int32_t Next;
-  // Its level once reached.
+  // Its level once reached (Highest until then).
+  static constexpr std::uint16_t Highest = 65535;
   std::uint16_t Level;
   // Its height until reached; then the neighbour 0..7 that reached it, or DrainsOut.
   std::uint16_t HeightOrLink;
@@ -62,21 +84,70 @@ class TFlood {
     return static_cast<std::size_t>(x + 1) * stride_ + static_cast<std::size_t>(y + 1);
   }
 
-  // Floods the land from the lowest open cell upward, telling `reached(c)` each cell in turn.
+  // Floods the land from the lowest open cell upward, telling `reached(c)` each cell in turn, and
+  // leaves each cell's receiver in its HeightOrLink. Where a cell's level stands above a
+  // neighbour's, it drains by the steepest descent (D8, a diagonal step being sqrt 2 long);
+  // elsewhere (on a flat, or in a filled depression) to the neighbour that reached it, toward the
+  // spill point. The edge and the sea drain out. The steepest descent is found as the cell leaves
+  // the queue, in the same visit that opens its neighbours: every neighbour lower than its level
+  // was reached before it, at its final level, and every other one stands no lower, so none of them
+  // can fall from it.
   template <typename Reached>
   void Run(Reached&& reached) {
-    TFloodCell* cell = cells_.data();
+    TFloodCell* const cell = cells_.data();
+    std::int32_t* const head = head_.data();
+    std::int32_t* const tail = tail_.data();
+    const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(stride_);
     for (int at = 0; at < kLevels; ++at)
-      for (std::int32_t queued = head_[static_cast<std::size_t>(at)]; queued >= 0;
+      for (std::int32_t queued = head[at]; queued >= 0;
            queued = cell[static_cast<std::size_t>(queued)].Next) {
         const std::size_t c = static_cast<std::size_t>(queued);
         reached(c);
-        for (int n = 0; n < 8; ++n) {
-          TFloodCell& next = cell[c + offset_[n]];
-          // Reached from c: it drains to c, and a cell lower than c's level is filled up to it.
-          if (next.Next == TFloodCell::Unreached)
-            Open(c + offset_[n], Opposite(n), std::max<int>(next.HeightOrLink, at));
-        }
+        const bool drains = cell[c].HeightOrLink != DrainsOut;
+        // The largest drop to a neighbour along the axes and along the diagonals, each the first
+        // of equals: a diagonal's drop d beats an axis drop a where d^2 > 2 a^2 (Steepness), and
+        // the two are never equal unless both are 0, so this is the first steepest of all eight.
+        int axisDrop = 0, diagonalDrop = 0;
+        std::uint8_t axisLink = 0, diagonalLink = 0;
+        // Neighbour n, unrolled so that its offset and its step's length are constants. An
+        // unreached cell's level reads as the highest (Seed), so it never falls from c.
+        const auto visit = [&](auto constant) {
+          constexpr int n = decltype(constant)::value;
+          const std::size_t i =
+              c + static_cast<std::size_t>(NeighbourDx[n] * stride + NeighbourDy[n]);
+          const int drop = at - cell[i].Level;
+          if (cell[i].Next == TFloodCell::Unreached) {
+            // Reached from c: it drains to c, and a cell lower than c's level is filled up to it.
+            const int level = std::max<int>(cell[i].HeightOrLink, at);
+            cell[i] = {-1, static_cast<std::uint16_t>(level), Opposite(n)};
+            const std::size_t l = static_cast<std::size_t>(level);
+            if (tail[l] < 0)
+              head[l] = static_cast<std::int32_t>(i);
+            else
+              cell[static_cast<std::size_t>(tail[l])].Next = static_cast<std::int32_t>(i);
+            tail[l] = static_cast<std::int32_t>(i);
+          }
+          if constexpr (NeighbourDx[n] != 0 && NeighbourDy[n] != 0) {
+            if (drop > diagonalDrop) {
+              diagonalDrop = drop;
+              diagonalLink = static_cast<std::uint8_t>(n);
+            }
+          } else if (drop > axisDrop) {
+            axisDrop = drop;
+            axisLink = static_cast<std::uint8_t>(n);
+          }
+        };
+        visit(std::integral_constant<int, 0>{});
+        visit(std::integral_constant<int, 1>{});
+        visit(std::integral_constant<int, 2>{});
+        visit(std::integral_constant<int, 3>{});
+        visit(std::integral_constant<int, 4>{});
+        visit(std::integral_constant<int, 5>{});
+        visit(std::integral_constant<int, 6>{});
+        visit(std::integral_constant<int, 7>{});
+        if (drains && (axisDrop > 0 || diagonalDrop > 0))
+          cell[c].HeightOrLink =
+              Steepness(diagonalDrop, 0) > Steepness(axisDrop, 1) ? diagonalLink : axisLink;
       }
   }
 
@@ -97,38 +168,44 @@ class TFlood {
     std::vector<std::uint8_t>& sea = Planes().Sea;
     sea.resize(side * side);
     std::vector<std::uint8_t> nearSea(side);
-    for (std::size_t i = 0; i < sea.size(); ++i)
-      sea[i] = static_cast<int>(heights[i]) < seaLevel ? 1 : 0;
-    const bool anySea = std::find(sea.begin(), sea.end(), 1) != sea.end();
+    const bool anySea = MarkSea(heights, sea.size(), seaLevel, sea.data());
     for (int x = 0; x < side_; ++x) {
       const std::size_t column = static_cast<std::size_t>(x) * side;
-      if (anySea && x > 0 && x < side_ - 1) NearSea(sea.data() + column, side_, nearSea.data());
+      const std::uint16_t* h = heights + column;
+      const std::uint8_t* s = sea.data() + column;
       cells_[Index(x, -1)] = cells_[Index(x, side_)] = TFloodCell{-1, 0, DrainsOut};
-      for (int y = 0; y < side_; ++y) {
-        const std::size_t i = column + static_cast<std::size_t>(y);
-        const std::size_t f = Index(x, y);
-        if (sea[i] != 0) {
-          cells_[f] = {-1, heights[i], DrainsOut};
-          continue;
-        }
-        cells_[f] = {TFloodCell::Unreached, 0, heights[i]};
-        if (x == 0 || y == 0 || x == side_ - 1 || y == side_ - 1) {
-          Open(f, DrainsOut, heights[i]);
-          continue;
-        }
-        if (!anySea || nearSea[static_cast<std::size_t>(y)] == 0) continue;
-        for (std::uint8_t n = 0; n < 8; ++n)
-          if (sea[i + static_cast<std::ptrdiff_t>(NeighbourDx[n]) * side_ + NeighbourDy[n]] != 0) {
-            Open(f, n, heights[i]);
-            break;
-          }
+      const std::size_t f = Index(x, 0);
+      TFloodCell* out = cells_.data() + f;
+      for (std::size_t y = 0; y < side; ++y)
+        out[y] = s[y] != 0 ? TFloodCell{-1, h[y], DrainsOut}
+                           : TFloodCell{TFloodCell::Unreached, TFloodCell::Highest, h[y]};
+      // The open land of the column in the order of its cells: on the map's edge, draining out;
+      // on the shore, into its first sea neighbour.
+      if (x == 0 || x == side_ - 1) {
+        for (std::size_t y = 0; y < side; ++y)
+          if (s[y] == 0) Open(f + y, DrainsOut, h[y]);
+        continue;
       }
+      if (s[0] == 0) Open(f, DrainsOut, h[0]);
+      if (anySea) {
+        NearSea(s, side_, nearSea.data());
+        for (std::size_t y = 1; y + 1 < side; ++y) {
+          if (nearSea[y] == 0 || s[y] != 0) continue;
+          for (std::uint8_t n = 0; n < 8; ++n)
+            if (s[y + static_cast<std::size_t>(NeighbourDx[n] * side_ + NeighbourDy[n])] != 0) {
+              Open(f + y, n, h[y]);
+              break;
+            }
+        }
+      }
+      if (s[side - 1] == 0) Open(f + side - 1, DrainsOut, h[side - 1]);
     }
   }
 
   // For the cells 1..side-2 of an inner column (at `sea`, in a plane of columns `side` long),
   // whether any of the nine cells around each is sea.
-  static void NearSea(const std::uint8_t* sea, int side, std::uint8_t* near) {
+  ORVANE_VECTOR_CLONES static void NearSea(const std::uint8_t* __restrict sea, int side,
+                                           std::uint8_t* __restrict near) {
     const std::uint8_t *w = sea - side, *e = sea + side;
     for (int y = 1; y < side - 1; ++y)
       near[y] = static_cast<std::uint8_t>(w[y - 1] | w[y] | w[y + 1] | sea[y - 1] | sea[y] |
@@ -160,6 +237,84 @@ class TFlood {
 
 }  // namespace
 
+namespace {
+
+// The blocks of the planes: those lent, and those kept for the next plane. A block is a huge block
+// of `Capacity` bytes (whole huge pages).
+struct TPlaneBlocks {
+  struct TBlock {
+    void* Start;
+    std::size_t Capacity;
+  };
+  static constexpr std::size_t LendFrom = std::size_t{256} << 10;
+  static constexpr std::size_t HugePage = std::size_t{2} << 20;
+  // At most this much is kept unlent: the planes of the classic map's stages, not a large map's.
+  static constexpr std::size_t KeepAtMost = std::size_t{32} << 20;
+  std::mutex Lock;
+  std::vector<TBlock> Lent, Kept;
+
+  static TPlaneBlocks& Instance() {
+    static TPlaneBlocks blocks;
+    return blocks;
+  }
+};
+
+}  // namespace
+
+void* LendPlaneBlock(std::size_t bytes) {
+  if (bytes < TPlaneBlocks::LendFrom) return nullptr;
+  TPlaneBlocks& blocks = TPlaneBlocks::Instance();
+  const std::lock_guard<std::mutex> lock(blocks.Lock);
+  // The smallest kept block it fits in.
+  auto best = blocks.Kept.end();
+  for (auto b = blocks.Kept.begin(); b != blocks.Kept.end(); ++b)
+    if (b->Capacity >= bytes && (best == blocks.Kept.end() || b->Capacity < best->Capacity))
+      best = b;
+  if (best != blocks.Kept.end()) {
+    blocks.Lent.push_back(*best);
+    blocks.Kept.erase(best);
+    return blocks.Lent.back().Start;
+  }
+  // A plane below a megabyte that finds no block takes the heap, as it would without them.
+  if (bytes < THugeAllocator<char>::HugeFrom) return nullptr;
+  const std::size_t capacity =
+      (bytes + TPlaneBlocks::HugePage - 1) / TPlaneBlocks::HugePage * TPlaneBlocks::HugePage;
+  blocks.Lent.reserve(blocks.Lent.size() + 1);
+  void* start = AllocateHugeBlock(capacity);
+  blocks.Lent.push_back({start, capacity});
+  return start;
+}
+
+bool ReturnPlaneBlock(void* block, std::size_t bytes) noexcept {
+  if (bytes < TPlaneBlocks::LendFrom) return false;
+  TPlaneBlocks& blocks = TPlaneBlocks::Instance();
+  const std::lock_guard<std::mutex> lock(blocks.Lock);
+  const auto lent = std::find_if(blocks.Lent.begin(), blocks.Lent.end(),
+                                 [&](const TPlaneBlocks::TBlock& b) { return b.Start == block; });
+  if (lent == blocks.Lent.end()) return false;
+  const TPlaneBlocks::TBlock returned = *lent;
+  blocks.Lent.erase(lent);
+  std::size_t kept = returned.Capacity;
+  for (const TPlaneBlocks::TBlock& b : blocks.Kept) kept += b.Capacity;
+  if (kept > TPlaneBlocks::KeepAtMost) {
+    FreeHugeBlock(returned.Start, returned.Capacity);
+    return true;
+  }
+  try {
+    blocks.Kept.push_back(returned);
+  } catch (...) {
+    FreeHugeBlock(returned.Start, returned.Capacity);
+  }
+  return true;
+}
+
+void ReleasePlaneBlocks() noexcept {
+  TPlaneBlocks& blocks = TPlaneBlocks::Instance();
+  const std::lock_guard<std::mutex> lock(blocks.Lock);
+  for (const TPlaneBlocks::TBlock& b : blocks.Kept) FreeHugeBlock(b.Start, b.Capacity);
+  blocks.Kept.clear();
+}
+
 void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOrder,
                TFlowRouting& routing) {
   const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
@@ -174,37 +329,18 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
   }
   routing.Link.resize(cells);
   routing.Level.resize(cells);
-  const std::size_t stride = flood.Stride();
-  std::ptrdiff_t offset[8];
-  for (int n = 0; n < 8; ++n)
-    offset[n] = static_cast<std::ptrdiff_t>(NeighbourDx[n]) * static_cast<std::ptrdiff_t>(stride) +
-                NeighbourDy[n];
-  // Where a cell's level stands above a neighbour's, it drains by the steepest descent (D8, a
-  // diagonal step being sqrt 2 long); elsewhere (on a flat, or in a filled depression) to the
-  // neighbour that reached it, toward the spill point. The edge and the sea drain out.
   ForEachPart(side, 257, [&](int first, int end) {
-    for (int x = first; x < end; ++x)
-      for (int y = 0; y < side; ++y) {
-        const std::size_t f = flood.Index(x, y);
-        const std::size_t i = static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
-                              static_cast<std::size_t>(y);
-        const int at = flood[f].Level;
-        auto link = static_cast<std::uint8_t>(flood[f].HeightOrLink);
-        if (link != DrainsOut) {
-          std::int64_t steepest = 0;
-          for (int n = 0; n < 8; ++n) {
-            const std::int64_t slope = Steepness(std::max(0, at - flood[f + offset[n]].Level), n);
-            if (slope > steepest) {
-              steepest = slope;
-              link = static_cast<std::uint8_t>(n);
-            }
-          }
-        }
-        routing.Link[i] = link;
-        routing.Level[i] = static_cast<std::uint16_t>(at);
+    for (int x = first; x < end; ++x) {
+      const std::size_t f = flood.Index(x, 0);
+      const std::size_t i = static_cast<std::size_t>(x) * static_cast<std::size_t>(side);
+      for (std::size_t y = 0; y < static_cast<std::size_t>(side); ++y) {
+        routing.Link[i + y] = static_cast<std::uint8_t>(flood[f + y].HeightOrLink);
+        routing.Level[i + y] = flood[f + y].Level;
       }
+    }
   });
   // The order in the map's own indices.
+  const std::size_t stride = flood.Stride();
   ForEachPart(static_cast<int>(routing.Order.size()), 1 << 16, [&](int first, int end) {
     for (int k = first; k < end; ++k) {
       const std::size_t f = static_cast<std::size_t>(routing.Order[static_cast<std::size_t>(k)]);

@@ -18,6 +18,7 @@
 // path, in integers, so the counts never depend on the order of the additions.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -38,10 +39,42 @@ constexpr std::int64_t Steepness(int drop, int link) {
 // A cell that drains off the map (across the edge, or a sea cell).
 inline constexpr std::uint8_t DrainsOut = 8;
 
-// A plane of one value a cell, in huge pages when large: the flood visits the map in the order of
-// its heights, all over it.
+// Memory for the planes of the water and erosion stages. A New Map's stages make and drop a dozen
+// planes of the classic map's size one after another, and a fresh plane costs a page fault for each
+// page it touches (and the system's zeroing of it). So the huge blocks of planes that are dropped are
+// kept, a few megabytes in all, and lent again to the next plane of 256 KB or more that fits in one;
+// ReleasePlaneBlocks gives them back to the system. A plane's contents never depend on whose block
+// it had: a std::vector writes every element it holds.
+// A block kept for `bytes`, or nullptr (then the caller takes memory of its own).
+void* LendPlaneBlock(std::size_t bytes);
+// Takes back a block of `bytes` that LendPlaneBlock lent; false if it did not lend `block`.
+bool ReturnPlaneBlock(void* block, std::size_t bytes) noexcept;
+// Gives the kept blocks that no plane holds back to the system (blocks still lent stay lent).
+void ReleasePlaneBlocks() noexcept;
+
 template <typename T>
-using TCellPlane = std::vector<T, THugeAllocator<T>>;
+struct TPlaneAllocator {
+  using value_type = T;
+  TPlaneAllocator() = default;
+  template <class U>
+  TPlaneAllocator(const TPlaneAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) {
+    if (void* block = LendPlaneBlock(n * sizeof(T))) return static_cast<T*>(block);
+    return THugeAllocator<T>().allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (!ReturnPlaneBlock(p, n * sizeof(T))) THugeAllocator<T>().deallocate(p, n);
+  }
+  template <class U>
+  friend bool operator==(const TPlaneAllocator&, const TPlaneAllocator<U>&) noexcept {
+    return true;
+  }
+};
+
+// A plane of one value a cell, in huge pages when large (the flood visits the map in the order of
+// its heights, all over it), in blocks that the stages pass on to each other.
+template <typename T>
+using TCellPlane = std::vector<T, TPlaneAllocator<T>>;
 
 // Flow routing of a side x side height field, index x x side + y.
 struct TFlowRouting {

@@ -18,7 +18,7 @@ void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, dou
   const std::size_t cells = field.Z.size();
   const float* z = field.Z.data();
   // The routing reads the heights rounded down to whole units (held to 0..65535).
-  std::vector<std::uint16_t>& keys = streams.Keys;
+  TCellPlane<std::uint16_t>& keys = streams.Keys;
   keys.resize(cells);
   for (std::size_t i = 0; i < cells; ++i)
     keys[i] = static_cast<std::uint16_t>(std::clamp(std::floor(z[i]), 0.0f, 65535.0f));
@@ -262,8 +262,7 @@ void LayOwnLattice(TMap& map, const THeightField& lattice, const std::uint16_t* 
          i < static_cast<std::size_t>(end) * stride; ++i) {
       const float eroded = lattice.Z[i];
       const float gain = eroded - rockBefore[i];
-      const long h = std::lround(static_cast<double>(eroded));
-      rock[i] = static_cast<std::uint16_t>(std::clamp(h, 0L, 65535L));
+      rock[i] = RoundedHeight(static_cast<double>(eroded));
       finalHeights[i] = rock[i];
       finalColours[i] = rock[i] >= 1 ? colours[i] : TRGB{};
       if (gain > 0 && largestGain > 0)
@@ -271,6 +270,43 @@ void LayOwnLattice(TMap& map, const THeightField& lattice, const std::uint16_t* 
             255.0f * std::sqrt(std::min(1.0f, gain / largestGain)) + 0.5f);
     }
   });
+}
+
+}  // namespace
+
+namespace {
+
+// The longest stretch of a column between two rows of lattice nodes: k + 1 cells at k = 32.
+constexpr int kLongestStretch = 33;
+
+// The values at the four nodes around a stretch ([nx, ny], [nx, ny + 1], [nx + 1, ny],
+// [nx + 1, ny + 1]): the eroded lattice, the fine rock there, and the lattice's gain.
+struct TStretchCorners {
+  float Eroded[4], Rock[4], Gain[4];
+};
+
+float Bilinear(const float (&corner)[4], float u, float v) {
+  return (1 - u) * ((1 - v) * corner[0] + v * corner[1]) +
+         u * ((1 - v) * corner[2] + v * corner[3]);
+}
+
+// The `count` cells of a stretch at row weights v[0..count) and column weight u: each the eroded
+// lattice bilinear between its nodes plus its rock's detail (its rock less the bilinear surface
+// through the rock at the nodes), rounded into `laid`, and the lattice's gain bilinear into `gain`
+// (THE BOUND in erosion.h). A plain loop that the compiler turns into vector code: every lane takes
+// the single-precision steps of the scalar form in the same order (no contraction), and the sum and
+// its rounding in double, so the bits are the same. Fast form of plain::LayErodedLattice; proof:
+// test_erosion ErodeRock.OnAFinerMapEqualsThePlainLaying.
+ORVANE_VECTOR_CLONES void LayStretch(int count, const float* __restrict v, float u,
+                                     const TStretchCorners& corners,
+                                     const std::uint16_t* __restrict rock,
+                                     std::uint16_t* __restrict laid, float* __restrict gain) {
+  for (int t = 0; t < count; ++t) {
+    const float eroded = Bilinear(corners.Eroded, u, v[t]);
+    const float detail = static_cast<float>(rock[t]) - Bilinear(corners.Rock, u, v[t]);
+    gain[t] = Bilinear(corners.Gain, u, v[t]);
+    laid[t] = RoundedHeight(static_cast<double>(eroded) + static_cast<double>(detail));
+  }
 }
 
 }  // namespace
@@ -313,39 +349,55 @@ void LayRockOnLattice(TMap& map, const THeightField& lattice, const std::uint16_
   const TRGB* colours = map.Rock.Colours();
   TRGB* finalColours = map.Final.Colours();
   const float inverse = 1.0f / static_cast<float>(step);
-  const auto bilinear = [](const THeightField& f, int nx, int ny, float u, float v) {
-    return (1 - u) * ((1 - v) * f.At(nx, ny) + v * f.At(nx, ny + 1)) +
-           u * ((1 - v) * f.At(nx + 1, ny) + v * f.At(nx + 1, ny + 1));
-  };
+  // The weight of each row of a lattice cell, t cells from its node.
+  std::vector<float> weights(static_cast<std::size_t>(step) + 1);
+  for (int t = 0; t <= step; ++t)
+    weights[static_cast<std::size_t>(t)] = static_cast<float>(t) * inverse;
   const auto node = [&](int x, int y) {
     return classicRock[static_cast<std::size_t>(x) * static_cast<std::size_t>(nodes) +
                        static_cast<std::size_t>(y)];
   };
   ForEachPart(side, 257, [&](int first, int end) {
+    std::uint16_t laid[kLongestStretch];
+    float gain[kLongestStretch];
     for (int x = first; x < end; ++x) {
       const int wx = window.X0 + x;
       const int nx = std::min(wx / step, nodes - 2);
       if (!inWindow(nx * step, window.X0) || !inWindow((nx + 1) * step, window.X0)) continue;
       const float u = static_cast<float>(wx - nx * step) * inverse;
-      for (int y = 0; y < side; ++y) {
+      // The column a stretch at a time: the cells between the same two rows of nodes.
+      for (int y = 0; y < side;) {
         const int wy = window.Y0 + y;
         const int ny = std::min(wy / step, nodes - 2);
-        if (!inWindow(ny * step, window.Y0) || !inWindow((ny + 1) * step, window.Y0)) continue;
-        const float v = static_cast<float>(wy - ny * step) * inverse;
-        const std::size_t i = static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(y);
-        const float eroded = bilinear(lattice, nx, ny, u, v);
-        const float detail = static_cast<float>(rock[i]) - bilinear(nodesOfRock, nx, ny, u, v);
-        const float gain = (1 - u) * ((1 - v) * (lattice.At(nx, ny) - node(nx, ny)) +
-                                      v * (lattice.At(nx, ny + 1) - node(nx, ny + 1))) +
-                           u * ((1 - v) * (lattice.At(nx + 1, ny) - node(nx + 1, ny)) +
-                                v * (lattice.At(nx + 1, ny + 1) - node(nx + 1, ny + 1)));
-        const long h = std::lround(static_cast<double>(eroded) + static_cast<double>(detail));
-        rock[i] = static_cast<std::uint16_t>(std::clamp(h, 0L, 65535L));
-        finalHeights[i] = rock[i];
-        finalColours[i] = rock[i] >= 1 ? colours[i] : TRGB{};
-        if (traceSediment && gain > 0 && largestGain > 0)
-          map.Sediment[i] = static_cast<std::uint8_t>(
-              255.0f * std::sqrt(std::min(1.0f, gain / largestGain)) + 0.5f);
+        const int stretchEnd = ny == nodes - 2 ? side : std::min(side, (ny + 1) * step - window.Y0);
+        if (!inWindow(ny * step, window.Y0) || !inWindow((ny + 1) * step, window.Y0)) {
+          y = stretchEnd;
+          continue;
+        }
+        const std::size_t at = static_cast<std::size_t>(x) * stride + static_cast<std::size_t>(y);
+        const TStretchCorners corners{
+            {lattice.At(nx, ny), lattice.At(nx, ny + 1), lattice.At(nx + 1, ny),
+             lattice.At(nx + 1, ny + 1)},
+            {nodesOfRock.At(nx, ny), nodesOfRock.At(nx, ny + 1), nodesOfRock.At(nx + 1, ny),
+             nodesOfRock.At(nx + 1, ny + 1)},
+            {lattice.At(nx, ny) - node(nx, ny), lattice.At(nx, ny + 1) - node(nx, ny + 1),
+             lattice.At(nx + 1, ny) - node(nx + 1, ny),
+             lattice.At(nx + 1, ny + 1) - node(nx + 1, ny + 1)}};
+        for (int from = 0; from < stretchEnd - y; from += kLongestStretch) {
+          const int count = std::min(kLongestStretch, stretchEnd - y - from);
+          LayStretch(count, weights.data() + (wy - ny * step + from), u, corners,
+                     rock + at + static_cast<std::size_t>(from), laid, gain);
+          for (int t = 0; t < count; ++t) {
+            const std::size_t i = at + static_cast<std::size_t>(from + t);
+            rock[i] = laid[t];
+            finalHeights[i] = laid[t];
+            finalColours[i] = laid[t] >= 1 ? colours[i] : TRGB{};
+            if (traceSediment && gain[t] > 0 && largestGain > 0)
+              map.Sediment[i] = static_cast<std::uint8_t>(
+                  255.0f * std::sqrt(std::min(1.0f, gain[t] / largestGain)) + 0.5f);
+          }
+        }
+        y = stretchEnd;
       }
     }
   });

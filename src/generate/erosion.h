@@ -44,7 +44,7 @@
 namespace orvane {
 
 // One float a cell, side x side.
-using TFloatPlane = std::vector<float, THugeAllocator<float>>;
+using TFloatPlane = TCellPlane<float>;
 
 // A height field of side x side cells, index x x side + y, heights in height units.
 struct THeightField {
@@ -82,11 +82,11 @@ struct TStreams {
     std::int32_t Cell, Receiver;
     double Factor;
   };
-  std::vector<TReach, THugeAllocator<TReach>> Reaches;
+  TCellPlane<TReach> Reaches;
   // What routing the streams works with, kept for the next routing (planes of the lattice's size
   // are refilled, not made anew).
   TFlowRouting Routing;
-  std::vector<std::uint16_t> Keys;
+  TCellPlane<std::uint16_t> Keys;
   TFloatPlane Area;
 };
 
@@ -115,6 +115,18 @@ void ThermalErosion(THeightField& field, float talus, int iterations,
 void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int strength,
                   int talusDegrees, const TErosionRules& rules = {},
                   const TErosionProgress& progress = {});
+
+// A real height rounded (halves away from 0) and held to 0..65535: std::clamp(std::lround(h), 0L,
+// 65535L), worked out from the whole part and the fraction, both exact in double, without a call.
+// Fast form of that expression; proof: test_erosion RoundedHeight.EqualsLroundHeldToTheRange.
+// Choices of values, no branches, so that a loop of them can be vector code.
+inline std::uint16_t RoundedHeight(double h) {
+  h = h > 0 ? h : 0.0;            // below 0, and NaN, round to 0
+  h = h < 65535.5 ? h : 65535.5;  // above the range, to 65535 (below)
+  const int whole = static_cast<int>(h);
+  const int rounded = whole + (h - static_cast<double>(whole) >= 0.5 ? 1 : 0);
+  return static_cast<std::uint16_t>(rounded < 65535 ? rounded : 65535);
+}
 
 // The lattice field of a map's classic rock: `nodes` x `nodes` heights (index X x nodes + Y).
 THeightField LatticeOf(const std::uint16_t* classicRock, int nodes);

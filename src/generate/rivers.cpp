@@ -1018,6 +1018,8 @@ void AddRiversAndLakes(TMap& map, const TMapOptions& options, int seaLevel) {
   else
     AddClassicRiversAndLakes(map, options, seaLevel, water);
   LayWaterOnFinal(map);
+  // The last of New Map's stages to route the flow: the planes it and the erosion dropped go back.
+  ReleasePlaneBlocks();
 }
 
 void AddRiversAndLakesInWindow(TMap& map, const TMapOptions& options, int seaLevel,
@@ -1051,6 +1053,7 @@ void AddRiversAndLakesInWindow(TMap& map, const TMapOptions& options, int seaLev
     }
   if (water) map.RiverCells = out.RiverCells;
   LayWaterOnFinal(map);
+  ReleasePlaneBlocks();
 }
 
 void ClearCoverUnderWater(TMap& map) {

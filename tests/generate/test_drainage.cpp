@@ -12,6 +12,7 @@
 
 #include "generate/new_map.h"
 #include "generate_fixtures.h"
+#include "plain_forms.h"
 
 namespace orvane {
 namespace {
@@ -166,6 +167,66 @@ TEST(RouteFlow, OnSlopesWaterTakesTheSteepestWay) {
       EXPECT_EQ(NeighbourDx[link], -1) << x << "," << y;
       EXPECT_EQ(NeighbourDy[link], 0) << x << "," << y;
     }
+}
+
+TEST(RouteFlow, EqualsThePlainRoutingOnEveryShape) {
+  // Receivers, levels and the flood's order, on fields full of ties (flats, terraces, filled
+  // depressions, where the order of the queue decides), with and without a sea, and on real rock.
+  std::mt19937 random(11);
+  struct TCase {
+    std::string Name;
+    int Side, SeaLevel;
+    std::function<int(int, int)> Height;
+  };
+  std::vector<TCase> cases = {
+      {"flat", 33, 0, [](int, int) { return 1000; }},
+      {"terraces of eight levels", 61, 0, [](int x, int y) { return 100 * ((x * 7 + y * 3) % 8); }},
+      {"quantised noise, pits on every level", 64, 0,
+       [&](int, int) { return 50 * static_cast<int>(random() % 6); }},
+      {"quantised noise with a sea", 65, 100,
+       [&](int, int) { return 50 * static_cast<int>(random() % 6); }},
+      {"rough noise over the whole range", 47, 20000,
+       [&](int, int) { return static_cast<int>(random() % 65536); }},
+      {"ridges and basins", 97, 10000,
+       [](int x, int y) {
+         return static_cast<int>(20000 + 12000 * std::sin(x / 7.0) * std::cos(y / 5.0));
+       }},
+      {"one cell", 1, 0, [](int, int) { return 5; }},
+      {"a sea that holds an island", 40, 3000,
+       [](int x, int y) { return std::abs(x - 20) + std::abs(y - 20) < 9 ? 4000 + x * y : 1000; }},
+  };
+  for (const TCase& c : cases) {
+    const auto heights = Heights(c.Side, c.Height);
+    TFlowRouting fast, plain;
+    RouteFlow(c.Side, heights.data(), c.SeaLevel, true, fast);
+    plain::RouteFlow(c.Side, heights.data(), c.SeaLevel, plain);
+    EXPECT_TRUE(
+        std::equal(fast.Link.begin(), fast.Link.end(), plain.Link.begin(), plain.Link.end()))
+        << c.Name;
+    EXPECT_TRUE(
+        std::equal(fast.Level.begin(), fast.Level.end(), plain.Level.begin(), plain.Level.end()))
+        << c.Name;
+    EXPECT_TRUE(
+        std::equal(fast.Order.begin(), fast.Order.end(), plain.Order.begin(), plain.Order.end()))
+        << c.Name;
+  }
+  TTables tables = testing::DefaultTables();
+  tables.CurrentSettings[RowSeed].Value = 29;
+  auto map = std::make_unique<TMap>();
+  TRandom rng;
+  TStatus status;
+  ASSERT_TRUE(GenerateMap(*map, tables, TMapOptions{513}, rng, status));
+  for (int sea : {0, tables.CurrentSettings[RowWaterLevel].Value}) {
+    TFlowRouting fast, plain;
+    RouteFlow(513, map->Rock.Heights(), sea, true, fast);
+    plain::RouteFlow(513, map->Rock.Heights(), sea, plain);
+    EXPECT_TRUE(fast.Link == decltype(fast.Link)(plain.Link.begin(), plain.Link.end()))
+        << "real rock, sea " << sea;
+    EXPECT_TRUE(fast.Level == decltype(fast.Level)(plain.Level.begin(), plain.Level.end()))
+        << "real rock, sea " << sea;
+    EXPECT_TRUE(fast.Order == decltype(fast.Order)(plain.Order.begin(), plain.Order.end()))
+        << "real rock, sea " << sea;
+  }
 }
 
 }  // namespace

@@ -307,5 +307,63 @@ TEST(ErodeLattice, CutsValleysThatDrainToTheEdge) {
   EXPECT_LT(Sum(field), Sum(before));
 }
 
+TEST(RoundedHeight, EqualsLroundHeldToTheRange) {
+  const auto plain = [](double h) {
+    return static_cast<std::uint16_t>(std::clamp(std::lround(h), 0L, 65535L));
+  };
+  // The halves and their neighbours on both sides, the ends of the range and beyond.
+  std::vector<double> values = {-1e9,    -65536.5, -1.5,    -0.5,    -0.0,
+                                0.0,     1e-300,   0.25,    65535.0, 65535.49999999999,
+                                65535.5, 65536.0,  70000.0, 1e12};
+  for (int k = -4; k <= 65540; ++k)
+    for (const double h : {k + 0.5, static_cast<double>(k)}) {
+      values.push_back(h);
+      values.push_back(std::nextafter(h, -1e9));
+      values.push_back(std::nextafter(h, 1e9));
+      const float f = static_cast<float>(h);
+      values.push_back(std::nextafter(f, -1e9f));
+      values.push_back(std::nextafter(f, 1e9f));
+    }
+  // Every step of 1/256 (the finest a float has near 65535), and sums of two floats far apart.
+  for (int k = -1024; k <= 65537 * 256; ++k) values.push_back(k / 256.0);
+  std::mt19937 random(3);
+  for (int k = 0; k < 100000; ++k) {
+    const float big = static_cast<float>(random() % 65536) + 0.5f;
+    const float small = std::ldexp(static_cast<float>(random() % 1024) - 512.0f, -40);
+    values.push_back(static_cast<double>(big) + static_cast<double>(small));
+  }
+  int wrong = 0;
+  for (const double h : values)
+    if (RoundedHeight(h) != plain(h) && ++wrong <= 5) ADD_FAILURE() << "at " << h;
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST(ErodeRock, OnAFinerMapEqualsThePlainLaying) {
+  // The stretches between rows of lattice nodes laid in vector loops, against the plain laying
+  // cell by cell, at two scales and with the rock raised as much as cut.
+  struct TCase {
+    int Side, Seed, Strength;
+  };
+  for (const TCase& c : {TCase{1025, 6, 50}, TCase{2049, 13, 100}}) {
+    TTables tables = testing::DefaultTables();
+    tables.CurrentSettings[RowSeed].Value = c.Seed;
+    auto fast = std::make_unique<TMap>();
+    auto classic = std::make_unique<TMap>();
+    TRandom rng;
+    TStatus status;
+    ASSERT_TRUE(GenerateMap(*fast, tables, TMapOptions{c.Side}, rng, status));
+    ASSERT_TRUE(GenerateMap(*classic, tables, TMapOptions{GridSize}, rng, status));
+    auto plain = std::make_unique<TMap>(*fast);
+    const std::uint16_t* classicRock = classic->Rock.Heights();
+    THeightField lattice = LatticeOf(classicRock, GridSize);
+    ErodeLattice(lattice, 1.0, 0, c.Strength, TalusDefault);
+    LayRockOnLattice(*fast, lattice, classicRock, true);
+    plain::LayErodedLattice(*plain, lattice, classicRock);
+    const std::string what = "side " + std::to_string(c.Side) + ", seed " + std::to_string(c.Seed);
+    EXPECT_EQ(MapChecksum(*fast), MapChecksum(*plain)) << what;
+    EXPECT_EQ(fast->Sediment, plain->Sediment) << what;
+  }
+}
+
 }  // namespace
 }  // namespace orvane

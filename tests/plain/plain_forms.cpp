@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <queue>
+#include <tuple>
 #include <vector>
 
 #include "generate/shadows.h"
@@ -275,6 +277,73 @@ void LayErodedLattice(TMap& map, const THeightField& lattice, const std::uint16_
       if (gain > 0 && largestGain > 0)
         map.Sediment[at(x, y)] = static_cast<std::uint8_t>(
             255.0f * std::sqrt(std::min(1.0f, gain / largestGain)) + 0.5f);
+    }
+}
+
+void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, TFlowRouting& routing) {
+  const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+  const auto index = [&](int x, int y) {
+    return static_cast<std::size_t>(x) * static_cast<std::size_t>(side) +
+           static_cast<std::size_t>(y);
+  };
+  const auto inside = [&](int x, int y) { return x >= 0 && y >= 0 && x < side && y < side; };
+  const auto sea = [&](int x, int y) { return heights[index(x, y)] < seaLevel; };
+  routing.Side = side;
+  routing.Link.assign(cells, DrainsOut);
+  routing.Level.assign(cells, 0);
+  routing.Order.clear();
+  std::vector<bool> opened(cells, false);
+  // (level, when opened, x, y), the smallest first.
+  using TOpen = std::tuple<int, long, int, int>;
+  std::priority_queue<TOpen, std::vector<TOpen>, std::greater<>> open;
+  long count = 0;
+  const auto openCell = [&](int x, int y, int level, std::uint8_t link) {
+    opened[index(x, y)] = true;
+    routing.Level[index(x, y)] = static_cast<std::uint16_t>(level);
+    routing.Link[index(x, y)] = link;
+    open.emplace(level, count++, x, y);
+  };
+  for (int x = 0; x < side; ++x)
+    for (int y = 0; y < side; ++y) {
+      if (sea(x, y)) {
+        opened[index(x, y)] = true;
+        routing.Level[index(x, y)] = heights[index(x, y)];
+        continue;
+      }
+      if (x == 0 || y == 0 || x == side - 1 || y == side - 1) {
+        openCell(x, y, heights[index(x, y)], DrainsOut);
+        continue;
+      }
+      for (int n = 0; n < 8; ++n)
+        if (sea(x + NeighbourDx[n], y + NeighbourDy[n])) {
+          openCell(x, y, heights[index(x, y)], static_cast<std::uint8_t>(n));
+          break;
+        }
+    }
+  while (!open.empty()) {
+    const auto [level, when, x, y] = open.top();
+    open.pop();
+    routing.Order.push_back(static_cast<std::int32_t>(index(x, y)));
+    for (int n = 0; n < 8; ++n) {
+      const int nx = x + NeighbourDx[n], ny = y + NeighbourDy[n];
+      if (!inside(nx, ny) || opened[index(nx, ny)]) continue;
+      openCell(nx, ny, std::max<int>(heights[index(nx, ny)], level),
+               static_cast<std::uint8_t>(7 - n));
+    }
+  }
+  const std::vector<std::uint16_t> level(routing.Level.begin(), routing.Level.end());
+  for (int x = 0; x < side; ++x)
+    for (int y = 0; y < side; ++y) {
+      const std::size_t i = index(x, y);
+      if (routing.Link[i] == DrainsOut) continue;
+      std::int64_t steepest = 0;
+      for (int n = 0; n < 8; ++n) {
+        const int drop = level[i] - level[index(x + NeighbourDx[n], y + NeighbourDy[n])];
+        if (drop > 0 && Steepness(drop, n) > steepest) {
+          steepest = Steepness(drop, n);
+          routing.Link[i] = static_cast<std::uint8_t>(n);
+        }
+      }
     }
 }
 

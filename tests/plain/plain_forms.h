@@ -19,8 +19,12 @@
 //   DrawSun                                    plain::DrawSun              test_aerial_exact: DrawSun.EqualsThePlainForm*
 //   ThermalErosion (vector columns)            plain::ThermalErosion       test_erosion: ThermalErosion.EqualsThePlainForm*
 //   ErodeRock's laying on its own lattice      plain::LayErodedLattice     test_erosion: ErodeRock.OnItsOwnLatticeEqualsThePlainLaying
+//   LayRockOnLattice (stretches in vector loops) plain::LayErodedLattice   test_erosion: ErodeRock.OnAFinerMapEqualsThePlainLaying
+//   RoundedHeight                              std::lround, held           test_erosion: RoundedHeight.EqualsLroundHeldToTheRange
+//   RouteFlow (steepest way found in the flood) plain::RouteFlow           test_drainage: RouteFlow.EqualsThePlainRoutingOnEveryShape
 #pragma once
 
+#include "generate/drainage.h"
 #include "generate/erosion.h"
 #include "model/colour.h"
 #include "model/map_store.h"
@@ -89,5 +93,14 @@ void ThermalErosion(THeightField& field, float talus, int rounds);
 // sqrt(gain / largest gain), rounded, where the bilinear gain of the lattice over `latticeRock` is
 // above 0. Single precision, each weight x / k less its node.
 void LayErodedLattice(TMap& map, const THeightField& lattice, const std::uint16_t* latticeRock);
+
+// The priority-flood, then each cell's receiver. Cells below `seaLevel` are sea: level their
+// height, draining out. Land on the map's edge is opened draining out, land beside the sea toward
+// its first sea neighbour (0..7), in the order of the cells (x outer, y inner), each at its height.
+// The open cell of the lowest level, the earliest opened among equals, is taken next: each unopened
+// neighbour (0..7) is opened toward it at the higher of its height and its level. Then every cell
+// that does not drain out takes its steepest fall to a neighbour of lower level (Steepness, the
+// first of equals), keeping the neighbour that opened it where none is lower.
+void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, TFlowRouting& routing);
 
 }  // namespace orvane::plain
