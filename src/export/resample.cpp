@@ -254,6 +254,23 @@ TMaskPlanes ResampleMasks(const TMaskPlanes& masks, const TPlaneWindow& from,
   TMaskPlanes out;
   for (auto& plane : out) plane.resize(to.Cells());
   ForEachPixel(from, to, [&](std::size_t at, auto cells) {
+    // Most pixels cover cells of one cover alone (masks are runs of 0 and 255): that cover's share
+    // is 255 within rounding and the others' exactly 0, so the rounding below gives it 255.
+    int alone = -1;
+    bool first = true;
+    cells([&](std::size_t cell, double) {
+      if (first) {
+        first = false;
+        for (int c = 0; c < CoverCount; ++c)
+          if (masks[c][cell] == 255) alone = c;
+      } else if (alone >= 0 && masks[alone][cell] != 255) {
+        alone = -1;
+      }
+    });
+    if (alone >= 0) {
+      out[alone][at] = 255;  // the other planes stay 0
+      return;
+    }
     std::array<double, CoverCount> shares{};
     cells([&](std::size_t cell, double weight) {
       for (int c = 0; c < CoverCount; ++c) shares[c] += weight * masks[c][cell];

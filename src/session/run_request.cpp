@@ -1,7 +1,12 @@
 #include "session/run_request.h"
 
+#include <algorithm>
+#include <exception>
+#include <mutex>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "generate/map_dump.h"
 #include "picture/picture_file.h"
@@ -9,6 +14,7 @@
 #include "render/satellite.h"
 #include "session/tile_build.h"
 #include "settings/settings_file.h"
+#include "system/parallel.h"
 #include "system/write_file.h"
 
 namespace orvane::session {
@@ -33,7 +39,13 @@ class TPlanRun {
     else if (request_.NewMap)
       GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_,
                   hooks_.AfterStage);
-    while (at < plan_.Files.size()) at += Write(at);
+    // The views paint into one buffer, one after another; the files after the last view read the
+    // finished map only and are written several at once.
+    std::size_t views = at;
+    for (std::size_t i = at; i < plan_.Files.size(); ++i)
+      if (IsView(plan_.Files[i].Kind)) views = i + 1;
+    while (at < views) at += Write(at);
+    WriteTogether(at);
   }
 
  private:
@@ -56,6 +68,53 @@ class TPlanRun {
     if (next == plan_.Files.size() || text != SavingText(plan_.Files[next]) || IsView(file.Kind))
       status_.SetStatus();
     return written;
+  }
+
+  // Writes the files from `first` to the end on up to WorkerCount() threads (system/parallel.h):
+  // each worker takes the next file (a piece's masks together) and tells it as it begins, under the
+  // lock, so that the files begin and are told in plan order and the status shows each kind as its
+  // first file begins. A failure (or a hook that throws) lets the files begun finish and begins no
+  // other; the failure of the earliest file passes on.
+  void WriteTogether(std::size_t first) {
+    if (first == plan_.Files.size()) return;
+    TReadyOnFailure readyOnFailure(status_);
+    std::mutex lock;
+    std::size_t next = first;
+    std::vector<std::pair<std::size_t, std::exception_ptr>> failures;
+    ForEachPart(WorkerCount(), 2, [&](int, int) {
+      for (std::size_t at = first;;) {
+        try {
+          {
+            const std::lock_guard hold(lock);
+            if (next == plan_.Files.size() || !failures.empty()) return;
+            at = next;
+            next += Together(at);
+            const TPlannedFile& file = plan_.Files[at];
+            if (hooks_.BeforeFile) hooks_.BeforeFile(at, plan_.Files.size(), file);
+            if (at == first || SavingText(file) != SavingText(plan_.Files[at - 1]))
+              status_.SetStatus(SavingText(file));
+          }
+          WriteFile(plan_.Files[at], {});
+        } catch (...) {
+          const std::lock_guard hold(lock);
+          failures.emplace_back(at, std::current_exception());
+          return;
+        }
+      }
+    });
+    if (!failures.empty())
+      std::rethrow_exception(
+          std::min_element(failures.begin(), failures.end(),
+                           [](const auto& a, const auto& b) { return a.first < b.first; })
+              ->second);
+    status_.SetStatus();
+  }
+
+  // The number of files written with the file at `at`: a piece's masks together, else one.
+  std::size_t Together(std::size_t at) const {
+    const TPlannedFile& file = plan_.Files[at];
+    if (!file.Export) return 1;
+    return exports::FilesTogether(plan_.Exports, *file.Export);
   }
 
   static bool IsView(TFileKind kind) {

@@ -19,8 +19,11 @@
 //   DrawSun                                    plain::DrawSun              test_aerial_exact: DrawSun.EqualsThePlainForm*
 //   ThermalErosion (vector columns)            plain::ThermalErosion       test_erosion: ThermalErosion.EqualsThePlainForm*
 //   ErodeRock's laying on its own lattice      plain::LayErodedLattice     test_erosion: ErodeRock.OnItsOwnLatticeEqualsThePlainLaying
+//   ResampleMasks (covers alone at once)       plain::ResampleMasks        test_resample: MaskResample.EqualsThePlainForm*,
+//                                                                          ResampleMasksByHand.EqualsThePlainForm
 #pragma once
 
+#include "export/masks.h"
 #include "generate/erosion.h"
 #include "model/colour.h"
 #include "model/map_store.h"
@@ -89,5 +92,14 @@ void ThermalErosion(THeightField& field, float talus, int rounds);
 // sqrt(gain / largest gain), rounded, where the bilinear gain of the lattice over `latticeRock` is
 // above 0. Single precision, each weight x / k less its node.
 void LayErodedLattice(TMap& map, const THeightField& lattice, const std::uint16_t* latticeRock);
+
+// The six cover masks of a side x side map (index x x side + y) by area at size x size: along each
+// axis output pixel i covers [i w, (i + 1) w) of the cells, w = side / size, and every cell it
+// overlaps weighs overlap / w; a cell's weight is the product of its two, and a cover's share is
+// the sum over the cells (column by column, down each column) of weight x mask, in double
+// precision. Each cover takes the whole part of its share (less 1e-9 short of a whole number
+// counts as that number), and the units still missing to 255 go one each to the largest
+// remainders, ties to the cover laid last.
+exports::TMaskPlanes ResampleMasks(const exports::TMaskPlanes& masks, int side, int size);
 
 }  // namespace orvane::plain
