@@ -387,8 +387,7 @@ const THeightField& TExportSource::Ground() {
 }
 
 const std::vector<TRGB>& TExportSource::Albedo() {
-  std::call_once(albedoMade_,
-                 [&] { albedo_ = UnlitColours(map_, tables_, request_.AlbedoTrees); });
+  std::call_once(albedoMade_, [&] { albedo_ = UnlitColours(map_, tables_, request_.AlbedoTrees); });
   return *albedo_;
 }
 
@@ -419,9 +418,8 @@ TPlaneWindow TExportSource::SizedWindow() const {
 
 const std::vector<TRGB>& TExportSource::SizedAlbedo() {
   if (!Resampled()) return Albedo();
-  std::call_once(sizedAlbedoMade_, [&] {
-    sizedAlbedo_ = ResampleByArea(Albedo(), WindowOf(map_), SizedWindow());
-  });
+  std::call_once(sizedAlbedoMade_,
+                 [&] { sizedAlbedo_ = ResampleByArea(Albedo(), WindowOf(map_), SizedWindow()); });
   return *sizedAlbedo_;
 }
 

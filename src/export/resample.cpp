@@ -103,17 +103,27 @@ TPlane<T> ResampleScalar(const TPlane<T>& plane, const TPlaneWindow& from, const
   return out;
 }
 
+// Where each row of the output window `to` samples the heights (SampleAt), worked out once for
+// every column.
+std::vector<TSample> RowSamples(const THeightField& heights, const TPlaneWindow& to) {
+  std::vector<TSample> rows(static_cast<std::size_t>(to.Rows));
+  for (int r = 0; r < to.Rows; ++r)
+    rows[static_cast<std::size_t>(r)] = SampleAt(to.Y0 + r, heights.Side(), to.Side);
+  return rows;
+}
+
 // Column x of the output window `to` of the heights, interpolated bilinearly: put(row, value) for
-// every row of the window.
+// every row of the window (`rows` its RowSamples).
 template <typename TPut>
-void InterpolateColumn(const THeightField& heights, const TPlaneWindow& to, int x, TPut put) {
+void InterpolateColumn(const THeightField& heights, const TPlaneWindow& to,
+                       const std::vector<TSample>& rows, int x, TPut put) {
   const int side = heights.Side(), size = to.Side;
   const int top = heights.Window().Y0;  // the row the columns below start at
   const TSample sx = SampleAt(x, side, size);
   const std::uint16_t* left = heights.Column(sx.Low);
   const std::uint16_t* right = heights.Column(sx.Low + 1);
   for (int r = 0; r < to.Rows; ++r) {
-    const TSample sy = SampleAt(to.Y0 + r, side, size);
+    const TSample sy = rows[static_cast<std::size_t>(r)];
     const int a = sy.Low - top, b = sy.Low + 1 - top;
     const double upper = left[a] + sx.T * (right[a] - left[a]);
     const double lower = left[b] + sx.T * (right[b] - left[b]);
@@ -155,10 +165,11 @@ TPlaneWindow AreaWindow(const TPlaneWindow& from, int size) {
 std::vector<std::uint16_t> InterpolateHeights(const THeightField& heights, const TPlaneWindow& to) {
   CheckInterpolated(heights, to);
   std::vector<std::uint16_t> out(to.Cells());
+  const std::vector<TSample> rows = RowSamples(heights, to);
   ForEachPart(to.Columns, 64, [&](int first, int end) {
     for (int c = first; c < end; ++c)
       InterpolateColumn(
-          heights, to, to.X0 + c,
+          heights, to, rows, to.X0 + c,
           [cells = out.data() + static_cast<std::size_t>(c) * to.Rows](int r, double v) {
             cells[r] = static_cast<std::uint16_t>(std::clamp<long>(std::lround(v), 0, 65535));
           });
@@ -171,12 +182,13 @@ std::vector<std::uint16_t> ResampleHeights(const THeightField& heights, int size
     throw std::invalid_argument("a stretched heightmap needs the whole map");
   const int side = heights.Side();
   const TPlaneWindow whole = TPlaneWindow::Whole(size);
+  const std::vector<TSample> rows = RowSamples(heights, whole);
   // First the interpolated range (each part's, then together: the same whatever the parts), so
   // that the stretch is known before any height is written.
   std::vector<std::pair<double, double>> ranges(static_cast<std::size_t>(size), {65535.0, 0.0});
   ForEachPart(size, 64, [&](int first, int end) {
     for (int x = first; x < end; ++x)
-      InterpolateColumn(heights, whole, x,
+      InterpolateColumn(heights, whole, rows, x,
                         [&, &range = ranges[static_cast<std::size_t>(x)]](int, double v) {
                           range = {std::min(range.first, v), std::max(range.second, v)};
                         });
@@ -195,7 +207,7 @@ std::vector<std::uint16_t> ResampleHeights(const THeightField& heights, int size
   ForEachPart(size, 64, [&](int first, int end) {
     for (int x = first; x < end; ++x)
       InterpolateColumn(
-          heights, whole, x,
+          heights, whole, rows, x,
           [&, cells = out.data() + static_cast<std::size_t>(x) * size](int y, double v) {
             const double stretched = span > 0 ? low + (v - from) * (high - low) / span : low;
             cells[y] =
@@ -251,48 +263,85 @@ TMaskPlanes ResampleMasks(const TMaskPlanes& masks, int side, int size) {
 
 TMaskPlanes ResampleMasks(const TMaskPlanes& masks, const TPlaneWindow& from,
                           const TPlaneWindow& to) {
+  const TSpan xs = AreaSpan(to.X0, to.Columns, from.Side, to.Side),
+              ys = AreaSpan(to.Y0, to.Rows, from.Side, to.Side);
+  CheckHolds(from, xs.First, ys.First, xs.Count, ys.Count, "a resampled picture");
+  // Every pixel's cells along one axis, flat: pixel i's are [Begin[i], Begin[i + 1]).
+  struct TAxis {
+    std::vector<int> Begin;
+    std::vector<TShare> Shares;
+  };
+  const auto axis = [&] {
+    TAxis a;
+    for (int i = 0; i < to.Side; ++i) {
+      a.Begin.push_back(static_cast<int>(a.Shares.size()));
+      for (const TShare& share : PixelShares(i, from.Side, to.Side)) a.Shares.push_back(share);
+    }
+    a.Begin.push_back(static_cast<int>(a.Shares.size()));
+    return a;
+  }();
   TMaskPlanes out;
   for (auto& plane : out) plane.resize(to.Cells());
-  ForEachPixel(from, to, [&](std::size_t at, auto cells) {
-    // Most pixels cover cells of one cover alone (masks are runs of 0 and 255): that cover's share
-    // is 255 within rounding and the others' exactly 0, so the rounding below gives it 255.
-    int alone = -1;
-    bool first = true;
-    cells([&](std::size_t cell, double) {
-      if (first) {
-        first = false;
-        for (int c = 0; c < CoverCount; ++c)
-          if (masks[c][cell] == 255) alone = c;
-      } else if (alone >= 0 && masks[alone][cell] != 255) {
-        alone = -1;
+  // Plain pointers: a store of a byte may alias anything, and would make every read of a plane
+  // fetch its vector's pointer again.
+  std::array<const std::uint8_t*, CoverCount> in;
+  std::array<std::uint8_t*, CoverCount> put;
+  for (int c = 0; c < CoverCount; ++c) in[c] = masks[c].data(), put[c] = out[c].data();
+  ForEachPart(to.Columns, 64, [&](int firstColumn, int endColumn) {
+    std::vector<std::size_t> cells;
+    std::vector<double> weights;
+    for (int x = to.X0 + firstColumn; x < to.X0 + endColumn; ++x)
+      for (int y = to.Y0; y < to.Y0 + to.Rows; ++y) {
+        const std::size_t at = to.Index(x, y);
+        // The cells under the pixel and their weights, in the plain form's order.
+        cells.clear();
+        weights.clear();
+        for (int i = axis.Begin[x]; i < axis.Begin[x + 1]; ++i)
+          for (int j = axis.Begin[y]; j < axis.Begin[y + 1]; ++j) {
+            cells.push_back(from.Index(axis.Shares[i].Cell, axis.Shares[j].Cell));
+            weights.push_back(axis.Shares[i].Weight * axis.Shares[j].Weight);
+          }
+        // Cells that all hold the same six values (most often one cover alone at 255) give the
+        // pixel those values: each cover's share is its value within rounding, and the units the
+        // rounding leaves go back to the covers short of theirs.
+        bool same = true;
+        for (std::size_t k = 1; k < cells.size() && same; ++k)
+          for (int c = 0; c < CoverCount && same; ++c) same = in[c][cells[k]] == in[c][cells[0]];
+        if (same) {
+          for (int c = 0; c < CoverCount; ++c) put[c][at] = in[c][cells[0]];
+          continue;
+        }
+        // The shares, as the plain form adds them; a cover absent from every cell keeps 0 (the
+        // plain form adds only zeros to it).
+        std::array<double, CoverCount> shares{};
+        for (int c = 0; c < CoverCount; ++c) {
+          const std::uint8_t* plane = in[c];
+          int any = 0;
+          for (const std::size_t cell : cells) any |= plane[cell];
+          if (any == 0) continue;
+          double share = 0;
+          for (std::size_t k = 0; k < cells.size(); ++k) share += weights[k] * plane[cells[k]];
+          shares[c] = share;
+        }
+        // Whole parts first, then the missing units to the largest remainders (ties to the cover
+        // laid last), as the masks are rounded.
+        std::array<int, CoverCount> whole{};
+        std::array<double, CoverCount> remainder{};
+        int given = 0;
+        for (int c = 0; c < CoverCount; ++c) {
+          whole[c] = static_cast<int>(std::floor(shares[c] + 1e-9));
+          remainder[c] = shares[c] - whole[c];
+          given += whole[c];
+        }
+        for (int missing = 255 - given; missing > 0; --missing) {
+          int best = CoverCount - 1;
+          for (int c = CoverCount - 2; c >= 0; --c)
+            if (remainder[c] > remainder[best]) best = c;
+          ++whole[best];
+          remainder[best] = -1;
+        }
+        for (int c = 0; c < CoverCount; ++c) put[c][at] = static_cast<std::uint8_t>(whole[c]);
       }
-    });
-    if (alone >= 0) {
-      out[alone][at] = 255;  // the other planes stay 0
-      return;
-    }
-    std::array<double, CoverCount> shares{};
-    cells([&](std::size_t cell, double weight) {
-      for (int c = 0; c < CoverCount; ++c) shares[c] += weight * masks[c][cell];
-    });
-    // Whole parts first, then the missing units to the largest remainders (ties to the cover laid
-    // last), as the masks are rounded.
-    std::array<int, CoverCount> whole{};
-    std::array<double, CoverCount> remainder{};
-    int given = 0;
-    for (int c = 0; c < CoverCount; ++c) {
-      whole[c] = static_cast<int>(std::floor(shares[c] + 1e-9));
-      remainder[c] = shares[c] - whole[c];
-      given += whole[c];
-    }
-    for (int missing = 255 - given; missing > 0; --missing) {
-      int best = CoverCount - 1;
-      for (int c = CoverCount - 2; c >= 0; --c)
-        if (remainder[c] > remainder[best]) best = c;
-      ++whole[best];
-      remainder[best] = -1;
-    }
-    for (int c = 0; c < CoverCount; ++c) out[c][at] = static_cast<std::uint8_t>(whole[c]);
   });
   return out;
 }

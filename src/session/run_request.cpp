@@ -104,9 +104,9 @@ class TPlanRun {
     });
     if (!failures.empty())
       std::rethrow_exception(
-          std::min_element(failures.begin(), failures.end(),
-                           [](const auto& a, const auto& b) { return a.first < b.first; })
-              ->second);
+          std::min_element(failures.begin(), failures.end(), [](const auto& a, const auto& b) {
+            return a.first < b.first;
+          })->second);
     status_.SetStatus();
   }
 

@@ -74,7 +74,6 @@ TEST(ResampleByArea, WeighsEachCellByTheAreaItShares) {
   EXPECT_EQ(out[2], 20);
 }
 
-
 // The fast form gives every pixel at once to a cover that shows alone under all of it; the plain
 // form weighs every cover of every cell. Real masks (with their soft seams, erosion and water) at
 // sizes that shrink by a cell, by a fraction, by halves and that grow, and a window of them.
@@ -124,11 +123,11 @@ TEST(ResampleMasksByHand, EqualsThePlainForm) {
   };
   for (int x = 0; x < side; ++x)
     for (int y = 0; y < side; ++y) set(x, y, {255, 0, 0, 0, 0, 0});
-  set(1, 0, {0, 255, 0, 0, 0, 0});     // grass alone beside rock alone
-  set(3, 3, {0, 0, 0, 0, 0, 255});     // water alone
-  set(4, 4, {127, 0, 0, 128, 0, 0});   // a seam beside water
-  set(5, 1, {85, 85, 85, 0, 0, 0});    // three equal shares
-  set(2, 5, {0, 0, 0, 0, 255, 0});     // snow alone at the edge
+  set(1, 0, {0, 255, 0, 0, 0, 0});    // grass alone beside rock alone
+  set(3, 3, {0, 0, 0, 0, 0, 255});    // water alone
+  set(4, 4, {127, 0, 0, 128, 0, 0});  // a seam beside water
+  set(5, 1, {85, 85, 85, 0, 0, 0});   // three equal shares
+  set(2, 5, {0, 0, 0, 0, 255, 0});    // snow alone at the edge
   EXPECT_EQ(exports::ResampleMasks(masks, side, 4), plain::ResampleMasks(masks, side, 4));
   EXPECT_EQ(exports::ResampleMasks(masks, side, 5), plain::ResampleMasks(masks, side, 5));
 }
