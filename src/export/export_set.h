@@ -1,7 +1,8 @@
 // A map's exports for other programs, asked for together: heightmaps and their sidecars, cover
 // masks (and the water's and the erosion's traces), the normal map, the albedo, a mesh, the trees
 // and the rivers' lines, whole or cut into tiles. ExportFiles is the one place that names their
-// files; WriteExportFile writes them one at a time, in that order. A run of the tool or the window
+// files; WriteExportFile writes one of them (a piece's masks together), and WriteExports all of
+// them, several at once, each begun in that order. A run of the tool or the window
 // plans these beside its other files (session/plan.h).
 #pragma once
 
