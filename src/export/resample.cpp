@@ -288,41 +288,37 @@ TMaskPlanes ResampleMasks(const TMaskPlanes& masks, const TPlaneWindow& from,
   std::array<std::uint8_t*, CoverCount> put;
   for (int c = 0; c < CoverCount; ++c) in[c] = masks[c].data(), put[c] = out[c].data();
   ForEachPart(to.Columns, 64, [&](int firstColumn, int endColumn) {
-    std::vector<std::size_t> cells;
-    std::vector<double> weights;
-    for (int x = to.X0 + firstColumn; x < to.X0 + endColumn; ++x)
+    for (int x = to.X0 + firstColumn; x < to.X0 + endColumn; ++x) {
+      const TShare* xs = axis.Shares.data() + axis.Begin[x];
+      const int nx = axis.Begin[x + 1] - axis.Begin[x];
       for (int y = to.Y0; y < to.Y0 + to.Rows; ++y) {
+        const TShare* ys = axis.Shares.data() + axis.Begin[y];
+        const int ny = axis.Begin[y + 1] - axis.Begin[y];
         const std::size_t at = to.Index(x, y);
-        // The cells under the pixel and their weights, in the plain form's order.
-        cells.clear();
-        weights.clear();
-        for (int i = axis.Begin[x]; i < axis.Begin[x + 1]; ++i)
-          for (int j = axis.Begin[y]; j < axis.Begin[y + 1]; ++j) {
-            cells.push_back(from.Index(axis.Shares[i].Cell, axis.Shares[j].Cell));
-            weights.push_back(axis.Shares[i].Weight * axis.Shares[j].Weight);
+        // Cells that all show one cover alone give the pixel that cover at 255: its share is 255
+        // within rounding, the others' exactly 0, and the rounding below gives it 255.
+        int alone = -1;
+        const std::size_t first = from.Index(xs[0].Cell, ys[0].Cell);
+        for (int c = 0; c < CoverCount; ++c)
+          if (in[c][first] == 255) alone = c;
+        if (alone >= 0) {
+          bool all = true;
+          for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j)
+              all &= in[alone][from.Index(xs[i].Cell, ys[j].Cell)] == 255;
+          if (all) {
+            put[alone][at] = 255;  // the other planes stay 0
+            continue;
           }
-        // Cells that all hold the same six values (most often one cover alone at 255) give the
-        // pixel those values: each cover's share is its value within rounding, and the units the
-        // rounding leaves go back to the covers short of theirs.
-        bool same = true;
-        for (std::size_t k = 1; k < cells.size() && same; ++k)
-          for (int c = 0; c < CoverCount && same; ++c) same = in[c][cells[k]] == in[c][cells[0]];
-        if (same) {
-          for (int c = 0; c < CoverCount; ++c) put[c][at] = in[c][cells[0]];
-          continue;
         }
-        // The shares, as the plain form adds them; a cover absent from every cell keeps 0 (the
-        // plain form adds only zeros to it).
+        // The shares, as the plain form adds them: column by column, down each column.
         std::array<double, CoverCount> shares{};
-        for (int c = 0; c < CoverCount; ++c) {
-          const std::uint8_t* plane = in[c];
-          int any = 0;
-          for (const std::size_t cell : cells) any |= plane[cell];
-          if (any == 0) continue;
-          double share = 0;
-          for (std::size_t k = 0; k < cells.size(); ++k) share += weights[k] * plane[cells[k]];
-          shares[c] = share;
-        }
+        for (int i = 0; i < nx; ++i)
+          for (int j = 0; j < ny; ++j) {
+            const std::size_t cell = from.Index(xs[i].Cell, ys[j].Cell);
+            const double weight = xs[i].Weight * ys[j].Weight;
+            for (int c = 0; c < CoverCount; ++c) shares[c] += weight * in[c][cell];
+          }
         // Whole parts first, then the missing units to the largest remainders (ties to the cover
         // laid last), as the masks are rounded.
         std::array<int, CoverCount> whole{};
@@ -342,6 +338,7 @@ TMaskPlanes ResampleMasks(const TMaskPlanes& masks, const TPlaneWindow& from,
         }
         for (int c = 0; c < CoverCount; ++c) put[c][at] = static_cast<std::uint8_t>(whole[c]);
       }
+    }
   });
   return out;
 }
