@@ -289,34 +289,18 @@ TMaskPlanes ResampleMasks(const TMaskPlanes& masks, const TPlaneWindow& from,
   for (int c = 0; c < CoverCount; ++c) in[c] = masks[c].data(), put[c] = out[c].data();
   ForEachPart(to.Columns, 64, [&](int firstColumn, int endColumn) {
     for (int x = to.X0 + firstColumn; x < to.X0 + endColumn; ++x) {
-      const TShare* xs = axis.Shares.data() + axis.Begin[x];
+      const TShare* across = axis.Shares.data() + axis.Begin[x];
       const int nx = axis.Begin[x + 1] - axis.Begin[x];
       for (int y = to.Y0; y < to.Y0 + to.Rows; ++y) {
-        const TShare* ys = axis.Shares.data() + axis.Begin[y];
+        const TShare* down = axis.Shares.data() + axis.Begin[y];
         const int ny = axis.Begin[y + 1] - axis.Begin[y];
         const std::size_t at = to.Index(x, y);
-        // Cells that all show one cover alone give the pixel that cover at 255: its share is 255
-        // within rounding, the others' exactly 0, and the rounding below gives it 255.
-        int alone = -1;
-        const std::size_t first = from.Index(xs[0].Cell, ys[0].Cell);
-        for (int c = 0; c < CoverCount; ++c)
-          if (in[c][first] == 255) alone = c;
-        if (alone >= 0) {
-          bool all = true;
-          for (int i = 0; i < nx; ++i)
-            for (int j = 0; j < ny; ++j)
-              all &= in[alone][from.Index(xs[i].Cell, ys[j].Cell)] == 255;
-          if (all) {
-            put[alone][at] = 255;  // the other planes stay 0
-            continue;
-          }
-        }
         // The shares, as the plain form adds them: column by column, down each column.
         std::array<double, CoverCount> shares{};
         for (int i = 0; i < nx; ++i)
           for (int j = 0; j < ny; ++j) {
-            const std::size_t cell = from.Index(xs[i].Cell, ys[j].Cell);
-            const double weight = xs[i].Weight * ys[j].Weight;
+            const std::size_t cell = from.Index(across[i].Cell, down[j].Cell);
+            const double weight = across[i].Weight * down[j].Weight;
             for (int c = 0; c < CoverCount; ++c) shares[c] += weight * in[c][cell];
           }
         // Whole parts first, then the missing units to the largest remainders (ties to the cover
@@ -325,7 +309,8 @@ TMaskPlanes ResampleMasks(const TMaskPlanes& masks, const TPlaneWindow& from,
         std::array<double, CoverCount> remainder{};
         int given = 0;
         for (int c = 0; c < CoverCount; ++c) {
-          whole[c] = static_cast<int>(std::floor(shares[c] + 1e-9));
+          // A share is never below 0: the conversion truncates as floor would.
+          whole[c] = static_cast<int>(shares[c] + 1e-9);
           remainder[c] = shares[c] - whole[c];
           given += whole[c];
         }

@@ -74,9 +74,9 @@ TEST(ResampleByArea, WeighsEachCellByTheAreaItShares) {
   EXPECT_EQ(out[2], 20);
 }
 
-// The fast form gives every pixel at once to a cover that shows alone under all of it; the plain
-// form weighs every cover of every cell. Real masks (with their soft seams, erosion and water) at
-// sizes that shrink by a cell, by a fraction, by halves and that grow, and a window of them.
+// The fast form reads flat shares through plain pointers and truncates where the plain form takes
+// the floor. Real masks (with their soft seams, erosion and water) at sizes that shrink by a cell,
+// by a fraction, by halves and that grow, and a window of them.
 class MaskResample : public Resample {};
 
 TEST_P(MaskResample, EqualsThePlainFormOnAWholeMap) {

@@ -19,7 +19,7 @@
 //   DrawSun                                    plain::DrawSun              test_aerial_exact: DrawSun.EqualsThePlainForm*
 //   ThermalErosion (vector columns)            plain::ThermalErosion       test_erosion: ThermalErosion.EqualsThePlainForm*
 //   ErodeRock's laying on its own lattice      plain::LayErodedLattice     test_erosion: ErodeRock.OnItsOwnLatticeEqualsThePlainLaying
-//   ResampleMasks (covers alone at once)       plain::ResampleMasks        test_resample: MaskResample.EqualsThePlainForm*,
+//   ResampleMasks (flat shares, truncation)    plain::ResampleMasks        test_resample: MaskResample.EqualsThePlainForm*,
 //                                                                          ResampleMasksByHand.EqualsThePlainForm
 #pragma once
 
