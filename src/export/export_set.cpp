@@ -6,6 +6,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -564,6 +565,21 @@ const char* SavingText(TExportKind kind) {
   return "Saving...";
 }
 
+namespace {
+
+// Whether the file takes much memory while it is written: an EXR or TIFF heightmap or a mesh (with
+// its texture), made whole in memory, or a piece's six masks, encoded side by side.
+bool HeldWhole(const TExportRequest& request, const TExportFile& file) {
+  if (file.Kind == TExportKind::Mesh || file.Kind == TExportKind::Mask) return true;
+  if (file.Kind != TExportKind::Heightmap) return false;
+  const THeightmapFormat format =
+      file.Layer == 0 ? request.HeightmapFormat
+                      : request.MoreHeightmaps[static_cast<std::size_t>(file.Layer - 1)].Format;
+  return format == THeightmapFormat::Exr || format == THeightmapFormat::Tiff;
+}
+
+}  // namespace
+
 std::size_t FilesTogether(std::span<const TExportFile> files, std::size_t at) {
   return files[at].Kind == TExportKind::Mask ? CoverCount : 1;
 }
@@ -574,6 +590,8 @@ void WriteExports(TExportSource& source, TStatus& status, const TExportProgress&
   // Each worker takes the next file (with a piece's masks, the piece's masks) and tells it as it
   // begins, under the lock, so that the files begin in order; the writing runs outside it.
   std::mutex lock;
+  // A file that takes much memory is written alone, beside no other file.
+  std::shared_mutex memory;
   std::size_t next = 0;
   std::vector<std::pair<std::size_t, std::exception_ptr>> failures;
   ForEachPart(WorkerCount(), 2, [&](int, int) {
@@ -588,7 +606,13 @@ void WriteExports(TExportSource& source, TStatus& status, const TExportProgress&
           if (at == 0 || text != SavingText(files[at - 1].Kind)) status.SetStatus(text);
           if (progress) progress(at, files.size());
         }
-        WriteExportFile(source, files, at);
+        if (HeldWhole(source.Request(), files[at])) {
+          const std::unique_lock alone(memory);
+          WriteExportFile(source, files, at);
+        } else {
+          const std::shared_lock beside(memory);
+          WriteExportFile(source, files, at);
+        }
       } catch (...) {
         const std::lock_guard hold(lock);
         failures.emplace_back(at, std::current_exception());
