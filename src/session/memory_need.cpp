@@ -6,7 +6,6 @@
 #include "render/aerial.h"
 #include "render/satellite.h"
 #include "system/memory_room.h"
-#include "system/parallel.h"
 
 namespace orvane::session {
 
@@ -34,9 +33,7 @@ std::uint64_t RenderBytes(const TRequest& request, int side) {
 }
 
 // The exports stream in bands of rows, except the EXR and TIFF heightmaps and a mesh's texture,
-// which are made whole in memory before they are written, each alone; the streamed files are
-// written several at once, each beside the others with its bands (counted beside the largest
-// whole file, which may have left its pages to the allocator).
+// which are made whole in memory before they are written, one file at a time.
 std::uint64_t ExportBytes(const exports::TExportRequest& exports, int side) {
   using exports::THeightmapFormat;
   double perCell = 0;
@@ -45,9 +42,7 @@ std::uint64_t ExportBytes(const exports::TExportRequest& exports, int side) {
   if (exports.Heightmap && exports.HeightmapFormat == THeightmapFormat::Tiff)
     perCell = TiffBytesPerCell;
   if (exports.Mesh) perCell = std::max(perCell, MeshTextureBytesPerCell);
-  const std::uint64_t beside =
-      exports.Empty() ? 0 : static_cast<std::uint64_t>(WorkerCount() - 1) * StreamedFileBytes;
-  return static_cast<std::uint64_t>(perCell * static_cast<double>(Cells(side))) + beside;
+  return static_cast<std::uint64_t>(perCell * static_cast<double>(Cells(side)));
 }
 
 bool Eroded(const TMapOptions& options) { return options.ErosionStrength > ErosionOff; }

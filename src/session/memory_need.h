@@ -28,10 +28,6 @@ inline constexpr double WaterTraceBytesPerCell = 4.0;
 inline constexpr double ExrBytesPerCell = 2.0;
 inline constexpr double TiffBytesPerCell = 4.0;
 inline constexpr double MeshTextureBytesPerCell = 3.0;
-// A streamed file written beside another (session/run_request.h writes up to WorkerCount() at
-// once): its encoder's bands, the rows being filled and its threads, measured with /usr/bin/time
-// at 2049 as the peak of a run writing two files at once less the peak writing one at a time.
-inline constexpr std::uint64_t StreamedFileBytes = 16ull << 20;
 
 // Bytes the process takes beside its map whatever it does: code, tables and the classic lattice.
 inline constexpr std::uint64_t ProcessBytes = 48ull << 20;

@@ -27,13 +27,10 @@ struct TRunHooks {
 
 // Runs `plan` (PlanFiles of `request` for this world's map) on the world: saves the settings file,
 // makes the new map the request asks for (its options become the world's; of a request of one tile,
-// only the tile's square, session/tile_build.h), paints each view into the world's render buffer
-// just before it is saved, then writes the other files several at once on up to WorkerCount()
-// threads, each begun (and told to BeforeFile, one call at a time) in plan order; their bytes never
-// depend on the number of threads. The status shows each step ("Saving masks..."). Throws
-// TFileError naming the earliest file that could not be written: the files begun before the
-// failure are finished whole and no file begins after it. What the hooks throw passes through the
-// same way: a hook that throws at a file begins no file after it.
+// only the tile's square, session/tile_build.h), then writes every
+// other file in plan order, painting each view into the world's render buffer just before it is
+// saved. The status shows each step ("Saving masks..."). Throws TFileError naming the file that
+// could not be written, with the files before it whole; what the hooks throw passes through.
 // The settings file that makes the world's map again: the tables New Map read and its options.
 std::string MapRecipe(const TWorld& world);
 

@@ -1,6 +1,5 @@
-// After the views, a run writes its files several at once: the bytes do not depend on the number of
-// threads, the files begin and are told in plan order, and a hook that stops the run begins no file
-// after it.
+// A run's files are the same bytes on one and three threads, begin and are told in plan order, and
+// a hook that stops the run begins no file after it.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
