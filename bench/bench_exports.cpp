@@ -5,6 +5,8 @@
 //   BM_NewMap4097                 New Map of the default settings at 4097
 //   BM_Export/KIND                one export of that map: masks, normals, the heightmaps, the meshes
 //   BM_AllExports                 masks, normals, EXR heightmap and GLB mesh one after another
+//   BM_ResampleMasks/N            the six masks by area at N a side (CPU: all threads)
+//   BM_UnlitColours               the albedo's colours (CPU: all threads)
 //   BM_SimplifiedMesh/LAYER/E     the simplified mesh of Final or the bare ground within E
 //                                 thousandths of their height range (0: within 1 m), with its
 //                                 triangles and their share of the full grid's (CPU: all threads)
@@ -22,6 +24,7 @@
 #include "export/mesh.h"
 #include "export/normals.h"
 #include "export/region.h"
+#include "export/resample.h"
 #include "export/simplify.h"
 #include "export/units.h"
 #include "export/unlit.h"
@@ -124,6 +127,30 @@ void BM_AllExports(benchmark::State& state) {
     for (TKind kind : {Masks, Normals, Exr, Glb}) benchmark::DoNotOptimize(Export(kind));
 }
 BENCHMARK(BM_AllExports)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The planes the engine presets share: the six masks by area at range(0) a side (4096: Unity's
+// splat pairs, 4033: Unreal's weightmaps), and the unlit colours.
+void BM_ResampleMasks(benchmark::State& state) {
+  const TMaskPlanes masks = CoverMasks(*Made().Map, MergeScales(Made().Tables));
+  const int size = static_cast<int>(state.range(0));
+  for (auto _ : state) benchmark::DoNotOptimize(ResampleMasks(masks, Side, size));
+}
+BENCHMARK(BM_ResampleMasks)
+    ->Arg(4096)
+    ->Arg(4033)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(2);
+
+void BM_UnlitColours(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(UnlitColours(*Made().Map, Made().Tables));
+}
+BENCHMARK(BM_UnlitColours)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(2);
 
 // The simplified mesh of Final (0) or the bare ground (1) within range(1) thousandths of the
 // heights' range, or within 1 m for 0.

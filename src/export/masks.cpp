@@ -95,15 +95,28 @@ TMaskPlanes CoverMasks(const TMap& map, const TMergeScales& scales) {
   const int side = map.Side();
   TMaskPlanes planes;
   for (auto& plane : planes) plane.resize(map.Final.Cells());
+  // Plain pointers: a store of a byte may alias anything, and would make every store fetch the
+  // plane's vector's pointer again.
+  std::array<std::uint8_t*, CoverCount> put;
+  for (int c = 0; c < CoverCount; ++c) put[c] = planes[c].data();
   ForEachPart(side, 256, [&](int first, int end) {
-    for (int x = first; x < end; ++x)
+    for (int x = first; x < end; ++x) {
+      const std::uint16_t* foliage = map.Foliage.HeightColumn(x);
+      const std::uint16_t* sand = map.Sand.HeightColumn(x);
+      const std::uint16_t* snow = map.Snow.HeightColumn(x);
+      const std::uint16_t* water = map.Water.HeightColumn(x);
       for (int y = 0; y < side; ++y) {
-        const TCoverWeights weights =
-            CoverWeights(scales, map.Foliage.Height(x, y), map.Sand.Height(x, y),
-                         map.Snow.Height(x, y), map.Water.Height(x, y));
         const std::size_t at = static_cast<std::size_t>(x) * side + y;
-        for (int c = 0; c < CoverCount; ++c) planes[c][at] = weights[c];
+        // A cover alone takes 255 and leaves the others at the planes' 0.
+        if (const int alone = AloneCover(scales, foliage[y], sand[y], snow[y], water[y]);
+            alone >= 0) {
+          put[alone][at] = 255;
+          continue;
+        }
+        const TCoverWeights weights = CoverWeights(scales, foliage[y], sand[y], snow[y], water[y]);
+        for (int c = 0; c < CoverCount; ++c) put[c][at] = weights[c];
       }
+    }
   });
   return planes;
 }

@@ -103,17 +103,27 @@ TPlane<T> ResampleScalar(const TPlane<T>& plane, const TPlaneWindow& from, const
   return out;
 }
 
+// Where each row of the output window `to` samples the heights (SampleAt), worked out once for
+// every column.
+std::vector<TSample> RowSamples(const THeightField& heights, const TPlaneWindow& to) {
+  std::vector<TSample> rows(static_cast<std::size_t>(to.Rows));
+  for (int r = 0; r < to.Rows; ++r)
+    rows[static_cast<std::size_t>(r)] = SampleAt(to.Y0 + r, heights.Side(), to.Side);
+  return rows;
+}
+
 // Column x of the output window `to` of the heights, interpolated bilinearly: put(row, value) for
-// every row of the window.
+// every row of the window (`rows` its RowSamples).
 template <typename TPut>
-void InterpolateColumn(const THeightField& heights, const TPlaneWindow& to, int x, TPut put) {
+void InterpolateColumn(const THeightField& heights, const TPlaneWindow& to,
+                       const std::vector<TSample>& rows, int x, TPut put) {
   const int side = heights.Side(), size = to.Side;
   const int top = heights.Window().Y0;  // the row the columns below start at
   const TSample sx = SampleAt(x, side, size);
   const std::uint16_t* left = heights.Column(sx.Low);
   const std::uint16_t* right = heights.Column(sx.Low + 1);
   for (int r = 0; r < to.Rows; ++r) {
-    const TSample sy = SampleAt(to.Y0 + r, side, size);
+    const TSample sy = rows[static_cast<std::size_t>(r)];
     const int a = sy.Low - top, b = sy.Low + 1 - top;
     const double upper = left[a] + sx.T * (right[a] - left[a]);
     const double lower = left[b] + sx.T * (right[b] - left[b]);
@@ -155,10 +165,11 @@ TPlaneWindow AreaWindow(const TPlaneWindow& from, int size) {
 std::vector<std::uint16_t> InterpolateHeights(const THeightField& heights, const TPlaneWindow& to) {
   CheckInterpolated(heights, to);
   std::vector<std::uint16_t> out(to.Cells());
+  const std::vector<TSample> rows = RowSamples(heights, to);
   ForEachPart(to.Columns, 64, [&](int first, int end) {
     for (int c = first; c < end; ++c)
       InterpolateColumn(
-          heights, to, to.X0 + c,
+          heights, to, rows, to.X0 + c,
           [cells = out.data() + static_cast<std::size_t>(c) * to.Rows](int r, double v) {
             cells[r] = static_cast<std::uint16_t>(std::clamp<long>(std::lround(v), 0, 65535));
           });
@@ -171,12 +182,13 @@ std::vector<std::uint16_t> ResampleHeights(const THeightField& heights, int size
     throw std::invalid_argument("a stretched heightmap needs the whole map");
   const int side = heights.Side();
   const TPlaneWindow whole = TPlaneWindow::Whole(size);
+  const std::vector<TSample> rows = RowSamples(heights, whole);
   // First the interpolated range (each part's, then together: the same whatever the parts), so
   // that the stretch is known before any height is written.
   std::vector<std::pair<double, double>> ranges(static_cast<std::size_t>(size), {65535.0, 0.0});
   ForEachPart(size, 64, [&](int first, int end) {
     for (int x = first; x < end; ++x)
-      InterpolateColumn(heights, whole, x,
+      InterpolateColumn(heights, whole, rows, x,
                         [&, &range = ranges[static_cast<std::size_t>(x)]](int, double v) {
                           range = {std::min(range.first, v), std::max(range.second, v)};
                         });
@@ -195,7 +207,7 @@ std::vector<std::uint16_t> ResampleHeights(const THeightField& heights, int size
   ForEachPart(size, 64, [&](int first, int end) {
     for (int x = first; x < end; ++x)
       InterpolateColumn(
-          heights, whole, x,
+          heights, whole, rows, x,
           [&, cells = out.data() + static_cast<std::size_t>(x) * size](int y, double v) {
             const double stretched = span > 0 ? low + (v - from) * (high - low) / span : low;
             cells[y] =
@@ -251,31 +263,67 @@ TMaskPlanes ResampleMasks(const TMaskPlanes& masks, int side, int size) {
 
 TMaskPlanes ResampleMasks(const TMaskPlanes& masks, const TPlaneWindow& from,
                           const TPlaneWindow& to) {
+  const TSpan xs = AreaSpan(to.X0, to.Columns, from.Side, to.Side),
+              ys = AreaSpan(to.Y0, to.Rows, from.Side, to.Side);
+  CheckHolds(from, xs.First, ys.First, xs.Count, ys.Count, "a resampled picture");
+  // Every pixel's cells along one axis, flat: pixel i's are [Begin[i], Begin[i + 1]).
+  struct TAxis {
+    std::vector<int> Begin;
+    std::vector<TShare> Shares;
+  };
+  const auto axis = [&] {
+    TAxis a;
+    for (int i = 0; i < to.Side; ++i) {
+      a.Begin.push_back(static_cast<int>(a.Shares.size()));
+      for (const TShare& share : PixelShares(i, from.Side, to.Side)) a.Shares.push_back(share);
+    }
+    a.Begin.push_back(static_cast<int>(a.Shares.size()));
+    return a;
+  }();
   TMaskPlanes out;
   for (auto& plane : out) plane.resize(to.Cells());
-  ForEachPixel(from, to, [&](std::size_t at, auto cells) {
-    std::array<double, CoverCount> shares{};
-    cells([&](std::size_t cell, double weight) {
-      for (int c = 0; c < CoverCount; ++c) shares[c] += weight * masks[c][cell];
-    });
-    // Whole parts first, then the missing units to the largest remainders (ties to the cover laid
-    // last), as the masks are rounded.
-    std::array<int, CoverCount> whole{};
-    std::array<double, CoverCount> remainder{};
-    int given = 0;
-    for (int c = 0; c < CoverCount; ++c) {
-      whole[c] = static_cast<int>(std::floor(shares[c] + 1e-9));
-      remainder[c] = shares[c] - whole[c];
-      given += whole[c];
+  // Plain pointers: a store of a byte may alias anything, and would make every read of a plane
+  // fetch its vector's pointer again.
+  std::array<const std::uint8_t*, CoverCount> in;
+  std::array<std::uint8_t*, CoverCount> put;
+  for (int c = 0; c < CoverCount; ++c) in[c] = masks[c].data(), put[c] = out[c].data();
+  ForEachPart(to.Columns, 64, [&](int firstColumn, int endColumn) {
+    for (int x = to.X0 + firstColumn; x < to.X0 + endColumn; ++x) {
+      const TShare* across = axis.Shares.data() + axis.Begin[x];
+      const int nx = axis.Begin[x + 1] - axis.Begin[x];
+      for (int y = to.Y0; y < to.Y0 + to.Rows; ++y) {
+        const TShare* down = axis.Shares.data() + axis.Begin[y];
+        const int ny = axis.Begin[y + 1] - axis.Begin[y];
+        const std::size_t at = to.Index(x, y);
+        // The shares, as the plain form adds them: column by column, down each column.
+        std::array<double, CoverCount> shares{};
+        for (int i = 0; i < nx; ++i)
+          for (int j = 0; j < ny; ++j) {
+            const std::size_t cell = from.Index(across[i].Cell, down[j].Cell);
+            const double weight = across[i].Weight * down[j].Weight;
+            for (int c = 0; c < CoverCount; ++c) shares[c] += weight * in[c][cell];
+          }
+        // Whole parts first, then the missing units to the largest remainders (ties to the cover
+        // laid last), as the masks are rounded.
+        std::array<int, CoverCount> whole{};
+        std::array<double, CoverCount> remainder{};
+        int given = 0;
+        for (int c = 0; c < CoverCount; ++c) {
+          // A share is never below 0: the conversion truncates as floor would.
+          whole[c] = static_cast<int>(shares[c] + 1e-9);
+          remainder[c] = shares[c] - whole[c];
+          given += whole[c];
+        }
+        for (int missing = 255 - given; missing > 0; --missing) {
+          int best = CoverCount - 1;
+          for (int c = CoverCount - 2; c >= 0; --c)
+            if (remainder[c] > remainder[best]) best = c;
+          ++whole[best];
+          remainder[best] = -1;
+        }
+        for (int c = 0; c < CoverCount; ++c) put[c][at] = static_cast<std::uint8_t>(whole[c]);
+      }
     }
-    for (int missing = 255 - given; missing > 0; --missing) {
-      int best = CoverCount - 1;
-      for (int c = CoverCount - 2; c >= 0; --c)
-        if (remainder[c] > remainder[best]) best = c;
-      ++whole[best];
-      remainder[best] = -1;
-    }
-    for (int c = 0; c < CoverCount; ++c) out[c][at] = static_cast<std::uint8_t>(whole[c]);
   });
   return out;
 }

@@ -72,6 +72,7 @@ TPlane<TRGB> ResampleByArea(const TPlane<TRGB>& plane, const TPlaneWindow& from,
                             const TPlaneWindow& to);
 
 // The six cover masks (CoverMasks), by area at `size`: still 255 together at every pixel.
+// Fast form of plain::ResampleMasks; proof: test_resample MaskResample.EqualsThePlainForm*.
 TMaskPlanes ResampleMasks(const TMaskPlanes& masks, int side, int size);
 TMaskPlanes ResampleMasks(const TMaskPlanes& masks, const TPlaneWindow& from,
                           const TPlaneWindow& to);

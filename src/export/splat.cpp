@@ -25,17 +25,22 @@ void WriteSplatPng(const TMaskPlanes& masks, int side, TSplatLayout layout, int 
   for (std::size_t c = 0; c < 4; ++c)
     for (std::size_t k = 0; k < channels[c].size(); ++k)
       planes[c][k] = masks[static_cast<int>(channels[c][k])].data();
-  const auto at = [](const std::uint8_t* plane, std::size_t cell) {
-    return plane ? plane[cell] : 0;
-  };
   TPngStream png(sink, region.Side, region.Side, 8, Rgba,
                  TPngCompression{1, TPngCompression::Sub, 3});
   WriteBands(png, region, 4, [&](int x, int y0, int rows, std::uint8_t* out, std::size_t stride) {
     const std::size_t first = static_cast<std::size_t>(x) * side + y0;
-    for (int r = 0; r < rows; ++r, out += stride)
-      for (std::size_t c = 0; c < 4; ++c)
-        out[c] =
-            static_cast<std::uint8_t>(at(planes[c][0], first + r) + at(planes[c][1], first + r));
+    // Channel by channel, so that the rows' loop holds no test of the planes.
+    for (std::size_t c = 0; c < 4; ++c) {
+      const std::uint8_t* a = planes[c][0] ? planes[c][0] + first : nullptr;
+      const std::uint8_t* b = planes[c][1] ? planes[c][1] + first : nullptr;
+      std::uint8_t* to = out + c;
+      if (!a)
+        for (int r = 0; r < rows; ++r) to[r * stride] = 0;
+      else if (!b)
+        for (int r = 0; r < rows; ++r) to[r * stride] = a[r];
+      else
+        for (int r = 0; r < rows; ++r) to[r * stride] = static_cast<std::uint8_t>(a[r] + b[r]);
+    }
   });
 }
 

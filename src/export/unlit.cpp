@@ -15,22 +15,26 @@ std::vector<TRGB> UnlitColours(const TMap& map, const TTables& tables, TTreeColo
       water(scales.Water);
   const int side = map.Side();
   std::vector<TRGB> out(map.Final.Cells());
-  const TMapLayer* layers[] = {&map.Rock, &map.Foliage, &map.Sand, &map.Snow, &map.Water};
-  const TFixedStepsBlend* blends[] = {&rock, &foliage, &sand, &snow, &water};
-  for (int l = 0; l < 5; ++l) {
-    const std::uint16_t* heights = layers[l]->Heights();
-    const TRGB* colours = layers[l]->Colours();
-    const TFixedStepsBlend& blend = *blends[l];
-    const bool skipTrees = layers[l] == &map.Foliage && trees == TTreeColours::Without;
-    // Each cell on its own: the columns are shared among the cores.
-    ForEachPart(side, 256, [&](int first, int end) {
-      const std::size_t to = static_cast<std::size_t>(end) * side;
-      for (std::size_t i = static_cast<std::size_t>(first) * side; i < to; ++i) {
-        const int height = skipTrees && heights[i] >= TreeHeightMin ? 0 : heights[i];
-        out[i] = blend(height, out[i], colours[i]);
-      }
-    });
-  }
+  const bool skipTrees = trees == TTreeColours::Without;
+  const std::uint16_t *rockHeights = map.Rock.Heights(), *foliageHeights = map.Foliage.Heights(),
+                      *sandHeights = map.Sand.Heights(), *snowHeights = map.Snow.Heights(),
+                      *waterHeights = map.Water.Heights();
+  const TRGB *rockColours = map.Rock.Colours(), *foliageColours = map.Foliage.Colours(),
+             *sandColours = map.Sand.Colours(), *snowColours = map.Snow.Colours(),
+             *waterColours = map.Water.Colours();
+  // Each cell on its own, the five layers laid onto it one after another in one pass: the columns
+  // are shared among the cores.
+  ForEachPart(side, 256, [&](int first, int end) {
+    const std::size_t to = static_cast<std::size_t>(end) * side;
+    for (std::size_t i = static_cast<std::size_t>(first) * side; i < to; ++i) {
+      const int plants = skipTrees && foliageHeights[i] >= TreeHeightMin ? 0 : foliageHeights[i];
+      TRGB colour = rock(rockHeights[i], TRGB{}, rockColours[i]);
+      colour = foliage(plants, colour, foliageColours[i]);
+      colour = sand(sandHeights[i], colour, sandColours[i]);
+      colour = snow(snowHeights[i], colour, snowColours[i]);
+      out[i] = water(waterHeights[i], colour, waterColours[i]);
+    }
+  });
   return out;
 }
 

@@ -95,7 +95,9 @@ TEST(MaskPngs, OfRealMapsAddUpTo255AtEveryCellAndMatchTheirCells) {
       ASSERT_EQ(mask.BitDepth, 8);
       ASSERT_EQ(mask.Channels, 1);
     }
-    int badSums = 0, misplaced = 0, soft = 0;
+    // The planes the splat maps and resampled masks read hold the same values.
+    const TMaskPlanes planes = CoverMasks(map, scales);
+    int badSums = 0, misplaced = 0, soft = 0, misplanned = 0;
     for (int y = 0; y < c.Side; ++y)
       for (int x = 0; x < c.Side; ++x) {
         const TCoverWeights expected =
@@ -106,12 +108,14 @@ TEST(MaskPngs, OfRealMapsAddUpTo255AtEveryCellAndMatchTheirCells) {
           const int v = masks[k].At(x, y);
           sum += v;
           misplaced += v != expected[k];
+          misplanned += planes[k][static_cast<std::size_t>(x) * c.Side + y] != expected[k];
           soft += v > 0 && v < 255;
         }
         badSums += sum != 255;
       }
     EXPECT_EQ(badSums, 0);
     EXPECT_EQ(misplaced, 0);
+    EXPECT_EQ(misplanned, 0);
     if (c.Clarity != 0) {
       EXPECT_GT(soft, 0) << "the map has no blended cells to test";
     }

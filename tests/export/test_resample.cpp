@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "export_fixtures.h"
+#include "plain_forms.h"
 
 namespace orvane::exports {
 namespace {
@@ -71,6 +72,64 @@ TEST(ResampleByArea, WeighsEachCellByTheAreaItShares) {
   const auto out = ResampleByArea(plane, 5, 2);
   EXPECT_EQ(out[0], 20);  // half a column of 100 in 2.5: 100 x 0.5 / 2.5
   EXPECT_EQ(out[2], 20);
+}
+
+// The fast form reads flat shares through plain pointers and truncates where the plain form takes
+// the floor. Real masks (with their soft seams, erosion and water) at sizes that shrink by a cell,
+// by a fraction, by halves and that grow, and a window of them.
+class MaskResample : public Resample {};
+
+TEST_P(MaskResample, EqualsThePlainFormOnAWholeMap) {
+  const int size = GetParam();
+  const TMap& map = *Made().Map;
+  const TMaskPlanes masks = CoverMasks(map, MergeScales(Made().Tables));
+  EXPECT_EQ(exports::ResampleMasks(masks, map.Side(), size),
+            plain::ResampleMasks(masks, map.Side(), size));
+}
+
+TEST_P(MaskResample, EqualsThePlainFormOnAWindow) {
+  const int size = GetParam();
+  const TMap& map = *Made().Map;
+  const int side = map.Side();
+  const TMaskPlanes masks = CoverMasks(map, MergeScales(Made().Tables));
+  const TPlaneWindow from{40, 90, 150, 120, side};
+  TMaskPlanes cut;
+  for (int c = 0; c < CoverCount; ++c)
+    for (int x = from.X0; x < from.X0 + from.Columns; ++x)
+      for (int y = from.Y0; y < from.Y0 + from.Rows; ++y)
+        cut[c].push_back(masks[c][static_cast<std::size_t>(x) * side + y]);
+  const TPlaneWindow to = AreaWindow(from, size);
+  ASSERT_GT(to.Cells(), 0u);
+  const TMaskPlanes fast = exports::ResampleMasks(cut, from, to);
+  const TMaskPlanes whole = plain::ResampleMasks(masks, side, size);
+  for (int c = 0; c < CoverCount; ++c)
+    for (int x = to.X0; x < to.X0 + to.Columns; ++x)
+      for (int y = to.Y0; y < to.Y0 + to.Rows; ++y)
+        ASSERT_EQ(fast[c][to.Index(x, y)], whole[c][static_cast<std::size_t>(x) * size + y])
+            << CoverName(Covers[c]) << " at " << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MaskResample, ::testing::Values(33, 128, 200, 255, 256, 400));
+
+// Cells made by hand where a pixel meets covers alone that differ, a cover alone beside a blend,
+// and shares that tie: 6 cells to 4 pixels, each pixel over one and a half cells a side.
+TEST(ResampleMasksByHand, EqualsThePlainForm) {
+  constexpr int side = 6;
+  TMaskPlanes masks;
+  for (auto& plane : masks) plane.assign(side * side, 0);
+  const auto set = [&](int x, int y, std::array<int, CoverCount> weights) {
+    for (int c = 0; c < CoverCount; ++c)
+      masks[c][static_cast<std::size_t>(x) * side + y] = static_cast<std::uint8_t>(weights[c]);
+  };
+  for (int x = 0; x < side; ++x)
+    for (int y = 0; y < side; ++y) set(x, y, {255, 0, 0, 0, 0, 0});
+  set(1, 0, {0, 255, 0, 0, 0, 0});    // grass alone beside rock alone
+  set(3, 3, {0, 0, 0, 0, 0, 255});    // water alone
+  set(4, 4, {127, 0, 0, 128, 0, 0});  // a seam beside water
+  set(5, 1, {85, 85, 85, 0, 0, 0});   // three equal shares
+  set(2, 5, {0, 0, 0, 0, 255, 0});    // snow alone at the edge
+  EXPECT_EQ(exports::ResampleMasks(masks, side, 4), plain::ResampleMasks(masks, side, 4));
+  EXPECT_EQ(exports::ResampleMasks(masks, side, 5), plain::ResampleMasks(masks, side, 5));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <memory>
 #include <queue>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "generate/shadows.h"
@@ -345,6 +346,49 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, TFlowRoutin
         }
       }
     }
+}
+
+exports::TMaskPlanes ResampleMasks(const exports::TMaskPlanes& masks, int side, int size) {
+  using exports::CoverCount;
+  const double width = static_cast<double>(side) / size;
+  // The cells pixel i overlaps along one axis, with their weights.
+  const auto overlaps = [&](int i) {
+    std::vector<std::pair<int, double>> cells;
+    const double from = i * width, to = (i + 1) * width;
+    for (int cell = static_cast<int>(from); cell < side && cell < to; ++cell) {
+      const double overlap = std::min<double>(cell + 1, to) - std::max<double>(cell, from);
+      if (overlap > 0) cells.push_back({cell, overlap / width});
+    }
+    return cells;
+  };
+  exports::TMaskPlanes out;
+  for (auto& plane : out) plane.assign(static_cast<std::size_t>(size) * size, 0);
+  for (int x = 0; x < size; ++x)
+    for (int y = 0; y < size; ++y) {
+      double shares[CoverCount] = {};
+      for (const auto& [cx, wx] : overlaps(x))
+        for (const auto& [cy, wy] : overlaps(y))
+          for (int c = 0; c < CoverCount; ++c)
+            shares[c] += wx * wy * masks[c][static_cast<std::size_t>(cx) * side + cy];
+      int whole[CoverCount];
+      double remainder[CoverCount];
+      int given = 0;
+      for (int c = 0; c < CoverCount; ++c) {
+        whole[c] = static_cast<int>(std::floor(shares[c] + 1e-9));
+        remainder[c] = shares[c] - whole[c];
+        given += whole[c];
+      }
+      for (; given < 255; ++given) {
+        int best = CoverCount - 1;
+        for (int c = CoverCount - 2; c >= 0; --c)
+          if (remainder[c] > remainder[best]) best = c;
+        ++whole[best];
+        remainder[best] = -1;
+      }
+      for (int c = 0; c < CoverCount; ++c)
+        out[c][static_cast<std::size_t>(x) * size + y] = static_cast<std::uint8_t>(whole[c]);
+    }
+  return out;
 }
 
 }  // namespace orvane::plain

@@ -22,8 +22,11 @@
 //   LayRockOnLattice (stretches in vector loops) plain::LayErodedLattice   test_erosion: ErodeRock.OnAFinerMapEqualsThePlainLaying
 //   RoundedHeight                              std::lround, held           test_erosion: RoundedHeight.EqualsLroundHeldToTheRange
 //   RouteFlow (steepest way found in the flood) plain::RouteFlow           test_drainage: RouteFlow.EqualsThePlainRoutingOnEveryShape
+//   ResampleMasks (flat shares, truncation)    plain::ResampleMasks        test_resample: MaskResample.EqualsThePlainForm*,
+//                                                                          ResampleMasksByHand.EqualsThePlainForm
 #pragma once
 
+#include "export/masks.h"
 #include "generate/drainage.h"
 #include "generate/erosion.h"
 #include "model/colour.h"
@@ -102,5 +105,14 @@ void LayErodedLattice(TMap& map, const THeightField& lattice, const std::uint16_
 // that does not drain out takes its steepest fall to a neighbour of lower level (Steepness, the
 // first of equals), keeping the neighbour that opened it where none is lower.
 void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, TFlowRouting& routing);
+
+// The six cover masks of a side x side map (index x x side + y) by area at size x size: along each
+// axis output pixel i covers [i w, (i + 1) w) of the cells, w = side / size, and every cell it
+// overlaps weighs overlap / w; a cell's weight is the product of its two, and a cover's share is
+// the sum over the cells (column by column, down each column) of weight x mask, in double
+// precision. Each cover takes the whole part of its share (less 1e-9 short of a whole number
+// counts as that number), and the units still missing to 255 go one each to the largest
+// remainders, ties to the cover laid last.
+exports::TMaskPlanes ResampleMasks(const exports::TMaskPlanes& masks, int side, int size);
 
 }  // namespace orvane::plain

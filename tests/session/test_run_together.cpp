@@ -1,0 +1,104 @@
+// A run's files are the same bytes on one and three threads, begin and are told in plan order, and
+// a hook that stops the run begins no file after it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "export/engines.h"
+#include "scratch_files.h"
+#include "session/plan.h"
+#include "session/run_request.h"
+#include "session/world.h"
+#include "system/parallel.h"
+
+namespace orvane::session {
+namespace {
+
+// An engine's whole set beside a satellite picture and the dump, on a map with traces.
+TRequest EngineRun(const orvane::testing::TScratchDir& dir, exports::TEngine engine) {
+  TRequest request;
+  request.NewMap = TMapOptions{257, 30, TalusDefault};
+  request.Satellite = TView{dir.File("sat.png"), TPictureFormat::Png, {}};
+  request.Dump = dir.File("map.dump");
+  request.Exports.Units = exports::DefaultUnits(257);
+  request.Exports.Trees = dir.File("trees.csv");
+  if (engine == exports::TEngine::Unreal) request.Exports.Tiles = 2;
+  exports::ApplyEngine(engine, dir.File("e"), 257, request.Exports);
+  return request;
+}
+
+struct TWorkers {
+  explicit TWorkers(int count) { SetWorkerCount(count); }
+  ~TWorkers() { SetWorkerCount(0); }
+};
+
+// The files of a run on `threads` threads, each as its name and bytes, and the files told.
+struct TRun {
+  std::vector<std::string> Files;
+  std::vector<std::size_t> Told;
+};
+TRun RunOn(int threads, exports::TEngine engine) {
+  const TWorkers workers(threads);
+  orvane::testing::TScratchDir dir;
+  const TRequest request = EngineRun(dir, engine);
+  auto world = NewWorld();
+  LoadDefaults(world->Tables, world->Rng);
+  world->Tables.CurrentSettings[RowSeed].Value = 11;
+  const TPlan plan = PlanFiles(request, world->Map);
+  TRun run;
+  TRunHooks hooks;
+  hooks.BeforeFile = [&](std::size_t file, std::size_t, const TPlannedFile&) {
+    run.Told.push_back(file);
+  };
+  TStatus status;
+  RunRequest(*world, request, plan, status, hooks);
+  EXPECT_EQ(status.Text(), "Ready");
+  for (const std::string& name : dir.Entries())
+    run.Files.push_back(name + ":" + orvane::testing::ReadFileBytes(dir.File(name)));
+  return run;
+}
+
+TEST(RunTogether, EveryEnginesRunIsTheSameOnOneAndThreeThreadsAndToldInPlanOrder) {
+  for (const exports::TEngine engine : exports::Engines) {
+    SCOPED_TRACE(exports::EngineName(engine));
+    const TRun one = RunOn(1, engine), three = RunOn(3, engine);
+    ASSERT_GE(one.Files.size(), 5u);
+    EXPECT_TRUE(three.Files == one.Files) << "the same files, byte for byte";
+    EXPECT_EQ(three.Told, one.Told);
+    EXPECT_TRUE(std::is_sorted(three.Told.begin(), three.Told.end()));
+  }
+}
+
+// A hook that stops the run at a file (the window's Cancel) leaves every file begun before it whole
+// and begins none after it, however many threads write.
+TEST(RunTogether, AHookThatStopsTheRunBeginsNoLaterFile) {
+  struct TStop {};
+  for (const int threads : {1, 3}) {
+    SCOPED_TRACE(threads);
+    const TWorkers workers(threads);
+    orvane::testing::TScratchDir dir;
+    const TRequest request = EngineRun(dir, exports::TEngine::Godot);
+    auto world = NewWorld();
+    LoadDefaults(world->Tables, world->Rng);
+    const TPlan plan = PlanFiles(request, world->Map);
+    const std::size_t stopAt = plan.Files.size() - 3;
+    std::vector<std::size_t> told;
+    TRunHooks hooks;
+    hooks.BeforeFile = [&](std::size_t file, std::size_t, const TPlannedFile&) {
+      told.push_back(file);
+      if (file == stopAt) throw TStop{};
+    };
+    TStatus status;
+    EXPECT_THROW(RunRequest(*world, request, plan, status, hooks), TStop);
+    EXPECT_EQ(told.back(), stopAt);
+    EXPECT_EQ(status.Text(), "Ready");
+    for (std::size_t i = 0; i < plan.Files.size(); ++i)
+      EXPECT_EQ(std::filesystem::exists(plan.Files[i].Path), i < stopAt) << plan.Files[i].Path;
+  }
+}
+
+}  // namespace
+}  // namespace orvane::session
