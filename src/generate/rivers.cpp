@@ -1006,17 +1006,20 @@ void AddRiversAndLakes(TMap& map, const TMapOptions& options, int seaLevel) {
   if (options.Rivers <= RiversOff && options.Lakes <= LakesOff &&
       options.ErosionStrength <= ErosionOff)
     return;
-  const std::size_t cells = map.Rock.Cells();
   const bool water = options.Rivers > RiversOff || options.Lakes > LakesOff;
-  if (water) {
-    map.WaterSurface.assign(cells, 0);
-    map.River.assign(cells, 0);
-    map.Lake.assign(cells, 0);
-  }
-  if (map.Side() > GridSize)
+  if (map.Side() > GridSize) {
+    // The region's planes become the map's: none are made beside them, which at 4097 would hold
+    // 67 MB more at the stage's peak.
     AddFineRiversAndLakes(map, options, seaLevel, water);
-  else
+  } else {
+    const std::size_t cells = map.Rock.Cells();
+    if (water) {
+      map.WaterSurface.assign(cells, 0);
+      map.River.assign(cells, 0);
+      map.Lake.assign(cells, 0);
+    }
     AddClassicRiversAndLakes(map, options, seaLevel, water);
+  }
   LayWaterOnFinal(map);
   // The last of New Map's stages to route the flow: the planes it and the erosion dropped go back.
   ReleasePlaneBlocks();
