@@ -5,7 +5,10 @@
 // screen-space error of what was drawn (TerrainView::errorPixels) from the start view and orbiting.
 // Run it on the display to measure (software OpenGL: xvfb-run -s "-screen 0 1920x1080x24" view3d_frames 1025 4097).
 //
-//   view3d_frames [--size WxH] [--frames N] [--shots DIR] SIDE...
+//   view3d_frames [--size WxH] [--frames N] [--shots DIR] [--plain] SIDE...
+//
+// With --plain, the view draws the plain way (TerrainView::setPlainDrawing): every triangle facing
+// either way in the level of detail's order and the sky's shading over half the sky, for comparison.
 //
 // With --shots, the start view and a low view across the land are saved as DIR/view3d-SIDE-start.png
 // and DIR/view3d-SIDE-low.png.
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
   QSize size(1280, 720);
   int frames = 120;
   QString shots;
+  bool plain = false;
   std::vector<int> sides;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
@@ -84,6 +88,8 @@ int main(int argc, char** argv) {
       size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
     } else if (args[i] == QLatin1String("--frames") && i + 1 < args.size()) {
       frames = args[++i].toInt();
+    } else if (args[i] == QLatin1String("--plain")) {
+      plain = true;
     } else if (args[i] == QLatin1String("--shots") && i + 1 < args.size()) {
       shots = args[++i];
     } else {
@@ -97,6 +103,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   TerrainView view;
+  view.setPlainDrawing(plain);
   view.resize(size);
   view.show();
   QElapsedTimer wait;

@@ -75,6 +75,13 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   double toleranceUsed() const { return lodView_.Tolerance; }
   double errorPixels() const { return errorPixels_; }
   std::uint64_t framesDrawn() const { return frames_; }
+  // Drawn the plain way (tests): every triangle of the patches facing either way in the order
+  // chosen, and the sky's shading over all the sky toward the sun; the same picture as drawn
+  // normally (TestView3D::TheQuickFrameDrawsWhatThePlainOneDraws), only slower.
+  void setPlainDrawing(bool plain) {
+    plainDrawing_ = plain;
+    update();
+  }
   // The camera's height above the ground below it (world units), if it is over the map.
   std::optional<double> clearance() const;
 
@@ -135,6 +142,7 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   double errorPixels_ = 0;
 
   bool ready_ = false;  // initializeGL succeeded
+  bool plainDrawing_ = false;
   std::unique_ptr<QOpenGLShaderProgram> ground_;
   std::unique_ptr<QOpenGLShaderProgram> sky_;
   unsigned vao_ = 0, gridBuffer_ = 0, indexBuffer_ = 0, patchBuffer_ = 0, skyVao_ = 0;
