@@ -149,11 +149,13 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     std::vector<double> triangles;
     std::vector<double> errors;
+    std::vector<double> culledTimes, wholeTimes;
     for (int f = 0; f < frames; ++f) {
       TTerrainCamera camera = view.camera();
       Orbit(camera, pivot, 2 * 3.14159265358979 / frames, 0);
       view.setCamera(camera);
       times.push_back(Frame(app, view));
+      (view.facesAwayLeftOut() ? culledTimes : wholeTimes).push_back(times.back());
       triangles.push_back(view.trianglesDrawn());
       errors.push_back(view.errorPixels());
       app.processEvents();
@@ -166,6 +168,9 @@ int main(int argc, char** argv) {
         side, prepare, first, longest, startTriangles, startError, median, 1000 / median,
         Median(triangles), *std::max_element(triangles.begin(), triangles.end()), Median(errors),
         *std::max_element(errors.begin(), errors.end()));
+    std::printf("       faces turned away left out in %zu frames (median %.1f ms), drawn in %zu "
+                "(median %.1f ms)\n",
+                culledTimes.size(), Median(culledTimes), wholeTimes.size(), Median(wholeTimes));
     if (!shots.isEmpty()) {
       // Low over the land, looking across it from the side.
       const double ground = *data->GroundAt(80, 300, 1.0);

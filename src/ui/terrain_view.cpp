@@ -217,6 +217,8 @@ void TerrainView::initializeGL() {
   glVertexAttribDivisor(4, 1);
   glBindVertexArray(0);
   glGenVertexArrays(1, &skyVao_);
+  for (std::size_t c = 0; c < slopeOfCode_.size(); ++c)
+    slopeOfCode_[c] = static_cast<GLfloat>(DecodeSlope(static_cast<std::uint8_t>(c)));
   ready_ = true;
   restartUpload_ = incoming_ != nullptr;
 }
@@ -330,6 +332,7 @@ void TerrainView::drawScene(int width, int height) {
   glClearColor(sky.R / 255.0f, sky.G / 255.0f, sky.B / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   patches_ = 0;
+  culled_ = false;
   if (!data_) return;
 
   const TMat4 viewProjection =
@@ -389,8 +392,9 @@ void TerrainView::drawScene(int width, int height) {
   // The triangles that face away are hidden behind the ground's top wherever the view cannot see
   // under the land's edge (UndersideInView), so those are left out.
   const std::optional<double> above = clearance();
-  if (!plainDrawing_ && (!above || *above > 0) &&
-      !UndersideInView(data_->Lod, lodView_, camera_.Position, frustum)) {
+  culled_ = !plainDrawing_ && (!above || *above > 0) &&
+            !UndersideInView(data_->Lod, lodView_, camera_.Position, frustum);
+  if (culled_) {
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glFrontFace(GL_CW);  // the patch's triangles turn clockwise seen from above
@@ -409,6 +413,8 @@ void TerrainView::drawScene(int width, int height) {
   SetColour(*ground_, "uSky", data_->Sky);
   ground_->setUniformValue("uHazeStart", static_cast<float>(kHazeStart));
   ground_->setUniformValue("uHazeSpan", static_cast<float>(kHazeSpan));
+  ground_->setUniformValueArray("uSlopeOfCode", slopeOfCode_.data(),
+                                 static_cast<int>(slopeOfCode_.size()), 1);
   ground_->setUniformValue("uHeights", 0);
   ground_->setUniformValue("uColours", 1);
   ground_->setUniformValue("uSurface", 2);

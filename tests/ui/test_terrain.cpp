@@ -579,6 +579,13 @@ TEST(TerrainMesh, SlopesAreCodedMonotonicallyAroundTheMiddle) {
   EXPECT_EQ(EncodeSlope(256), 191);  // 45 degrees: 127.5 + 127.5 / 2
   EXPECT_EQ(EncodeSlope(1e9), 255);
   EXPECT_EQ(EncodeSlope(-1e9), 0);
+  // Decoded, a slope comes back within half a code's step of its angle.
+  for (const double slope : {-5000.0, -256.0, -40.0, 0.0, 3.0, 100.0, 256.0, 1200.0}) {
+    SCOPED_TRACE(slope);
+    const double angle = std::atan(slope / 256.0), step = 3.14159265358979 / 255;
+    EXPECT_NEAR(std::atan(DecodeSlope(EncodeSlope(slope)) / 256.0), angle, step / 2 + 1e-9);
+  }
+  EXPECT_EQ(DecodeSlope(128), -DecodeSlope(127));
 }
 
 }  // namespace
