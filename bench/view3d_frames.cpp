@@ -5,7 +5,10 @@
 // screen-space error of what was drawn (TerrainView::errorPixels) from the start view and orbiting.
 // Run it on the display to measure (software OpenGL: xvfb-run -s "-screen 0 1920x1080x24" view3d_frames 1025 4097).
 //
-//   view3d_frames [--size WxH] [--frames N] [--shots DIR] SIDE...
+//   view3d_frames [--size WxH] [--frames N] [--shots DIR] [--plain] SIDE...
+//
+// With --plain, the view draws the plain way (TerrainView::setPlainDrawing): every triangle facing
+// either way in the level of detail's order and the sky's shading over half the sky, for comparison.
 //
 // With --shots, the start view and a low view across the land are saved as DIR/view3d-SIDE-start.png
 // and DIR/view3d-SIDE-low.png.
@@ -76,6 +79,7 @@ int main(int argc, char** argv) {
   QSize size(1280, 720);
   int frames = 120;
   QString shots;
+  bool plain = false;
   std::vector<int> sides;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
@@ -84,6 +88,8 @@ int main(int argc, char** argv) {
       size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
     } else if (args[i] == QLatin1String("--frames") && i + 1 < args.size()) {
       frames = args[++i].toInt();
+    } else if (args[i] == QLatin1String("--plain")) {
+      plain = true;
     } else if (args[i] == QLatin1String("--shots") && i + 1 < args.size()) {
       shots = args[++i];
     } else {
@@ -97,6 +103,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   TerrainView view;
+  view.setPlainDrawing(plain);
   view.resize(size);
   view.show();
   QElapsedTimer wait;
@@ -142,11 +149,13 @@ int main(int argc, char** argv) {
     std::vector<double> times;
     std::vector<double> triangles;
     std::vector<double> errors;
+    std::vector<double> culledTimes, wholeTimes;
     for (int f = 0; f < frames; ++f) {
       TTerrainCamera camera = view.camera();
       Orbit(camera, pivot, 2 * 3.14159265358979 / frames, 0);
       view.setCamera(camera);
       times.push_back(Frame(app, view));
+      (view.facesAwayLeftOut() ? culledTimes : wholeTimes).push_back(times.back());
       triangles.push_back(view.trianglesDrawn());
       errors.push_back(view.errorPixels());
       app.processEvents();
@@ -159,6 +168,9 @@ int main(int argc, char** argv) {
         side, prepare, first, longest, startTriangles, startError, median, 1000 / median,
         Median(triangles), *std::max_element(triangles.begin(), triangles.end()), Median(errors),
         *std::max_element(errors.begin(), errors.end()));
+    std::printf("       faces turned away left out in %zu frames (median %.1f ms), drawn in %zu "
+                "(median %.1f ms)\n",
+                culledTimes.size(), Median(culledTimes), wholeTimes.size(), Median(wholeTimes));
     if (!shots.isEmpty()) {
       // Low over the land, looking across it from the side.
       const double ground = *data->GroundAt(80, 300, 1.0);

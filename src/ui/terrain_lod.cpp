@@ -436,6 +436,32 @@ double DrawnHeight(const TLodPatch& patch, int i, int j, TCellHeight height, con
   return a + t * (b - a);
 }
 
+bool UndersideInView(const TTerrainLod& lod, const TLodView& view, TVec3 eye,
+                     const TFrustum& frustum) {
+  // The frustum without its near plane: its sides meet at the eye.
+  TFrustum sides = frustum;
+  sides[4] = sides[5];
+  const double h = HeightUnits(view);
+  const double size = (lod.Side - 1) / view.CellsPerUnit;
+  const double piece = kNodeCells0 / view.CellsPerUnit;
+  const int n = lod.NodesAcross[0];
+  const auto& lowest = lod.MinHeight.back();
+  const double low = std::min(eye.Y, *std::min_element(lowest.begin(), lowest.end()) * h);
+  // The side of the land along an edge, a level-0 node at a time: what a ray could pass under.
+  auto seen = [&](bool alongZ, double at, int fixed) {
+    for (int k = 0; k < n; ++k) {
+      const int i = alongZ ? fixed : k, j = alongZ ? k : fixed;
+      const double high = lod.MaxHeight[0][static_cast<std::size_t>(j) * n + i] * h;
+      const TBox box = alongZ ? TBox{{at, low, k * piece}, {at, high, (k + 1) * piece}}
+                              : TBox{{k * piece, low, at}, {(k + 1) * piece, high, at}};
+      if (!Outside(sides, box)) return true;
+    }
+    return false;
+  };
+  return (eye.X < 0 && seen(true, 0, 0)) || (eye.X > size && seen(true, size, n - 1)) ||
+         (eye.Z < 0 && seen(false, 0, 0)) || (eye.Z > size && seen(false, size, n - 1));
+}
+
 TFrustum FrustumOf(const TMat4& m) {
   auto row = [&](int r) { return std::array<double, 4>{m[r], m[4 + r], m[8 + r], m[12 + r]}; };
   const auto r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);

@@ -97,6 +97,15 @@ TFrustum FrustumOf(const TMat4& viewProjection);
 std::vector<TLodPatch> SelectPatches(const TTerrainLod& lod, const TLodView& view, TVec3 eye,
                                      const TFrustum& frustum);
 
+// Whether a ray from `eye` within the frustum (beyond the eye, whatever the near plane) may meet
+// the ground from below, so that the undersides of its triangles would show. From above the map
+// none can (with the eye above the ground there): a ray that reaches the ground from below passed
+// down through it first, and the ground there hides what is behind. From beside the map a ray may
+// pass under the land's edge: true when the side of the land that faces the eye, from its highest
+// point down to the lowest of the land and the eye, is in the frustum.
+bool UndersideInView(const TTerrainLod& lod, const TLodView& view, TVec3 eye,
+                     const TFrustum& frustum);
+
 inline constexpr int TrianglesPerPatch = PatchQuads * PatchQuads * 2;
 
 // The least tolerance, view.Tolerance or more, at which SelectPatches draws at most `triangles`

@@ -100,6 +100,11 @@ std::uint8_t EncodeSlope(double slope) {
   return static_cast<std::uint8_t>(std::lround(127.5 + 127.5 * a));
 }
 
+double DecodeSlope(std::uint8_t code) {
+  const double a = std::clamp(code / 127.5 - 1, -0.995, 0.995);
+  return 256.0 * std::tan(a * (3.14159265358979323846 / 2));
+}
+
 namespace {
 
 // The texture's smaller levels, down to one texel.

@@ -58,6 +58,9 @@ std::vector<std::uint32_t> HalveColours(const std::vector<std::uint32_t>& colour
 // A slope (height units per cell of the classic map) as a byte: 127.5 + 127.5 x atan(slope / 256) /
 // (pi / 2), rounded; the shader turns it back with tan.
 std::uint8_t EncodeSlope(double slope);
+// The slope a byte stands for: 256 x tan((code / 127.5 - 1) x pi / 2), the code's angle kept within
+// 0.995 of a right angle; as the view's shader reads it.
+double DecodeSlope(std::uint8_t code);
 
 // The direction toward the sun (a unit vector in world axes) for the snapshot's Direction and
 // Elevation: sunlight travels along (dX, dY) of the direction, so the sun stands opposite.

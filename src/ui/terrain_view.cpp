@@ -30,6 +30,7 @@ constexpr double kHazeSpan = aerial_camera::HazeSteps;
 // The sun's disc and glow as the aerial picture draws them, as angles.
 const double kDiscAngle = std::atan(static_cast<double>(aerial_camera::DiscRadius) / AerialWidth);
 const double kGlowAngle = std::atan(static_cast<double>(aerial_camera::GlowReach) / AerialWidth);
+constexpr int kGlowSides = 16;  // as sky.vert's GlowSides
 
 void SetColour(QOpenGLShaderProgram& program, const char* name, TRGB c) {
   program.setUniformValue(name, QVector3D(c.R / 255.0f, c.G / 255.0f, c.B / 255.0f));
@@ -216,6 +217,8 @@ void TerrainView::initializeGL() {
   glVertexAttribDivisor(4, 1);
   glBindVertexArray(0);
   glGenVertexArrays(1, &skyVao_);
+  for (std::size_t c = 0; c < slopeOfCode_.size(); ++c)
+    slopeOfCode_[c] = static_cast<GLfloat>(DecodeSlope(static_cast<std::uint8_t>(c)));
   ready_ = true;
   restartUpload_ = incoming_ != nullptr;
 }
@@ -329,6 +332,7 @@ void TerrainView::drawScene(int width, int height) {
   glClearColor(sky.R / 255.0f, sky.G / 255.0f, sky.B / 255.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   patches_ = 0;
+  culled_ = false;
   if (!data_) return;
 
   const TMat4 viewProjection =
@@ -354,9 +358,27 @@ void TerrainView::drawScene(int width, int height) {
   patches_ = static_cast<int>(patches.size());
   errorPixels_ = LodErrorPixels(data_->Lod, lodView_, patches, camera_.Position);
 
+  // Nearest first, so that the depth test leaves out the hidden pixels of what lies behind before
+  // they are filled (a software renderer fills pixels one by one).
+  std::vector<const TLodPatch*> order;
+  order.reserve(patches.size());
+  for (const TLodPatch& p : patches) order.push_back(&p);
+  if (!plainDrawing_) {
+    const double k = lodView_.CellsPerUnit;
+    auto distance = [&](const TLodPatch* p) {
+      const double half = (PatchQuads << p->Level) / 2.0;
+      const double dx = (p->X + half) / k - camera_.Position.X;
+      const double dz = (p->Y + half) / k - camera_.Position.Z;
+      return dx * dx + dz * dz;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](const TLodPatch* a, const TLodPatch* b) {
+      return distance(a) < distance(b);
+    });
+  }
   std::vector<float> instances;
   instances.reserve(patches.size() * kInstanceFloats);
-  for (const TLodPatch& p : patches) {
+  for (const TLodPatch* patch : order) {
+    const TLodPatch& p = *patch;
     instances.push_back(static_cast<float>(p.X));
     instances.push_back(static_cast<float>(p.Y));
     instances.push_back(static_cast<float>(p.Level));
@@ -367,6 +389,18 @@ void TerrainView::drawScene(int width, int height) {
 
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LESS);
+  // The triangles that face away are hidden behind the ground's top wherever the view cannot see
+  // under the land's edge (UndersideInView), so those are left out.
+  const std::optional<double> above = clearance();
+  culled_ = !plainDrawing_ && (!above || *above > 0) &&
+            !UndersideInView(data_->Lod, lodView_, camera_.Position, frustum);
+  if (culled_) {
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW);  // the patch's triangles turn clockwise seen from above
+  } else {
+    glDisable(GL_CULL_FACE);
+  }
   ground_->bind();
   ground_->setUniformValue("uViewProjection", ToQt(viewProjection));
   SetVector(*ground_, "uEye", camera_.Position);
@@ -379,6 +413,8 @@ void TerrainView::drawScene(int width, int height) {
   SetColour(*ground_, "uSky", data_->Sky);
   ground_->setUniformValue("uHazeStart", static_cast<float>(kHazeStart));
   ground_->setUniformValue("uHazeSpan", static_cast<float>(kHazeSpan));
+  ground_->setUniformValueArray("uSlopeOfCode", slopeOfCode_.data(),
+                                 static_cast<int>(slopeOfCode_.size()), 1);
   ground_->setUniformValue("uHeights", 0);
   ground_->setUniformValue("uColours", 1);
   ground_->setUniformValue("uSurface", 2);
@@ -397,18 +433,23 @@ void TerrainView::drawScene(int width, int height) {
     glDrawElementsInstanced(GL_TRIANGLES, indexCount_, GL_UNSIGNED_SHORT, nullptr, patches_);
   glBindVertexArray(0);
 
-  // The sky where no ground is: drawn last at the far plane, so that the depth test leaves out
-  // every pixel of ground.
+  // The sky where no ground is: cleared to its colour, and the sun's glow drawn last at the far
+  // plane, so that the depth test leaves out every pixel of ground. The glow's fan covers its cone
+  // (drawn plainly, the whole half of the sky toward the sun).
   glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);
   sky_->bind();
-  sky_->setUniformValue("uInverseViewProjection", ToQt(viewProjection).inverted());
+  sky_->setUniformValue("uViewProjection", ToQt(viewProjection));
+  SetVector(*sky_, "uEye", camera_.Position);
   SetVector(*sky_, "uSun", sun);
   SetColour(*sky_, "uSunColour", data_->Sunlight);
   SetColour(*sky_, "uSky", data_->Sky);
   sky_->setUniformValue("uDiscCos", static_cast<float>(std::cos(kDiscAngle)));
   sky_->setUniformValue("uGlowCos", static_cast<float>(std::cos(kGlowAngle)));
+  sky_->setUniformValue("uGlowTan",
+                        static_cast<float>(plainDrawing_ ? 1e4 : std::tan(kGlowAngle)));
   glBindVertexArray(skyVao_);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDrawArrays(GL_TRIANGLE_FAN, 0, kGlowSides + 2);
 
   glBindVertexArray(0);
   glDisable(GL_DEPTH_TEST);

@@ -5,6 +5,7 @@
 // unlit colours (terrain_mesh.h), which the preview's thread prepares; this widget only uploads them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -75,6 +76,15 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   double toleranceUsed() const { return lodView_.Tolerance; }
   double errorPixels() const { return errorPixels_; }
   std::uint64_t framesDrawn() const { return frames_; }
+  // Whether the last frame left out the triangles facing away (UndersideInView).
+  bool facesAwayLeftOut() const { return culled_; }
+  // Drawn the plain way (tests): every triangle of the patches facing either way in the order
+  // chosen, and the sky's shading over all the sky toward the sun; the same picture as drawn
+  // normally (TestView3D::TheQuickFrameDrawsWhatThePlainOneDraws), only slower.
+  void setPlainDrawing(bool plain) {
+    plainDrawing_ = plain;
+    update();
+  }
   // The camera's height above the ground below it (world units), if it is over the map.
   std::optional<double> clearance() const;
 
@@ -135,10 +145,13 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   double errorPixels_ = 0;
 
   bool ready_ = false;  // initializeGL succeeded
+  bool plainDrawing_ = false;
+  bool culled_ = false;
   std::unique_ptr<QOpenGLShaderProgram> ground_;
   std::unique_ptr<QOpenGLShaderProgram> sky_;
   unsigned vao_ = 0, gridBuffer_ = 0, indexBuffer_ = 0, patchBuffer_ = 0, skyVao_ = 0;
   int indexCount_ = 0;
+  std::array<float, 256> slopeOfCode_{};  // DecodeSlope of each byte, for the ground's shader
 
   int patches_ = 0;
   std::uint64_t frames_ = 0;

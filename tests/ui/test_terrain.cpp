@@ -473,6 +473,44 @@ TEST(TerrainLod, TheBudgetRaisesTheToleranceNoMoreThanItMust) {
   }
 }
 
+// A table of eyes over and beside a level map 10 units high (1 cell in 4 units): the ground's
+// underside may show only from beside the map with the side of the land that faces the eye in view,
+// whichever way the eye looks from above the map.
+TEST(TerrainLod, TheUndersideShowsOnlyFromBesideTheMap) {
+  const int side = 129;
+  const std::vector<std::uint16_t> land(static_cast<std::size_t>(side) * side, 5120);
+  const TTerrainLod lod = BuildTerrainLod(land.data(), side);
+  TLodView view;
+  view.CellsPerUnit = 0.25;
+  view.FocalPixels = FocalPixels(1280);
+  constexpr double Pi = 3.14159265358979;
+  struct TCase {
+    const char* Name;
+    TTerrainCamera Camera;
+    bool Underside;
+  };
+  const TCase cases[] = {
+      {"over the middle, across", {{256, 12, 256}, 0.4, 0}, false},
+      {"over the middle, down", {{256, 12, 256}, 0, -1.5}, false},
+      {"over a corner, out of the map", {{2, 11, 2}, -Pi * 3 / 4, -0.3}, false},
+      {"beside X = 0, below the edge, toward the map", {{-20, 5, 256}, Pi / 2, 0}, true},
+      {"beside X = 0, away from the map", {{-20, 5, 256}, -Pi / 2, 0}, false},
+      {"beside X = 0, high, at the horizon", {{-20, 200, 256}, Pi / 2, 0}, false},
+      {"beside X = 0, high, down at the edge", {{-20, 200, 256}, Pi / 2, -1.3}, true},
+      {"below the land beside it, up into the map", {{-20, -50, 256}, Pi / 2, 0.3}, true},
+      {"beyond the last row, toward row 0", {{256, 30, 530}, 0, -0.2}, false},
+      {"beyond the last row, down at it", {{256, 30, 530}, 0, -0.9}, true},
+      {"beyond the last column, toward the map", {{540, 8, 100}, -Pi / 2, 0}, true},
+      {"beyond row 0, toward the map", {{300, 8, -30}, Pi, 0}, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TFrustum frustum =
+        FrustumOf(Multiply(ProjectionMatrix(1280, 720, 0.05, 6000), ViewMatrix(c.Camera)));
+    EXPECT_EQ(UndersideInView(lod, view, c.Camera.Position, frustum), c.Underside);
+  }
+}
+
 // The quadtree's errors are measured on several threads: the same on one, two or three.
 TEST(TerrainLod, TheSameTreeOnAnyNumberOfThreads) {
   const TMadeMap made = MakeMap(513, 91);
@@ -541,6 +579,13 @@ TEST(TerrainMesh, SlopesAreCodedMonotonicallyAroundTheMiddle) {
   EXPECT_EQ(EncodeSlope(256), 191);  // 45 degrees: 127.5 + 127.5 / 2
   EXPECT_EQ(EncodeSlope(1e9), 255);
   EXPECT_EQ(EncodeSlope(-1e9), 0);
+  // Decoded, a slope comes back within half a code's step of its angle.
+  for (const double slope : {-5000.0, -256.0, -40.0, 0.0, 3.0, 100.0, 256.0, 1200.0}) {
+    SCOPED_TRACE(slope);
+    const double angle = std::atan(slope / 256.0), step = 3.14159265358979 / 255;
+    EXPECT_NEAR(std::atan(DecodeSlope(EncodeSlope(slope)) / 256.0), angle, step / 2 + 1e-9);
+  }
+  EXPECT_EQ(DecodeSlope(128), -DecodeSlope(127));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The preview's 3D tab, drawn by Mesa's software OpenGL under Xvfb: it shows land; its first view
 // frames what the aerial picture frames; an orbit changes it and Home brings it back; a flight into
-// a hill stays above the ground; Save 3D View writes a whole PNG of the size asked for; a new map
+// a hill stays above the ground; the quick frame (faces turned away left out, nearest first, the sky
+// shaded only about the sun) shows what the plain one shows; Save 3D View writes a whole PNG of the size asked for; a new map
 // while flying changes the land, not the camera.
 #include <QAction>
 #include <QApplication>
@@ -13,8 +14,11 @@
 #include <QTest>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "generate/new_map.h"
 #include "model/random.h"
@@ -207,6 +211,48 @@ class TestView3D : public QObject {
     QVERIFY2(lowest >= CameraClearance - 1e-6, qPrintable(QString::number(lowest)));
     QVERIFY2(view.camera().Position.Z < peak.Z,
              "the flight did not pass the peak");  // it flew over
+  }
+
+  // From the start, from low over the land looking across it toward the sun and away from it,
+  // straight down, and from beside the map below its edge where the ground's underside shows: the
+  // same picture drawn the quick way and the plain way, but for a few pixels on an outline, where a
+  // face turned away covered a pixel's centre that the face in front leaves to what is behind.
+  void quickFrameDrawsWhatThePlainOneDraws() {
+    TView3DProgram program;
+    QVERIFY(program.WaitForLand());
+    TerrainView& view = program.View();
+    const TTerrainData& land = *view.terrain();
+    const TVec3 sun = SunDirection(land.Direction, land.Elevation);
+    const double towardSun = std::atan2(sun.X, -sun.Z);
+    auto over = [&](double x, double z, double lift, double yaw, double pitch) {
+      return TTerrainCamera{{x, *land.GroundAt(x, z, 1.0) + lift, z}, yaw, pitch};
+    };
+    const double edge = *land.GroundAt(0, 256, 1.0);
+    const std::vector<std::pair<const char*, TTerrainCamera>> cameras = {
+        {"start", view.homeCamera()},
+        {"low toward the sun", over(200, 300, 3, towardSun, 0.05)},
+        {"low away from the sun", over(200, 300, 3, towardSun + 3.14159, -0.05)},
+        {"straight down", over(256, 256, 150, 0.3, -1.5)},
+        {"beside the map, below its edge", {{-6, edge - 2, 256}, 1.5708, 0.1}},
+    };
+    for (const auto& [name, camera] : cameras) {
+      view.setCamera(camera);
+      view.setPlainDrawing(true);
+      const QImage plain = program.Frame();
+      view.setPlainDrawing(false);
+      const QImage quick = program.Frame();
+      QCOMPARE(quick.size(), plain.size());
+      qint64 apart = 0;
+      for (int y = 0; y < plain.height(); ++y)
+        for (int x = 0; x < plain.width(); ++x) {
+          const QRgb a = plain.pixel(x, y), b = quick.pixel(x, y);
+          if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                        std::abs(qBlue(a) - qBlue(b))}) > 2)
+            ++apart;
+        }
+      QVERIFY2(apart <= plain.width() * plain.height() / 10000,
+               qPrintable(QStringLiteral("%1: %2 pixels apart").arg(QLatin1String(name)).arg(apart)));
+    }
   }
 
   void saveWritesAWholePngOfTheAskedSize_data() {

@@ -25,26 +25,15 @@ uniform vec3 uSunColour;
 uniform vec3 uSky;
 uniform float uHazeStart;    // world units from the camera where haze begins
 uniform float uHazeSpan;     // and over which it reaches the sky
+uniform float uSlopeOfCode[256];  // a slope's byte (EncodeSlope) back to the slope
 
 out vec3 vColour;
 
-const float kHalfPi = 1.5707963;
 const int PatchQuads = 16;
 
 float H(ivec2 c) {
   c = clamp(c, ivec2(0), ivec2(uHigh));
   return texelFetch(uHeights, ivec2(c.y, c.x), 0).r * 65535.0;
-}
-
-// A vertex of `level` on a patch's edge that finer patches meet, as that patch draws it with the
-// edge's `morph`: an odd one sinks onto the middle of the edge.
-float Morphed(int level, ivec2 cell, float morph) {
-  int s = 1 << level;
-  float h = H(cell);
-  ivec2 along = ((cell >> level) & 1) * s;
-  if (along == ivec2(0)) return h;
-  float coarse = 0.5 * (H(cell - along) + H(cell + along));
-  return mix(h, coarse, morph);
 }
 
 // The height of the patch's grid point g as the patch draws it, with `coarser` the level of the
@@ -67,7 +56,10 @@ void Place(ivec2 g, out int coarser, out bool alongY, out float morph) {
   if (g.y == PatchQuads && gBeyond.w > coarser) { coarser = gBeyond.w; alongY = false; morph = aEdgeMorph.w; }
 }
 
-// On an edge beside a coarser patch, the vertex lies on that patch's edge as it draws it.
+// On an edge beside a coarser patch, the vertex lies on that patch's edge as it draws it: between
+// the coarser vertices a and a + step, of which the odd one (at the coarser level) sinks onto the
+// middle of the edge by `morph`. Three cells from b0, one step apart, hold both with their
+// neighbours. With `coarser` the patch's own level, an even point of its own: its cell's height.
 float OnCoarserEdge(ivec2 cell, int coarser, bool alongY, float morph) {
   int cs = 1 << coarser;
   int along = alongY ? cell.y : cell.x;
@@ -75,8 +67,12 @@ float OnCoarserEdge(ivec2 cell, int coarser, bool alongY, float morph) {
   float t = float(along - first) / float(cs);
   ivec2 a = alongY ? ivec2(cell.x, first) : ivec2(first, cell.y);
   ivec2 step = alongY ? ivec2(0, cs) : ivec2(cs, 0);
-  float ha = Morphed(coarser, a, morph);
-  float hb = t > 0.0 ? Morphed(coarser, a + step, morph) : ha;
+  bool odd = ((first >> coarser) & 1) != 0;
+  ivec2 b0 = odd ? a - step : a;
+  float p0 = H(b0), p1 = H(b0 + step), p2 = H(b0 + 2 * step);
+  float sunk = mix(p1, 0.5 * (p0 + p2), morph);
+  float ha = odd ? sunk : p0;
+  float hb = t > 0.0 ? (odd ? p2 : sunk) : ha;
   return mix(ha, hb, t);
 }
 
@@ -86,8 +82,7 @@ float EvenPoint(ivec2 g) {
   bool alongY;
   float morph;
   Place(g, coarser, alongY, morph);
-  ivec2 cell = gFirst + g * (1 << gLevel);
-  return coarser == gLevel ? H(cell) : OnCoarserEdge(cell, coarser, alongY, morph);
+  return OnCoarserEdge(gFirst + g * (1 << gLevel), coarser, alongY, morph);
 }
 
 void main() {
@@ -124,8 +119,10 @@ void main() {
   ivec2 texel = min(ivec2(cell.y, cell.x) >> level, ivec2(max((uHigh + 1) >> level, 1) - 1));
   vec4 colour = texelFetch(uColours, texel, level);
   vec3 surface = texelFetch(uSurface, texel, level).rgb;
-  // Slopes in height units per world unit, then in world units with the exaggeration.
-  vec2 slope = tan(clamp(surface.rg * 2.0 - 1.0, -0.995, 0.995) * kHalfPi) * 256.0 * uHeightScale;
+  // Slopes in height units per world unit (the code's tan, from a table), then in world units with
+  // the exaggeration.
+  ivec2 code = ivec2(surface.rg * 255.0 + 0.5);
+  vec2 slope = vec2(uSlopeOfCode[code.x], uSlopeOfCode[code.y]) * uHeightScale;
   float water = colour.a;
   vec3 n = normalize(mix(normalize(vec3(-slope.x, 1.0, -slope.y)), vec3(0.0, 1.0, 0.0), water));
   float sunlit = surface.b;
