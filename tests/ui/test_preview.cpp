@@ -49,7 +49,13 @@ Q_DECLARE_METATYPE(orvane::ui::PreviewView)
 
 namespace {
 
-constexpr int WaitMs = 120000;  // generous: the sanitizer build is many times slower
+// Generous: the sanitizer builds are many times slower, the thread sanitizer's most, and more so on a
+// loaded machine (a 2049 map took over two minutes there with other builds running).
+#if defined(__SANITIZE_THREAD__)
+constexpr int WaitMs = 600000;
+#else
+constexpr int WaitMs = 120000;
+#endif
 
 QAction* Action(MainWindow& window, const char* name) {
   return window.findChild<QAction*>(QString::fromLatin1(name));
