@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <exception>
 #include <memory>
-#include <mutex>
-#include <shared_mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -17,7 +14,6 @@
 #include "export/rivers_json.h"
 #include "export/sidecar.h"
 #include "picture/picture_file.h"
-#include "system/parallel.h"
 #include "system/save_file.h"
 #include "system/write_file.h"
 
@@ -565,66 +561,16 @@ const char* SavingText(TExportKind kind) {
   return "Saving...";
 }
 
-namespace {
-
-// Whether the file takes much memory while it is written: an EXR or TIFF heightmap or a mesh (with
-// its texture), made whole in memory, or a piece's six masks, encoded side by side.
-bool HeldWhole(const TExportRequest& request, const TExportFile& file) {
-  if (file.Kind == TExportKind::Mesh || file.Kind == TExportKind::Mask) return true;
-  if (file.Kind != TExportKind::Heightmap) return false;
-  const THeightmapFormat format =
-      file.Layer == 0 ? request.HeightmapFormat
-                      : request.MoreHeightmaps[static_cast<std::size_t>(file.Layer - 1)].Format;
-  return format == THeightmapFormat::Exr || format == THeightmapFormat::Tiff;
-}
-
-}  // namespace
-
-std::size_t FilesTogether(std::span<const TExportFile> files, std::size_t at) {
-  return files[at].Kind == TExportKind::Mask ? CoverCount : 1;
-}
-
 void WriteExports(TExportSource& source, TStatus& status, const TExportProgress& progress) {
   const std::vector<TExportFile> files = ExportFiles(source.Map(), source.Request());
   TReadyOnFailure readyOnFailure(status);
-  // Each worker takes the next file (with a piece's masks, the piece's masks) and tells it as it
-  // begins, under the lock, so that the files begin in order; the writing runs outside it.
-  std::mutex lock;
-  // A file that takes much memory is written alone, beside no other file.
-  std::shared_mutex memory;
-  std::size_t next = 0;
-  std::vector<std::pair<std::size_t, std::exception_ptr>> failures;
-  ForEachPart(WorkerCount(), 2, [&](int, int) {
-    for (std::size_t at = 0;;) {
-      try {
-        {
-          const std::lock_guard hold(lock);
-          if (next == files.size() || !failures.empty()) return;
-          at = next;
-          next += FilesTogether(files, at);
-          const std::string_view text = SavingText(files[at].Kind);
-          if (at == 0 || text != SavingText(files[at - 1].Kind)) status.SetStatus(text);
-          if (progress) progress(at, files.size());
-        }
-        if (HeldWhole(source.Request(), files[at])) {
-          const std::unique_lock alone(memory);
-          WriteExportFile(source, files, at);
-        } else {
-          const std::shared_lock beside(memory);
-          WriteExportFile(source, files, at);
-        }
-      } catch (...) {
-        const std::lock_guard hold(lock);
-        failures.emplace_back(at, std::current_exception());
-        return;
-      }
-    }
-  });
-  if (!failures.empty())
-    std::rethrow_exception(std::min_element(failures.begin(), failures.end(), [](auto& a, auto& b) {
-                             return a.first < b.first;
-                           })->second);
-  status.SetStatus();
+  for (std::size_t at = 0; at < files.size();) {
+    const std::string_view text = SavingText(files[at].Kind);
+    if (at == 0 || text != SavingText(files[at - 1].Kind)) status.SetStatus(text);
+    if (progress) progress(at, files.size());
+    at += WriteExportFile(source, files, at);
+    if (at == files.size() || text != SavingText(files[at].Kind)) status.SetStatus();
+  }
   if (progress) progress(files.size(), files.size());
 }
 

@@ -1,8 +1,7 @@
 // A map's exports for other programs, asked for together: heightmaps and their sidecars, cover
 // masks (and the water's and the erosion's traces), the normal map, the albedo, a mesh, the trees
 // and the rivers' lines, whole or cut into tiles. ExportFiles is the one place that names their
-// files; WriteExportFile writes one of them (a piece's masks together), and WriteExports all of
-// them, several at once, each begun in that order. A run of the tool or the window
+// files; WriteExportFile writes them one at a time, in that order. A run of the tool or the window
 // plans these beside its other files (session/plan.h).
 #pragma once
 
@@ -218,22 +217,18 @@ class TExportSource {
 
 // Writes files[at] of ExportFiles for the source's map through the save path (beside its final
 // name, renamed into place when whole), and with the first mask of a piece the piece's other masks,
-// made in the same pass. Returns the number of files written (FilesTogether). Throws TFileError
-// naming the file and the reason. Files of one source may be written on several threads at once;
-// their bytes are the same in any order.
+// made in the same pass. Returns the number of files written. Throws TFileError naming the file and
+// the reason. Files of one source may be written on several threads at once; their bytes are the
+// same in any order.
 std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
                             std::size_t at);
-// The number of files WriteExportFile writes from files[at]: a piece's masks together, else one.
-std::size_t FilesTogether(std::span<const TExportFile> files, std::size_t at);
 
 // Told as each file begins: its place among ExportFiles (from 0) and their number.
 using TExportProgress = std::function<void(std::size_t file, std::size_t files)>;
 
-// Writes every file of the request, several at once on up to WorkerCount() threads
-// (system/parallel.h), each begun in order and told as it begins; a failure leaves the files begun
-// before it written, the files not yet begun unwritten and no partial file. The status shows each
-// kind of file as its first file begins ("Saving masks..."). Throws as ExportFiles before anything
-// is written, and as WriteExportFile (the failure of the earliest file that failed).
+// Writes every file of the request in order, telling each as it begins; a failure leaves the files
+// before it written and no partial file. The status shows each kind of file as it is saved
+// ("Saving masks..."). Throws as ExportFiles before anything is written, and as WriteExportFile.
 void WriteExports(TExportSource& source, TStatus& status, const TExportProgress& progress = {});
 
 // What the status shows while files of the kind are saved ("Saving masks...").
