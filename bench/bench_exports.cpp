@@ -7,6 +7,8 @@
 //   BM_AllExports                 masks, normals, EXR heightmap and GLB mesh one after another
 //   BM_ResampleMasks/N            the six masks by area at N a side (CPU: all threads)
 //   BM_UnlitColours               the albedo's colours (CPU: all threads)
+//   BM_PresetPicture/P            an engine preset's splat maps, weightmaps or albedo, made from
+//                                 the map as they are written (CPU: all threads)
 //   BM_SimplifiedMesh/LAYER/E     the simplified mesh of Final or the bare ground within E
 //                                 thousandths of their height range (0: within 1 m), with its
 //                                 triangles and their share of the full grid's (CPU: all threads)
@@ -26,6 +28,7 @@
 #include "export/region.h"
 #include "export/resample.h"
 #include "export/simplify.h"
+#include "export/splat.h"
 #include "export/units.h"
 #include "export/unlit.h"
 #include "generate/new_map.h"
@@ -151,6 +154,55 @@ BENCHMARK(BM_UnlitColours)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(2);
+
+// The engine presets' pictures, each made from the map's layers band by band as it is written:
+// Unity's splat pairs at 4096, Godot's one splat at 4097, Unreal's six weightmaps at 4033, and the
+// albedo (CPU: all threads, with the encoders' deflate).
+enum TPresetPicture { SplatPairs, SplatOne, Weightmaps, Albedo, PresetPictureCount };
+constexpr const char* PresetPictureNames[PresetPictureCount] = {"splat pairs 4096",
+                                                                "splat 4097", "weightmaps 4033",
+                                                                "albedo 4097"};
+
+void BM_PresetPicture(benchmark::State& state) {
+  const auto picture = static_cast<TPresetPicture>(state.range(0));
+  state.SetLabel(PresetPictureNames[picture]);
+  const TMap& map = *Made().Map;
+  const TMergeScales scales = MergeScales(Made().Tables);
+  std::size_t bytes = 0;
+  const TByteSink count = [&](const void*, std::size_t size) { bytes += size; };
+  for (auto _ : state) {
+    bytes = 0;
+    switch (picture) {
+      case SplatPairs: {
+        const TByteSink sinks[2] = {count, count};
+        WriteSplatPngs(map, scales, Side - 1, TSplatLayout::Pairs, TRegion{0, 0, Side - 1}, sinks);
+        break;
+      }
+      case SplatOne: {
+        const TByteSink sinks[1] = {count};
+        WriteSplatPngs(map, scales, Side, TSplatLayout::Single, WholeMap(map), sinks);
+        break;
+      }
+      case Weightmaps: {
+        std::array<TByteSink, CoverCount> sinks;
+        sinks.fill(count);
+        WriteMaskPngs(map, scales, 4033, TRegion{0, 0, 4033}, sinks);
+        break;
+      }
+      case Albedo:
+        WriteAlbedoPng(map, Made().Tables, TTreeColours::Without, WholeMap(map), count);
+        break;
+      case PresetPictureCount: break;
+    }
+  }
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_PresetPicture)
+    ->DenseRange(0, PresetPictureCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(3);
 
 // The simplified mesh of Final (0) or the bare ground (1) within range(1) thousandths of the
 // heights' range, or within 1 m for 0.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -82,20 +83,28 @@ void Check(const TExportRequest& request) {
     throw std::invalid_argument("a simplified mesh takes no mesh step");
 }
 
-// The six masks of a piece, made in one pass, so their six files are open together.
-void WriteMasks(const TMap& map, const TTables& tables, const TRegion& region,
-                std::span<const TExportFile> masks) {
+// Files made in one pass, open together: write(sinks) puts files[i]'s bytes into sinks[i].
+void WriteTogether(std::span<const TExportFile> together,
+                   const std::function<void(std::span<const TByteSink>)>& write) {
   std::vector<std::unique_ptr<TSaveFile>> files;
-  std::array<TByteSink, CoverCount> sinks;
-  for (int cover = 0; cover < CoverCount; ++cover) {
-    files.push_back(std::make_unique<TSaveFile>(masks[static_cast<std::size_t>(cover)].Path));
-    sinks[static_cast<std::size_t>(cover)] = [file = files.back().get()](const void* data,
-                                                                         std::size_t size) {
-      file->Write(data, size);
-    };
+  std::vector<TByteSink> sinks;
+  for (const TExportFile& file : together) {
+    files.push_back(std::make_unique<TSaveFile>(file.Path));
+    sinks.push_back(
+        [to = files.back().get()](const void* data, std::size_t size) { to->Write(data, size); });
   }
-  WriteMaskPngs(map, MergeScales(tables), region, sinks);
+  write(sinks);
   for (auto& file : files) file->Commit();
+}
+
+// The six masks of a piece at the source's side, made in one pass, so their six files are open
+// together.
+void WriteMasks(TExportSource& source, const TRegion& region, std::span<const TExportFile> masks) {
+  WriteTogether(masks.first(CoverCount), [&](std::span<const TByteSink> sinks) {
+    std::array<TByteSink, CoverCount> six;
+    std::copy(sinks.begin(), sinks.end(), six.begin());
+    WriteMaskPngs(source.Map(), MergeScales(source.Tables()), source.Side(), region, six);
+  });
 }
 
 // The file a mesh's companion names: its texture for the material, its material for the OBJ.
@@ -420,25 +429,8 @@ const std::vector<TRGB>& TExportSource::SizedAlbedo() {
   return *sizedAlbedo_;
 }
 
-const TMaskPlanes& TExportSource::SizedMasks() {
-  std::call_once(sizedMasksMade_, [&] {
-    sizedMasks_ =
-        ResampleMasks(CoverMasks(map_, MergeScales(tables_)), WindowOf(map_), SizedWindow());
-  });
-  return *sizedMasks_;
-}
-
 int TExportSource::SplatSide() const {
   return request_.SplatLayout == TSplatLayout::Pairs ? Side() - 1 : Side();
-}
-
-const TMaskPlanes& TExportSource::SplatMasks() {
-  std::call_once(splatMasksMade_, [&] {
-    splatMasks_ = CoverMasks(map_, MergeScales(tables_));
-    if (SplatSide() != map_.Side())
-      splatMasks_ = ResampleMasks(*splatMasks_, map_.Side(), SplatSide());
-  });
-  return *splatMasks_;
 }
 
 TImportFacts TExportSource::ImportFacts() {
@@ -446,14 +438,21 @@ TImportFacts TExportSource::ImportFacts() {
   const bool heightmaps = request_.Heightmap.has_value();
   const THeightField& heights = heightmaps ? SizedHeights() : Heights();
   const TUnits units = heightmaps ? Units() : request_.Units;
-  const THeightRange range = HeightRange(heights, TRegion{0, 0, heights.Side()});
+  const THeightRange range = Range(heights, TRegion{0, 0, heights.Side()});
   return TImportFacts{heights.Side(), units, units.Metres(range.Min), units.Metres(range.Max)};
 }
 
 TImportFacts TExportSource::ImportFacts(const TRegion& region) {
   const TUnits units = Units();
-  const THeightRange range = HeightRange(SizedHeights(), region);
+  const THeightRange range = Range(SizedHeights(), region);
   return TImportFacts{Side(), units, units.Metres(range.Min), units.Metres(range.Max)};
+}
+
+THeightRange TExportSource::Range(const THeightField& heights, const TRegion& region) {
+  const std::lock_guard lock(rangeMutex_);
+  if (!range_ || range_->Heights != &heights || !(range_->Region == region))
+    range_ = TRangeOf{&heights, region, HeightRange(heights, region)};
+  return range_->Range;
 }
 
 std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
@@ -483,14 +482,7 @@ std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> 
       break;
     }
     case TExportKind::Mask:
-      if (!source.Resampled()) {
-        WriteMasks(map, source.Tables(), region, files.subspan(at, CoverCount));
-        return CoverCount;
-      }
-      for (int cover = 0; cover < CoverCount; ++cover)
-        WriteFile(files[at + static_cast<std::size_t>(cover)].Path, [&](const TByteSink& sink) {
-          WriteTracePng(source.SizedMasks()[cover], source.SizedWindow(), region, sink);
-        });
+      WriteMasks(source, region, files.subspan(at, CoverCount));
       return CoverCount;
     case TExportKind::Trace:
       WriteTrace(source, static_cast<TTrace>(file.Layer), file, region);
@@ -502,15 +494,22 @@ std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> 
       break;
     case TExportKind::Albedo:
       write([&](const TByteSink& sink) {
-        WriteAlbedoPng(source.SizedAlbedo(), source.SizedWindow(), region, sink);
+        if (source.Resampled())
+          WriteAlbedoPng(source.SizedAlbedo(), source.SizedWindow(), region, sink);
+        else
+          WriteAlbedoPng(map, source.Tables(), request.AlbedoTrees, region, sink);
       });
       break;
-    case TExportKind::Splat:
-      write([&](const TByteSink& sink) {
-        WriteSplatPng(source.SplatMasks(), source.SplatSide(), request.SplatLayout, file.Layer,
-                      TRegion{0, 0, source.SplatSide()}, sink);
+    case TExportKind::Splat: {
+      // The layout's pictures, made together in one pass.
+      const auto pictures =
+          files.subspan(at, static_cast<std::size_t>(SplatCount(request.SplatLayout)));
+      WriteTogether(pictures, [&](std::span<const TByteSink> sinks) {
+        WriteSplatPngs(map, MergeScales(source.Tables()), source.SplatSide(), request.SplatLayout,
+                       TRegion{0, 0, source.SplatSide()}, sinks);
       });
-      break;
+      return pictures.size();
+    }
     case TExportKind::MeshTexture:
       write(
           [&](const TByteSink& sink) { WriteMeshTexture(source, MeshRegion(source, file), sink); });

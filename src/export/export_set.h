@@ -188,15 +188,16 @@ class TExportSource {
   TUnits Units() const;
   const THeightField& SizedHeights();  // stretched only for a whole picture (export/resample.h)
   const std::vector<TRGB>& SizedAlbedo();
-  const TMaskPlanes& SizedMasks();  // when Resampled()
-  // The cells SizedAlbedo, SizedMasks and the traces at the export side hold.
+  // The cells SizedAlbedo and the traces at the export side hold.
   TPlaneWindow SizedWindow() const;
-  const TMaskPlanes& SplatMasks();  // the masks at the splat maps' side
-  int SplatSide() const;
+  int SplatSide() const;  // the splat maps' side
   // Of the whole map: its side, units and lowest and highest heights.
   TImportFacts ImportFacts();
   // The same with the lowest and highest heights of the region of SizedHeights (a sidecar's).
   TImportFacts ImportFacts(const TRegion& region);
+  // HeightRange of the heights' region, the last one asked for kept: the whole map's sidecar and
+  // the import notes read the same.
+  THeightRange Range(const THeightField& heights, const TRegion& region);
 
  private:
   const TMap& map_;
@@ -204,20 +205,24 @@ class TExportSource {
   const TMapOptions& options_;
   const TExportRequest& request_;
   std::string recipe_;
-  std::once_flag heightsMade_, groundMade_, albedoMade_, sizedHeightsMade_, sizedAlbedoMade_,
-      sizedMasksMade_, splatMasksMade_;
+  std::once_flag heightsMade_, groundMade_, albedoMade_, sizedHeightsMade_, sizedAlbedoMade_;
   std::optional<THeightField> heights_;
   std::optional<THeightField> ground_;  // when the request's heights are Final
   std::optional<std::vector<TRGB>> albedo_;
+  struct TRangeOf {
+    const THeightField* Heights;
+    TRegion Region;
+    THeightRange Range;
+  };
+  std::mutex rangeMutex_;
+  std::optional<TRangeOf> range_;
   std::optional<THeightField> sizedHeights_;
   std::optional<std::vector<TRGB>> sizedAlbedo_;
-  std::optional<TMaskPlanes> sizedMasks_;
-  std::optional<TMaskPlanes> splatMasks_;
 };
 
 // Writes files[at] of ExportFiles for the source's map through the save path (beside its final
 // name, renamed into place when whole), and with the first mask of a piece the piece's other masks,
-// made in the same pass. Returns the number of files written. Throws TFileError naming the file and
+// with the first splat map the layout's others, each set made in one pass. Returns the number of files written. Throws TFileError naming the file and
 // the reason. Files of one source may be written on several threads at once; their bytes are the
 // same in any order.
 std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "export/bands.h"
+#include "export/resample.h"
 #include "picture/png_stream.h"
 #include "system/parallel.h"
 
@@ -91,6 +92,25 @@ TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, in
   return out;
 }
 
+void ColumnMasks(const TMap& map, const TMergeScales& mergeScales, int x, int y0, int rows,
+                 TMaskPixel* out, std::size_t stride) {
+  const TMergeScales scales = mergeScales;  // stores of bytes would make it be read again
+  const std::uint16_t* foliage = map.Foliage.HeightColumn(x) + y0;
+  const std::uint16_t* sand = map.Sand.HeightColumn(x) + y0;
+  const std::uint16_t* snow = map.Snow.HeightColumn(x) + y0;
+  const std::uint16_t* water = map.Water.HeightColumn(x) + y0;
+  for (int r = 0; r < rows; ++r, out += stride) {
+    TMaskPixel pixel;
+    if (const int alone = AloneCover(scales, foliage[r], sand[r], snow[r], water[r]); alone >= 0)
+      pixel.W[static_cast<std::size_t>(alone)] = 255;
+    else {
+      const TCoverWeights weights = CoverWeights(scales, foliage[r], sand[r], snow[r], water[r]);
+      std::copy(weights.begin(), weights.end(), pixel.W.begin());
+    }
+    *out = pixel;
+  }
+}
+
 TMaskPlanes CoverMasks(const TMap& map, const TMergeScales& scales) {
   const int side = map.Side();
   TMaskPlanes planes;
@@ -165,6 +185,27 @@ void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& r
     for (int c = 0; c < CoverCount; ++c)
       for (int r = 0; r < rows; ++r) pngs[c]->WriteRow(&at(c, r, 0));
   }
+  for (auto& png : pngs) png->Finish();
+}
+
+void WriteMaskPngs(const TMap& map, const TMergeScales& scales, int size, const TRegion& region,
+                   const std::array<TByteSink, CoverCount>& sinks) {
+  if (size == map.Window().Side) {
+    WriteMaskPngs(map, scales, region, sinks);
+    return;
+  }
+  std::vector<std::unique_ptr<TPngStream>> pngs;
+  for (int c = 0; c < CoverCount; ++c)
+    pngs.push_back(std::make_unique<TPngStream>(sinks[c], region.Side, region.Side, 8, 0));
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(region.Side));
+  ForEachMaskBand(map, scales, size, region, [&](int rows, const TMaskPixel* pixels) {
+    for (int c = 0; c < CoverCount; ++c)
+      for (int r = 0; r < rows; ++r) {
+        const TMaskPixel* in = pixels + static_cast<std::size_t>(r) * region.Side;
+        for (int column = 0; column < region.Side; ++column) row[column] = in[column].W[c];
+        pngs[c]->WriteRow(row.data());
+      }
+  });
   for (auto& png : pngs) png->Finish();
 }
 

@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "export/region.h"
@@ -53,6 +54,23 @@ TMergeScales MergeScales(const TTables& tables);
 using TCoverWeights = std::array<std::uint8_t, CoverCount>;
 TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, int snow, int water);
 
+// One cell's or pixel's six masks, indexed by TCover, in a word of its own (the last two bytes 0),
+// so that equal pixels compare as one word.
+struct TMaskPixel {
+  alignas(8) std::array<std::uint8_t, 8> W{};
+};
+inline bool SamePixel(const TMaskPixel& a, const TMaskPixel& b) {
+  std::uint64_t x, y;
+  std::memcpy(&x, a.W.data(), sizeof x);
+  std::memcpy(&y, b.W.data(), sizeof y);
+  return x == y;
+}
+
+// The masks of the map's cells [x, y0 .. y0 + rows - 1] (in the map's own cells, as HeightColumn
+// takes them), the same as CoverWeights, into out[0], out[stride], ...
+void ColumnMasks(const TMap& map, const TMergeScales& scales, int x, int y0, int rows,
+                 TMaskPixel* out, std::size_t stride);
+
 // The six masks of the whole map as planes (index x x side + y), indexed by TCover.
 using TMaskPlanes = std::array<std::vector<std::uint8_t>, CoverCount>;
 TMaskPlanes CoverMasks(const TMap& map, const TMergeScales& scales);
@@ -60,6 +78,12 @@ TMaskPlanes CoverMasks(const TMap& map, const TMergeScales& scales);
 // The six masks of the region (in the whole map's coordinates, TMap::Window), each an 8-bit
 // greyscale PNG `region.Side` pixels a side into sinks[cover], all six in one pass over the map.
 void WriteMaskPngs(const TMap& map, const TMergeScales& scales, const TRegion& region,
+                   const std::array<TByteSink, CoverCount>& sinks);
+// The same at `size` a side, the region in that picture's coordinates: by area (ForEachMaskBand,
+// export/resample.h), with no whole plane of masks held.
+// Fast form of WriteTracePng of ResampleMasks(CoverMasks); proof: test_masks
+// MasksAtASize.EqualThePicturesOfTheResampledPlanes.
+void WriteMaskPngs(const TMap& map, const TMergeScales& scales, int size, const TRegion& region,
                    const std::array<TByteSink, CoverCount>& sinks);
 
 // A trace of the erosion or the water (TMap::Flow, Sediment, River or Lake, 0..255 a cell, index

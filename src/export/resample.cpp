@@ -45,6 +45,45 @@ std::vector<std::vector<TShare>> AreaShares(int side, int size) {
   return shares;
 }
 
+// Every pixel's cells along one axis, flat: pixel i's are Shares[Begin[i] .. Begin[i + 1]).
+struct TAxis {
+  std::vector<int> Begin;
+  std::vector<TShare> Shares;
+};
+TAxis FlatShares(int side, int size) {
+  TAxis a;
+  for (int i = 0; i < size; ++i) {
+    a.Begin.push_back(static_cast<int>(a.Shares.size()));
+    for (const TShare& share : PixelShares(i, side, size)) a.Shares.push_back(share);
+  }
+  a.Begin.push_back(static_cast<int>(a.Shares.size()));
+  return a;
+}
+
+// A pixel's six masks from their shares, rounded as the masks themselves are: whole parts first,
+// then the missing units to the largest remainders (ties to the cover laid last).
+inline TCoverWeights RoundShares(const std::array<double, CoverCount>& shares) {
+  std::array<int, CoverCount> whole{};
+  std::array<double, CoverCount> remainder{};
+  int given = 0;
+  for (int c = 0; c < CoverCount; ++c) {
+    // A share is never below 0: the conversion truncates as floor would.
+    whole[c] = static_cast<int>(shares[c] + 1e-9);
+    remainder[c] = shares[c] - whole[c];
+    given += whole[c];
+  }
+  for (int missing = 255 - given; missing > 0; --missing) {
+    int best = CoverCount - 1;
+    for (int c = CoverCount - 2; c >= 0; --c)
+      if (remainder[c] > remainder[best]) best = c;
+    ++whole[best];
+    remainder[best] = -1;
+  }
+  TCoverWeights out;
+  for (int c = 0; c < CoverCount; ++c) out[c] = static_cast<std::uint8_t>(whole[c]);
+  return out;
+}
+
 // The output cells along one axis whose source cells [first(i), last(i)] (both growing with i)
 // lie in [low, high]: [begin, end).
 template <typename TFirst, typename TLast>
@@ -266,20 +305,7 @@ TMaskPlanes ResampleMasks(const TMaskPlanes& masks, const TPlaneWindow& from,
   const TSpan xs = AreaSpan(to.X0, to.Columns, from.Side, to.Side),
               ys = AreaSpan(to.Y0, to.Rows, from.Side, to.Side);
   CheckHolds(from, xs.First, ys.First, xs.Count, ys.Count, "a resampled picture");
-  // Every pixel's cells along one axis, flat: pixel i's are [Begin[i], Begin[i + 1]).
-  struct TAxis {
-    std::vector<int> Begin;
-    std::vector<TShare> Shares;
-  };
-  const auto axis = [&] {
-    TAxis a;
-    for (int i = 0; i < to.Side; ++i) {
-      a.Begin.push_back(static_cast<int>(a.Shares.size()));
-      for (const TShare& share : PixelShares(i, from.Side, to.Side)) a.Shares.push_back(share);
-    }
-    a.Begin.push_back(static_cast<int>(a.Shares.size()));
-    return a;
-  }();
+  const TAxis axis = FlatShares(from.Side, to.Side);
   TMaskPlanes out;
   for (auto& plane : out) plane.resize(to.Cells());
   // Plain pointers: a store of a byte may alias anything, and would make every read of a plane
@@ -303,29 +329,93 @@ TMaskPlanes ResampleMasks(const TMaskPlanes& masks, const TPlaneWindow& from,
             const double weight = across[i].Weight * down[j].Weight;
             for (int c = 0; c < CoverCount; ++c) shares[c] += weight * in[c][cell];
           }
-        // Whole parts first, then the missing units to the largest remainders (ties to the cover
-        // laid last), as the masks are rounded.
-        std::array<int, CoverCount> whole{};
-        std::array<double, CoverCount> remainder{};
-        int given = 0;
-        for (int c = 0; c < CoverCount; ++c) {
-          // A share is never below 0: the conversion truncates as floor would.
-          whole[c] = static_cast<int>(shares[c] + 1e-9);
-          remainder[c] = shares[c] - whole[c];
-          given += whole[c];
-        }
-        for (int missing = 255 - given; missing > 0; --missing) {
-          int best = CoverCount - 1;
-          for (int c = CoverCount - 2; c >= 0; --c)
-            if (remainder[c] > remainder[best]) best = c;
-          ++whole[best];
-          remainder[best] = -1;
-        }
-        for (int c = 0; c < CoverCount; ++c) put[c][at] = static_cast<std::uint8_t>(whole[c]);
+        const TCoverWeights weights = RoundShares(shares);
+        for (int c = 0; c < CoverCount; ++c) put[c][at] = weights[c];
       }
     }
   });
   return out;
+}
+
+void ForEachMaskBand(const TMap& map, const TMergeScales& scales, int size, const TRegion& region,
+                     const TMaskBandVisit& visit) {
+  const TPlaneWindow cells = WindowOf(map);
+  const int side = cells.Side, columns = region.Side;
+  const bool resampled = size != side;
+  const auto span = [&](int first, int count) {
+    return resampled ? AreaSpan(first, count, side, size) : TSpan{first, count};
+  };
+  const TSpan xs = span(region.X0, region.Side), ys = span(region.Y0, region.Side);
+  CheckHolds(cells, xs.First, ys.First, xs.Count, ys.Count, "the masks");
+  const TAxis axis = resampled ? FlatShares(side, size) : TAxis{};
+  std::vector<TMaskPixel> band(static_cast<std::size_t>(MaskBandRows) * columns);
+  std::vector<TMaskPixel> source;  // the cells the band reads, column by column
+  for (int top = region.Y0; top < region.Y0 + region.Side; top += MaskBandRows) {
+    const int rows = std::min(MaskBandRows, region.Y0 + region.Side - top);
+    if (!resampled) {
+      ForEachPart(columns, 512, [&](int first, int end) {
+        for (int column = first; column < end; ++column)
+          ColumnMasks(map, scales, region.X0 + column - cells.X0, top - cells.Y0, rows,
+                      band.data() + column, static_cast<std::size_t>(columns));
+      });
+      visit(rows, band.data());
+      continue;
+    }
+    // First the cells under the band, then each pixel from them.
+    const TSpan down = span(top, rows);
+    source.resize(static_cast<std::size_t>(xs.Count) * down.Count);
+    ForEachPart(xs.Count, 512, [&](int first, int end) {
+      for (int i = first; i < end; ++i)
+        ColumnMasks(map, scales, xs.First + i - cells.X0, down.First - cells.Y0, down.Count,
+                    source.data() + static_cast<std::size_t>(i) * down.Count, 1);
+    });
+    ForEachPart(columns, 512, [&](int first, int end) {
+      // Plain values: a store of a byte may alias anything, and would make every pixel fetch them
+      // again.
+      const TMaskPixel* const cells = source.data();
+      const int x0 = xs.First, y0 = down.First, height = down.Count;
+      const auto cell = [=](int x, int y) -> const TMaskPixel& {
+        return cells[static_cast<std::size_t>(x - x0) * height + (y - y0)];
+      };
+      const TShare* const shares = axis.Shares.data();
+      const int* const begin = axis.Begin.data();
+      TMaskPixel* const put = band.data();
+      for (int column = first; column < end; ++column) {
+        const int x = region.X0 + column;
+        const TShare* across = shares + begin[x];
+        const int nx = begin[x + 1] - begin[x];
+        for (int r = 0; r < rows; ++r) {
+          const int y = top + r;
+          const TShare* along = shares + begin[y];
+          const int ny = begin[y + 1] - begin[y];
+          TMaskPixel& out = put[static_cast<std::size_t>(r) * columns + column];
+          // Where every cell under the pixel is the same (most pixels), so is the pixel: each
+          // share is then the cells' own mask times the weights, which add up to 1.
+          const TMaskPixel& first = cell(across[0].Cell, along[0].Cell);
+          bool same = true;
+          for (int i = 0; i < nx && same; ++i)
+            for (int j = 0; j < ny && same; ++j)
+              same = SamePixel(cell(across[i].Cell, along[j].Cell), first);
+          if (same) {
+            out = first;
+            continue;
+          }
+          // Else as ResampleMasks adds them: column by column, down each column.
+          std::array<double, CoverCount> shares{};
+          for (int i = 0; i < nx; ++i)
+            for (int j = 0; j < ny; ++j) {
+              const std::array<std::uint8_t, 8>& in = cell(across[i].Cell, along[j].Cell).W;
+              const double weight = across[i].Weight * along[j].Weight;
+              for (std::size_t c = 0; c < CoverCount; ++c) shares[c] += weight * in[c];
+            }
+          const TCoverWeights weights = RoundShares(shares);
+          out = TMaskPixel{};
+          std::copy(weights.begin(), weights.end(), out.W.begin());
+        }
+      }
+    });
+    visit(rows, band.data());
+  }
 }
 
 }  // namespace orvane::exports

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "export/ground.h"
@@ -76,5 +77,19 @@ TPlane<TRGB> ResampleByArea(const TPlane<TRGB>& plane, const TPlaneWindow& from,
 TMaskPlanes ResampleMasks(const TMaskPlanes& masks, int side, int size);
 TMaskPlanes ResampleMasks(const TMaskPlanes& masks, const TPlaneWindow& from,
                           const TPlaneWindow& to);
+
+// The rows of a band of ForEachMaskBand, but the last.
+inline constexpr int MaskBandRows = 32;
+using TMaskBandVisit = std::function<void(int rows, const TMaskPixel* pixels)>;
+
+// The six cover masks of the map at `size` a side, for the pixels of `region` (in the picture's
+// coordinates), a band of MaskBandRows rows at a time from the region's top: visit(rows, pixels)
+// for each, pixels[r x region.Side + column] the masks of pixel (region.X0 + column, row r of the
+// band). Made from the map's layers band by band, so that no whole plane is held: at the map's own
+// side the masks as they are (CoverMasks), else by area (ResampleMasks), each pixel the same as
+// theirs. The map may hold a window of the whole (TMap::Window) that has the cells the pixels read.
+// Fast form of plain::ResampleMasks(CoverMasks); proof: test_resample MaskBands.*.
+void ForEachMaskBand(const TMap& map, const TMergeScales& scales, int size, const TRegion& region,
+                     const TMaskBandVisit& visit);
 
 }  // namespace orvane::exports

@@ -8,7 +8,7 @@ std::string SidecarJson(TExportSource& source, const THeightmapFile& file) {
   using json = nlohmann::ordered_json;
   const TUnits units = source.Units();
   const bool floats = file.Format == THeightmapFormat::Exr || file.Format == THeightmapFormat::Tiff;
-  const THeightRange range = HeightRange(source.SizedHeights(), file.Region);
+  const THeightRange range = source.Range(source.SizedHeights(), file.Region);
   auto height = [&](int h) {
     return json{{"map_units", h}, {"metres", static_cast<double>(units.Metres(h))}};
   };

@@ -1,8 +1,11 @@
 #include "export/splat.h"
 
 #include <array>
+#include <memory>
+#include <stdexcept>
 
 #include "export/bands.h"
+#include "export/resample.h"
 
 namespace orvane::exports {
 
@@ -42,6 +45,54 @@ void WriteSplatPng(const TMaskPlanes& masks, int side, TSplatLayout layout, int 
         for (int r = 0; r < rows; ++r) to[r * stride] = static_cast<std::uint8_t>(a[r] + b[r]);
     }
   });
+}
+
+void WriteSplatPngs(const TMap& map, const TMergeScales& scales, int size, TSplatLayout layout,
+                    const TRegion& region, std::span<const TByteSink> sinks) {
+  constexpr int Rgba = 6;
+  const int count = SplatCount(layout);
+  if (static_cast<int>(sinks.size()) != count)
+    throw std::invalid_argument("a splat layout's pictures need a sink each");
+  // For each picture and channel, the two covers it adds up: a missing one is a pixel's byte 6,
+  // which is always 0.
+  std::array<std::array<std::array<std::size_t, 2>, 4>, 2> covers{};
+  std::vector<std::unique_ptr<TPngStream>> pngs;
+  for (int i = 0; i < count; ++i) {
+    const auto channels = SplatChannels(layout, i);
+    for (std::size_t c = 0; c < 4; ++c)
+      for (std::size_t k = 0; k < 2; ++k)
+        covers[i][c][k] =
+            k < channels[c].size() ? static_cast<std::size_t>(channels[c][k]) : CoverCount;
+    pngs.push_back(std::make_unique<TPngStream>(sinks[static_cast<std::size_t>(i)], region.Side,
+                                                region.Side, 8, Rgba,
+                                                TPngCompression{1, TPngCompression::Sub, 3}));
+  }
+  const std::size_t rowBytes = static_cast<std::size_t>(region.Side) * 4;
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(count) * MaskBandRows * rowBytes);
+  ForEachMaskBand(map, scales, size, region, [&](int bandRows, const TMaskPixel* pixels) {
+    // The pictures' rows of the band, the columns shared among the cores.
+    ForEachPart(region.Side, 512, [&](int first, int end) {
+      for (int i = 0; i < count; ++i) {
+        // A copy of its own: a store of a byte may alias anything.
+        const std::array<std::array<std::size_t, 2>, 4> sums = covers[i];
+        for (int r = 0; r < bandRows; ++r) {
+          const TMaskPixel* in = pixels + static_cast<std::size_t>(r) * region.Side;
+          std::uint8_t* out =
+              rows.data() + (static_cast<std::size_t>(i) * MaskBandRows + r) * rowBytes;
+          for (int column = first; column < end; ++column) {
+            const std::array<std::uint8_t, 8> w = in[column].W;
+            std::uint8_t* pixel = out + static_cast<std::size_t>(column) * 4;
+            for (std::size_t c = 0; c < 4; ++c)
+              pixel[c] = static_cast<std::uint8_t>(w[sums[c][0]] + w[sums[c][1]]);
+          }
+        }
+      }
+    });
+    for (int i = 0; i < count; ++i)
+      for (int r = 0; r < bandRows; ++r)
+        pngs[i]->WriteRow(rows.data() + (static_cast<std::size_t>(i) * MaskBandRows + r) * rowBytes);
+  });
+  for (auto& png : pngs) png->Finish();
 }
 
 }  // namespace orvane::exports

@@ -3,6 +3,7 @@
 // channels of a pixel still add up to 255 over all the pictures of a set.
 #pragma once
 
+#include <span>
 #include <vector>
 
 #include "export/masks.h"
@@ -26,5 +27,13 @@ std::vector<std::vector<TCover>> SplatChannels(TSplatLayout layout, int index);
 // RGBA PNG.
 void WriteSplatPng(const TMaskPlanes& masks, int side, TSplatLayout layout, int index,
                    const TRegion& region, const TByteSink& sink);
+
+// Every picture of the layout, of the map's masks at `size` a side (ForEachMaskBand), of the region
+// (in the picture's coordinates): picture i into sinks[i], all in one pass over the map and with no
+// whole plane of masks held.
+// Fast form of WriteSplatPng of ResampleMasks(CoverMasks); proof: test_engines
+// SplatFromTheMap.EqualsThePicturesOfTheMaskPlanes.
+void WriteSplatPngs(const TMap& map, const TMergeScales& scales, int size, TSplatLayout layout,
+                    const TRegion& region, std::span<const TByteSink> sinks);
 
 }  // namespace orvane::exports

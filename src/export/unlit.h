@@ -32,5 +32,11 @@ void WriteAlbedoPng(const std::vector<TRGB>& colours, int side, const TRegion& r
 // whole's coordinates.
 void WriteAlbedoPng(const std::vector<TRGB>& colours, const TPlaneWindow& window,
                     const TRegion& region, const TByteSink& sink);
+// The same of the map's unlit colours (UnlitColours), each cell's made as its row is written, so
+// that no whole plane of colours is held; the region in the whole map's coordinates.
+// Fast form of WriteAlbedoPng(UnlitColours); proof: test_unlit
+// AlbedoFromTheMap.EqualsThePictureOfTheColourPlane.
+void WriteAlbedoPng(const TMap& map, const TTables& tables, TTreeColours trees,
+                    const TRegion& region, const TByteSink& sink);
 
 }  // namespace orvane::exports

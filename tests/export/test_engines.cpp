@@ -119,5 +119,30 @@ TEST(Splat, EverySetAddsUpTo255AtEachPixel) {
   }
 }
 
+// The splat maps made from the map in one pass are the pictures of the mask planes: at the map's
+// side (Godot's one picture), one cell smaller (Unity's pairs) and halved, whole and a part.
+TEST(SplatFromTheMap, EqualsThePicturesOfTheMaskPlanes) {
+  const auto made = testing::MakeMap(TMapOptions{257, 40, 40, 50, 50}, 3);
+  const TMap& map = *made.Map;
+  const TMergeScales scales = MergeScales(made.Tables);
+  const TMaskPlanes masks = CoverMasks(map, scales);
+  for (const int size : {257, 256, 129}) {
+    const TMaskPlanes planes = size == 257 ? masks : ResampleMasks(masks, 257, size);
+    for (const TSplatLayout layout : {TSplatLayout::Pairs, TSplatLayout::Single})
+      for (const TRegion region : {TRegion{0, 0, size}, TRegion{9, 30, 70}}) {
+        SCOPED_TRACE(::testing::Message() << "size " << size << " pictures " << SplatCount(layout)
+                                          << " region side " << region.Side);
+        std::vector<TMemorySink> memory(static_cast<std::size_t>(SplatCount(layout)));
+        std::vector<TByteSink> sinks;
+        for (auto& m : memory) sinks.push_back(m.Sink());
+        WriteSplatPngs(map, scales, size, layout, region, sinks);
+        for (int i = 0; i < SplatCount(layout); ++i)
+          EXPECT_EQ(memory[static_cast<std::size_t>(i)].Bytes, testing::Bytes([&](const TByteSink& s) {
+                      WriteSplatPng(planes, size, layout, i, region, s);
+                    })) << "picture " << i;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace orvane::exports

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "export/masks.h"
+#include "export/resample.h"
 #include "export_fixtures.h"
 
 namespace orvane::exports {
@@ -127,6 +128,28 @@ TEST(MaskPngs, ASinkFailurePassesThroughUnchanged) {
   std::array<TByteSink, CoverCount> sinks;
   for (auto& s : sinks) s = [](const void*, std::size_t) { throw std::range_error("disk full"); };
   EXPECT_THROW(WriteMaskPngs(*map, TMergeScales{}, WholeMap(*map), sinks), std::range_error);
+}
+
+// The six masks at an export size, made band by band from the map, are the pictures of the
+// resampled planes, whole and a tile's part, of a map with blends, erosion and water.
+TEST(MasksAtASize, EqualThePicturesOfTheResampledPlanes) {
+  const auto made = testing::MakeMap(TMapOptions{257, 40, 40, 50, 50}, 9);
+  const TMap& map = *made.Map;
+  const TMergeScales scales = MergeScales(made.Tables);
+  const TMaskPlanes masks = CoverMasks(map, scales);
+  for (const int size : {256, 200, 505})
+    for (const TRegion region : {TRegion{0, 0, size}, TRegion{size / 2, 0, size / 2}}) {
+      SCOPED_TRACE(::testing::Message() << "size " << size << " region side " << region.Side);
+      const TMaskPlanes planes = ResampleMasks(masks, 257, size);
+      std::array<TMemorySink, CoverCount> memory;
+      std::array<TByteSink, CoverCount> sinks;
+      for (int c = 0; c < CoverCount; ++c) sinks[c] = memory[c].Sink();
+      WriteMaskPngs(map, scales, size, region, sinks);
+      for (int c = 0; c < CoverCount; ++c)
+        EXPECT_EQ(memory[c].Bytes, testing::Bytes([&](const TByteSink& s) {
+                    WriteTracePng(planes[c], size, region, s);
+                  })) << CoverName(Covers[c]);
+    }
 }
 
 }  // namespace

@@ -132,5 +132,58 @@ TEST(ResampleMasksByHand, EqualsThePlainForm) {
   EXPECT_EQ(exports::ResampleMasks(masks, side, 5), plain::ResampleMasks(masks, side, 5));
 }
 
+// The masks made band by band from the map's layers: every pixel as the planes give it, at the map's
+// side, one cell smaller (each pixel over at most 2 x 2 cells), by fractions and halves, and
+// grown; of the whole map, and of a map that holds only a window of it (a tile's build).
+class MaskBands : public Resample {
+ protected:
+  // The bands of the region gathered into planes (index column x region.Side + row).
+  static TMaskPlanes Gathered(const TMap& map, int size, const TRegion& region) {
+    TMaskPlanes planes;
+    for (auto& plane : planes) plane.assign(static_cast<std::size_t>(region.Side) * region.Side, 0);
+    int top = 0;
+    ForEachMaskBand(map, MergeScales(Made().Tables), size, region,
+                    [&](int rows, const TMaskPixel* pixels) {
+                      for (int r = 0; r < rows; ++r)
+                        for (int column = 0; column < region.Side; ++column)
+                          for (int c = 0; c < CoverCount; ++c)
+                            planes[c][static_cast<std::size_t>(column) * region.Side + top + r] =
+                                pixels[static_cast<std::size_t>(r) * region.Side + column].W[c];
+                      top += rows;
+                    });
+    EXPECT_EQ(top, region.Side);
+    return planes;
+  }
+  static TMaskPlanes Planes(int size) {
+    const TMap& map = *Made().Map;
+    const TMaskPlanes masks = CoverMasks(map, MergeScales(Made().Tables));
+    return size == map.Side() ? masks : plain::ResampleMasks(masks, map.Side(), size);
+  }
+};
+
+TEST_P(MaskBands, OfTheWholeMapEqualThePlainForm) {
+  const int size = GetParam();
+  EXPECT_EQ(Gathered(*Made().Map, size, TRegion{0, 0, size}), Planes(size));
+}
+
+TEST_P(MaskBands, OfAWindowEqualTheWholeMaps) {
+  const int size = GetParam();
+  const auto window = testing::WindowOf(*Made().Map, TRegion{40, 60, 150});
+  const TPlaneWindow to = AreaWindow(WindowOf(*window), size);
+  const TRegion region{to.X0 + 1, to.Y0, std::min(to.Columns - 1, to.Rows)};
+  ASSERT_GT(region.Side, 0);
+  const TMaskPlanes part = Gathered(*window, size, region), whole = Planes(size);
+  for (int c = 0; c < CoverCount; ++c)
+    for (int x = 0; x < region.Side; ++x)
+      for (int y = 0; y < region.Side; ++y)
+        ASSERT_EQ(part[c][static_cast<std::size_t>(x) * region.Side + y],
+                  whole[c][static_cast<std::size_t>(region.X0 + x) * size + region.Y0 + y])
+            << CoverName(Covers[c]) << " at " << region.X0 + x << "," << region.Y0 + y;
+  // A region that reads cells the window does not hold is refused.
+  EXPECT_THROW(Gathered(*window, size, TRegion{0, 0, size}), std::invalid_argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, MaskBands, ::testing::Values(257, 256, 250, 200, 128, 33, 400));
+
 }  // namespace
 }  // namespace orvane::exports

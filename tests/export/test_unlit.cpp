@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "export/masks.h"
+#include "export_fixtures.h"
 #include "generate/new_map.h"
 #include "golden_case.h"
 #include "model/map_options.h"
@@ -54,6 +55,32 @@ TEST(UnlitColours, AreTheCoversBeforeTheLightWithTheWaterLaidOver) {
     EXPECT_GT(underWater, 0);  // the case reaches the water's blend
     EXPECT_NE(unlit,
               std::vector<TRGB>(map.Final.Colours(), map.Final.Colours() + map.Final.Cells()));
+  }
+}
+
+// The albedo made cell by cell as it is written is the picture of the colour plane, with and
+// without the trees' colours, whole, a part, and a part from a map that holds only its window.
+TEST(AlbedoFromTheMap, EqualsThePictureOfTheColourPlane) {
+  const auto made = testing::MakeMap(TMapOptions{257, 40, 40, 50, 50}, 5);
+  const TMap& map = *made.Map;
+  const TRegion part{30, 50, 100};
+  const auto window = testing::WindowOf(map, part);
+  for (const TTreeColours trees : {TTreeColours::With, TTreeColours::Without}) {
+    const std::vector<TRGB> colours = UnlitColours(map, made.Tables, trees);
+    for (const TRegion region : {WholeMap(map), part}) {
+      const auto plane = testing::Bytes(
+          [&](const TByteSink& s) { WriteAlbedoPng(colours, map.Side(), region, s); });
+      EXPECT_EQ(testing::Bytes([&](const TByteSink& s) {
+                  WriteAlbedoPng(map, made.Tables, trees, region, s);
+                }),
+                plane);
+      if (region == part) {
+        EXPECT_EQ(testing::Bytes([&](const TByteSink& s) {
+                    WriteAlbedoPng(*window, made.Tables, trees, region, s);
+                  }),
+                  plane);
+      }
+    }
   }
 }
 
