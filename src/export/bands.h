@@ -17,7 +17,9 @@ namespace orvane::exports {
 // writes map cells (x, y0 .. y0 + rows - 1) into out, out + stride, ...: `pixelBytes` bytes each.
 template <typename TFill>
 void WriteBands(TPngStream& png, const TRegion& region, int pixelBytes, TFill fill) {
-  constexpr int Band = 32;
+  // Each column's part of a band is read down its plane: 128 cells (a few cache lines of each
+  // plane) keep the reads in order, where 32 left the cores waiting on the memory far more.
+  constexpr int Band = 128;
   const std::size_t rowBytes = static_cast<std::size_t>(region.Side) * pixelBytes;
   std::vector<std::uint8_t> band(Band * rowBytes);
   for (int top = 0; top < region.Side; top += Band) {

@@ -495,7 +495,8 @@ std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> 
     case TExportKind::Albedo:
       write([&](const TByteSink& sink) {
         if (source.Resampled())
-          WriteAlbedoPng(source.SizedAlbedo(), source.SizedWindow(), region, sink);
+          WriteAlbedoPng(source.SizedAlbedo(), source.SizedWindow(), region, sink,
+                         AlbedoCompression);
         else
           WriteAlbedoPng(map, source.Tables(), request.AlbedoTrees, region, sink);
       });

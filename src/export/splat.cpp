@@ -19,6 +19,11 @@ std::vector<std::vector<TCover>> SplatChannels(TSplatLayout layout, int index) {
   return {{C::Snow}, {C::Water}, {}, {}};
 }
 
+TPngCompression SplatCompression(TSplatLayout layout, int index) {
+  if (layout == TSplatLayout::Pairs && index == 0) return {0, TPngCompression::None, 0};
+  return {1, TPngCompression::Sub, 3};
+}
+
 void WriteSplatPng(const TMaskPlanes& masks, int side, TSplatLayout layout, int index,
                    const TRegion& region, const TByteSink& sink) {
   constexpr int Rgba = 6;  // PNG's colour type for RGB with alpha
@@ -28,8 +33,7 @@ void WriteSplatPng(const TMaskPlanes& masks, int side, TSplatLayout layout, int 
   for (std::size_t c = 0; c < 4; ++c)
     for (std::size_t k = 0; k < channels[c].size(); ++k)
       planes[c][k] = masks[static_cast<int>(channels[c][k])].data();
-  TPngStream png(sink, region.Side, region.Side, 8, Rgba,
-                 TPngCompression{1, TPngCompression::Sub, 3});
+  TPngStream png(sink, region.Side, region.Side, 8, Rgba, SplatCompression(layout, index));
   WriteBands(png, region, 4, [&](int x, int y0, int rows, std::uint8_t* out, std::size_t stride) {
     const std::size_t first = static_cast<std::size_t>(x) * side + y0;
     // Channel by channel, so that the rows' loop holds no test of the planes.
@@ -65,7 +69,7 @@ void WriteSplatPngs(const TMap& map, const TMergeScales& scales, int size, TSpla
             k < channels[c].size() ? static_cast<std::size_t>(channels[c][k]) : CoverCount;
     pngs.push_back(std::make_unique<TPngStream>(sinks[static_cast<std::size_t>(i)], region.Side,
                                                 region.Side, 8, Rgba,
-                                                TPngCompression{1, TPngCompression::Sub, 3}));
+                                                SplatCompression(layout, i)));
   }
   const std::size_t rowBytes = static_cast<std::size_t>(region.Side) * 4;
   std::vector<std::uint8_t> rows(static_cast<std::size_t>(count) * MaskBandRows * rowBytes);

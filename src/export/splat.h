@@ -8,6 +8,7 @@
 
 #include "export/masks.h"
 #include "export/region.h"
+#include "picture/png_stream.h"
 #include "system/sink.h"
 
 namespace orvane::exports {
@@ -22,6 +23,13 @@ int SplatCount(TSplatLayout layout);
 
 // The covers (none, one or two) each channel of picture `index` adds up (none: the channel is 0).
 std::vector<std::vector<TCover>> SplatChannels(TSplatLayout layout, int index);
+
+// How picture `index` of the layout is compressed. The first of Unity's pairs holds the four covers
+// that blend most (rock, grass, trees, sand): its runs after the "sub" filter save a third of it
+// (42 MB of 67 MB at 4096) at six times the time of storing it, which was most of the preset's
+// time, so it is stored. The others take the runs, which make Unity's second picture 1 MB and
+// Godot's one picture 8 MB.
+TPngCompression SplatCompression(TSplatLayout layout, int index);
 
 // Picture `index` of the layout, from the masks (planes `side` a side), of the region, as an 8-bit
 // RGBA PNG.

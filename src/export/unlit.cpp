@@ -76,7 +76,7 @@ void WriteAlbedoPng(const TMap& map, const TTables& tables, TTreeColours trees,
   const TPlaneWindow window = WindowOf(map);
   CheckHolds(window, region, "an albedo");
   const TUnlit unlit(map, tables, trees);
-  TPngStream png(sink, region.Side, region.Side, 8, 2, TPngCompression{1, TPngCompression::Sub, 3});
+  TPngStream png(sink, region.Side, region.Side, 8, 2, AlbedoCompression);
   WriteBands(png, region, 3, [&](int x, int y0, int rows, std::uint8_t* out, std::size_t stride) {
     // A copy of its own: a store of a byte may alias anything, and would make every cell fetch the
     // layers' pointers again.
@@ -97,9 +97,9 @@ void WriteAlbedoPng(const std::vector<TRGB>& colours, int side, const TRegion& r
 }
 
 void WriteAlbedoPng(const std::vector<TRGB>& colours, const TPlaneWindow& window,
-                    const TRegion& region, const TByteSink& sink) {
+                    const TRegion& region, const TByteSink& sink, TPngCompression compression) {
   CheckHolds(window, region, "an albedo");
-  TPngStream png(sink, region.Side, region.Side, 8, 2, TPngCompression{1, TPngCompression::Sub, 3});
+  TPngStream png(sink, region.Side, region.Side, 8, 2, compression);
   WriteBands(png, region, 3, [&](int x, int y0, int rows, std::uint8_t* out, std::size_t stride) {
     const TRGB* cells = colours.data() + window.Index(x, y0);
     for (int r = 0; r < rows; ++r, out += stride) {

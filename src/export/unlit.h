@@ -9,6 +9,7 @@
 #include "model/colour.h"
 #include "model/map_store.h"
 #include "model/tables.h"
+#include "picture/png_stream.h"
 #include "system/sink.h"
 
 namespace orvane::exports {
@@ -28,12 +29,19 @@ std::vector<TRGB> UnlitColours(const TMap& map, const TTables& tables,
 // light, no shadow.
 void WriteAlbedoPng(const std::vector<TRGB>& colours, int side, const TRegion& region,
                     const TByteSink& sink);
+// How the albedo files are compressed: colours take no filter and zlib's level 1, 21 MB at 4097
+// against 34 MB with the runs after the "sub" filter that the other pictures take, in a little
+// less time. The pictures of the colour planes (a mesh's texture) keep the runs.
+inline constexpr TPngCompression AlbedoCompression{1, TPngCompression::None, 0};
+inline constexpr TPngCompression TextureCompression{1, TPngCompression::Sub, 3};
 // The same for the colours of the cells `window` holds (index x x window.Rows + y), the region in the
 // whole's coordinates.
 void WriteAlbedoPng(const std::vector<TRGB>& colours, const TPlaneWindow& window,
-                    const TRegion& region, const TByteSink& sink);
-// The same of the map's unlit colours (UnlitColours), each cell's made as its row is written, so
-// that no whole plane of colours is held; the region in the whole map's coordinates.
+                    const TRegion& region, const TByteSink& sink,
+                    TPngCompression compression = TextureCompression);
+// The albedo file (AlbedoCompression) of the map's unlit colours (UnlitColours), each cell's made as
+// its row is written, so that no whole plane of colours is held; the region in the whole map's
+// coordinates.
 // Fast form of WriteAlbedoPng(UnlitColours); proof: test_unlit
 // AlbedoFromTheMap.EqualsThePictureOfTheColourPlane.
 void WriteAlbedoPng(const TMap& map, const TTables& tables, TTreeColours trees,

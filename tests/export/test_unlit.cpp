@@ -69,7 +69,9 @@ TEST(AlbedoFromTheMap, EqualsThePictureOfTheColourPlane) {
     const std::vector<TRGB> colours = UnlitColours(map, made.Tables, trees);
     for (const TRegion region : {WholeMap(map), part}) {
       const auto plane = testing::Bytes(
-          [&](const TByteSink& s) { WriteAlbedoPng(colours, map.Side(), region, s); });
+          [&](const TByteSink& s) {
+            WriteAlbedoPng(colours, WindowOf(map), region, s, AlbedoCompression);
+          });
       EXPECT_EQ(testing::Bytes([&](const TByteSink& s) {
                   WriteAlbedoPng(map, made.Tables, trees, region, s);
                 }),
