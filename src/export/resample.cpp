@@ -389,8 +389,9 @@ void ForEachMaskBand(const TMap& map, const TMergeScales& scales, int size, cons
           const TShare* along = shares + begin[y];
           const int ny = begin[y + 1] - begin[y];
           TMaskPixel& out = put[static_cast<std::size_t>(r) * columns + column];
-          // Where every cell under the pixel is the same (most pixels), so is the pixel: each
-          // share is then the cells' own mask times the weights, which add up to 1.
+          // Where every cell under the pixel is the same (a sixth of a 4097 map's pixels at 4096),
+          // so is the pixel: each share is then the cells' own mask times the weights, which add
+          // up to 1.
           const TMaskPixel& first = cell(across[0].Cell, along[0].Cell);
           bool same = true;
           for (int i = 0; i < nx && same; ++i)
