@@ -59,10 +59,9 @@ struct TView3DProgram : TTestProgram {
         },
         WaitMs);
   }
-  QImage Frame() {
-    View().repaint();
-    return View().grabFramebuffer().convertToFormat(QImage::Format_RGB32);
-  }
+  QImage Frame() { return View().grabFrame(); }
+  // Gives the view the keyboard as a click in it would: through the tab's window container.
+  void FocusView() { Preview().terrainTab().viewWidget()->setFocus(); }
 };
 
 qint64 DifferentPixels(const QImage& a, const QImage& b) {
@@ -162,7 +161,7 @@ class TestView3D : public QObject {
     const TTerrainCamera home = view.camera();
     QCOMPARE(home, view.homeCamera());
     const QImage before = program.Frame();
-    const QPoint from = view.rect().center();
+    const QPoint from = QRect(QPoint(), view.size()).center();
     QTest::mousePress(&view, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 10; ++step)
       QTest::mouseMove(&view, from + QPoint(12 * step, 4 * step));
@@ -177,7 +176,7 @@ class TestView3D : public QObject {
     QWheelEvent wheel(QPointF(from), view.mapToGlobal(QPointF(from)), {}, QPoint(0, 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&view, &wheel);
-    view.setFocus();
+    program.FocusView();
     QTest::keyClick(&view, Qt::Key_Home);
     QCOMPARE(view.camera(), home);
     QCOMPARE(DifferentPixels(before, program.Frame()), 0);
@@ -204,7 +203,7 @@ class TestView3D : public QObject {
     double lowest = 1e9;
     QObject::connect(&view, &TerrainView::cameraMoved, &view,
                      [&] { lowest = std::min(lowest, view.clearance().value_or(1e9)); });
-    view.setFocus();
+    program.FocusView();
     QTest::keyPress(&view, Qt::Key_W);
     QTest::qWait(3000);
     QTest::keyRelease(&view, Qt::Key_W);
