@@ -47,6 +47,15 @@ TerrainTab::TerrainTab(QWidget* parent) : QWidget(parent) {
   view3d_->setFocusPolicy(Qt::StrongFocus);
   view3d_->setMinimumSize(64, 64);
   layout->addWidget(view3d_, 1);
+  // Tab in the view moves on to the next control that takes the keyboard, Shift+Tab back.
+  connect(view_, &TerrainView::focusLeaves, view3d_, [this](bool forward) {
+    for (QWidget* w = forward ? view3d_->nextInFocusChain() : view3d_->previousInFocusChain();
+         w != view3d_; w = forward ? w->nextInFocusChain() : w->previousInFocusChain())
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+        w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return;
+      }
+  });
 
   auto* label = new QLabel(QStringLiteral("&Height x"), this);
   exaggeration_ = new QDoubleSpinBox(this);

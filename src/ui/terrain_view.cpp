@@ -555,6 +555,11 @@ void TerrainView::keyPressEvent(QKeyEvent* event) {
       }
       event->accept();
       return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      emit focusLeaves(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+      event->accept();
+      return;
     default: QOpenGLWindow::keyPressEvent(event);
   }
 }

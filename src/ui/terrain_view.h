@@ -106,6 +106,9 @@ class TerrainView : public QOpenGLWindow, protected QOpenGLExtraFunctions {
   // A new land is whole on the screen.
   void landShown();
   void cameraMoved();
+  // Tab (forward) or Shift+Tab was pressed: the keyboard should go to the next or previous control
+  // (a window in a container has no place in the widgets' focus chain).
+  void focusLeaves(bool forward);
 
  protected:
   void initializeGL() override;

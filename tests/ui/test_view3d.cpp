@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -61,7 +62,12 @@ struct TView3DProgram : TTestProgram {
   }
   QImage Frame() { return View().grabFrame(); }
   // Gives the view the keyboard as a click in it would: through the tab's window container.
-  void FocusView() { Preview().terrainTab().viewWidget()->setFocus(); }
+  // (Xvfb has no window manager to make the preview window active: it is asked here.)
+  void FocusView() {
+    Preview().activateWindow();
+    if (!QTest::qWaitForWindowActive(&Preview())) qFatal("the preview window is not active");
+    Preview().terrainTab().viewWidget()->setFocus();
+  }
 };
 
 qint64 DifferentPixels(const QImage& a, const QImage& b) {
@@ -180,6 +186,29 @@ class TestView3D : public QObject {
     QTest::keyClick(&view, Qt::Key_Home);
     QCOMPARE(view.camera(), home);
     QCOMPARE(DifferentPixels(before, program.Frame()), 0);
+  }
+
+  // The view is a window of its own inside the tab: focusing the tab's view hands it the keyboard,
+  // the keys typed there move the camera, Tab leaves it for the next control and the preview
+  // window's tab accelerators still work.
+  void theViewTakesTheKeysAndLeavesTheWindowItsAccelerators() {
+    TView3DProgram program;
+    QVERIFY(program.WaitForLand());
+    TerrainView& view = program.View();
+    TTerrainCamera camera = view.camera();
+    Fly(camera, 40, 0, 0);
+    view.setCamera(camera);
+    program.FocusView();
+    QVERIFY(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &view; }, 5000));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Home);
+    QCOMPARE(view.camera(), view.homeCamera());
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Tab);
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 5000));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("exaggeration"));
+    program.FocusView();
+    QVERIFY(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &view; }, 5000));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(program.Preview().view(), PreviewView::Satellite);
   }
 
   // Straight at the highest peak, low, with W held: the camera climbs over it, never below the ground.
