@@ -74,8 +74,9 @@ class TerrainView : public QOpenGLWindow, protected QOpenGLExtraFunctions {
   QImage grabFrame();
 
   // The triangles a frame draws at most: the tolerance rises above ErrorPixels where more would
-  // be needed.
-  static constexpr int TriangleBudget = 120'000;
+  // be needed. One budget for every map: a 1025 map needs about 100 000 at ErrorPixels around the
+  // orbit and more only in a few views; a 4097 map about 125 000, up to 160 000 from the start.
+  static constexpr int TriangleBudget = 160'000;
   // Another budget (the frame log compares budgets); TriangleBudget by default.
   void setTriangleBudget(int triangles) {
     triangleBudget_ = triangles;
