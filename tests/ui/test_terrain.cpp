@@ -319,8 +319,11 @@ TEST(TerrainLod, TheErrorOnTheScreenKeepsWithinTheTolerance) {
   const TTerrainLod lod = BuildTerrainLod(land.data(), side);
   const TLand ground{&land, side};
   auto over = [&](double x, double z, double lift, double yaw, double pitch) {
-    return TTerrainCamera{{x, LandHeight(&ground, static_cast<int>(x * 2), static_cast<int>(z * 2)) / 512.0 + lift, z},
-                          yaw, pitch};
+    return TTerrainCamera{
+        {x, LandHeight(&ground, static_cast<int>(x * 2), static_cast<int>(z * 2)) / 512.0 + lift,
+         z},
+        yaw,
+        pitch};
   };
   const TTerrainCamera cameras[] = {
       StartCamera(land[static_cast<std::size_t>(side / 2) * side + side - 1], 1),
@@ -358,8 +361,8 @@ TEST(TerrainLod, TheErrorOnTheScreenKeepsWithinTheTolerance) {
         }
       // (A patch sinking toward its parent's mesh has the parent's error, the parent's share.)
       const int measuredCells = p.Morph > 0 ? 2 * cells : cells;
-      const auto allowed = static_cast<std::size_t>((measuredCells + 1) * (measuredCells + 1) *
-                                                    ErrorShareAllowed);
+      const auto allowed =
+          static_cast<std::size_t>((measuredCells + 1) * (measuredCells + 1) * ErrorShareAllowed);
       if (pixels.size() <= allowed) continue;
       const auto k = pixels.end() - 1 - static_cast<std::ptrdiff_t>(allowed);
       std::nth_element(pixels.begin(), k, pixels.end());

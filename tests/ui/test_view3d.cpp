@@ -1,5 +1,6 @@
 // The preview's 3D tab, drawn by Mesa's software OpenGL under Xvfb: it shows land; its first view
-// frames what the aerial picture frames; an orbit changes it and Home brings it back; a flight into
+// frames what the aerial picture frames; an orbit changes it and Home brings it back; the view's
+// window takes the keys and gives Tab and the window's accelerators back; a flight into
 // a hill stays above the ground; the quick frame (faces turned away left out, nearest first, the sky
 // shaded only about the sun) shows what the plain one shows; Save 3D View writes a whole PNG of the size asked for; a new map
 // while flying changes the land, not the camera.
