@@ -286,14 +286,22 @@ class TestView3D : public QObject {
 
   void saveWritesAWholePngOfTheAskedSize_data() {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("small") << QSize(640, 360);
-    QTest::newRow("largest") << QSize(TerrainView::MaxImageWidth, TerrainView::MaxImageHeight);
+    QTest::addColumn<bool>("fromAnotherTab");  // the view's window hidden
+    QTest::newRow("small") << QSize(640, 360) << false;
+    QTest::newRow("largest") << QSize(TerrainView::MaxImageWidth, TerrainView::MaxImageHeight)
+                             << false;
+    QTest::newRow("from the satellite tab") << QSize(640, 360) << true;
   }
   void saveWritesAWholePngOfTheAskedSize() {
     QFETCH(QSize, size);
+    QFETCH(bool, fromAnotherTab);
     TWorkingDirectory dir;
     TView3DProgram program;
     QVERIFY(program.WaitForLand());
+    if (fromAnotherTab) {
+      program.Preview().setView(PreviewView::Satellite);
+      QVERIFY(QTest::qWaitFor([&] { return !program.View().isExposed(); }, 5000));
+    }
     const QString path = QDir(dir.Path()).filePath(QStringLiteral("flight.png"));
     QVERIFY(WithModal(
         [&] { program.Preview().saveViewAction()->trigger(); },
@@ -307,6 +315,10 @@ class TestView3D : public QObject {
     QImage saved;
     QVERIFY(saved.load(path, "PNG"));
     QCOMPARE(saved.size(), size);
+    std::set<QRgb> colours;  // land drawn, not only the sky
+    for (int y = 0; y < saved.height(); y += 7)
+      for (int x = 0; x < saved.width(); x += 7) colours.insert(saved.pixel(x, y));
+    QVERIFY2(colours.size() > 200, qPrintable(QString::number(colours.size())));
     QCOMPARE(QDir(dir.Path()).entryList(QDir::Files),
              QStringList{QStringLiteral("flight.png")});  // nothing left beside it
   }
