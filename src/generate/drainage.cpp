@@ -37,6 +37,49 @@ ORVANE_VECTOR_CLONES bool MarkSea(const std::uint16_t* __restrict heights, std::
   return any != 0;
 }
 
+// Where the cells 1..side-2 of an inner column drain, from the final levels of the column (`c`)
+// and its west and east neighbours (`w`, `e`): a cell that the flood reached from a neighbour
+// (`link` not DrainsOut) and that stands above a neighbour drains by the steepest descent (D8, a
+// diagonal step being sqrt 2 long), the first of equals; any other keeps the neighbour that reached
+// it, toward the spill point. The largest drop along the axes and along the diagonals, each the
+// first of equals: a diagonal's drop d beats an axis drop a where d^2 > 2 a^2 (Steepness), and the
+// two are never equal unless both are 0, so this is the first steepest of all eight. Every level
+// lower than a cell's is final before the flood takes the cell, and none that is not lower can be
+// a descent, so this equals the steepest descent the flood would see as each cell leaves its queue
+// (plain::RouteFlow). On the map's border every cell drains out.
+ORVANE_VECTOR_CLONES void SteepestColumn(const std::uint16_t* __restrict w,
+                                         const std::uint16_t* __restrict c,
+                                         const std::uint16_t* __restrict e, int side,
+                                         std::uint8_t* __restrict link) {
+  for (int y = 1; y < side - 1; ++y) {
+    const int at = c[y];
+    // Diagonals 0, 2, 5, 7 and axes 1, 3, 4, 6, each in the flood's order (NeighbourDx/Dy).
+    int diagonalDrop = 0, axisDrop = 0;
+    std::uint8_t diagonalLink = 0, axisLink = 0;
+    const auto diagonal = [&](int drop, std::uint8_t n) {
+      diagonalLink = drop > diagonalDrop ? n : diagonalLink;
+      diagonalDrop = drop > diagonalDrop ? drop : diagonalDrop;
+    };
+    const auto axis = [&](int drop, std::uint8_t n) {
+      axisLink = drop > axisDrop ? n : axisLink;
+      axisDrop = drop > axisDrop ? drop : axisDrop;
+    };
+    diagonal(at - w[y - 1], 0);
+    axis(at - c[y - 1], 1);
+    diagonal(at - e[y - 1], 2);
+    axis(at - w[y], 3);
+    axis(at - e[y], 4);
+    diagonal(at - w[y + 1], 5);
+    axis(at - c[y + 1], 6);
+    diagonal(at - e[y + 1], 7);
+    const std::int64_t diagonalSteepness = std::int64_t{diagonalDrop} * diagonalDrop;
+    const std::int64_t axisSteepness = 2 * std::int64_t{axisDrop} * axisDrop;
+    const std::uint8_t steepest = diagonalSteepness > axisSteepness ? diagonalLink : axisLink;
+    const bool falls = link[y] != DrainsOut && (axisDrop > 0 || diagonalDrop > 0);
+    link[y] = falls ? steepest : link[y];
+  }
+}
+
 // What the flood keeps of a cell, in 8 bytes so that a visit to a neighbour reads one place. The
 // flood runs on the map with a ring of one cell around it that counts as reached, so no visit
 // looks past the edge.
@@ -85,13 +128,9 @@ class TFlood {
   }
 
   // Floods the land from the lowest open cell upward, telling `reached(c)` each cell in turn, and
-  // leaves each cell's receiver in its HeightOrLink. Where a cell's level stands above a
-  // neighbour's, it drains by the steepest descent (D8, a diagonal step being sqrt 2 long);
-  // elsewhere (on a flat, or in a filled depression) to the neighbour that reached it, toward the
-  // spill point. The edge and the sea drain out. The steepest descent is found as the cell leaves
-  // the queue, in the same visit that opens its neighbours: every neighbour lower than its level
-  // was reached before it, at its final level, and every other one stands no lower, so none of them
-  // can fall from it.
+  // leaves in each cell's HeightOrLink the neighbour that reached it (DrainsOut on the edge and the
+  // sea) and in its Level its final level. Which way each cell drains (the steepest descent where
+  // one is lower) is SteepestColumn's, after the flood.
   template <typename Reached>
   void Run(Reached&& reached) {
     TFloodCell* const cell = cells_.data();
@@ -103,39 +142,21 @@ class TFlood {
            queued = cell[static_cast<std::size_t>(queued)].Next) {
         const std::size_t c = static_cast<std::size_t>(queued);
         reached(c);
-        const bool drains = cell[c].HeightOrLink != DrainsOut;
-        // The largest drop to a neighbour along the axes and along the diagonals, each the first
-        // of equals: a diagonal's drop d beats an axis drop a where d^2 > 2 a^2 (Steepness), and
-        // the two are never equal unless both are 0, so this is the first steepest of all eight.
-        int axisDrop = 0, diagonalDrop = 0;
-        std::uint8_t axisLink = 0, diagonalLink = 0;
-        // Neighbour n, unrolled so that its offset and its step's length are constants. An
-        // unreached cell's level reads as the highest (Seed), so it never falls from c.
+        // Neighbour n, unrolled so that its offset is a constant.
         const auto visit = [&](auto constant) {
           constexpr int n = decltype(constant)::value;
           const std::size_t i =
               c + static_cast<std::size_t>(NeighbourDx[n] * stride + NeighbourDy[n]);
-          const int drop = at - cell[i].Level;
-          if (cell[i].Next == TFloodCell::Unreached) {
-            // Reached from c: it drains to c, and a cell lower than c's level is filled up to it.
-            const int level = std::max<int>(cell[i].HeightOrLink, at);
-            cell[i] = {-1, static_cast<std::uint16_t>(level), Opposite(n)};
-            const std::size_t l = static_cast<std::size_t>(level);
-            if (tail[l] < 0)
-              head[l] = static_cast<std::int32_t>(i);
-            else
-              cell[static_cast<std::size_t>(tail[l])].Next = static_cast<std::int32_t>(i);
-            tail[l] = static_cast<std::int32_t>(i);
-          }
-          if constexpr (NeighbourDx[n] != 0 && NeighbourDy[n] != 0) {
-            if (drop > diagonalDrop) {
-              diagonalDrop = drop;
-              diagonalLink = static_cast<std::uint8_t>(n);
-            }
-          } else if (drop > axisDrop) {
-            axisDrop = drop;
-            axisLink = static_cast<std::uint8_t>(n);
-          }
+          if (cell[i].Next != TFloodCell::Unreached) return;
+          // Reached from c: it drains to c, and a cell lower than c's level is filled up to it.
+          const int level = std::max<int>(cell[i].HeightOrLink, at);
+          cell[i] = {-1, static_cast<std::uint16_t>(level), Opposite(n)};
+          const std::size_t l = static_cast<std::size_t>(level);
+          if (tail[l] < 0)
+            head[l] = static_cast<std::int32_t>(i);
+          else
+            cell[static_cast<std::size_t>(tail[l])].Next = static_cast<std::int32_t>(i);
+          tail[l] = static_cast<std::int32_t>(i);
         };
         visit(std::integral_constant<int, 0>{});
         visit(std::integral_constant<int, 1>{});
@@ -145,9 +166,6 @@ class TFlood {
         visit(std::integral_constant<int, 5>{});
         visit(std::integral_constant<int, 6>{});
         visit(std::integral_constant<int, 7>{});
-        if (drains && (axisDrop > 0 || diagonalDrop > 0))
-          cell[c].HeightOrLink =
-              Steepness(diagonalDrop, 0) > Steepness(axisDrop, 1) ? diagonalLink : axisLink;
       }
   }
 
@@ -329,18 +347,26 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
   }
   routing.Link.resize(cells);
   routing.Level.resize(cells);
+  // The neighbour that reached each cell and its level, then the steepest descent from the levels
+  // (a column reads its neighbours' levels, so all levels are out first).
+  const std::size_t stride = flood.Stride();
+  const auto column = [&](int x) { return static_cast<std::size_t>(x) * static_cast<std::size_t>(side); };
   ForEachPart(side, 257, [&](int first, int end) {
     for (int x = first; x < end; ++x) {
       const std::size_t f = flood.Index(x, 0);
-      const std::size_t i = static_cast<std::size_t>(x) * static_cast<std::size_t>(side);
+      const std::size_t i = column(x);
       for (std::size_t y = 0; y < static_cast<std::size_t>(side); ++y) {
         routing.Link[i + y] = static_cast<std::uint8_t>(flood[f + y].HeightOrLink);
         routing.Level[i + y] = flood[f + y].Level;
       }
     }
   });
+  ForEachPart(std::max(side - 2, 0), 257, [&](int first, int end) {
+    for (int x = first + 1; x < end + 1; ++x)
+      SteepestColumn(routing.Level.data() + column(x - 1), routing.Level.data() + column(x),
+                     routing.Level.data() + column(x + 1), side, routing.Link.data() + column(x));
+  });
   // The order in the map's own indices.
-  const std::size_t stride = flood.Stride();
   ForEachPart(static_cast<int>(routing.Order.size()), 1 << 16, [&](int first, int end) {
     for (int k = first; k < end; ++k) {
       const std::size_t f = static_cast<std::size_t>(routing.Order[static_cast<std::size_t>(k)]);
