@@ -45,8 +45,9 @@ ORVANE_VECTOR_CLONES bool MarkSea(const std::uint16_t* __restrict heights, std::
 // first of equals: a diagonal's drop d beats an axis drop a where d^2 > 2 a^2 (Steepness), and the
 // two are never equal unless both are 0, so this is the first steepest of all eight. Every level
 // lower than a cell's is final before the flood takes the cell, and none that is not lower can be
-// a descent, so this equals the steepest descent the flood would see as each cell leaves its queue
-// (plain::RouteFlow). On the map's border every cell drains out.
+// a descent, so this equals the steepest descent the flood would see as each cell leaves its queue.
+// On the map's border every cell drains out.
+// Fast form of plain::RouteFlow's steepest descent; proof: test_drainage RouteFlow.EqualsThePlainRoutingOnEveryShape.
 ORVANE_VECTOR_CLONES void SteepestColumn(const std::uint16_t* __restrict w,
                                          const std::uint16_t* __restrict c,
                                          const std::uint16_t* __restrict e, int side,

@@ -32,16 +32,24 @@ void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, dou
     if (routing.Link[i] != DrainsOut) area[routing.Receiver(i)] += area[i];
   }
   const double straight = kdt / cellWidth, diagonal = kdt / (cellWidth * std::sqrt(2.0));
-  streams.Reaches.clear();
-  streams.Reaches.reserve(routing.Order.size());
-  for (const std::int32_t c : routing.Order) {
-    const std::size_t i = static_cast<std::size_t>(c);
-    const std::uint8_t link = routing.Link[i];
-    if (link == DrainsOut) continue;
-    const double f = (NeighbourDx[link] != 0 && NeighbourDy[link] != 0 ? diagonal : straight) *
-                     std::sqrt(static_cast<double>(area[i]));
-    streams.Reaches.push_back({c, static_cast<std::int32_t>(routing.Receiver(i)), f});
-  }
+  // One reach for each cell of the order, laid out on both cores; a cell that drains out is its
+  // own receiver, where the solver has no stream to cut.
+  streams.Reaches.resize(routing.Order.size());
+  ForEachPart(static_cast<int>(routing.Order.size()), 1 << 15, [&](int first, int end) {
+    for (int k = first; k < end; ++k) {
+      const std::int32_t c = routing.Order[static_cast<std::size_t>(k)];
+      const std::size_t i = static_cast<std::size_t>(c);
+      const std::uint8_t link = routing.Link[i];
+      TStreams::TReach& reach = streams.Reaches[static_cast<std::size_t>(k)];
+      if (link == DrainsOut) {
+        reach = {c, c, 0.0};
+        continue;
+      }
+      const double f = (NeighbourDx[link] != 0 && NeighbourDy[link] != 0 ? diagonal : straight) *
+                       std::sqrt(static_cast<double>(area[i]));
+      reach = {c, static_cast<std::int32_t>(routing.Receiver(i)), f};
+    }
+  });
 }
 
 void FluvialStep(THeightField& field, const TStreams& streams) {
@@ -50,7 +58,7 @@ void FluvialStep(THeightField& field, const TStreams& streams) {
   for (const TStreams::TReach& reach : streams.Reaches) {
     const double below = z[reach.Receiver];
     const double here = z[reach.Cell];
-    if (here <= below) continue;  // in a filled depression: no stream to cut
+    if (here <= below) continue;  // in a filled depression, or draining out: no stream to cut
     z[reach.Cell] = static_cast<float>((here + reach.Factor * below) / (1 + reach.Factor));
   }
 }

@@ -75,10 +75,15 @@ struct TErosionRules {
 // How far a long step has come, 0..1, told on the thread that called it.
 using TErosionProgress = std::function<void(double fraction)>;
 
-// The streams of one routing, as the implicit solver walks them: each cell that drains to a
-// neighbour, after its receiver, with its factor F = K dt A^m / distance.
+// The streams of one routing, as the implicit solver walks them: each cell of the flood's order,
+// after its receiver, with its factor F = K dt A^m / distance; a cell that drains out is its own
+// receiver.
 struct TStreams {
   struct TReach {
+    // Left unset when made: every reach is written before it is read.
+    TReach() {}
+    TReach(std::int32_t cell, std::int32_t receiver, double factor)
+        : Cell(cell), Receiver(receiver), Factor(factor) {}
     std::int32_t Cell, Receiver;
     double Factor;
   };
