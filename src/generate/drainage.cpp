@@ -81,25 +81,23 @@ ORVANE_VECTOR_CLONES void SteepestColumn(const std::uint16_t* __restrict w,
   }
 }
 
-// What the flood keeps of a cell, in 8 bytes so that a visit to a neighbour reads one place. The
-// flood runs on the map with a ring of one cell around it that counts as reached, so no visit
-// looks past the edge.
-struct TFloodCell {
-  static constexpr std::int32_t Unreached = -2;
-  // Its follower in the queue of its level (-1 at the tail), or Unreached.
-  std::int32_t Next;
-  // Its level once reached (Highest until then).
-  static constexpr std::uint16_t Highest = 65535;
-  std::uint16_t Level;
-  // Its height until reached; then the neighbour 0..7 that reached it, or DrainsOut.
-  std::uint16_t HeightOrLink;
-};
+// What the flood keeps of each cell, in three planes on the map with a ring of one cell around it
+// that counts as reached, so no visit looks past the edge. A visit to a neighbour reads its link
+// alone, a byte: the plane of links stays in the core's cache while the flood runs all over it;
+// the level and the queue are touched once a cell, when it is reached and when it leaves.
+constexpr std::uint8_t kUnreached = 0xFF;
+static_assert(kUnreached > DrainsOut);
 
 // The flood's planes, kept by each thread between its floods: a New Map routes its map three times,
-// and fresh planes cost a page fault for every page they touch. Every plane is written whole before
-// it is read, so what a flood left does not matter. At most a 513 map with its ring: 2.9 MB.
+// and fresh planes cost a page fault for every page they touch. Every cell of a plane is written
+// before it is read, so what a flood left does not matter. At most a 513 map with its ring: 2.1 MB.
 struct TFloodPlanes {
-  TCellPlane<TFloodCell> Cells;
+  // Per cell: kUnreached; once reached, the neighbour 0..7 that reached it, or DrainsOut.
+  TCellPlane<std::uint8_t> Link;
+  // Per cell: its height until reached, its level from then on.
+  TCellPlane<std::uint16_t> Level;
+  // Per cell once reached: its follower in the queue of its level (-1 at the tail).
+  TCellPlane<std::int32_t> Next;
   std::vector<std::int32_t> Head, Tail;
   std::vector<std::uint8_t> Sea;
 };
@@ -111,16 +109,13 @@ class TFlood {
   TFlood(int side, const std::uint16_t* heights, int seaLevel)
       : side_(side),
         stride_(static_cast<std::size_t>(side) + 2),
-        cells_(Planes().Cells),
-        head_(Planes().Head),
-        tail_(Planes().Tail) {
-    cells_.resize(stride_ * stride_);
-    head_.assign(kLevels, -1);
-    tail_.assign(kLevels, -1);
-    for (int n = 0; n < 8; ++n)
-      offset_[n] =
-          static_cast<std::ptrdiff_t>(NeighbourDx[n]) * static_cast<std::ptrdiff_t>(stride_) +
-          NeighbourDy[n];
+        planes_(Planes()) {
+    const std::size_t cells = stride_ * stride_;
+    planes_.Link.resize(cells);
+    planes_.Level.resize(cells);
+    planes_.Next.resize(cells);
+    planes_.Head.assign(kLevels, -1);
+    planes_.Tail.assign(kLevels, -1);
     Seed(heights, seaLevel);
   }
 
@@ -129,18 +124,20 @@ class TFlood {
   }
 
   // Floods the land from the lowest open cell upward, telling `reached(c)` each cell in turn, and
-  // leaves in each cell's HeightOrLink the neighbour that reached it (DrainsOut on the edge and the
-  // sea) and in its Level its final level. Which way each cell drains (the steepest descent where
-  // one is lower) is SteepestColumn's, after the flood.
+  // leaves in each cell's Link the neighbour that reached it (DrainsOut on the edge and the sea)
+  // and in its Level its final level. Which way each cell drains (the steepest descent where one
+  // is lower) is SteepestColumn's, after the flood.
   template <typename Reached>
   void Run(Reached&& reached) {
-    TFloodCell* const cell = cells_.data();
-    std::int32_t* const head = head_.data();
-    std::int32_t* const tail = tail_.data();
+    std::uint8_t* const link = planes_.Link.data();
+    std::uint16_t* const levels = planes_.Level.data();
+    std::int32_t* const next = planes_.Next.data();
+    std::int32_t* const head = planes_.Head.data();
+    std::int32_t* const tail = planes_.Tail.data();
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(stride_);
     for (int at = 0; at < kLevels; ++at)
       for (std::int32_t queued = head[at]; queued >= 0;
-           queued = cell[static_cast<std::size_t>(queued)].Next) {
+           queued = next[static_cast<std::size_t>(queued)]) {
         const std::size_t c = static_cast<std::size_t>(queued);
         reached(c);
         // Neighbour n, unrolled so that its offset is a constant.
@@ -148,15 +145,17 @@ class TFlood {
           constexpr int n = decltype(constant)::value;
           const std::size_t i =
               c + static_cast<std::size_t>(NeighbourDx[n] * stride + NeighbourDy[n]);
-          if (cell[i].Next != TFloodCell::Unreached) return;
+          if (link[i] != kUnreached) return;
           // Reached from c: it drains to c, and a cell lower than c's level is filled up to it.
-          const int level = std::max<int>(cell[i].HeightOrLink, at);
-          cell[i] = {-1, static_cast<std::uint16_t>(level), Opposite(n)};
+          const int level = std::max<int>(levels[i], at);
+          levels[i] = static_cast<std::uint16_t>(level);
+          link[i] = Opposite(n);
+          next[i] = -1;
           const std::size_t l = static_cast<std::size_t>(level);
           if (tail[l] < 0)
             head[l] = static_cast<std::int32_t>(i);
           else
-            cell[static_cast<std::size_t>(tail[l])].Next = static_cast<std::int32_t>(i);
+            next[static_cast<std::size_t>(tail[l])] = static_cast<std::int32_t>(i);
           tail[l] = static_cast<std::int32_t>(i);
         };
         visit(std::integral_constant<int, 0>{});
@@ -170,7 +169,9 @@ class TFlood {
       }
   }
 
-  const TFloodCell& operator[](std::size_t i) const { return cells_[i]; }
+  // The links and levels of the cells from `i` on (in the flood's indices).
+  const std::uint8_t* Links(std::size_t i) const { return planes_.Link.data() + i; }
+  const std::uint16_t* Levels(std::size_t i) const { return planes_.Level.data() + i; }
   std::size_t Stride() const { return stride_; }
 
  private:
@@ -178,13 +179,16 @@ class TFlood {
   // sea neighbour. The ring around the map is reached and never queued.
   void Seed(const std::uint16_t* heights, int seaLevel) {
     const std::size_t side = static_cast<std::size_t>(side_);
-    std::fill(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(stride_),
-              TFloodCell{-1, 0, DrainsOut});
-    std::fill(cells_.end() - static_cast<std::ptrdiff_t>(stride_), cells_.end(),
-              TFloodCell{-1, 0, DrainsOut});
+    std::uint8_t* const link = planes_.Link.data();
+    std::uint16_t* const levels = planes_.Level.data();
+    const std::size_t cells = stride_ * stride_;
+    std::fill(link, link + stride_, DrainsOut);
+    std::fill(link + cells - stride_, link + cells, DrainsOut);
+    std::fill(levels, levels + stride_, std::uint16_t{0});
+    std::fill(levels + cells - stride_, levels + cells, std::uint16_t{0});
     // Which cells are sea, and which have sea among the nine cells around them (themselves
     // included): only those can lie on the shore.
-    std::vector<std::uint8_t>& sea = Planes().Sea;
+    std::vector<std::uint8_t>& sea = planes_.Sea;
     sea.resize(side * side);
     std::vector<std::uint8_t> nearSea(side);
     const bool anySea = MarkSea(heights, sea.size(), seaLevel, sea.data());
@@ -192,12 +196,13 @@ class TFlood {
       const std::size_t column = static_cast<std::size_t>(x) * side;
       const std::uint16_t* h = heights + column;
       const std::uint8_t* s = sea.data() + column;
-      cells_[Index(x, -1)] = cells_[Index(x, side_)] = TFloodCell{-1, 0, DrainsOut};
+      for (const std::size_t ring : {Index(x, -1), Index(x, side_)}) {
+        link[ring] = DrainsOut;
+        levels[ring] = 0;
+      }
       const std::size_t f = Index(x, 0);
-      TFloodCell* out = cells_.data() + f;
-      for (std::size_t y = 0; y < side; ++y)
-        out[y] = s[y] != 0 ? TFloodCell{-1, h[y], DrainsOut}
-                           : TFloodCell{TFloodCell::Unreached, TFloodCell::Highest, h[y]};
+      std::copy_n(h, side, levels + f);
+      SeedColumn(s, side_, link + f);
       // The open land of the column in the order of its cells: on the map's edge, draining out;
       // on the shore, into its first sea neighbour.
       if (x == 0 || x == side_ - 1) {
@@ -221,6 +226,13 @@ class TFlood {
     }
   }
 
+  // The links of a column before the flood: a sea cell drains out (its level is its height), a
+  // land cell is unreached.
+  ORVANE_VECTOR_CLONES static void SeedColumn(const std::uint8_t* __restrict sea, int side,
+                                              std::uint8_t* __restrict link) {
+    for (int y = 0; y < side; ++y) link[y] = sea[y] != 0 ? DrainsOut : kUnreached;
+  }
+
   // For the cells 1..side-2 of an inner column (at `sea`, in a plane of columns `side` long),
   // whether any of the nine cells around each is sea.
   ORVANE_VECTOR_CLONES static void NearSea(const std::uint8_t* __restrict sea, int side,
@@ -232,13 +244,15 @@ class TFlood {
   }
 
   void Open(std::size_t i, std::uint8_t link, int at) {
-    cells_[i] = {-1, static_cast<std::uint16_t>(at), link};
+    planes_.Link[i] = link;
+    planes_.Level[i] = static_cast<std::uint16_t>(at);
+    planes_.Next[i] = -1;
     const std::size_t level = static_cast<std::size_t>(at);
-    if (tail_[level] < 0)
-      head_[level] = static_cast<std::int32_t>(i);
+    if (planes_.Tail[level] < 0)
+      planes_.Head[level] = static_cast<std::int32_t>(i);
     else
-      cells_[static_cast<std::size_t>(tail_[level])].Next = static_cast<std::int32_t>(i);
-    tail_[level] = static_cast<std::int32_t>(i);
+      planes_.Next[static_cast<std::size_t>(planes_.Tail[level])] = static_cast<std::int32_t>(i);
+    planes_.Tail[level] = static_cast<std::int32_t>(i);
   }
 
   static TFloodPlanes& Planes() {
@@ -248,10 +262,7 @@ class TFlood {
 
   int side_;
   std::size_t stride_;
-  TCellPlane<TFloodCell>& cells_;
-  std::vector<std::int32_t>& head_;
-  std::vector<std::int32_t>& tail_;
-  std::ptrdiff_t offset_[8];
+  TFloodPlanes& planes_;
 };
 
 }  // namespace
@@ -355,11 +366,8 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
   ForEachPart(side, 257, [&](int first, int end) {
     for (int x = first; x < end; ++x) {
       const std::size_t f = flood.Index(x, 0);
-      const std::size_t i = column(x);
-      for (std::size_t y = 0; y < static_cast<std::size_t>(side); ++y) {
-        routing.Link[i + y] = static_cast<std::uint8_t>(flood[f + y].HeightOrLink);
-        routing.Level[i + y] = flood[f + y].Level;
-      }
+      std::copy_n(flood.Links(f), side, routing.Link.data() + column(x));
+      std::copy_n(flood.Levels(f), side, routing.Level.data() + column(x));
     }
   });
   ForEachPart(std::max(side - 2, 0), 257, [&](int first, int end) {
