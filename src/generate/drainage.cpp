@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <mutex>
 #include <type_traits>
 
@@ -135,17 +136,22 @@ class TFlood {
     std::int32_t* const head = planes_.Head.data();
     std::int32_t* const tail = planes_.Tail.data();
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(stride_);
+    std::ptrdiff_t offset[8];
+    for (int n = 0; n < 8; ++n) offset[n] = NeighbourDx[n] * stride + NeighbourDy[n];
     for (int at = 0; at < kLevels; ++at)
       for (std::int32_t queued = head[at]; queued >= 0;
            queued = next[static_cast<std::size_t>(queued)]) {
         const std::size_t c = static_cast<std::size_t>(queued);
         reached(c);
-        // Neighbour n, unrolled so that its offset is a constant.
-        const auto visit = [&](auto constant) {
-          constexpr int n = decltype(constant)::value;
-          const std::size_t i =
-              c + static_cast<std::size_t>(NeighbourDx[n] * stride + NeighbourDy[n]);
-          if (link[i] != kUnreached) return;
+        // The unreached neighbours as bits 0..7, found without a branch (which of them are reached
+        // is a toss-up the processor cannot foretell), then opened in the order of their links.
+        unsigned open = 0;
+        for (int n = 0; n < 8; ++n)
+          open |= static_cast<unsigned>(link[c + static_cast<std::size_t>(offset[n])] == kUnreached)
+                  << n;
+        for (; open != 0; open &= open - 1) {
+          const int n = std::countr_zero(open);
+          const std::size_t i = c + static_cast<std::size_t>(offset[n]);
           // Reached from c: it drains to c, and a cell lower than c's level is filled up to it.
           const int level = std::max<int>(levels[i], at);
           levels[i] = static_cast<std::uint16_t>(level);
@@ -157,15 +163,7 @@ class TFlood {
           else
             next[static_cast<std::size_t>(tail[l])] = static_cast<std::int32_t>(i);
           tail[l] = static_cast<std::int32_t>(i);
-        };
-        visit(std::integral_constant<int, 0>{});
-        visit(std::integral_constant<int, 1>{});
-        visit(std::integral_constant<int, 2>{});
-        visit(std::integral_constant<int, 3>{});
-        visit(std::integral_constant<int, 4>{});
-        visit(std::integral_constant<int, 5>{});
-        visit(std::integral_constant<int, 6>{});
-        visit(std::integral_constant<int, 7>{});
+        }
       }
   }
 
