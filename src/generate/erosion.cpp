@@ -13,6 +13,17 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
+// Fast form of std::clamp(std::floor(z), 0.0f, 65535.0f); proof: test_erosion FloorKeys.EqualsTheFloorHeldToTheRange.
+ORVANE_VECTOR_CLONES void FloorKeys(const float* __restrict z, std::size_t count,
+                                    std::uint16_t* __restrict keys) {
+  for (std::size_t i = 0; i < count; ++i) {
+    float h = z[i] > 0.0f ? z[i] : 0.0f;
+    h = h < 65535.0f ? h : 65535.0f;
+    keys[i] = static_cast<std::uint16_t>(static_cast<int>(h));
+  }
+}
+
+
 void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, double kdt,
                   TStreams& streams) {
   const std::size_t cells = field.Z.size();
@@ -20,16 +31,23 @@ void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, dou
   // The routing reads the heights rounded down to whole units (held to 0..65535).
   TCellPlane<std::uint16_t>& keys = streams.Keys;
   keys.resize(cells);
-  for (std::size_t i = 0; i < cells; ++i)
-    keys[i] = static_cast<std::uint16_t>(std::clamp(std::floor(z[i]), 0.0f, 65535.0f));
+  ForEachPart(static_cast<int>(cells), 1 << 16, [&](int first, int end) {
+    FloorKeys(z + first, static_cast<std::size_t>(end - first), keys.data() + first);
+  });
   TFlowRouting& routing = streams.Routing;
   RouteFlow(field.Side, keys.data(), seaLevel, true, routing);
   // Drainage area in classic cells: each cell's own, passed down from the last reached to the first.
+  // The step to each neighbour in the plane's indices (routing.Receiver's), and 0 for DrainsOut.
+  std::ptrdiff_t step[DrainsOut + 1] = {};
+  for (int n = 0; n < DrainsOut; ++n)
+    step[n] = static_cast<std::ptrdiff_t>(NeighbourDx[n]) * field.Side + NeighbourDy[n];
   TFloatPlane& area = streams.Area;
   area.assign(cells, static_cast<float>(cellWidth * cellWidth));
+  float* const a = area.data();
+  const std::uint8_t* const links = routing.Link.data();
   for (auto c = routing.Order.rbegin(); c != routing.Order.rend(); ++c) {
     const std::size_t i = static_cast<std::size_t>(*c);
-    if (routing.Link[i] != DrainsOut) area[routing.Receiver(i)] += area[i];
+    if (links[i] != DrainsOut) a[i + static_cast<std::size_t>(step[links[i]])] += a[i];
   }
   const double straight = kdt / cellWidth, diagonal = kdt / (cellWidth * std::sqrt(2.0));
   // One reach for each cell of the order, laid out on both cores; a cell that drains out is its
@@ -47,7 +65,7 @@ void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, dou
       }
       const double f = (NeighbourDx[link] != 0 && NeighbourDy[link] != 0 ? diagonal : straight) *
                        std::sqrt(static_cast<double>(area[i]));
-      reach = {c, static_cast<std::int32_t>(routing.Receiver(i)), f};
+      reach = {c, static_cast<std::int32_t>(c + step[link]), f};
     }
   });
 }

@@ -133,6 +133,12 @@ inline std::uint16_t RoundedHeight(double h) {
   return static_cast<std::uint16_t>(rounded < 65535 ? rounded : 65535);
 }
 
+// The heights z[0..count) rounded down to whole units and held to 0..65535 into `keys`:
+// std::clamp(std::floor(z), 0.0f, 65535.0f) for every height that is a number. Below 0 the floor and
+// the truncation both hold to 0, and from 0 up they are equal, so the loop truncates, in vector
+// code. Fast form of that expression; proof: test_erosion FloorKeys.EqualsTheFloorHeldToTheRange.
+void FloorKeys(const float* z, std::size_t count, std::uint16_t* keys);
+
 // The lattice field of a map's classic rock: `nodes` x `nodes` heights (index X x nodes + Y).
 THeightField LatticeOf(const std::uint16_t* classicRock, int nodes);
 
