@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "generate/vector_clones.h"
+#include "model/numeric.h"
 #include "system/parallel.h"
 
 namespace orvane {
@@ -373,12 +374,16 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
       SteepestColumn(routing.Level.data() + column(x - 1), routing.Level.data() + column(x),
                      routing.Level.data() + column(x + 1), side, routing.Link.data() + column(x));
   });
-  // The order in the map's own indices.
+  // The order in the map's own indices (a division by the stride as a multiplication).
+  const TSmallDivider byStride(static_cast<std::uint32_t>(stride));
+  const bool small = stride * stride <= std::size_t{1} << 24;  // TSmallDivider's numerators
   ForEachPart(static_cast<int>(routing.Order.size()), 1 << 16, [&](int first, int end) {
     for (int k = first; k < end; ++k) {
-      const std::size_t f = static_cast<std::size_t>(routing.Order[static_cast<std::size_t>(k)]);
-      routing.Order[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(
-          (f / stride - 1) * static_cast<std::size_t>(side) + f % stride - 1);
+      const auto f = static_cast<std::uint32_t>(routing.Order[static_cast<std::size_t>(k)]);
+      const std::uint32_t x = small ? byStride.Divide(f) : f / static_cast<std::uint32_t>(stride);
+      const std::uint32_t y = f - x * static_cast<std::uint32_t>(stride);
+      routing.Order[static_cast<std::size_t>(k)] =
+          static_cast<std::int32_t>((x - 1) * static_cast<std::uint32_t>(side) + y - 1);
     }
   });
 }
