@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include "generate/drainage.h"
 #include "generate/vector_clones.h"
@@ -25,7 +26,7 @@ ORVANE_VECTOR_CLONES void FloorKeys(const float* __restrict z, std::size_t count
 
 
 void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, double kdt,
-                  TStreams& streams) {
+                  TStreams& streams, const std::function<void()>& afterFlood) {
   const std::size_t cells = field.Z.size();
   const float* z = field.Z.data();
   // The routing reads the heights rounded down to whole units (held to 0..65535).
@@ -36,6 +37,7 @@ void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, dou
   });
   TFlowRouting& routing = streams.Routing;
   RouteFlow(field.Side, keys.data(), seaLevel, true, routing);
+  if (afterFlood) afterFlood();
   // Drainage area in classic cells: each cell's own, passed down from the last reached to the first.
   // The step to each neighbour in the plane's indices (routing.Receiver's), and 0 for DrainsOut.
   std::ptrdiff_t step[DrainsOut + 1] = {};
@@ -252,9 +254,22 @@ void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int str
   // The streams' area plane is dead once the streams are laid out: the diffusion and the rockfall
   // work in it, so the stage touches one plane fewer of fresh memory for each.
   TFloatPlane& scratch = streams.Area;
+  // Fresh memory costs the system's zeroing of every page at its first touch, on the thread that
+  // touches it: the streams' reaches and area, which the routing fills after its flood, are made
+  // and touched on the other core while the first flood runs on this one.
+  const std::size_t cells = lattice.Z.size();
+  std::future<void> planesMade = StartTask([&streams, cells] {
+    streams.Area.assign(cells, 0.0f);
+    streams.Reaches.resize(cells);
+    constexpr std::size_t kPage = 4096 / sizeof(TStreams::TReach);
+    for (std::size_t i = 0; i < cells; i += kPage) streams.Reaches[i] = {0, 0, 0.0};
+  });
+  const std::function<void()> waitForPlanes = [&planesMade] {
+    if (planesMade.valid()) planesMade.get();
+  };
   for (int step = 0; step < rules.Steps; ++step) {
     if (step * rules.Routings % rules.Steps < rules.Routings)
-      RouteLattice(lattice, cellWidth, seaLevel, kdt, streams);
+      RouteLattice(lattice, cellWidth, seaLevel, kdt, streams, waitForPlanes);
     FluvialStep(lattice, streams);
     DiffusionStep(lattice, ddt, scratch);
     if (progress) progress(static_cast<double>(step + 1) / parts);

@@ -97,9 +97,10 @@ struct TStreams {
 
 // Routes the flow over the lattice `field` (cells `cellWidth` classic cells wide; cells below
 // `seaLevel` and the map's edge are the base level), counts each cell's drainage area in classic
-// cells, and lays out the streams for steps of `kdt` = K dt.
+// cells, and lays out the streams for steps of `kdt` = K dt. `afterFlood`, when given, is called
+// after the flood and before the streams' area and reaches are touched.
 void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, double kdt,
-                  TStreams& streams);
+                  TStreams& streams, const std::function<void()>& afterFlood = {});
 
 // One implicit step of stream power erosion along `streams`.
 void FluvialStep(THeightField& field, const TStreams& streams);
