@@ -390,6 +390,20 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
 TCellPlane<std::uint32_t> DrainageArea(const TFlowRouting& routing) {
   const std::size_t cells = routing.Link.size();
   TCellPlane<std::uint32_t> area(cells, 1);
+  if (!routing.Order.empty()) {
+    // Every land cell comes after its receiver in the flood's order: taken from the last to the
+    // first, each cell's count is whole when it is passed on. One pass, no counting of donors.
+    std::ptrdiff_t step[DrainsOut] = {};
+    for (int n = 0; n < DrainsOut; ++n)
+      step[n] = static_cast<std::ptrdiff_t>(NeighbourDx[n]) * routing.Side + NeighbourDy[n];
+    std::uint32_t* const a = area.data();
+    const std::uint8_t* const links = routing.Link.data();
+    for (auto c = routing.Order.rbegin(); c != routing.Order.rend(); ++c) {
+      const std::size_t i = static_cast<std::size_t>(*c);
+      if (links[i] != DrainsOut) a[i + static_cast<std::size_t>(step[links[i]])] += a[i];
+    }
+    return area;
+  }
   // Each cell's donors still to be counted; a cell whose donors are all counted passes its area on.
   constexpr std::uint8_t kDone = 0xFF;
   TCellPlane<std::uint8_t> donors(cells, 0);
