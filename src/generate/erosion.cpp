@@ -24,7 +24,6 @@ ORVANE_VECTOR_CLONES void FloorKeys(const float* __restrict z, std::size_t count
   }
 }
 
-
 void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, double kdt,
                   TStreams& streams, const std::function<void()>& afterFlood) {
   const std::size_t cells = field.Z.size();
@@ -38,11 +37,11 @@ void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, dou
   TFlowRouting& routing = streams.Routing;
   RouteFlow(field.Side, keys.data(), seaLevel, true, routing);
   if (afterFlood) afterFlood();
-  // Drainage area in classic cells: each cell's own, passed down from the last reached to the first.
   // The step to each neighbour in the plane's indices (routing.Receiver's), and 0 for DrainsOut.
   std::ptrdiff_t step[DrainsOut + 1] = {};
   for (int n = 0; n < DrainsOut; ++n)
     step[n] = static_cast<std::ptrdiff_t>(NeighbourDx[n]) * field.Side + NeighbourDy[n];
+  // Drainage area in classic cells: each cell's own, passed down from the last reached to the first.
   TFloatPlane& area = streams.Area;
   area.assign(cells, static_cast<float>(cellWidth * cellWidth));
   float* const a = area.data();
