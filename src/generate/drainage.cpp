@@ -358,32 +358,32 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
   }
   routing.Link.resize(cells);
   routing.Level.resize(cells);
-  // The neighbour that reached each cell and its level, then the steepest descent from the levels
-  // (a column reads its neighbours' levels, so all levels are out first).
+  // In one pass of parts of columns on the cores: the neighbour that reached each cell and its
+  // level; the steepest descent from the flood's finished levels (its ring holds each column's
+  // neighbours); and the share of the order in proportion, into the map's own indices (a division
+  // by the stride as a multiplication).
   const std::size_t stride = flood.Stride();
-  const auto column = [&](int x) { return static_cast<std::size_t>(x) * static_cast<std::size_t>(side); };
+  const std::size_t sideCells = static_cast<std::size_t>(side);
+  const TSmallDivider byStride(static_cast<std::uint32_t>(stride));
+  const bool small = stride * stride <= std::size_t{1} << 24;  // TSmallDivider's numerators
+  const std::size_t ordered = routing.Order.size();
   ForEachPart(side, 257, [&](int first, int end) {
     for (int x = first; x < end; ++x) {
       const std::size_t f = flood.Index(x, 0);
-      std::copy_n(flood.Links(f), side, routing.Link.data() + column(x));
-      std::copy_n(flood.Levels(f), side, routing.Level.data() + column(x));
+      std::uint8_t* link = routing.Link.data() + static_cast<std::size_t>(x) * sideCells;
+      std::copy_n(flood.Links(f), side, link);
+      std::copy_n(flood.Levels(f), side, routing.Level.data() + static_cast<std::size_t>(x) * sideCells);
+      if (x > 0 && x < side - 1)
+        SteepestColumn(flood.Levels(f - stride), flood.Levels(f), flood.Levels(f + stride), side,
+                       link);
     }
-  });
-  ForEachPart(std::max(side - 2, 0), 257, [&](int first, int end) {
-    for (int x = first + 1; x < end + 1; ++x)
-      SteepestColumn(routing.Level.data() + column(x - 1), routing.Level.data() + column(x),
-                     routing.Level.data() + column(x + 1), side, routing.Link.data() + column(x));
-  });
-  // The order in the map's own indices (a division by the stride as a multiplication).
-  const TSmallDivider byStride(static_cast<std::uint32_t>(stride));
-  const bool small = stride * stride <= std::size_t{1} << 24;  // TSmallDivider's numerators
-  ForEachPart(static_cast<int>(routing.Order.size()), 1 << 16, [&](int first, int end) {
-    for (int k = first; k < end; ++k) {
-      const auto f = static_cast<std::uint32_t>(routing.Order[static_cast<std::size_t>(k)]);
+    const std::size_t from = ordered * static_cast<std::size_t>(first) / sideCells;
+    const std::size_t to = ordered * static_cast<std::size_t>(end) / sideCells;
+    for (std::size_t k = from; k < to; ++k) {
+      const auto f = static_cast<std::uint32_t>(routing.Order[k]);
       const std::uint32_t x = small ? byStride.Divide(f) : f / static_cast<std::uint32_t>(stride);
       const std::uint32_t y = f - x * static_cast<std::uint32_t>(stride);
-      routing.Order[static_cast<std::size_t>(k)] =
-          static_cast<std::int32_t>((x - 1) * static_cast<std::uint32_t>(side) + y - 1);
+      routing.Order[k] = static_cast<std::int32_t>((x - 1) * static_cast<std::uint32_t>(side) + y - 1);
     }
   });
 }
