@@ -149,21 +149,15 @@ void BM_ErosionParts(benchmark::State& state) {
       case 0:
         RouteFlow(GridSize, bench.Map->Rock.Heights(), seaLevel, true, streams.Routing);
         break;
-      case 1:
-        RouteLattice(rock, 1.0, seaLevel, kdt, streams);
-        break;
+      case 1: RouteLattice(rock, 1.0, seaLevel, kdt, streams); break;
       case 2:
         state.PauseTiming();
         field.Z = rock.Z;
         state.ResumeTiming();
         FluvialStep(field, streams);
         break;
-      case 3:
-        DiffusionStep(field, ddt, scratch);
-        break;
-      default:
-        ThermalErosion(field, talus, 1);
-        break;
+      case 3: DiffusionStep(field, ddt, scratch); break;
+      default: ThermalErosion(field, talus, 1); break;
     }
     benchmark::DoNotOptimize(field.Z[0]);
   }

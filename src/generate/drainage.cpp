@@ -109,9 +109,7 @@ struct TFloodPlanes {
 class TFlood {
  public:
   TFlood(int side, const std::uint16_t* heights, int seaLevel)
-      : side_(side),
-        stride_(static_cast<std::size_t>(side) + 2),
-        planes_(Planes()) {
+      : side_(side), stride_(static_cast<std::size_t>(side) + 2), planes_(Planes()) {
     const std::size_t cells = stride_ * stride_;
     planes_.Link.resize(cells);
     planes_.Level.resize(cells);
@@ -372,7 +370,8 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
       const std::size_t f = flood.Index(x, 0);
       std::uint8_t* link = routing.Link.data() + static_cast<std::size_t>(x) * sideCells;
       std::copy_n(flood.Links(f), side, link);
-      std::copy_n(flood.Levels(f), side, routing.Level.data() + static_cast<std::size_t>(x) * sideCells);
+      std::copy_n(flood.Levels(f), side,
+                  routing.Level.data() + static_cast<std::size_t>(x) * sideCells);
       if (x > 0 && x < side - 1)
         SteepestColumn(flood.Levels(f - stride), flood.Levels(f), flood.Levels(f + stride), side,
                        link);
@@ -383,7 +382,8 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
       const auto f = static_cast<std::uint32_t>(routing.Order[k]);
       const std::uint32_t x = small ? byStride.Divide(f) : f / static_cast<std::uint32_t>(stride);
       const std::uint32_t y = f - x * static_cast<std::uint32_t>(stride);
-      routing.Order[k] = static_cast<std::int32_t>((x - 1) * static_cast<std::uint32_t>(side) + y - 1);
+      routing.Order[k] =
+          static_cast<std::int32_t>((x - 1) * static_cast<std::uint32_t>(side) + y - 1);
     }
   });
 }

@@ -343,8 +343,18 @@ TEST(FloorKeys, EqualsTheFloorHeldToTheRange) {
   // Every float from below -1 to beyond 65536 that a whole number or a neighbour of one can be,
   // every step of 1/256 across the range, and the far ends; in runs of every length up to a
   // vector's and past it, so both the vector loop and its tail meet them.
-  std::vector<float> values = {-1e30f, -65536.0f, -1.0f, -0.5f, -0.0f, 0.0f, 1e-30f, 65535.0f,
-                               65535.5f, 65536.0f, 1e30f, std::numeric_limits<float>::infinity(),
+  std::vector<float> values = {-1e30f,
+                               -65536.0f,
+                               -1.0f,
+                               -0.5f,
+                               -0.0f,
+                               0.0f,
+                               1e-30f,
+                               65535.0f,
+                               65535.5f,
+                               65536.0f,
+                               1e30f,
+                               std::numeric_limits<float>::infinity(),
                                -std::numeric_limits<float>::infinity()};
   for (int k = -3; k <= 65538; ++k) {
     const float f = static_cast<float>(k);
