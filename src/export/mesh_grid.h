@@ -143,8 +143,10 @@ inline void Put(TSinkBuffer& out, T value) {
 
 // Writes rows [0, rows) of `perRow` values each, made by fill(row, values), in order: a batch of
 // rows at a time is made on all cores while the batch before it is written.
+// With `total`, only the first `total` values are written (the last row may hold fewer).
 template <typename T, typename TFill>
-void WriteRowsOf(TSinkBuffer& out, int rows, int perRow, TFill fill) {
+void WriteRowsOf(TSinkBuffer& out, int rows, int perRow, TFill fill,
+                 std::uint64_t total = ~std::uint64_t{0}) {
   constexpr int Batch = 64;
   const std::size_t width = static_cast<std::size_t>(perRow);
   std::vector<T> batches[2];
@@ -161,14 +163,31 @@ void WriteRowsOf(TSinkBuffer& out, int rows, int perRow, TFill fill) {
     std::future<void> next;
     if (first + Batch < rows)
       next = StartTask([&, first, k] { make(first + Batch, batches[k ^ 1]); });
+    const std::uint64_t values =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(count) * width,
+                                total - std::min(total, static_cast<std::uint64_t>(first) * width));
     try {
-      out.Write(batches[k].data(), static_cast<std::size_t>(count) * width * sizeof(T));
+      out.Write(batches[k].data(), static_cast<std::size_t>(values) * sizeof(T));
     } catch (...) {
       if (next.valid()) next.wait();
       throw;
     }
     if (next.valid()) next.get();
   }
+}
+
+// Writes values 0 .. count - 1, value k made by make(k), as WriteRowsOf writes rows.
+template <typename T, typename TMake>
+void WriteEachOf(TSinkBuffer& out, std::uint64_t count, TMake make) {
+  constexpr std::uint64_t Row = 4096;
+  WriteRowsOf<T>(
+      out, static_cast<int>((count + Row - 1) / Row), static_cast<int>(Row),
+      [&](int row, T* values) {
+        const std::uint64_t first = static_cast<std::uint64_t>(row) * Row;
+        for (std::uint64_t k = first; k < std::min(first + Row, count); ++k)
+          values[k - first] = make(k);
+      },
+      count);
 }
 
 }  // namespace orvane::exports::mesh_detail
