@@ -582,28 +582,55 @@ TBlockTin MeshBlock(const THeightField& grid, TPoint low, TPoint high, double ma
   return block;
 }
 
-// The blocks' triangulations as one, each cell that blocks share one vertex.
-TTin Join(const std::vector<TBlockTin>& blocks, int side) {
-  const auto key = [side](TPoint p) { return std::uint64_t(p.Y) * std::uint64_t(side) + p.X; };
-  std::vector<std::uint64_t> keys;
+// The blocks' triangulations as one, each cell that blocks share one vertex, for blocks within
+// rows y0 .. y0 + rows - 1: the cells are gathered row by row and each row's few put in order and
+// made unique (the rows on all cores), then each block's triangles renumbered (the blocks on all
+// cores).
+TTin Join(const std::vector<TBlockTin>& blocks, int y0, int rows) {
+  const auto row = [y0](TPoint p) { return Index(p.Y - y0); };
+  std::vector<std::size_t> start(Index(rows) + 1, 0);  // each row's cells in xs
   for (const TBlockTin& block : blocks)
-    for (TPoint p : block.Points) keys.push_back(key(p));
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (TPoint p : block.Points) ++start[row(p) + 1];
+  for (std::size_t r = 0; r < Index(rows); ++r) start[r + 1] += start[r];
+  std::vector<int> xs(start.back());
+  std::vector<std::size_t> filled(start.begin(), start.end() - 1);
+  for (const TBlockTin& block : blocks)
+    for (TPoint p : block.Points) xs[filled[row(p)]++] = p.X;
+  std::vector<std::size_t> unique(Index(rows));  // the row's cells, each once
+  ForEachPart(rows, 64, [&](int begin, int end) {
+    for (std::size_t r = Index(begin); r < Index(end); ++r) {
+      const auto first = xs.begin() + static_cast<std::ptrdiff_t>(start[r]),
+                 last = xs.begin() + static_cast<std::ptrdiff_t>(start[r + 1]);
+      std::sort(first, last);
+      unique[r] = static_cast<std::size_t>(std::unique(first, last) - first);
+    }
+  });
+  std::vector<std::size_t> number(Index(rows) + 1, 0);  // of each row's first cell
+  for (std::size_t r = 0; r < Index(rows); ++r) number[r + 1] = number[r] + unique[r];
   TTin tin;
-  tin.Vertices.reserve(keys.size());
-  for (std::uint64_t k : keys)
-    tin.Vertices.push_back(TTin::TCell{static_cast<std::int32_t>(k % std::uint64_t(side)),
-                                       static_cast<std::int32_t>(k / std::uint64_t(side))});
-  for (const TBlockTin& block : blocks) {
-    std::vector<std::uint32_t> number;
-    number.reserve(block.Points.size());
-    for (TPoint p : block.Points)
-      number.push_back(static_cast<std::uint32_t>(
-          std::lower_bound(keys.begin(), keys.end(), key(p)) - keys.begin()));
-    for (const auto& [a, b, c] : block.Triangles)
-      tin.Triangles.push_back({number[Index(a)], number[Index(b)], number[Index(c)]});
-  }
+  tin.Vertices.resize(number.back());
+  ForEachPart(rows, 64, [&](int begin, int end) {
+    for (std::size_t r = Index(begin); r < Index(end); ++r)
+      for (std::size_t i = 0; i < unique[r]; ++i)
+        tin.Vertices[number[r] + i] = TTin::TCell{xs[start[r] + i], y0 + static_cast<int>(r)};
+  });
+  std::vector<std::size_t> at(blocks.size() + 1, 0);  // each block's first triangle
+  for (std::size_t b = 0; b < blocks.size(); ++b) at[b + 1] = at[b] + blocks[b].Triangles.size();
+  tin.Triangles.resize(at.back());
+  ForEachItem(static_cast<int>(blocks.size()), [&](int b) {
+    const TBlockTin& block = blocks[Index(b)];
+    std::vector<std::uint32_t> vertex;
+    vertex.reserve(block.Points.size());
+    for (TPoint p : block.Points) {
+      const auto first = xs.begin() + static_cast<std::ptrdiff_t>(start[row(p)]);
+      const auto last = first + static_cast<std::ptrdiff_t>(unique[row(p)]);
+      vertex.push_back(static_cast<std::uint32_t>(
+          number[row(p)] + static_cast<std::size_t>(std::lower_bound(first, last, p.X) - first)));
+    }
+    auto* out = tin.Triangles.data() + at[Index(b)];
+    for (const auto& [p, q, r] : block.Triangles)
+      *out++ = {vertex[Index(p)], vertex[Index(q)], vertex[Index(r)]};
+  });
   return tin;
 }
 
@@ -626,7 +653,7 @@ TTin SimplifyHeights(const THeightField& grid, const TRegion& region, double max
     blocks[Index(k)] = MeshBlock(grid, TPoint{xs[Index(i)], ys[Index(j)]},
                                  TPoint{xs[Index(i + 1)], ys[Index(j + 1)]}, maxError);
   });
-  return Join(blocks, grid.Side());
+  return Join(blocks, region.Y0, region.Side);
 }
 
 }  // namespace orvane::exports
