@@ -147,9 +147,12 @@ void WriteMeshTexture(TExportSource& source, const TRegion& region, const TByteS
   WriteAlbedoPng(source.Albedo(), WindowOf(source.Map()), region, sink);
 }
 
-// A .glb's texture: the albedo of its region as a PNG, in memory.
+// A .glb's texture: the albedo of its region as a PNG, in memory, reserved at about its raw size
+// (an RGB PNG compresses or barely grows) so that it is not copied as it grows.
 std::vector<unsigned char> MeshTextureBytes(TExportSource& source, const TRegion& region) {
   TMemorySink texture;
+  const std::size_t side = static_cast<std::size_t>(region.Side);
+  texture.Bytes.reserve(side * (3 * side + 1) + side * side / 256 + 4096);
   WriteMeshTexture(source, region, texture.Sink());
   return std::move(texture.Bytes);
 }
