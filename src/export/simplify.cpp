@@ -195,7 +195,8 @@ inline void ScanColumn(const std::uint16_t* heights, int x, int first, int last,
     __m128d m = _mm_max_pd(_mm_max_pd(e01, e23), _mm_max_pd(e45, e67));
     m = _mm_max_pd(m, _mm_unpackhi_pd(m, m));
     if (_mm_cvtsd_f64(m) > double(far.Error)) {
-      // The first row as far: a row past the last gives 0, and only when the first row does too.
+      // The first row as far. Rows past the last give 0, the most only when every row of the
+      // group does, and then the group's first row, which is never past the last, wins.
       m = _mm_unpacklo_pd(m, m);
       const int at =
           _mm_movemask_pd(_mm_cmpeq_pd(e01, m)) | _mm_movemask_pd(_mm_cmpeq_pd(e23, m)) << 2 |
