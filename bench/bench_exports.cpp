@@ -12,6 +12,7 @@
 //   BM_SimplifiedMesh/LAYER/E     the simplified mesh of Final or the bare ground within E
 //                                 thousandths of their height range (0: within 1 m), with its
 //                                 triangles and their share of the full grid's (CPU: all threads)
+//   BM_SimplifiedGlb              the .glb of the bare ground's mesh within a thousandth, written
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -230,5 +231,29 @@ BENCHMARK(BM_SimplifiedMesh)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(1);
+
+// The .glb of the bare ground's simplified mesh within a thousandth of its height range, with its
+// water and texture, the triangulation made once: the writer alone (CPU: all threads).
+void BM_SimplifiedGlb(benchmark::State& state) {
+  const THeightField& ground = *Made().Ground;
+  const TUnits units = DefaultUnits(Side);
+  const auto [low, high] =
+      std::minmax_element(ground.Column(0), ground.Column(0) + std::size_t(Side) * Side);
+  const TSimplifiedMesh mesh =
+      SimplifyMesh(*Made().Map, ground, Made().Tables.SnapshotSettings[RowWaterLevel].Value, units,
+                   (*high - *low) / 1000.0 * units.MetresPerUnit(), WholeMap(*Made().Map), 1);
+  std::size_t bytes = 0;
+  const TByteSink count = [&](const void*, std::size_t size) { bytes += size; };
+  for (auto _ : state) {
+    bytes = 0;
+    WriteGlb(ground, Made().Texture, units, mesh, count);
+  }
+  state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_SimplifiedGlb)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace

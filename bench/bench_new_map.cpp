@@ -126,4 +126,49 @@ BENCHMARK(BM_ErosionStage)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The erosion's parts on the lattice of a 513 map at the default strength, one at a time, on the
+// rock as the stage meets it: the flood alone (arg 0 = 0), the routing with the streams' layout (1), one implicit step of
+// the stream power solve (2), one step of diffusion (3) and one round of rockfall (4). The stage
+// takes Steps solves and diffusions, Routings routings and RockfallRounds rounds (TErosionRules).
+void BM_ErosionParts(benchmark::State& state) {
+  TBench bench(1);
+  TMapOptions options;
+  bench.NewMap(options);
+  const int seaLevel = bench.Tables.SnapshotSettings[RowWaterLevel].Value;
+  const THeightField rock = LatticeOf(bench.Map->Rock.Heights(), GridSize);
+  const TErosionRules rules;
+  const double kdt = rules.StreamPower * ErosionDefault / rules.Steps;
+  const double ddt = rules.Diffusion * ErosionDefault / rules.Steps;
+  TStreams streams;
+  RouteLattice(rock, 1.0, seaLevel, kdt, streams);
+  THeightField field = rock;
+  TFloatPlane scratch;
+  const float talus = 2.0f * static_cast<float>(HeightUnitsPerClassicCell);
+  for (auto _ : state) {
+    switch (state.range(0)) {
+      case 0:
+        RouteFlow(GridSize, bench.Map->Rock.Heights(), seaLevel, true, streams.Routing);
+        break;
+      case 1: RouteLattice(rock, 1.0, seaLevel, kdt, streams); break;
+      case 2:
+        state.PauseTiming();
+        field.Z = rock.Z;
+        state.ResumeTiming();
+        FluvialStep(field, streams);
+        break;
+      case 3: DiffusionStep(field, ddt, scratch); break;
+      default: ThermalErosion(field, talus, 1); break;
+    }
+    benchmark::DoNotOptimize(field.Z[0]);
+  }
+}
+BENCHMARK(BM_ErosionParts)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Arg(3)
+    ->Arg(4)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
 }  // namespace

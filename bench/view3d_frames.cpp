@@ -5,7 +5,10 @@
 // screen-space error of what was drawn (TerrainView::errorPixels) from the start view and orbiting.
 // Run it on the display to measure (software OpenGL: xvfb-run -s "-screen 0 1920x1080x24" view3d_frames 1025 4097).
 //
-//   view3d_frames [--size WxH] [--frames N] [--shots DIR] [--plain] SIDE...
+//   view3d_frames [--size WxH] [--frames N] [--budget TRIANGLES] [--shots DIR] [--plain] SIDE...
+//
+// With --budget, the view draws at most that many triangles a frame (TerrainView::TriangleBudget by
+// default).
 //
 // With --plain, the view draws the plain way (TerrainView::setPlainDrawing): every triangle facing
 // either way in the level of detail's order and the sky's shading over half the sky, for comparison.
@@ -19,11 +22,14 @@
 #include <memory>
 #include <vector>
 
+#include <time.h>
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QOpenGLContext>
+#include <QWidget>
 #include <QSurfaceFormat>
 
 #include "generate/new_map.h"
@@ -46,7 +52,7 @@ double Frame(QApplication& app, TerrainView& view) {
   const std::uint64_t before = view.framesDrawn();
   std::uint64_t swapped = 0;
   const QMetaObject::Connection counting =
-      QObject::connect(&view, &QOpenGLWidget::frameSwapped, [&] {
+      QObject::connect(&view, &QOpenGLWindow::frameSwapped, [&] {
         if (view.framesDrawn() > before) ++swapped;
       });
   QElapsedTimer clock;
@@ -66,6 +72,14 @@ double Frame(QApplication& app, TerrainView& view) {
   return clock.nsecsElapsed() / 1e6;
 }
 
+// The process's CPU time in milliseconds, all its threads (llvmpipe's too): on a busy machine a
+// frame's CPU time tells more than its wall-clock time.
+double CpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -80,6 +94,7 @@ int main(int argc, char** argv) {
   int frames = 120;
   QString shots;
   bool plain = false;
+  int budget = TerrainView::TriangleBudget;
   std::vector<int> sides;
   const QStringList args = app.arguments();
   for (int i = 1; i < args.size(); ++i) {
@@ -88,6 +103,8 @@ int main(int argc, char** argv) {
       size = QSize(wh.value(0).toInt(), wh.value(1).toInt());
     } else if (args[i] == QLatin1String("--frames") && i + 1 < args.size()) {
       frames = args[++i].toInt();
+    } else if (args[i] == QLatin1String("--budget") && i + 1 < args.size()) {
+      budget = args[++i].toInt();
     } else if (args[i] == QLatin1String("--plain")) {
       plain = true;
     } else if (args[i] == QLatin1String("--shots") && i + 1 < args.size()) {
@@ -102,10 +119,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no 3D view: %s\n", qPrintable(reason));
     return 1;
   }
-  TerrainView view;
+  // The view in a window container, as the 3D tab holds it.
+  auto* viewWindow = new TerrainView;
+  TerrainView& view = *viewWindow;
+  const std::unique_ptr<QWidget> host(QWidget::createWindowContainer(viewWindow));
   view.setPlainDrawing(plain);
-  view.resize(size);
-  view.show();
+  view.setTriangleBudget(budget);
+  host->resize(size);
+  host->show();
   QElapsedTimer wait;
   wait.start();
   while (wait.elapsed() < 500) app.processEvents();
@@ -115,9 +136,10 @@ int main(int argc, char** argv) {
   // The bare window's frame, for scale: the machine may be busy with other work.
   {
     std::vector<double> times;
+    const double cpu = CpuMs();
     for (int f = 0; f < 30; ++f) times.push_back(Frame(app, view));
-    std::printf("empty view (clear only): median %.1f ms (%.1f fps)\n", Median(times),
-                1000 / Median(times));
+    std::printf("empty view (clear only): median %.1f ms (%.1f fps), CPU %.1f ms a frame\n",
+                Median(times), 1000 / Median(times), (CpuMs() - cpu) / 30);
   }
   for (int side : sides) {
     auto world = NewWorld();
@@ -141,7 +163,7 @@ int main(int argc, char** argv) {
     const double startError = view.errorPixels();
     const int startTriangles = view.trianglesDrawn();
     if (!shots.isEmpty()) {
-      view.grabFramebuffer().save(
+      view.grabFrame().save(
           QDir(shots).filePath(QStringLiteral("view3d-%1-start.png").arg(side)));
     }
     // Orbit the middle of the map, one step a frame.
@@ -150,6 +172,7 @@ int main(int argc, char** argv) {
     std::vector<double> triangles;
     std::vector<double> errors;
     std::vector<double> culledTimes, wholeTimes;
+    const double cpu = CpuMs();
     for (int f = 0; f < frames; ++f) {
       TTerrainCamera camera = view.camera();
       Orbit(camera, pivot, 2 * 3.14159265358979 / frames, 0);
@@ -160,23 +183,25 @@ int main(int argc, char** argv) {
       errors.push_back(view.errorPixels());
       app.processEvents();
     }
+    const double cpuPerFrame = (CpuMs() - cpu) / std::max(frames, 1);
     const double median = Median(times);
     std::printf(
         "%5d: data %.0f ms on the preview's thread; shown whole %.0f ms after it (longest frame "
-        "%.0f ms); start view %d triangles, error %.1f px; orbit median %.1f ms (%.1f fps), "
-        "triangles median %.0f (most %.0f), error median %.1f px (most %.1f)\n",
+        "%.0f ms); start view %d triangles, error %.1f px; orbit median %.1f ms (%.1f fps), CPU "
+        "%.1f ms a frame, triangles median %.0f (most %.0f), error median %.1f px (most %.1f)\n",
         side, prepare, first, longest, startTriangles, startError, median, 1000 / median,
-        Median(triangles), *std::max_element(triangles.begin(), triangles.end()), Median(errors),
-        *std::max_element(errors.begin(), errors.end()));
-    std::printf("       faces turned away left out in %zu frames (median %.1f ms), drawn in %zu "
-                "(median %.1f ms)\n",
-                culledTimes.size(), Median(culledTimes), wholeTimes.size(), Median(wholeTimes));
+        cpuPerFrame, Median(triangles), *std::max_element(triangles.begin(), triangles.end()),
+        Median(errors), *std::max_element(errors.begin(), errors.end()));
+    std::printf(
+        "       faces turned away left out in %zu frames (median %.1f ms), drawn in %zu "
+        "(median %.1f ms)\n",
+        culledTimes.size(), Median(culledTimes), wholeTimes.size(), Median(wholeTimes));
     if (!shots.isEmpty()) {
       // Low over the land, looking across it from the side.
       const double ground = *data->GroundAt(80, 300, 1.0);
       view.setCamera(TTerrainCamera{{80, ground + 20, 300}, 1.2, -0.12});
       Frame(app, view);
-      view.grabFramebuffer().save(
+      view.grabFrame().save(
           QDir(shots).filePath(QStringLiteral("view3d-%1-low.png").arg(side)));
     }
     std::fflush(stdout);

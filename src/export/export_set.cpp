@@ -4,6 +4,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,7 @@
 #include "export/rivers_json.h"
 #include "export/sidecar.h"
 #include "picture/picture_file.h"
+#include "system/parallel.h"
 #include "system/save_file.h"
 #include "system/write_file.h"
 
@@ -145,8 +147,8 @@ std::string EnginePrefix(const std::string& notes) {
 TRegion MeshRegion(TExportSource& source, const TExportFile& file) {
   const TExportRequest& request = source.Request();
   if (!request.MeshError) return WholeMap(source.Map());
-  return Pieces(source.Map().Window().Side,
-                request.Tiles)[static_cast<std::size_t>(file.Piece)].first;
+  return Pieces(source.Map().Window().Side, request.Tiles)[static_cast<std::size_t>(file.Piece)]
+      .first;
 }
 
 // A mesh's texture: the albedo of its region at the map's own side, one pixel a cell.
@@ -154,20 +156,25 @@ void WriteMeshTexture(TExportSource& source, const TRegion& region, const TByteS
   WriteAlbedoPng(source.Albedo(), WindowOf(source.Map()), region, sink);
 }
 
+// A .glb's texture: the albedo of its region as a PNG, in memory, reserved at about its raw size
+// (an RGB PNG compresses or barely grows) so that it is not copied as it grows.
+std::vector<unsigned char> MeshTextureBytes(TExportSource& source, const TRegion& region) {
+  TMemorySink texture;
+  const std::size_t side = static_cast<std::size_t>(region.Side);
+  texture.Bytes.reserve(side * (3 * side + 1) + side * side / 256 + 4096);
+  WriteMeshTexture(source, region, texture.Sink());
+  return std::move(texture.Bytes);
+}
+
 // The mesh of `region` in the request's format: `shape` is the full grid's step or a simplified
-// mesh, which every writer takes in the same place.
-template <typename TShape>
-void WriteMeshAs(TExportSource& source, const TExportFile& file, const TRegion& region,
-                 const TShape& shape, const TByteSink& sink) {
+// mesh, which every writer takes in the same place; a .glb takes texture() for its texture.
+template <typename TShape, typename TTexture>
+void WriteMeshAs(TExportSource& source, const TExportFile& file, const TShape& shape,
+                 const TByteSink& sink, TTexture texture) {
   const TExportRequest& request = source.Request();
   const THeightField& heights = source.Heights();
   switch (request.MeshFormat) {
-    case TMeshFormat::Glb: {
-      TMemorySink texture;
-      WriteMeshTexture(source, region, texture.Sink());
-      WriteGlb(heights, texture.Bytes, request.Units, shape, sink);
-      break;
-    }
+    case TMeshFormat::Glb: WriteGlb(heights, texture(), request.Units, shape, sink); break;
     case TMeshFormat::Obj:
       WriteObj(heights, request.Units, shape, Companion(file.Path, ObjCompanions[1]), sink);
       break;
@@ -175,18 +182,22 @@ void WriteMeshAs(TExportSource& source, const TExportFile& file, const TRegion& 
   }
 }
 
-// The full grid, or the simplified mesh of the file's piece.
+// The full grid, or the simplified mesh of the file's piece, a .glb's texture made meanwhile.
 void WriteMesh(TExportSource& source, const TExportFile& file, const TByteSink& sink) {
   const TExportRequest& request = source.Request();
   const TRegion region = MeshRegion(source, file);
   if (!request.MeshError) {
-    WriteMeshAs(source, file, region, request.MeshStep, sink);
+    WriteMeshAs(source, file, request.MeshStep, sink,
+                [&] { return MeshTextureBytes(source, region); });
     return;
   }
+  std::future<std::vector<unsigned char>> texture;
+  if (request.MeshFormat == TMeshFormat::Glb)
+    texture = StartTask([&] { return MeshTextureBytes(source, region); });
   const TSimplifiedMesh mesh = SimplifyMesh(
       source.Map(), source.Heights(), source.Tables().SnapshotSettings[RowWaterLevel].Value,
       request.Units, *request.MeshError, region, request.Tiles);
-  WriteMeshAs(source, file, region, mesh, sink);
+  WriteMeshAs(source, file, mesh, sink, [&] { return texture.get(); });
 }
 
 }  // namespace
@@ -461,7 +472,8 @@ std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> 
   const TExportRequest& request = source.Request();
   const TExportFile& file = files[at];
   if (!map.IsWhole() && !IsTiled(request, file.Kind))
-    throw std::invalid_argument(file.Path + " is written from the whole map, not from a tile's part");
+    throw std::invalid_argument(file.Path +
+                                " is written from the whole map, not from a tile's part");
   const auto [region, tile] =
       Pieces(source.Side(), request.Tiles)[static_cast<std::size_t>(file.Piece)];
   const TUnits units = source.Units();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -142,32 +143,47 @@ void WriteVertexData(TSinkBuffer& out, const TMeshGrid& grid) {
   });
 }
 
-// The same for a simplified mesh: texture coordinates only for the textured ground.
+// The same for a simplified mesh: texture coordinates only for the textured ground. The
+// triangles go out as they lie in memory.
 void WriteVertexData(TSinkBuffer& out, const TTinView& tin, bool textured) {
-  for (std::uint64_t k = 0; k < tin.Vertices(); ++k) Put(out, tin.Position(k));
-  for (std::uint64_t k = 0; k < tin.Vertices(); ++k) Put(out, tin.Normal(k));
+  WriteEachOf<TVec3>(out, tin.Vertices(), [&](std::uint64_t k) { return tin.Position(k); });
+  WriteEachOf<TVec3>(out, tin.Vertices(), [&](std::uint64_t k) { return tin.Normal(k); });
   if (textured)
-    for (std::uint64_t k = 0; k < tin.Vertices(); ++k) {
-      Put(out, tin.U(k));
-      Put(out, tin.V(k));
-    }
-  for (std::uint64_t t = 0; t < tin.Triangles(); ++t) Put(out, tin.Triangle(t));
+    WriteEachOf<std::array<float, 2>>(out, tin.Vertices(), [&](std::uint64_t k) {
+      return std::array<float, 2>{tin.U(k), tin.V(k)};
+    });
+  static_assert(sizeof(std::array<std::uint32_t, 3>) == 12);
+  if (tin.Triangles() > 0) out.Write(&tin.Triangle(0), tin.Triangles() * 12);
 }
 
-// A simplified mesh's part, with the bounds of its positions.
+// A simplified mesh's part, with the bounds of its positions, found on all cores.
 TGlbPart TinPart(const char* name, const TTinView& tin, bool textured) {
   TGlbPart part{name, tin.Vertices(), 3 * tin.Triangles(), textured, {}, {}};
-  part.Min = part.Max =
-      tin.Vertices() == 0
-          ? std::array<float, 3>{}
-          : std::array<float, 3>{tin.Position(0).X, tin.Position(0).Y, tin.Position(0).Z};
-  for (std::uint64_t k = 0; k < tin.Vertices(); ++k) {
-    const TVec3 p = tin.Position(k);
-    const float xyz[3] = {p.X, p.Y, p.Z};
-    for (int axis = 0; axis < 3; ++axis) {
-      part.Min[axis] = std::min(part.Min[axis], xyz[axis]);
-      part.Max[axis] = std::max(part.Max[axis], xyz[axis]);
+  const int count = static_cast<int>(tin.Vertices());
+  using TBounds = std::pair<std::array<float, 3>, std::array<float, 3>>;
+  std::vector<std::optional<TBounds>> parts(static_cast<std::size_t>(std::max(count, 1)));
+  ForEachPart(count, 1 << 14, [&](int begin, int end) {
+    TBounds bounds;
+    for (int k = begin; k < end; ++k) {
+      const TVec3 p = tin.Position(static_cast<std::uint64_t>(k));
+      const std::array<float, 3> xyz{p.X, p.Y, p.Z};
+      if (k == begin) bounds = {xyz, xyz};
+      for (std::size_t axis = 0; axis < 3; ++axis) {
+        bounds.first[axis] = std::min(bounds.first[axis], xyz[axis]);
+        bounds.second[axis] = std::max(bounds.second[axis], xyz[axis]);
+      }
     }
+    if (end > begin) parts[static_cast<std::size_t>(begin)] = bounds;
+  });
+  bool first = true;
+  for (const std::optional<TBounds>& bounds : parts) {
+    if (!bounds) continue;
+    for (std::size_t axis = 0; axis < 3; ++axis) {
+      part.Min[axis] = first ? bounds->first[axis] : std::min(part.Min[axis], bounds->first[axis]);
+      part.Max[axis] =
+          first ? bounds->second[axis] : std::max(part.Max[axis], bounds->second[axis]);
+    }
+    first = false;
   }
   return part;
 }

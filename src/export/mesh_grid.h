@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <utility>
 #include <vector>
 
@@ -36,15 +37,21 @@ class TMeshGrid {
   float Across(int i) const { return static_cast<float>(Line(i) * units_.CellSize); }
   float Metres(int i, int j) const { return units_.Metres(HeightAt(i, j)); }
 
-  // The lowest and highest sampled height, in metres as written.
+  // The lowest and highest sampled height, in metres as written; the columns on all cores.
   std::pair<float, float> MetresRange() const {
+    std::vector<std::pair<int, int>> parts(static_cast<std::size_t>(n_), {65535, 0});
+    ForEachPart(n_, 64, [&](int begin, int end) {
+      int lo = 65535, hi = 0;
+      for (int i = begin; i < end; ++i)
+        for (int j = 0; j < n_; ++j) {
+          const int h = HeightAt(i, j);
+          lo = std::min(lo, h);
+          hi = std::max(hi, h);
+        }
+      parts[static_cast<std::size_t>(begin)] = {lo, hi};
+    });
     int lo = 65535, hi = 0;
-    for (int i = 0; i < n_; ++i)
-      for (int j = 0; j < n_; ++j) {
-        const int h = HeightAt(i, j);
-        lo = std::min(lo, h);
-        hi = std::max(hi, h);
-      }
+    for (const auto& [partLo, partHi] : parts) lo = std::min(lo, partLo), hi = std::max(hi, partHi);
     return {units_.Metres(lo), units_.Metres(hi)};
   }
 
@@ -135,18 +142,52 @@ inline void Put(TSinkBuffer& out, T value) {
 }
 
 // Writes rows [0, rows) of `perRow` values each, made by fill(row, values), in order: a batch of
-// rows at a time is made on all cores, then written.
+// rows at a time is made on all cores while the batch before it is written.
+// With `total`, only the first `total` values are written (the last row may hold fewer).
 template <typename T, typename TFill>
-void WriteRowsOf(TSinkBuffer& out, int rows, int perRow, TFill fill) {
+void WriteRowsOf(TSinkBuffer& out, int rows, int perRow, TFill fill,
+                 std::uint64_t total = ~std::uint64_t{0}) {
   constexpr int Batch = 64;
   const std::size_t width = static_cast<std::size_t>(perRow);
-  std::vector<T> batch(static_cast<std::size_t>(std::min(Batch, rows)) * width);
-  for (int first = 0; first < rows; first += Batch) {
+  std::vector<T> batches[2];
+  for (std::vector<T>& batch : batches)
+    batch.resize(static_cast<std::size_t>(std::min(Batch, rows)) * width);
+  const auto make = [&](int first, std::vector<T>& batch) {
+    ForEachItem(std::min(Batch, rows - first), [&](int r) {
+      fill(first + r, batch.data() + static_cast<std::size_t>(r) * width);
+    });
+  };
+  make(0, batches[0]);
+  for (int first = 0, k = 0; first < rows; first += Batch, k ^= 1) {
     const int count = std::min(Batch, rows - first);
-    ForEachItem(
-        count, [&](int r) { fill(first + r, batch.data() + static_cast<std::size_t>(r) * width); });
-    out.Write(batch.data(), static_cast<std::size_t>(count) * width * sizeof(T));
+    std::future<void> next;
+    if (first + Batch < rows)
+      next = StartTask([&, first, k] { make(first + Batch, batches[k ^ 1]); });
+    const std::uint64_t values =
+        std::min<std::uint64_t>(static_cast<std::uint64_t>(count) * width,
+                                total - std::min(total, static_cast<std::uint64_t>(first) * width));
+    try {
+      out.Write(batches[k].data(), static_cast<std::size_t>(values) * sizeof(T));
+    } catch (...) {
+      if (next.valid()) next.wait();
+      throw;
+    }
+    if (next.valid()) next.get();
   }
+}
+
+// Writes values 0 .. count - 1, value k made by make(k), as WriteRowsOf writes rows.
+template <typename T, typename TMake>
+void WriteEachOf(TSinkBuffer& out, std::uint64_t count, TMake make) {
+  constexpr std::uint64_t Row = 4096;
+  WriteRowsOf<T>(
+      out, static_cast<int>((count + Row - 1) / Row), static_cast<int>(Row),
+      [&](int row, T* values) {
+        const std::uint64_t first = static_cast<std::uint64_t>(row) * Row;
+        for (std::uint64_t k = first; k < std::min(first + Row, count); ++k)
+          values[k - first] = make(k);
+      },
+      count);
 }
 
 }  // namespace orvane::exports::mesh_detail

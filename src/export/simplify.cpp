@@ -1,12 +1,17 @@
 #include "export/simplify.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <map>
 #include <numeric>
 #include <stdexcept>
 
 #include "system/parallel.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvane::exports {
 
@@ -70,6 +75,185 @@ std::vector<int> LatticeLines(int first, int last, int cells) {
   return lines;
 }
 
+}  // namespace
+
+namespace simplify_detail {
+
+namespace {
+
+// The triangle's cells as the scans walk them: its box within the block's inside, and each corner's
+// weight w (twice the area of the triangle that the cell makes with the other two corners), whole
+// numbers that are 0 or more inside and change by G from one column to the next and by S from one
+// row to the next. The plane's height at a cell is (w0 z0 + w1 z1 + w2 z2) / Area.
+struct TScanSetup {
+  int X0, X1, Y0, Y1;
+  std::array<std::int64_t, 3> W, G, S;  // W at the box's first cell (X0, Y0)
+  std::int64_t Plane, PlaneG, PlaneS;   // the plane's numerator at (X0, Y0), and its steps
+
+  TScanSetup(const TBlockCells& block, const TScanTriangle& t) {
+    const auto [a, b, c] = t.Corners;
+    X0 = std::max({std::min({a.X, b.X, c.X}), block.Low.X + 1});
+    X1 = std::min({std::max({a.X, b.X, c.X}), block.High.X - 1});
+    Y0 = std::max({std::min({a.Y, b.Y, c.Y}), block.Low.Y + 1});
+    Y1 = std::min({std::max({a.Y, b.Y, c.Y}), block.High.Y - 1});
+    const auto orient = [](TScanPoint p, TScanPoint q, TScanPoint r) {
+      return std::int64_t(q.X - p.X) * (r.Y - p.Y) - std::int64_t(q.Y - p.Y) * (r.X - p.X);
+    };
+    const TScanPoint start{X0, Y0};
+    W = {orient(b, c, start), orient(c, a, start), orient(a, b, start)};
+    G = {b.Y - c.Y, c.Y - a.Y, a.Y - b.Y};
+    S = {c.X - b.X, a.X - c.X, b.X - a.X};
+    const auto dot = [&](const std::array<std::int64_t, 3>& v) {
+      return v[0] * t.Heights[0] + v[1] * t.Heights[1] + v[2] * t.Heights[2];
+    };
+    Plane = dot(W), PlaneG = dot(G), PlaneS = dot(S);
+  }
+
+  // Column x's heights, indexed by the map's row.
+  const std::uint16_t* Column(const TBlockCells& block, int x) const {
+    return block.Heights + Index(x - block.Low.X) * Index(block.Rows) - block.Low.Y;
+  }
+};
+
+}  // namespace
+
+TFarthestCell FarthestCellPlain(const TBlockCells& block, const TScanTriangle& t) {
+  const TScanSetup scan(block, t);
+  TFarthestCell far;
+  std::array<std::int64_t, 3> w = scan.W;
+  std::int64_t column = scan.Plane;
+  for (int x = scan.X0; x <= scan.X1; ++x, column += scan.PlaneG) {
+    // The cells of the column where every weight w + s (y - Y0) is 0 or more.
+    std::int64_t first = scan.Y0, last = scan.Y1;
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::int64_t s = scan.S[k], wk = w[k];
+      if (s > 0 && wk < 0) first = std::max(first, scan.Y0 + (-wk + s - 1) / s);
+      if (s < 0) last = std::min(last, wk < 0 ? scan.Y0 - 1 : scan.Y0 + wk / -s);
+      if (s == 0 && wk < 0) last = scan.Y0 - 1;
+      w[k] += scan.G[k];
+    }
+    const std::uint16_t* heights = scan.Column(block, x);
+    std::int64_t plane = column + scan.PlaneS * (first - scan.Y0);
+    for (std::int64_t y = first; y <= last; ++y, plane += scan.PlaneS) {
+      const std::int64_t error = std::llabs(plane - t.Area * heights[y]);
+      if (error > far.Error) far = TFarthestCell{{x, int(y)}, error};
+    }
+  }
+  return far;
+}
+
+namespace {
+
+// floor(v / D) for a fixed D > 0 while v grows by a fixed step: Q and the remainder R (0 <= R < D)
+// follow v without a division.
+struct TFloorStep {
+  std::int64_t Q = 0, R = 0, D = 1, StepQ = 0, StepR = 0;
+
+  static std::int64_t FloorDiv(std::int64_t v, std::int64_t d) {
+    const std::int64_t q = v / d;
+    return q * d > v ? q - 1 : q;
+  }
+  TFloorStep() = default;
+  TFloorStep(std::int64_t v, std::int64_t d, std::int64_t step)
+      : Q(FloorDiv(v, d)), R(v - Q * d), D(d), StepQ(FloorDiv(step, d)), StepR(step - StepQ * d) {}
+  void Next() {
+    R += StepR;
+    const std::int64_t carry = R >= D;
+    R -= D & -carry;
+    Q += StepQ + carry;
+  }
+};
+
+// Rows [first, last] of column x, the plane's numerator `plane` at the first and growing by `step`
+// a row: when a cell lies farther than `far`, `far` becomes the first of the farthest. Eight rows
+// at a time, the rows past `last` left out by a mask (`heights` may be read up to 7 rows past it).
+// The numbers stay below 2^53, so doubles hold them exactly.
+inline void ScanColumn(const std::uint16_t* heights, int x, int first, int last, std::int64_t plane,
+                       std::int64_t step, std::int64_t area, TFarthestCell& far) {
+#if defined(__SSE2__)
+  const __m128d areas = _mm_set1_pd(double(area)), step2 = _mm_set1_pd(2.0 * double(step)),
+                step8 = _mm_set1_pd(8.0 * double(step));
+  const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  const __m128d lane01 = _mm_set_pd(1, 0), lane23 = _mm_set_pd(3, 2), lane45 = _mm_set_pd(5, 4),
+                lane67 = _mm_set_pd(7, 6);
+  const __m128i zero = _mm_setzero_si128();
+  __m128d p01 = _mm_set_pd(double(plane + step), double(plane));
+  __m128d p23 = _mm_add_pd(p01, step2), p45 = _mm_add_pd(p23, step2), p67 = _mm_add_pd(p45, step2);
+  for (int y = first; y <= last; y += 8) {
+    const __m128i h = _mm_loadu_si128(reinterpret_cast<const __m128i*>(heights + y));
+    const __m128i lo = _mm_unpacklo_epi16(h, zero), hi = _mm_unpackhi_epi16(h, zero);
+    const __m128d left = _mm_set1_pd(double(last - y));
+    const auto error = [&](__m128d p, __m128i h32, __m128d lane) {
+      const __m128d e =
+          _mm_and_pd(magnitude, _mm_sub_pd(p, _mm_mul_pd(areas, _mm_cvtepi32_pd(h32))));
+      return _mm_and_pd(e, _mm_cmple_pd(lane, left));  // 0 past the last row
+    };
+    const __m128d e01 = error(p01, lo, lane01),
+                  e23 = error(p23, _mm_shuffle_epi32(lo, 0xEE), lane23),
+                  e45 = error(p45, hi, lane45),
+                  e67 = error(p67, _mm_shuffle_epi32(hi, 0xEE), lane67);
+    __m128d m = _mm_max_pd(_mm_max_pd(e01, e23), _mm_max_pd(e45, e67));
+    m = _mm_max_pd(m, _mm_unpackhi_pd(m, m));
+    if (_mm_cvtsd_f64(m) > double(far.Error)) {
+      // The first row as far. Rows past the last give 0, the most only when every row of the
+      // group does, and then the group's first row, which is never past the last, wins.
+      m = _mm_unpacklo_pd(m, m);
+      const int at =
+          _mm_movemask_pd(_mm_cmpeq_pd(e01, m)) | _mm_movemask_pd(_mm_cmpeq_pd(e23, m)) << 2 |
+          _mm_movemask_pd(_mm_cmpeq_pd(e45, m)) << 4 | _mm_movemask_pd(_mm_cmpeq_pd(e67, m)) << 6;
+      far = TFarthestCell{{x, y + std::countr_zero(unsigned(at))}, std::int64_t(_mm_cvtsd_f64(m))};
+    }
+    p01 = _mm_add_pd(p01, step8), p23 = _mm_add_pd(p23, step8);
+    p45 = _mm_add_pd(p45, step8), p67 = _mm_add_pd(p67, step8);
+  }
+#else
+  for (int y = first; y <= last; ++y, plane += step) {
+    const std::int64_t error = std::llabs(plane - area * heights[y]);
+    if (error > far.Error) far = TFarthestCell{{x, y}, error};
+  }
+#endif
+}
+
+}  // namespace
+
+TFarthestCell FarthestCell(const TBlockCells& block, const TScanTriangle& t) {
+  const TScanSetup scan(block, t);
+  // Each edge bounds the column's rows from below (S > 0: y >= Y0 - floor(w / S)), from above
+  // (S < 0: y <= Y0 + floor(w / -S)), or, upright (S = 0), keeps all of them or none (w < 0). At
+  // most one edge stands upright, and the others bound from both sides.
+  TFloorStep below[2], above[2];
+  int belowCount = 0, aboveCount = 0, upright = -1;
+  for (std::size_t k = 0; k < 3; ++k) {
+    const std::int64_t s = scan.S[k];
+    if (s > 0) below[belowCount++] = TFloorStep(scan.W[k], s, scan.G[k]);
+    if (s < 0) above[aboveCount++] = TFloorStep(scan.W[k], -s, scan.G[k]);
+    if (s == 0) upright = int(k);
+  }
+  std::int64_t uprightW = upright < 0 ? 0 : scan.W[Index(upright)];
+  const std::int64_t uprightG = upright < 0 ? 0 : scan.G[Index(upright)];
+  TFarthestCell far;
+  std::int64_t column = scan.Plane;
+  for (int x = scan.X0; x <= scan.X1; ++x, column += scan.PlaneG, uprightW += uprightG) {
+    std::int64_t first = scan.Y0, last = scan.Y1;
+    for (int k = 0; k < belowCount; ++k) {
+      first = std::max(first, scan.Y0 - below[k].Q);
+      below[k].Next();
+    }
+    for (int k = 0; k < aboveCount; ++k) {
+      last = std::min(last, scan.Y0 + above[k].Q);
+      above[k].Next();
+    }
+    if (first > last || uprightW < 0) continue;
+    ScanColumn(scan.Column(block, x), x, int(first), int(last),
+               column + scan.PlaneS * (first - scan.Y0), scan.PlaneS, t.Area, far);
+  }
+  return far;
+}
+
+}  // namespace simplify_detail
+
+namespace {
+
 // One block of the lattice: its border lines simplified on their own, then the cells inside added
 // one at a time, the farthest from the surface first, into a Delaunay triangulation kept as
 // triangles of three half-edges (half-edge e of triangle e / 3 runs from corner e to corner Next(e);
@@ -82,7 +266,7 @@ class TBlockMesher {
         high_(high),
         maxError_(maxError),
         rows_(high.Y - low.Y + 1),
-        block_(Index(high.X - low.X + 1) * Index(rows_)) {
+        block_(Index(high.X - low.X + 1) * Index(rows_) + simplify_detail::BlockCellsPadding) {
     // The block's own copy of its heights, its columns one after another: the scans that find
     // the candidates read it over and over, and it is far smaller than the map's columns.
     for (int x = low.X; x <= high.X; ++x)
@@ -345,51 +529,23 @@ class TBlockMesher {
     place_[Index(q.Triangle)] = i;
   }
 
-  // The cell inside triangle t, not on the block's border, farthest from the triangle's plane. The
-  // plane's height at p is (w0 za + w1 zb + w2 zc) / area with w the corners' weights, whole
-  // numbers that change by a fixed step from one cell of a column to the next; each column is
-  // scanned over the cells where all three are 0 or more.
+  // The cell inside triangle t, not on the block's border, farthest from the triangle's plane.
   void FindCandidate(int t) {
-    const TPoint a = Corner(3 * t), b = Corner(3 * t + 1), c = Corner(3 * t + 2);
-    const std::int64_t za = heights_[Index(corner_[Index(3 * t)])],
-                       zb = heights_[Index(corner_[Index(3 * t + 1)])],
-                       zc = heights_[Index(corner_[Index(3 * t + 2)])];
-    const std::int64_t area = Orient(a, b, c);
-    const int x0 = std::max({std::min({a.X, b.X, c.X}), low_.X + 1});
-    const int x1 = std::min({std::max({a.X, b.X, c.X}), high_.X - 1});
-    const int y0 = std::max({std::min({a.Y, b.Y, c.Y}), low_.Y + 1});
-    const int y1 = std::min({std::max({a.Y, b.Y, c.Y}), high_.Y - 1});
-    const std::int64_t s0 = c.X - b.X, s1 = a.X - c.X, s2 = b.X - a.X;
-    const std::int64_t step = s0 * za + s1 * zb + s2 * zc;  // of the plane's numerator
-    std::int64_t worst = -1;
-    TPoint at{};
-    // The corners' weights at the column's cell y0, and their change from one column to the next.
-    const TPoint start{x0, y0};
-    std::int64_t w0 = Orient(b, c, start), w1 = Orient(c, a, start), w2 = Orient(a, b, start);
-    const std::int64_t g0 = b.Y - c.Y, g1 = c.Y - a.Y, g2 = a.Y - b.Y;
-    for (int x = x0; x <= x1; ++x, w0 += g0, w1 += g1, w2 += g2) {
-      int first = y0, last = y1;
-      Narrow(w0, s0, y0, first, last);
-      Narrow(w1, s1, y0, first, last);
-      Narrow(w2, s2, y0, first, last);
-      const std::uint16_t* column = block_.data() + Index(x - low_.X) * Index(rows_);
-      std::int64_t plane = w0 * za + w1 * zb + w2 * zc + step * (first - y0);
-      for (int y = first; y <= last; ++y, plane += step) {
-        const std::int64_t error = std::llabs(plane - area * column[y - low_.Y]);
-        if (error > worst) worst = error, at = TPoint{x, y};
-      }
-    }
-    candidate_[Index(t)] = TCandidate{at, worst < 0 ? -1.0 : double(worst) / double(area)};
-  }
-
-  // Narrows [first, last] to the cells y of a column where w + s (y - y0) is 0 or more. Both fit
-  // 32 bits, whose division is the faster: |w| is at most twice the square of a block's side, and
-  // a block's side stays below 2^15, as the circle test needs.
-  static void Narrow(std::int64_t w64, std::int64_t s64, int y0, int& first, int& last) {
-    const auto w = static_cast<std::int32_t>(w64), s = static_cast<std::int32_t>(s64);
-    if (s > 0 && w < 0) first = std::max(first, y0 + (-w + s - 1) / s);
-    if (s < 0) last = std::min(last, w < 0 ? y0 - 1 : y0 + w / -s);
-    if (s == 0 && w < 0) last = y0 - 1;
+    using namespace simplify_detail;
+    const auto corner = [&](int e) {
+      const TPoint p = Corner(e);
+      return TScanPoint{p.X, p.Y};
+    };
+    const TScanTriangle triangle{
+        {corner(3 * t), corner(3 * t + 1), corner(3 * t + 2)},
+        {heights_[Index(corner_[Index(3 * t)])], heights_[Index(corner_[Index(3 * t + 1)])],
+         heights_[Index(corner_[Index(3 * t + 2)])]},
+        Orient(Corner(3 * t), Corner(3 * t + 1), Corner(3 * t + 2))};
+    const TFarthestCell far = FarthestCell(
+        TBlockCells{block_.data(), rows_, {low_.X, low_.Y}, {high_.X, high_.Y}}, triangle);
+    candidate_[Index(t)] =
+        TCandidate{TPoint{far.At.X, far.At.Y},
+                   far.Error < 0 ? -1.0 : double(far.Error) / double(triangle.Area)};
   }
 
   const THeightField& grid_;
@@ -427,28 +583,55 @@ TBlockTin MeshBlock(const THeightField& grid, TPoint low, TPoint high, double ma
   return block;
 }
 
-// The blocks' triangulations as one, each cell that blocks share one vertex.
-TTin Join(const std::vector<TBlockTin>& blocks, int side) {
-  const auto key = [side](TPoint p) { return std::uint64_t(p.Y) * std::uint64_t(side) + p.X; };
-  std::vector<std::uint64_t> keys;
+// The blocks' triangulations as one, each cell that blocks share one vertex, for blocks within
+// rows y0 .. y0 + rows - 1: the cells are gathered row by row and each row's few put in order and
+// made unique (the rows on all cores), then each block's triangles renumbered (the blocks on all
+// cores).
+TTin Join(const std::vector<TBlockTin>& blocks, int y0, int rows) {
+  const auto row = [y0](TPoint p) { return Index(p.Y - y0); };
+  std::vector<std::size_t> start(Index(rows) + 1, 0);  // each row's cells in xs
   for (const TBlockTin& block : blocks)
-    for (TPoint p : block.Points) keys.push_back(key(p));
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    for (TPoint p : block.Points) ++start[row(p) + 1];
+  for (std::size_t r = 0; r < Index(rows); ++r) start[r + 1] += start[r];
+  std::vector<int> xs(start.back());
+  std::vector<std::size_t> filled(start.begin(), start.end() - 1);
+  for (const TBlockTin& block : blocks)
+    for (TPoint p : block.Points) xs[filled[row(p)]++] = p.X;
+  std::vector<std::size_t> unique(Index(rows));  // the row's cells, each once
+  ForEachPart(rows, 64, [&](int begin, int end) {
+    for (std::size_t r = Index(begin); r < Index(end); ++r) {
+      const auto first = xs.begin() + static_cast<std::ptrdiff_t>(start[r]),
+                 last = xs.begin() + static_cast<std::ptrdiff_t>(start[r + 1]);
+      std::sort(first, last);
+      unique[r] = static_cast<std::size_t>(std::unique(first, last) - first);
+    }
+  });
+  std::vector<std::size_t> number(Index(rows) + 1, 0);  // of each row's first cell
+  for (std::size_t r = 0; r < Index(rows); ++r) number[r + 1] = number[r] + unique[r];
   TTin tin;
-  tin.Vertices.reserve(keys.size());
-  for (std::uint64_t k : keys)
-    tin.Vertices.push_back(TTin::TCell{static_cast<std::int32_t>(k % std::uint64_t(side)),
-                                       static_cast<std::int32_t>(k / std::uint64_t(side))});
-  for (const TBlockTin& block : blocks) {
-    std::vector<std::uint32_t> number;
-    number.reserve(block.Points.size());
-    for (TPoint p : block.Points)
-      number.push_back(static_cast<std::uint32_t>(
-          std::lower_bound(keys.begin(), keys.end(), key(p)) - keys.begin()));
-    for (const auto& [a, b, c] : block.Triangles)
-      tin.Triangles.push_back({number[Index(a)], number[Index(b)], number[Index(c)]});
-  }
+  tin.Vertices.resize(number.back());
+  ForEachPart(rows, 64, [&](int begin, int end) {
+    for (std::size_t r = Index(begin); r < Index(end); ++r)
+      for (std::size_t i = 0; i < unique[r]; ++i)
+        tin.Vertices[number[r] + i] = TTin::TCell{xs[start[r] + i], y0 + static_cast<int>(r)};
+  });
+  std::vector<std::size_t> at(blocks.size() + 1, 0);  // each block's first triangle
+  for (std::size_t b = 0; b < blocks.size(); ++b) at[b + 1] = at[b] + blocks[b].Triangles.size();
+  tin.Triangles.resize(at.back());
+  ForEachItem(static_cast<int>(blocks.size()), [&](int b) {
+    const TBlockTin& block = blocks[Index(b)];
+    std::vector<std::uint32_t> vertex;
+    vertex.reserve(block.Points.size());
+    for (TPoint p : block.Points) {
+      const auto first = xs.begin() + static_cast<std::ptrdiff_t>(start[row(p)]);
+      const auto last = first + static_cast<std::ptrdiff_t>(unique[row(p)]);
+      vertex.push_back(static_cast<std::uint32_t>(
+          number[row(p)] + static_cast<std::size_t>(std::lower_bound(first, last, p.X) - first)));
+    }
+    auto* out = tin.Triangles.data() + at[Index(b)];
+    for (const auto& [p, q, r] : block.Triangles)
+      *out++ = {vertex[Index(p)], vertex[Index(q)], vertex[Index(r)]};
+  });
   return tin;
 }
 
@@ -471,7 +654,7 @@ TTin SimplifyHeights(const THeightField& grid, const TRegion& region, double max
     blocks[Index(k)] = MeshBlock(grid, TPoint{xs[Index(i)], ys[Index(j)]},
                                  TPoint{xs[Index(i + 1)], ys[Index(j + 1)]}, maxError);
   });
-  return Join(blocks, grid.Side());
+  return Join(blocks, region.Y0, region.Side);
 }
 
 }  // namespace orvane::exports

@@ -45,4 +45,40 @@ int MeshBlockCells(int side, int tiles);
 TTin SimplifyHeights(const THeightField& heights, const TRegion& region, double maxError,
                      int blockCells);
 
+namespace simplify_detail {
+
+// The search at the heart of the triangulation, open to the tests: the cell of a triangle farthest
+// from its plane.
+struct TScanPoint {
+  int X, Y;
+};
+// A block's heights, column by column (`Rows` a column, the first at map column Low.X), followed by
+// BlockCellsPadding more that the search may read and leaves out; it also leaves out the block's
+// border, whose cells its lines keep.
+inline constexpr int BlockCellsPadding = 8;
+struct TBlockCells {
+  const std::uint16_t* Heights;
+  int Rows;
+  TScanPoint Low, High;  // the block's corners, in map cells
+};
+// A triangle: its corners, turned so that their doubled area (Area) is more than 0, and their
+// heights.
+struct TScanTriangle {
+  std::array<TScanPoint, 3> Corners;
+  std::array<std::int64_t, 3> Heights;
+  std::int64_t Area;
+};
+struct TFarthestCell {
+  TScanPoint At{};
+  std::int64_t Error = -1;  // |plane - height| x Area; -1: no cell inside
+};
+// The cell inside the triangle (or on its edges), not on the block's border, farthest from the
+// plane through its corners; of cells as far, the first column by column.
+TFarthestCell FarthestCellPlain(const TBlockCells& block, const TScanTriangle& triangle);
+// The same without a division, eight rows at a time:
+// fast form of FarthestCellPlain; FarthestCell.FindsWhatThePlainScanFinds proves them equal.
+TFarthestCell FarthestCell(const TBlockCells& block, const TScanTriangle& triangle);
+
+}  // namespace simplify_detail
+
 }  // namespace orvane::exports

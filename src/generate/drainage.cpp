@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <mutex>
 #include <type_traits>
 
 #include "generate/vector_clones.h"
+#include "model/numeric.h"
 #include "system/parallel.h"
 
 namespace orvane {
@@ -37,25 +39,67 @@ ORVANE_VECTOR_CLONES bool MarkSea(const std::uint16_t* __restrict heights, std::
   return any != 0;
 }
 
-// What the flood keeps of a cell, in 8 bytes so that a visit to a neighbour reads one place. The
-// flood runs on the map with a ring of one cell around it that counts as reached, so no visit
-// looks past the edge.
-struct TFloodCell {
-  static constexpr std::int32_t Unreached = -2;
-  // Its follower in the queue of its level (-1 at the tail), or Unreached.
-  std::int32_t Next;
-  // Its level once reached (Highest until then).
-  static constexpr std::uint16_t Highest = 65535;
-  std::uint16_t Level;
-  // Its height until reached; then the neighbour 0..7 that reached it, or DrainsOut.
-  std::uint16_t HeightOrLink;
-};
+// Where the cells 1..side-2 of an inner column drain, from the final levels of the column (`c`)
+// and its west and east neighbours (`w`, `e`): a cell that the flood reached from a neighbour
+// (`link` not DrainsOut) and that stands above a neighbour drains by the steepest descent (D8, a
+// diagonal step being sqrt 2 long), the first of equals; any other keeps the neighbour that reached
+// it, toward the spill point. The largest drop along the axes and along the diagonals, each the
+// first of equals: a diagonal's drop d beats an axis drop a where d^2 > 2 a^2 (Steepness), and the
+// two are never equal unless both are 0, so this is the first steepest of all eight. Every level
+// lower than a cell's is final before the flood takes the cell, and none that is not lower can be
+// a descent, so this equals the steepest descent the flood would see as each cell leaves its queue.
+// On the map's border every cell drains out.
+// Fast form of plain::RouteFlow's steepest descent; proof: test_drainage RouteFlow.EqualsThePlainRoutingOnEveryShape.
+ORVANE_VECTOR_CLONES void SteepestColumn(const std::uint16_t* __restrict w,
+                                         const std::uint16_t* __restrict c,
+                                         const std::uint16_t* __restrict e, int side,
+                                         std::uint8_t* __restrict link) {
+  for (int y = 1; y < side - 1; ++y) {
+    const int at = c[y];
+    // Diagonals 0, 2, 5, 7 and axes 1, 3, 4, 6, each in the flood's order (NeighbourDx/Dy).
+    int diagonalDrop = 0, axisDrop = 0;
+    std::uint8_t diagonalLink = 0, axisLink = 0;
+    const auto diagonal = [&](int drop, std::uint8_t n) {
+      diagonalLink = drop > diagonalDrop ? n : diagonalLink;
+      diagonalDrop = drop > diagonalDrop ? drop : diagonalDrop;
+    };
+    const auto axis = [&](int drop, std::uint8_t n) {
+      axisLink = drop > axisDrop ? n : axisLink;
+      axisDrop = drop > axisDrop ? drop : axisDrop;
+    };
+    diagonal(at - w[y - 1], 0);
+    axis(at - c[y - 1], 1);
+    diagonal(at - e[y - 1], 2);
+    axis(at - w[y], 3);
+    axis(at - e[y], 4);
+    diagonal(at - w[y + 1], 5);
+    axis(at - c[y + 1], 6);
+    diagonal(at - e[y + 1], 7);
+    const std::int64_t diagonalSteepness = std::int64_t{diagonalDrop} * diagonalDrop;
+    const std::int64_t axisSteepness = 2 * std::int64_t{axisDrop} * axisDrop;
+    const std::uint8_t steepest = diagonalSteepness > axisSteepness ? diagonalLink : axisLink;
+    const bool falls = link[y] != DrainsOut && (axisDrop > 0 || diagonalDrop > 0);
+    link[y] = falls ? steepest : link[y];
+  }
+}
+
+// What the flood keeps of each cell, in three planes on the map with a ring of one cell around it
+// that counts as reached, so no visit looks past the edge. A visit to a neighbour reads its link
+// alone, a byte: the plane of links stays in the core's cache while the flood runs all over it;
+// the level and the queue are touched once a cell, when it is reached and when it leaves.
+constexpr std::uint8_t kUnreached = 0xFF;
+static_assert(kUnreached > DrainsOut);
 
 // The flood's planes, kept by each thread between its floods: a New Map routes its map three times,
-// and fresh planes cost a page fault for every page they touch. Every plane is written whole before
-// it is read, so what a flood left does not matter. At most a 513 map with its ring: 2.9 MB.
+// and fresh planes cost a page fault for every page they touch. Every cell of a plane is written
+// before it is read, so what a flood left does not matter. At most a 513 map with its ring: 2.1 MB.
 struct TFloodPlanes {
-  TCellPlane<TFloodCell> Cells;
+  // Per cell: kUnreached; once reached, the neighbour 0..7 that reached it, or DrainsOut.
+  TCellPlane<std::uint8_t> Link;
+  // Per cell: its height until reached, its level from then on.
+  TCellPlane<std::uint16_t> Level;
+  // Per cell once reached: its follower in the queue of its level (-1 at the tail).
+  TCellPlane<std::int32_t> Next;
   std::vector<std::int32_t> Head, Tail;
   std::vector<std::uint8_t> Sea;
 };
@@ -65,18 +109,13 @@ struct TFloodPlanes {
 class TFlood {
  public:
   TFlood(int side, const std::uint16_t* heights, int seaLevel)
-      : side_(side),
-        stride_(static_cast<std::size_t>(side) + 2),
-        cells_(Planes().Cells),
-        head_(Planes().Head),
-        tail_(Planes().Tail) {
-    cells_.resize(stride_ * stride_);
-    head_.assign(kLevels, -1);
-    tail_.assign(kLevels, -1);
-    for (int n = 0; n < 8; ++n)
-      offset_[n] =
-          static_cast<std::ptrdiff_t>(NeighbourDx[n]) * static_cast<std::ptrdiff_t>(stride_) +
-          NeighbourDy[n];
+      : side_(side), stride_(static_cast<std::size_t>(side) + 2), planes_(Planes()) {
+    const std::size_t cells = stride_ * stride_;
+    planes_.Link.resize(cells);
+    planes_.Level.resize(cells);
+    planes_.Next.resize(cells);
+    planes_.Head.assign(kLevels, -1);
+    planes_.Tail.assign(kLevels, -1);
     Seed(heights, seaLevel);
   }
 
@@ -85,73 +124,51 @@ class TFlood {
   }
 
   // Floods the land from the lowest open cell upward, telling `reached(c)` each cell in turn, and
-  // leaves each cell's receiver in its HeightOrLink. Where a cell's level stands above a
-  // neighbour's, it drains by the steepest descent (D8, a diagonal step being sqrt 2 long);
-  // elsewhere (on a flat, or in a filled depression) to the neighbour that reached it, toward the
-  // spill point. The edge and the sea drain out. The steepest descent is found as the cell leaves
-  // the queue, in the same visit that opens its neighbours: every neighbour lower than its level
-  // was reached before it, at its final level, and every other one stands no lower, so none of them
-  // can fall from it.
+  // leaves in each cell's Link the neighbour that reached it (DrainsOut on the edge and the sea)
+  // and in its Level its final level. Which way each cell drains (the steepest descent where one
+  // is lower) is SteepestColumn's, after the flood.
   template <typename Reached>
   void Run(Reached&& reached) {
-    TFloodCell* const cell = cells_.data();
-    std::int32_t* const head = head_.data();
-    std::int32_t* const tail = tail_.data();
+    std::uint8_t* const link = planes_.Link.data();
+    std::uint16_t* const levels = planes_.Level.data();
+    std::int32_t* const next = planes_.Next.data();
+    std::int32_t* const head = planes_.Head.data();
+    std::int32_t* const tail = planes_.Tail.data();
     const std::ptrdiff_t stride = static_cast<std::ptrdiff_t>(stride_);
+    std::ptrdiff_t offset[8];
+    for (int n = 0; n < 8; ++n) offset[n] = NeighbourDx[n] * stride + NeighbourDy[n];
     for (int at = 0; at < kLevels; ++at)
       for (std::int32_t queued = head[at]; queued >= 0;
-           queued = cell[static_cast<std::size_t>(queued)].Next) {
+           queued = next[static_cast<std::size_t>(queued)]) {
         const std::size_t c = static_cast<std::size_t>(queued);
         reached(c);
-        const bool drains = cell[c].HeightOrLink != DrainsOut;
-        // The largest drop to a neighbour along the axes and along the diagonals, each the first
-        // of equals: a diagonal's drop d beats an axis drop a where d^2 > 2 a^2 (Steepness), and
-        // the two are never equal unless both are 0, so this is the first steepest of all eight.
-        int axisDrop = 0, diagonalDrop = 0;
-        std::uint8_t axisLink = 0, diagonalLink = 0;
-        // Neighbour n, unrolled so that its offset and its step's length are constants. An
-        // unreached cell's level reads as the highest (Seed), so it never falls from c.
-        const auto visit = [&](auto constant) {
-          constexpr int n = decltype(constant)::value;
-          const std::size_t i =
-              c + static_cast<std::size_t>(NeighbourDx[n] * stride + NeighbourDy[n]);
-          const int drop = at - cell[i].Level;
-          if (cell[i].Next == TFloodCell::Unreached) {
-            // Reached from c: it drains to c, and a cell lower than c's level is filled up to it.
-            const int level = std::max<int>(cell[i].HeightOrLink, at);
-            cell[i] = {-1, static_cast<std::uint16_t>(level), Opposite(n)};
-            const std::size_t l = static_cast<std::size_t>(level);
-            if (tail[l] < 0)
-              head[l] = static_cast<std::int32_t>(i);
-            else
-              cell[static_cast<std::size_t>(tail[l])].Next = static_cast<std::int32_t>(i);
-            tail[l] = static_cast<std::int32_t>(i);
-          }
-          if constexpr (NeighbourDx[n] != 0 && NeighbourDy[n] != 0) {
-            if (drop > diagonalDrop) {
-              diagonalDrop = drop;
-              diagonalLink = static_cast<std::uint8_t>(n);
-            }
-          } else if (drop > axisDrop) {
-            axisDrop = drop;
-            axisLink = static_cast<std::uint8_t>(n);
-          }
-        };
-        visit(std::integral_constant<int, 0>{});
-        visit(std::integral_constant<int, 1>{});
-        visit(std::integral_constant<int, 2>{});
-        visit(std::integral_constant<int, 3>{});
-        visit(std::integral_constant<int, 4>{});
-        visit(std::integral_constant<int, 5>{});
-        visit(std::integral_constant<int, 6>{});
-        visit(std::integral_constant<int, 7>{});
-        if (drains && (axisDrop > 0 || diagonalDrop > 0))
-          cell[c].HeightOrLink =
-              Steepness(diagonalDrop, 0) > Steepness(axisDrop, 1) ? diagonalLink : axisLink;
+        // The unreached neighbours as bits 0..7, found without a branch (which of them are reached
+        // is a toss-up the processor cannot foretell), then opened in the order of their links.
+        unsigned open = 0;
+        for (int n = 0; n < 8; ++n)
+          open |= static_cast<unsigned>(link[c + static_cast<std::size_t>(offset[n])] == kUnreached)
+                  << n;
+        for (; open != 0; open &= open - 1) {
+          const int n = std::countr_zero(open);
+          const std::size_t i = c + static_cast<std::size_t>(offset[n]);
+          // Reached from c: it drains to c, and a cell lower than c's level is filled up to it.
+          const int level = std::max<int>(levels[i], at);
+          levels[i] = static_cast<std::uint16_t>(level);
+          link[i] = Opposite(n);
+          next[i] = -1;
+          const std::size_t l = static_cast<std::size_t>(level);
+          if (tail[l] < 0)
+            head[l] = static_cast<std::int32_t>(i);
+          else
+            next[static_cast<std::size_t>(tail[l])] = static_cast<std::int32_t>(i);
+          tail[l] = static_cast<std::int32_t>(i);
+        }
       }
   }
 
-  const TFloodCell& operator[](std::size_t i) const { return cells_[i]; }
+  // The links and levels of the cells from `i` on (in the flood's indices).
+  const std::uint8_t* Links(std::size_t i) const { return planes_.Link.data() + i; }
+  const std::uint16_t* Levels(std::size_t i) const { return planes_.Level.data() + i; }
   std::size_t Stride() const { return stride_; }
 
  private:
@@ -159,13 +176,16 @@ class TFlood {
   // sea neighbour. The ring around the map is reached and never queued.
   void Seed(const std::uint16_t* heights, int seaLevel) {
     const std::size_t side = static_cast<std::size_t>(side_);
-    std::fill(cells_.begin(), cells_.begin() + static_cast<std::ptrdiff_t>(stride_),
-              TFloodCell{-1, 0, DrainsOut});
-    std::fill(cells_.end() - static_cast<std::ptrdiff_t>(stride_), cells_.end(),
-              TFloodCell{-1, 0, DrainsOut});
+    std::uint8_t* const link = planes_.Link.data();
+    std::uint16_t* const levels = planes_.Level.data();
+    const std::size_t cells = stride_ * stride_;
+    std::fill(link, link + stride_, DrainsOut);
+    std::fill(link + cells - stride_, link + cells, DrainsOut);
+    std::fill(levels, levels + stride_, std::uint16_t{0});
+    std::fill(levels + cells - stride_, levels + cells, std::uint16_t{0});
     // Which cells are sea, and which have sea among the nine cells around them (themselves
     // included): only those can lie on the shore.
-    std::vector<std::uint8_t>& sea = Planes().Sea;
+    std::vector<std::uint8_t>& sea = planes_.Sea;
     sea.resize(side * side);
     std::vector<std::uint8_t> nearSea(side);
     const bool anySea = MarkSea(heights, sea.size(), seaLevel, sea.data());
@@ -173,12 +193,13 @@ class TFlood {
       const std::size_t column = static_cast<std::size_t>(x) * side;
       const std::uint16_t* h = heights + column;
       const std::uint8_t* s = sea.data() + column;
-      cells_[Index(x, -1)] = cells_[Index(x, side_)] = TFloodCell{-1, 0, DrainsOut};
+      for (const std::size_t ring : {Index(x, -1), Index(x, side_)}) {
+        link[ring] = DrainsOut;
+        levels[ring] = 0;
+      }
       const std::size_t f = Index(x, 0);
-      TFloodCell* out = cells_.data() + f;
-      for (std::size_t y = 0; y < side; ++y)
-        out[y] = s[y] != 0 ? TFloodCell{-1, h[y], DrainsOut}
-                           : TFloodCell{TFloodCell::Unreached, TFloodCell::Highest, h[y]};
+      std::copy_n(h, side, levels + f);
+      SeedColumn(s, side_, link + f);
       // The open land of the column in the order of its cells: on the map's edge, draining out;
       // on the shore, into its first sea neighbour.
       if (x == 0 || x == side_ - 1) {
@@ -202,6 +223,13 @@ class TFlood {
     }
   }
 
+  // The links of a column before the flood: a sea cell drains out (its level is its height), a
+  // land cell is unreached.
+  ORVANE_VECTOR_CLONES static void SeedColumn(const std::uint8_t* __restrict sea, int side,
+                                              std::uint8_t* __restrict link) {
+    for (int y = 0; y < side; ++y) link[y] = sea[y] != 0 ? DrainsOut : kUnreached;
+  }
+
   // For the cells 1..side-2 of an inner column (at `sea`, in a plane of columns `side` long),
   // whether any of the nine cells around each is sea.
   ORVANE_VECTOR_CLONES static void NearSea(const std::uint8_t* __restrict sea, int side,
@@ -213,13 +241,15 @@ class TFlood {
   }
 
   void Open(std::size_t i, std::uint8_t link, int at) {
-    cells_[i] = {-1, static_cast<std::uint16_t>(at), link};
+    planes_.Link[i] = link;
+    planes_.Level[i] = static_cast<std::uint16_t>(at);
+    planes_.Next[i] = -1;
     const std::size_t level = static_cast<std::size_t>(at);
-    if (tail_[level] < 0)
-      head_[level] = static_cast<std::int32_t>(i);
+    if (planes_.Tail[level] < 0)
+      planes_.Head[level] = static_cast<std::int32_t>(i);
     else
-      cells_[static_cast<std::size_t>(tail_[level])].Next = static_cast<std::int32_t>(i);
-    tail_[level] = static_cast<std::int32_t>(i);
+      planes_.Next[static_cast<std::size_t>(planes_.Tail[level])] = static_cast<std::int32_t>(i);
+    planes_.Tail[level] = static_cast<std::int32_t>(i);
   }
 
   static TFloodPlanes& Planes() {
@@ -229,10 +259,7 @@ class TFlood {
 
   int side_;
   std::size_t stride_;
-  TCellPlane<TFloodCell>& cells_;
-  std::vector<std::int32_t>& head_;
-  std::vector<std::int32_t>& tail_;
-  std::ptrdiff_t offset_[8];
+  TFloodPlanes& planes_;
 };
 
 }  // namespace
@@ -329,29 +356,54 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
   }
   routing.Link.resize(cells);
   routing.Level.resize(cells);
+  // In one pass of parts of columns on the cores: the neighbour that reached each cell and its
+  // level; the steepest descent from the flood's finished levels (its ring holds each column's
+  // neighbours); and the share of the order in proportion, into the map's own indices (a division
+  // by the stride as a multiplication).
+  const std::size_t stride = flood.Stride();
+  const std::size_t sideCells = static_cast<std::size_t>(side);
+  const TSmallDivider byStride(static_cast<std::uint32_t>(stride));
+  const bool small = stride * stride <= std::size_t{1} << 24;  // TSmallDivider's numerators
+  const std::size_t ordered = routing.Order.size();
   ForEachPart(side, 257, [&](int first, int end) {
     for (int x = first; x < end; ++x) {
       const std::size_t f = flood.Index(x, 0);
-      const std::size_t i = static_cast<std::size_t>(x) * static_cast<std::size_t>(side);
-      for (std::size_t y = 0; y < static_cast<std::size_t>(side); ++y) {
-        routing.Link[i + y] = static_cast<std::uint8_t>(flood[f + y].HeightOrLink);
-        routing.Level[i + y] = flood[f + y].Level;
-      }
+      std::uint8_t* link = routing.Link.data() + static_cast<std::size_t>(x) * sideCells;
+      std::copy_n(flood.Links(f), side, link);
+      std::copy_n(flood.Levels(f), side,
+                  routing.Level.data() + static_cast<std::size_t>(x) * sideCells);
+      if (x > 0 && x < side - 1)
+        SteepestColumn(flood.Levels(f - stride), flood.Levels(f), flood.Levels(f + stride), side,
+                       link);
     }
-  });
-  // The order in the map's own indices.
-  const std::size_t stride = flood.Stride();
-  ForEachPart(static_cast<int>(routing.Order.size()), 1 << 16, [&](int first, int end) {
-    for (int k = first; k < end; ++k) {
-      const std::size_t f = static_cast<std::size_t>(routing.Order[static_cast<std::size_t>(k)]);
-      routing.Order[static_cast<std::size_t>(k)] = static_cast<std::int32_t>(
-          (f / stride - 1) * static_cast<std::size_t>(side) + f % stride - 1);
+    const std::size_t from = ordered * static_cast<std::size_t>(first) / sideCells;
+    const std::size_t to = ordered * static_cast<std::size_t>(end) / sideCells;
+    for (std::size_t k = from; k < to; ++k) {
+      const auto f = static_cast<std::uint32_t>(routing.Order[k]);
+      const std::uint32_t x = small ? byStride.Divide(f) : f / static_cast<std::uint32_t>(stride);
+      const std::uint32_t y = f - x * static_cast<std::uint32_t>(stride);
+      routing.Order[k] =
+          static_cast<std::int32_t>((x - 1) * static_cast<std::uint32_t>(side) + y - 1);
     }
   });
 }
 TCellPlane<std::uint32_t> DrainageArea(const TFlowRouting& routing) {
   const std::size_t cells = routing.Link.size();
   TCellPlane<std::uint32_t> area(cells, 1);
+  if (!routing.Order.empty()) {
+    // Every land cell comes after its receiver in the flood's order: taken from the last to the
+    // first, each cell's count is whole when it is passed on. One pass, no counting of donors.
+    std::ptrdiff_t step[DrainsOut] = {};
+    for (int n = 0; n < DrainsOut; ++n)
+      step[n] = static_cast<std::ptrdiff_t>(NeighbourDx[n]) * routing.Side + NeighbourDy[n];
+    std::uint32_t* const a = area.data();
+    const std::uint8_t* const links = routing.Link.data();
+    for (auto c = routing.Order.rbegin(); c != routing.Order.rend(); ++c) {
+      const std::size_t i = static_cast<std::size_t>(*c);
+      if (links[i] != DrainsOut) a[i + static_cast<std::size_t>(step[links[i]])] += a[i];
+    }
+    return area;
+  }
   // Each cell's donors still to be counted; a cell whose donors are all counted passes its area on.
   constexpr std::uint8_t kDone = 0xFF;
   TCellPlane<std::uint8_t> donors(cells, 0);

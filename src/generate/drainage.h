@@ -99,7 +99,10 @@ struct TFlowRouting {
 void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOrder,
                TFlowRouting& routing);
 
-// The cells draining through each cell, itself included (sea cells count what reaches them).
+// The cells draining through each cell, itself included (sea cells count what reaches them). From
+// the flood's order when the routing kept it (one pass), else from the donors of each cell; whole
+// numbers, so both give the same counts (test_drainage: RouteFlow.EveryLandCellDrainsToTheSeaOrTheEdge
+// and RouteFlow.EveryLandCellOfRealMapsDrains compare them).
 TCellPlane<std::uint32_t> DrainageArea(const TFlowRouting& routing);
 
 }  // namespace orvane

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 #include "generate/drainage.h"
 #include "generate/vector_clones.h"
@@ -13,35 +14,61 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
+// Fast form of std::clamp(std::floor(z), 0.0f, 65535.0f); proof: test_erosion FloorKeys.EqualsTheFloorHeldToTheRange.
+ORVANE_VECTOR_CLONES void FloorKeys(const float* __restrict z, std::size_t count,
+                                    std::uint16_t* __restrict keys) {
+  for (std::size_t i = 0; i < count; ++i) {
+    float h = z[i] > 0.0f ? z[i] : 0.0f;
+    h = h < 65535.0f ? h : 65535.0f;
+    keys[i] = static_cast<std::uint16_t>(static_cast<int>(h));
+  }
+}
+
 void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, double kdt,
-                  TStreams& streams) {
+                  TStreams& streams, const std::function<void()>& afterFlood) {
   const std::size_t cells = field.Z.size();
   const float* z = field.Z.data();
   // The routing reads the heights rounded down to whole units (held to 0..65535).
   TCellPlane<std::uint16_t>& keys = streams.Keys;
   keys.resize(cells);
-  for (std::size_t i = 0; i < cells; ++i)
-    keys[i] = static_cast<std::uint16_t>(std::clamp(std::floor(z[i]), 0.0f, 65535.0f));
+  ForEachPart(static_cast<int>(cells), 1 << 16, [&](int first, int end) {
+    FloorKeys(z + first, static_cast<std::size_t>(end - first), keys.data() + first);
+  });
   TFlowRouting& routing = streams.Routing;
   RouteFlow(field.Side, keys.data(), seaLevel, true, routing);
+  if (afterFlood) afterFlood();
+  // The step to each neighbour in the plane's indices (routing.Receiver's), and 0 for DrainsOut.
+  std::ptrdiff_t step[DrainsOut + 1] = {};
+  for (int n = 0; n < DrainsOut; ++n)
+    step[n] = static_cast<std::ptrdiff_t>(NeighbourDx[n]) * field.Side + NeighbourDy[n];
   // Drainage area in classic cells: each cell's own, passed down from the last reached to the first.
   TFloatPlane& area = streams.Area;
   area.assign(cells, static_cast<float>(cellWidth * cellWidth));
+  float* const a = area.data();
+  const std::uint8_t* const links = routing.Link.data();
   for (auto c = routing.Order.rbegin(); c != routing.Order.rend(); ++c) {
     const std::size_t i = static_cast<std::size_t>(*c);
-    if (routing.Link[i] != DrainsOut) area[routing.Receiver(i)] += area[i];
+    if (links[i] != DrainsOut) a[i + static_cast<std::size_t>(step[links[i]])] += a[i];
   }
   const double straight = kdt / cellWidth, diagonal = kdt / (cellWidth * std::sqrt(2.0));
-  streams.Reaches.clear();
-  streams.Reaches.reserve(routing.Order.size());
-  for (const std::int32_t c : routing.Order) {
-    const std::size_t i = static_cast<std::size_t>(c);
-    const std::uint8_t link = routing.Link[i];
-    if (link == DrainsOut) continue;
-    const double f = (NeighbourDx[link] != 0 && NeighbourDy[link] != 0 ? diagonal : straight) *
-                     std::sqrt(static_cast<double>(area[i]));
-    streams.Reaches.push_back({c, static_cast<std::int32_t>(routing.Receiver(i)), f});
-  }
+  // One reach for each cell of the order, laid out on both cores; a cell that drains out is its
+  // own receiver, where the solver has no stream to cut.
+  streams.Reaches.resize(routing.Order.size());
+  ForEachPart(static_cast<int>(routing.Order.size()), 1 << 15, [&](int first, int end) {
+    for (int k = first; k < end; ++k) {
+      const std::int32_t c = routing.Order[static_cast<std::size_t>(k)];
+      const std::size_t i = static_cast<std::size_t>(c);
+      const std::uint8_t link = routing.Link[i];
+      TStreams::TReach& reach = streams.Reaches[static_cast<std::size_t>(k)];
+      if (link == DrainsOut) {
+        reach = {c, c, 0.0};
+        continue;
+      }
+      const double f = (NeighbourDx[link] != 0 && NeighbourDy[link] != 0 ? diagonal : straight) *
+                       std::sqrt(static_cast<double>(area[i]));
+      reach = {c, static_cast<std::int32_t>(c + step[link]), f};
+    }
+  });
 }
 
 void FluvialStep(THeightField& field, const TStreams& streams) {
@@ -50,7 +77,7 @@ void FluvialStep(THeightField& field, const TStreams& streams) {
   for (const TStreams::TReach& reach : streams.Reaches) {
     const double below = z[reach.Receiver];
     const double here = z[reach.Cell];
-    if (here <= below) continue;  // in a filled depression: no stream to cut
+    if (here <= below) continue;  // in a filled depression, or draining out: no stream to cut
     z[reach.Cell] = static_cast<float>((here + reach.Factor * below) / (1 + reach.Factor));
   }
 }
@@ -226,9 +253,22 @@ void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int str
   // The streams' area plane is dead once the streams are laid out: the diffusion and the rockfall
   // work in it, so the stage touches one plane fewer of fresh memory for each.
   TFloatPlane& scratch = streams.Area;
+  // Fresh memory costs the system's zeroing of every page at its first touch, on the thread that
+  // touches it: the streams' reaches and area, which the routing fills after its flood, are made
+  // and touched on the other core while the first flood runs on this one.
+  const std::size_t cells = lattice.Z.size();
+  std::future<void> planesMade = StartTask([&streams, cells] {
+    streams.Area.assign(cells, 0.0f);
+    streams.Reaches.resize(cells);
+    constexpr std::size_t kPage = 4096 / sizeof(TStreams::TReach);
+    for (std::size_t i = 0; i < cells; i += kPage) streams.Reaches[i] = {0, 0, 0.0};
+  });
+  const std::function<void()> waitForPlanes = [&planesMade] {
+    if (planesMade.valid()) planesMade.get();
+  };
   for (int step = 0; step < rules.Steps; ++step) {
     if (step * rules.Routings % rules.Steps < rules.Routings)
-      RouteLattice(lattice, cellWidth, seaLevel, kdt, streams);
+      RouteLattice(lattice, cellWidth, seaLevel, kdt, streams, waitForPlanes);
     FluvialStep(lattice, streams);
     DiffusionStep(lattice, ddt, scratch);
     if (progress) progress(static_cast<double>(step + 1) / parts);

@@ -75,10 +75,15 @@ struct TErosionRules {
 // How far a long step has come, 0..1, told on the thread that called it.
 using TErosionProgress = std::function<void(double fraction)>;
 
-// The streams of one routing, as the implicit solver walks them: each cell that drains to a
-// neighbour, after its receiver, with its factor F = K dt A^m / distance.
+// The streams of one routing, as the implicit solver walks them: each cell of the flood's order,
+// after its receiver, with its factor F = K dt A^m / distance; a cell that drains out is its own
+// receiver.
 struct TStreams {
   struct TReach {
+    // Left unset when made: every reach is written before it is read.
+    TReach() {}
+    TReach(std::int32_t cell, std::int32_t receiver, double factor)
+        : Cell(cell), Receiver(receiver), Factor(factor) {}
     std::int32_t Cell, Receiver;
     double Factor;
   };
@@ -92,9 +97,10 @@ struct TStreams {
 
 // Routes the flow over the lattice `field` (cells `cellWidth` classic cells wide; cells below
 // `seaLevel` and the map's edge are the base level), counts each cell's drainage area in classic
-// cells, and lays out the streams for steps of `kdt` = K dt.
+// cells, and lays out the streams for steps of `kdt` = K dt. `afterFlood`, when given, is called
+// after the flood and before the streams' area and reaches are touched.
 void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, double kdt,
-                  TStreams& streams);
+                  TStreams& streams, const std::function<void()>& afterFlood = {});
 
 // One implicit step of stream power erosion along `streams`.
 void FluvialStep(THeightField& field, const TStreams& streams);
@@ -127,6 +133,12 @@ inline std::uint16_t RoundedHeight(double h) {
   const int rounded = whole + (h - static_cast<double>(whole) >= 0.5 ? 1 : 0);
   return static_cast<std::uint16_t>(rounded < 65535 ? rounded : 65535);
 }
+
+// The heights z[0..count) rounded down to whole units and held to 0..65535 into `keys`:
+// std::clamp(std::floor(z), 0.0f, 65535.0f) for every height that is a number. Below 0 the floor and
+// the truncation both hold to 0, and from 0 up they are equal, so the loop truncates, in vector
+// code. Fast form of that expression; proof: test_erosion FloorKeys.EqualsTheFloorHeldToTheRange.
+void FloorKeys(const float* z, std::size_t count, std::uint16_t* keys);
 
 // The lattice field of a map's classic rock: `nodes` x `nodes` heights (index X x nodes + Y).
 THeightField LatticeOf(const std::uint16_t* classicRock, int nodes);

@@ -187,7 +187,8 @@ void AddClassicRiversAndLakes(TMap& map, const TMapOptions& options, int seaLeve
   const std::size_t cells = map.Rock.Cells();
   std::uint16_t* rock = map.Rock.Heights();
   TFlowRouting routing;
-  RouteFlow(map.Side(), rock, seaLevel, false, routing);
+  // With the flood's order kept, the drainage area is one pass back along it.
+  RouteFlow(map.Side(), rock, seaLevel, true, routing);
   // The drainage area reads the routing alone: it is counted on a thread of its own while the
   // lakes are found and filled.
   std::future<TCellPlane<std::uint32_t>> counted = StartTask([&routing, &map, cells] {

@@ -40,8 +40,22 @@ TerrainTab::TerrainTab(QWidget* parent) : QWidget(parent) {
     layout->addWidget(message_, 1);
     return;
   }
-  view_ = new TerrainView(this);
-  layout->addWidget(view_, 1);
+  view_ = new TerrainView;
+  // The container owns the view's window and passes it the keyboard focus.
+  view3d_ = QWidget::createWindowContainer(view_, this);
+  view3d_->setObjectName(QStringLiteral("view3d"));
+  view3d_->setFocusPolicy(Qt::StrongFocus);
+  view3d_->setMinimumSize(64, 64);
+  layout->addWidget(view3d_, 1);
+  // Tab in the view moves on to the next control that takes the keyboard, Shift+Tab back.
+  connect(view_, &TerrainView::focusLeaves, view3d_, [this](bool forward) {
+    for (QWidget* w = forward ? view3d_->nextInFocusChain() : view3d_->previousInFocusChain();
+         w != view3d_; w = forward ? w->nextInFocusChain() : w->previousInFocusChain())
+      if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled()) {
+        w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+        return;
+      }
+  });
 
   auto* label = new QLabel(QStringLiteral("&Height x"), this);
   exaggeration_ = new QDoubleSpinBox(this);
@@ -81,7 +95,7 @@ TerrainTab::TerrainTab(QWidget* parent) : QWidget(parent) {
   connect(exaggeration_, &QDoubleSpinBox::valueChanged, view_, &TerrainView::setExaggeration);
   connect(home_, &QPushButton::clicked, view_, [this] {
     view_->goHome();
-    view_->setFocus();
+    view3d_->setFocus();
   });
 }
 

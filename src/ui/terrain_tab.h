@@ -30,6 +30,8 @@ class TerrainTab : public QWidget {
 
   // Null when OpenGL 3.3 cannot be had; the tab then shows why.
   TerrainView* view() { return view_; }
+  // The widget that holds the view's window (object name "view3d"), null with the view.
+  QWidget* viewWidget() { return view3d_; }
   bool hasLand() const;
   void setTerrain(std::shared_ptr<const TTerrainData> data);
   void setMessage(const QString& text);
@@ -45,6 +47,7 @@ class TerrainTab : public QWidget {
 
  private:
   TerrainView* view_ = nullptr;
+  QWidget* view3d_ = nullptr;  // the view's window container
   QLabel* message_ = nullptr;
   QDoubleSpinBox* exaggeration_ = nullptr;
   QPushButton* home_ = nullptr;

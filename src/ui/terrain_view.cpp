@@ -70,11 +70,9 @@ bool CanDrawTerrain(QString* reason) {
   return true;
 }
 
-TerrainView::TerrainView(QWidget* parent) : QOpenGLWidget(parent) {
+TerrainView::TerrainView() : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate) {
   setObjectName(QStringLiteral("glTerrain"));
   setFormat(TerrainViewFormat());
-  setFocusPolicy(Qt::StrongFocus);
-  setMouseTracking(false);
   flyTimer_.setInterval(15);
   connect(&flyTimer_, &QTimer::timeout, this, &TerrainView::fly);
 }
@@ -313,8 +311,8 @@ bool TerrainView::continueUpload(qint64 budgetMs) {
 }
 
 void TerrainView::paintGL() {
-  drawScene(static_cast<int>(width() * devicePixelRatioF()),
-            static_cast<int>(height() * devicePixelRatioF()));
+  drawScene(static_cast<int>(width() * devicePixelRatio()),
+            static_cast<int>(height() * devicePixelRatio()));
   ++frames_;
   emit frameDrawn();
 }
@@ -350,7 +348,7 @@ void TerrainView::drawScene(int width, int height) {
   lodView_.Tolerance = ErrorPixels;
   const TFrustum frustum = FrustumOf(viewProjection);
   const double needed =
-      ToleranceForBudget(data_->Lod, lodView_, camera_.Position, frustum, TriangleBudget);
+      ToleranceForBudget(data_->Lod, lodView_, camera_.Position, frustum, triangleBudget_);
   lodView_.Tolerance = std::max(needed, std::max(ErrorPixels, lodTolerance_ / 1.05));
   lodTolerance_ = lodView_.Tolerance;
   const std::vector<TLodPatch> patches =
@@ -477,6 +475,15 @@ QImage TerrainView::renderImage(QSize size) {
   return image;
 }
 
+QImage TerrainView::grabFrame() {
+  if (!ready_ || !isExposed()) return {};
+  makeCurrent();
+  glBindFramebuffer(GL_FRAMEBUFFER, defaultFramebufferObject());
+  paintGL();
+  // The window's back buffer as drawn, before a swap leaves it undefined.
+  return grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+}
+
 double TerrainView::depthAt(QPointF pixel, TVec3* ray) const {
   const TVec3 r = PixelRay(camera_, width(), height(), pixel.x(), pixel.y());
   if (ray) *ray = r;
@@ -548,7 +555,12 @@ void TerrainView::keyPressEvent(QKeyEvent* event) {
       }
       event->accept();
       return;
-    default: QOpenGLWidget::keyPressEvent(event);
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      emit focusLeaves(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+      event->accept();
+      return;
+    default: QOpenGLWindow::keyPressEvent(event);
   }
 }
 
@@ -562,7 +574,7 @@ void TerrainView::focusOutEvent(QFocusEvent* event) {
   keys_.clear();
   flyTimer_.stop();
   dragButton_ = Qt::NoButton;
-  QOpenGLWidget::focusOutEvent(event);
+  QOpenGLWindow::focusOutEvent(event);
 }
 
 void TerrainView::fly() {

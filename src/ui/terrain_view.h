@@ -2,7 +2,12 @@
 // (drag with the left button to orbit, the right or middle button to pan, the wheel to zoom toward the
 // cursor, W A S D / arrows and Q E to fly, Home to go back to the aerial picture's camera). The
 // ground is drawn with a level of detail (terrain_lod.h) from textures of the map's heights and
-// unlit colours (terrain_mesh.h), which the preview's thread prepares; this widget only uploads them.
+// unlit colours (terrain_mesh.h), which the preview's thread prepares; this view only uploads them.
+//
+// The view is a window of its own (QOpenGLWindow), placed in the tab by
+// QWidget::createWindowContainer: it draws straight into its window, where a QOpenGLWidget draws
+// into a framebuffer that Qt then composes into the top-level window's picture each frame (with
+// software OpenGL a read back and a copy of the whole window: most of an empty frame's time).
 #pragma once
 
 #include <array>
@@ -13,7 +18,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QOpenGLExtraFunctions>
-#include <QOpenGLWidget>
+#include <QOpenGLWindow>
 #include <QSet>
 #include <QTimer>
 
@@ -30,8 +35,8 @@ namespace orvane::ui {
 QSurfaceFormat TerrainViewFormat();
 bool CanDrawTerrain(QString* reason = nullptr);
 
-// Object name "glTerrain".
-class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
+// Object name "glTerrain". Shown through a window container (TerrainTab, or the frame log's).
+class TerrainView : public QOpenGLWindow, protected QOpenGLExtraFunctions {
   Q_OBJECT
 
  public:
@@ -40,7 +45,7 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   static constexpr int MaxImageWidth = 4096;
   static constexpr int MaxImageHeight = 2160;
 
-  explicit TerrainView(QWidget* parent = nullptr);
+  TerrainView();
   ~TerrainView() override;
 
   // The land to show. Its textures are filled a part each frame (kUploadBudgetMs), so that a large
@@ -64,10 +69,19 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   // The current view drawn offscreen at `size` (at most MaxImageWidth x MaxImageHeight); a null
   // image when it cannot be drawn.
   QImage renderImage(QSize size);
+  // A frame drawn as paintGL draws it, read back before it is shown (tests and the frame log's
+  // screenshots); a null image before the view is on the screen.
+  QImage grabFrame();
 
   // The triangles a frame draws at most: the tolerance rises above ErrorPixels where more would
-  // be needed.
-  static constexpr int TriangleBudget = 120'000;
+  // be needed. One budget for every map: a 1025 map needs about 100 000 at ErrorPixels around the
+  // orbit and more only in a few views; a 4097 map about 125 000, up to 160 000 from the start.
+  static constexpr int TriangleBudget = 160'000;
+  // Another budget (the frame log compares budgets); TriangleBudget by default.
+  void setTriangleBudget(int triangles) {
+    triangleBudget_ = triangles;
+    update();
+  }
 
   // What the last frame drew, the screen-space error it allowed and the error of what it drew
   // (LodErrorPixels), in pixels.
@@ -93,6 +107,9 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   // A new land is whole on the screen.
   void landShown();
   void cameraMoved();
+  // Tab (forward) or Shift+Tab was pressed: the keyboard should go to the next or previous control
+  // (a window in a container has no place in the widgets' focus chain).
+  void focusLeaves(bool forward);
 
  protected:
   void initializeGL() override;
@@ -143,6 +160,7 @@ class TerrainView : public QOpenGLWidget, protected QOpenGLExtraFunctions {
   TLodView lodView_;
   double lodTolerance_ = ErrorPixels;  // the last frame's, above ErrorPixels when the budget asked
   double errorPixels_ = 0;
+  int triangleBudget_ = TriangleBudget;
 
   bool ready_ = false;  // initializeGL succeeded
   bool plainDrawing_ = false;

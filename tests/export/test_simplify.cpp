@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <set>
 
 #include "export/simplify.h"
@@ -136,6 +138,64 @@ TEST(SimplifiedMeshTiles, NeighboursShareTheirEdgeVerticesAndRunTheSameOnAnyThre
   SetWorkerCount(0);
   EXPECT_EQ(one.Vertices, three.Vertices);
   EXPECT_EQ(one.Triangles, three.Triangles);
+}
+
+// The search for a triangle's farthest cell, against its plain form, on blocks of every kind of
+// height (flat ones, where every cell lies as far and the first must win; noise to the extremes)
+// and triangles of every shape: thin, with upright and level edges, reaching past the block.
+TEST(FarthestCell, FindsWhatThePlainScanFinds) {
+  using namespace simplify_detail;
+  constexpr int Side = 41;
+  const TScanPoint low{100, 200}, high{100 + Side - 1, 200 + Side - 1};
+  std::uint64_t state = 12345;
+  const auto next = [&](int n) {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<int>((state >> 33) % static_cast<std::uint64_t>(n));
+  };
+  const std::function<int(int, int)> kinds[] = {
+      [](int, int) { return 30000; },
+      [](int x, int y) { return 1000 + 37 * x - 11 * y; },
+      [&](int, int) { return next(2) * 65535; },
+      [&](int, int) { return next(65536); },
+      [&](int x, int y) {
+        return 20000 + int(9000 * std::sin(x * 0.4) * std::cos(y * 0.3)) + next(9);
+      },
+  };
+  int found = 0;
+  for (const auto& height : kinds) {
+    std::vector<std::uint16_t> cells(std::size_t(Side) * Side + BlockCellsPadding, 0);
+    for (int x = 0; x < Side; ++x)
+      for (int y = 0; y < Side; ++y)
+        cells[std::size_t(x) * Side + y] = static_cast<std::uint16_t>(height(x, y));
+    const TBlockCells block{cells.data(), Side, low, high};
+    const auto at = [&](TScanPoint p) {
+      return p.X < low.X || p.X > high.X || p.Y < low.Y || p.Y > high.Y
+                 ? std::int64_t(next(65536))
+                 : std::int64_t(cells[std::size_t(p.X - low.X) * Side + (p.Y - low.Y)]);
+    };
+    for (int k = 0; k < 3000; ++k) {
+      // Corners mostly inside the block, a few beyond it; every fifth triangle a right one with
+      // an upright and a level edge.
+      const auto corner = [&] {
+        return TScanPoint{low.X - 3 + next(Side + 6), low.Y - 3 + next(Side + 6)};
+      };
+      TScanPoint a = corner(), b = corner(), c = corner();
+      if (k % 5 == 0) c = TScanPoint{a.X, b.Y};
+      std::int64_t area =
+          std::int64_t(b.X - a.X) * (c.Y - a.Y) - std::int64_t(b.Y - a.Y) * (c.X - a.X);
+      if (area == 0) continue;
+      if (area < 0) std::swap(b, c), area = -area;
+      const TScanTriangle triangle{{a, b, c}, {at(a), at(b), at(c)}, area};
+      const TFarthestCell plain = FarthestCellPlain(block, triangle);
+      const TFarthestCell fast = FarthestCell(block, triangle);
+      ASSERT_EQ(fast.Error, plain.Error) << k;
+      if (plain.Error < 0) continue;
+      ++found;
+      ASSERT_EQ(fast.At.X, plain.At.X) << k;
+      ASSERT_EQ(fast.At.Y, plain.At.Y) << k;
+    }
+  }
+  EXPECT_GT(found, 10000);  // the triangles hold cells, not only empty ones
 }
 
 }  // namespace

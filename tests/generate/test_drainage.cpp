@@ -31,7 +31,7 @@ std::vector<std::uint16_t> Heights(int side, const std::function<int(int x, int 
 // Checks what every routing must give: each land cell's path of receivers ends on the edge or in the
 // sea within as many steps as there are cells, its level never rises on the way and is never below
 // its own height, every cell of the order comes after its receiver, and the areas count every cell
-// once where the flow leaves the map.
+// once where the flow leaves the map, the same from the flood's order as from each cell's donors.
 void ExpectComplete(const std::vector<std::uint16_t>& heights, int side, int seaLevel,
                     const std::string& what) {
   TFlowRouting routing;
@@ -74,6 +74,10 @@ void ExpectComplete(const std::vector<std::uint16_t>& heights, int side, int sea
     }
   }
   const auto area = DrainageArea(routing);
+  // The counts from the flood's order are the counts from each cell's donors.
+  TFlowRouting withoutOrder = routing;
+  withoutOrder.Order.clear();
+  EXPECT_TRUE(DrainageArea(withoutOrder) == area) << what << ": the order's and the donors' counts";
   std::uint64_t leaving = 0;
   for (std::size_t i = 0; i < cells; ++i)
     if (routing.Link[i] == DrainsOut) leaving += area[i];

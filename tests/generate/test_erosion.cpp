@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -336,6 +337,43 @@ TEST(RoundedHeight, EqualsLroundHeldToTheRange) {
   for (const double h : values)
     if (RoundedHeight(h) != plain(h) && ++wrong <= 5) ADD_FAILURE() << "at " << h;
   EXPECT_EQ(wrong, 0);
+}
+
+TEST(FloorKeys, EqualsTheFloorHeldToTheRange) {
+  // Every float from below -1 to beyond 65536 that a whole number or a neighbour of one can be,
+  // every step of 1/256 across the range, and the far ends; in runs of every length up to a
+  // vector's and past it, so both the vector loop and its tail meet them.
+  std::vector<float> values = {-1e30f,
+                               -65536.0f,
+                               -1.0f,
+                               -0.5f,
+                               -0.0f,
+                               0.0f,
+                               1e-30f,
+                               65535.0f,
+                               65535.5f,
+                               65536.0f,
+                               1e30f,
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity()};
+  for (int k = -3; k <= 65538; ++k) {
+    const float f = static_cast<float>(k);
+    values.insert(values.end(), {f, std::nextafter(f, -1e9f), std::nextafter(f, 1e9f)});
+  }
+  for (int k = -512; k <= 65537 * 256; k += 7) values.push_back(static_cast<float>(k / 256.0));
+  std::vector<std::uint16_t> keys(values.size());
+  for (std::size_t length : {std::size_t{1}, std::size_t{7}, std::size_t{17}, values.size()}) {
+    for (std::size_t from = 0; from < values.size(); from += length)
+      FloorKeys(values.data() + from, std::min(length, values.size() - from), keys.data() + from);
+    int wrong = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const auto plain =
+          static_cast<std::uint16_t>(std::clamp(std::floor(values[i]), 0.0f, 65535.0f));
+      if (keys[i] != plain && ++wrong <= 5)
+        ADD_FAILURE() << "at " << values[i] << " in runs of " << length;
+    }
+    EXPECT_EQ(wrong, 0);
+  }
 }
 
 TEST(ErodeRock, OnAFinerMapEqualsThePlainLaying) {

@@ -21,7 +21,10 @@
 //   ErodeRock's laying on its own lattice      plain::LayErodedLattice     test_erosion: ErodeRock.OnItsOwnLatticeEqualsThePlainLaying
 //   LayRockOnLattice (stretches in vector loops) plain::LayErodedLattice   test_erosion: ErodeRock.OnAFinerMapEqualsThePlainLaying
 //   RoundedHeight                              std::lround, held           test_erosion: RoundedHeight.EqualsLroundHeldToTheRange
-//   RouteFlow (steepest way found in the flood) plain::RouteFlow           test_drainage: RouteFlow.EqualsThePlainRoutingOnEveryShape
+//   RouteFlow (steepest way by columns)        plain::RouteFlow           test_drainage: RouteFlow.EqualsThePlainRoutingOnEveryShape
+//   DrainageArea (back along the order)        the donors' walk (src)     test_drainage: RouteFlow.EveryLandCellDrainsToTheSeaOrTheEdge,
+//                                                                          RouteFlow.EveryLandCellOfRealMapsDrains
+//   FloorKeys                                  std::floor, held           test_erosion: FloorKeys.EqualsTheFloorHeldToTheRange
 //   ResampleMasks (flat shares, truncation)    plain::ResampleMasks        test_resample: MaskResample.EqualsThePlainForm*,
 //                                                                          ResampleMasksByHand.EqualsThePlainForm
 #pragma once

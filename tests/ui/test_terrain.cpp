@@ -306,6 +306,72 @@ TEST(TerrainLod, WhatIsDrawnIsWholeAndKeepsWithinTheToleranceOfTheLand) {
   }
 }
 
+// The error measured on the screen: from cameras at 1280 x 720 (the start, low across the land, and
+// looking steeply down), each cell of the land in view and the point drawn over it are projected
+// as the view projects them, and all but ErrorShareAllowed of the cells in view must land within the
+// tolerance of each other. (The selection's estimate is the vertical error over the distance; off
+// the middle of the view a point is magnified, and looking down a vertical error is foreshortened.)
+TEST(TerrainLod, TheErrorOnTheScreenKeepsWithinTheTolerance) {
+  const int side = 1025, width = 1280, height = 720;
+  const TMadeMap made = MakeMap(side, 77);
+  const std::vector<std::uint16_t> land(made.Map->Final.Heights(),
+                                        made.Map->Final.Heights() + made.Map->Final.Cells());
+  const TTerrainLod lod = BuildTerrainLod(land.data(), side);
+  const TLand ground{&land, side};
+  auto over = [&](double x, double z, double lift, double yaw, double pitch) {
+    return TTerrainCamera{
+        {x, LandHeight(&ground, static_cast<int>(x * 2), static_cast<int>(z * 2)) / 512.0 + lift,
+         z},
+        yaw,
+        pitch};
+  };
+  const TTerrainCamera cameras[] = {
+      StartCamera(land[static_cast<std::size_t>(side / 2) * side + side - 1], 1),
+      over(200, 300, 3, 0.7, -0.05),
+      over(256, 256, 60, 0.3, -1.0),
+  };
+  for (const TTerrainCamera& camera : cameras) {
+    SCOPED_TRACE(::testing::Message() << "pitch " << camera.Pitch);
+    TLodView view;
+    view.CellsPerUnit = 2;
+    view.FocalPixels = FocalPixels(width);
+    const TFrustum frustum =
+        FrustumOf(Multiply(ProjectionMatrix(width, height, 0.05, 6000), ViewMatrix(camera)));
+    const std::vector<TLodPatch> patches = SelectPatches(lod, view, camera.Position, frustum);
+    const TDrawn drawn = Draw(lod, view, land, camera.Position, patches);
+    // Each patch's cells in view, as the selection measures a square: all but ErrorShareAllowed of
+    // the square's cells (its one-cell spikes, such as trees, are let go). An edge drawn as a coarser
+    // neighbour's is measured with that neighbour.
+    double worst = 0;
+    std::vector<double> pixels;
+    for (const TLodPatch& p : patches) {
+      const int cells = PatchQuads << p.Level;
+      const int x0 = p.X + (p.Beyond[0] > p.Level), x1 = p.X + cells - (p.Beyond[1] > p.Level);
+      const int y0 = p.Y + (p.Beyond[2] > p.Level), y1 = p.Y + cells - (p.Beyond[3] > p.Level);
+      pixels.clear();
+      for (int x = x0; x <= std::min(side - 1, x1); ++x)
+        for (int y = y0; y <= std::min(side - 1, y1); ++y) {
+          const TVec3 cell{x / 2.0, LandHeight(&ground, x, y) / 512.0, y / 2.0};
+          if (Dot(cell - camera.Position, camera.Forward()) < 0.05) continue;
+          const auto a = Screen(camera, width, height, cell);
+          if (a[0] < 0 || a[0] > width || a[1] < 0 || a[1] > height) continue;
+          const double surface = drawn.Surface[static_cast<std::size_t>(x) * side + y];
+          const auto b = Screen(camera, width, height, {cell.X, surface, cell.Z});
+          pixels.push_back(std::hypot(a[0] - b[0], a[1] - b[1]));
+        }
+      // (A patch sinking toward its parent's mesh has the parent's error, the parent's share.)
+      const int measuredCells = p.Morph > 0 ? 2 * cells : cells;
+      const auto allowed =
+          static_cast<std::size_t>((measuredCells + 1) * (measuredCells + 1) * ErrorShareAllowed);
+      if (pixels.size() <= allowed) continue;
+      const auto k = pixels.end() - 1 - static_cast<std::ptrdiff_t>(allowed);
+      std::nth_element(pixels.begin(), k, pixels.end());
+      worst = std::max(worst, *k);
+    }
+    EXPECT_LE(worst, view.Tolerance);
+  }
+}
+
 // Half the map a plane, half rough: the plane's nodes have no error, the finest level is drawn over
 // the rough half only, where it is needed, from an eye above the line between them, and the map is
 // drawn whole where they meet.

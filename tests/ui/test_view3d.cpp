@@ -1,5 +1,6 @@
 // The preview's 3D tab, drawn by Mesa's software OpenGL under Xvfb: it shows land; its first view
-// frames what the aerial picture frames; an orbit changes it and Home brings it back; a flight into
+// frames what the aerial picture frames; an orbit changes it and Home brings it back; the view's
+// window takes the keys and gives Tab and the window's accelerators back; a flight into
 // a hill stays above the ground; the quick frame (faces turned away left out, nearest first, the sky
 // shaded only about the sun) shows what the plain one shows; Save 3D View writes a whole PNG of the size asked for; a new map
 // while flying changes the land, not the camera.
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -59,9 +61,13 @@ struct TView3DProgram : TTestProgram {
         },
         WaitMs);
   }
-  QImage Frame() {
-    View().repaint();
-    return View().grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+  QImage Frame() { return View().grabFrame(); }
+  // Gives the view the keyboard as a click in it would: through the tab's window container.
+  // (Xvfb has no window manager to make the preview window active: it is asked here.)
+  void FocusView() {
+    Preview().activateWindow();
+    if (!QTest::qWaitForWindowActive(&Preview())) qFatal("the preview window is not active");
+    Preview().terrainTab().viewWidget()->setFocus();
   }
 };
 
@@ -162,7 +168,7 @@ class TestView3D : public QObject {
     const TTerrainCamera home = view.camera();
     QCOMPARE(home, view.homeCamera());
     const QImage before = program.Frame();
-    const QPoint from = view.rect().center();
+    const QPoint from = QRect(QPoint(), view.size()).center();
     QTest::mousePress(&view, Qt::LeftButton, {}, from);
     for (int step = 1; step <= 10; ++step)
       QTest::mouseMove(&view, from + QPoint(12 * step, 4 * step));
@@ -177,10 +183,33 @@ class TestView3D : public QObject {
     QWheelEvent wheel(QPointF(from), view.mapToGlobal(QPointF(from)), {}, QPoint(0, 120),
                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(&view, &wheel);
-    view.setFocus();
+    program.FocusView();
     QTest::keyClick(&view, Qt::Key_Home);
     QCOMPARE(view.camera(), home);
     QCOMPARE(DifferentPixels(before, program.Frame()), 0);
+  }
+
+  // The view is a window of its own inside the tab: focusing the tab's view hands it the keyboard,
+  // the keys typed there move the camera, Tab leaves it for the next control and the preview
+  // window's tab accelerators still work.
+  void theViewTakesTheKeysAndLeavesTheWindowItsAccelerators() {
+    TView3DProgram program;
+    QVERIFY(program.WaitForLand());
+    TerrainView& view = program.View();
+    TTerrainCamera camera = view.camera();
+    Fly(camera, 40, 0, 0);
+    view.setCamera(camera);
+    program.FocusView();
+    QVERIFY(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &view; }, 5000));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Home);
+    QCOMPARE(view.camera(), view.homeCamera());
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_Tab);
+    QVERIFY(QTest::qWaitFor([&] { return QApplication::focusWidget() != nullptr; }, 5000));
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("exaggeration"));
+    program.FocusView();
+    QVERIFY(QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == &view; }, 5000));
+    QTest::keyClick(QGuiApplication::focusWindow(), Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(program.Preview().view(), PreviewView::Satellite);
   }
 
   // Straight at the highest peak, low, with W held: the camera climbs over it, never below the ground.
@@ -204,7 +233,7 @@ class TestView3D : public QObject {
     double lowest = 1e9;
     QObject::connect(&view, &TerrainView::cameraMoved, &view,
                      [&] { lowest = std::min(lowest, view.clearance().value_or(1e9)); });
-    view.setFocus();
+    program.FocusView();
     QTest::keyPress(&view, Qt::Key_W);
     QTest::qWait(3000);
     QTest::keyRelease(&view, Qt::Key_W);
@@ -257,14 +286,22 @@ class TestView3D : public QObject {
 
   void saveWritesAWholePngOfTheAskedSize_data() {
     QTest::addColumn<QSize>("size");
-    QTest::newRow("small") << QSize(640, 360);
-    QTest::newRow("largest") << QSize(TerrainView::MaxImageWidth, TerrainView::MaxImageHeight);
+    QTest::addColumn<bool>("fromAnotherTab");  // the view's window hidden
+    QTest::newRow("small") << QSize(640, 360) << false;
+    QTest::newRow("largest") << QSize(TerrainView::MaxImageWidth, TerrainView::MaxImageHeight)
+                             << false;
+    QTest::newRow("from the satellite tab") << QSize(640, 360) << true;
   }
   void saveWritesAWholePngOfTheAskedSize() {
     QFETCH(QSize, size);
+    QFETCH(bool, fromAnotherTab);
     TWorkingDirectory dir;
     TView3DProgram program;
     QVERIFY(program.WaitForLand());
+    if (fromAnotherTab) {
+      program.Preview().setView(PreviewView::Satellite);
+      QVERIFY(QTest::qWaitFor([&] { return !program.View().isExposed(); }, 5000));
+    }
     const QString path = QDir(dir.Path()).filePath(QStringLiteral("flight.png"));
     QVERIFY(WithModal(
         [&] { program.Preview().saveViewAction()->trigger(); },
@@ -278,6 +315,10 @@ class TestView3D : public QObject {
     QImage saved;
     QVERIFY(saved.load(path, "PNG"));
     QCOMPARE(saved.size(), size);
+    std::set<QRgb> colours;  // land drawn, not only the sky
+    for (int y = 0; y < saved.height(); y += 7)
+      for (int x = 0; x < saved.width(); x += 7) colours.insert(saved.pixel(x, y));
+    QVERIFY2(colours.size() > 200, qPrintable(QString::number(colours.size())));
     QCOMPARE(QDir(dir.Path()).entryList(QDir::Files),
              QStringList{QStringLiteral("flight.png")});  // nothing left beside it
   }
