@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -98,6 +99,48 @@ std::vector<int> Silhouette(const QImage& image, TRGB sky) {
 int Median(std::vector<int> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// A 513 map flat at one height whose colours and slopes change evenly across it (as a colour does
+// across a smooth hillside, at the rate the texture levels drop); its level of detail made from the
+// heights (every patch as coarse as can be) or from a rough shape on the half of the map before the
+// middle of X (patches down to the finest there, beside coarse ones). The ground drawn is the same
+// flat plane either way.
+TTerrainData FlatPatchwork(bool roughHalf) {
+  constexpr int side = 513;
+  TTerrainData land;
+  land.Side = side;
+  const std::size_t cells = static_cast<std::size_t>(side) * side;
+  land.Heights.assign(cells, 12000);
+  land.Colours.resize(cells);
+  land.Surface.resize(cells);
+  for (int x = 0; x < side; ++x)
+    for (int y = 0; y < side; ++y) {
+      const auto i = static_cast<std::size_t>(x) * side + y;
+      land.Colours[i] = static_cast<std::uint32_t>(std::min(255, x / 2)) |
+                        static_cast<std::uint32_t>(std::min(255, y / 2)) << 8 |
+                        static_cast<std::uint32_t>((x + y) / 4) << 16;
+      land.Surface[i] = static_cast<std::uint32_t>(96 + x / 8) |
+                        static_cast<std::uint32_t>(160 - y / 8) << 8 | 255u << 16;
+    }
+  for (int n = side; n > 1; n /= 2) {
+    land.SmallerColours.push_back(
+        HalveColours(land.SmallerColours.empty() ? land.Colours : land.SmallerColours.back(), n));
+    land.SmallerSurface.push_back(
+        HalveColours(land.SmallerSurface.empty() ? land.Surface : land.SmallerSurface.back(), n));
+  }
+  std::vector<std::uint16_t> shape(land.Heights);
+  std::minstd_rand random(7);
+  if (roughHalf)
+    for (std::size_t i = 0; i < cells / 2; ++i)
+      shape[i] = static_cast<std::uint16_t>(12000 + random() % 3000);
+  land.Lod = BuildTerrainLod(land.Heights.data(), side, shape.data());
+  land.Sky = {158, 227, 248};
+  land.Sunlight = {255, 244, 214};
+  land.Direction = 4;
+  land.Elevation = 35;
+  land.StartGround = 12000;
+  return land;
 }
 
 }  // namespace
@@ -282,6 +325,42 @@ class TestView3D : public QObject {
       QVERIFY2(apart <= plain.width() * plain.height() / 10000,
                qPrintable(QStringLiteral("%1: %2 pixels apart").arg(QLatin1String(name)).arg(apart)));
     }
+  }
+
+  // The same flat land drawn with coarse patches only and with fine patches beside coarse ones on
+  // half of it: where the colours change evenly every level shows them alike, so the pixels are the
+  // same but for a few; a patch showing its level's texels off the place of its vertices, or taking
+  // the wrong level on an edge beside a coarser patch, draws a step where the levels meet.
+  void patchesOfEveryLevelShowTheSameColours() {
+    auto* viewWindow = new TerrainView;
+    TerrainView& view = *viewWindow;
+    const std::unique_ptr<QWidget> host(QWidget::createWindowContainer(viewWindow));
+    host->resize(640, 360);
+    host->show();
+    QVERIFY(QTest::qWaitFor([&] { return view.framesDrawn() > 0; }, WaitMs));
+    const QSize size(960, 540);
+    view.setTerrain(std::make_shared<const TTerrainData>(FlatPatchwork(false)));
+    view.goHome();
+    const QImage coarse = view.renderImage(size);
+    const int coarsePatches = view.patchesDrawn();
+    view.setTerrain(std::make_shared<const TTerrainData>(FlatPatchwork(true)));
+    const QImage mixed = view.renderImage(size);
+    const int mixedPatches = view.patchesDrawn();
+    QCOMPARE(mixed.size(), size);
+    QVERIFY2(mixedPatches > 4 * coarsePatches,
+             qPrintable(QStringLiteral("%1, %2 patches").arg(coarsePatches).arg(mixedPatches)));
+    qint64 apart = 0;
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x) {
+        const QRgb a = coarse.pixel(x, y), b = mixed.pixel(x, y);
+        if (std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                      std::abs(qBlue(a) - qBlue(b))}) > 3)
+          ++apart;
+      }
+    qInfo("%d and %d patches drawn, %lld pixels apart", coarsePatches, mixedPatches,
+          static_cast<long long>(apart));
+    QVERIFY2(apart <= size.width() * size.height() / 1000,
+             qPrintable(QStringLiteral("%1 pixels apart").arg(apart)));
   }
 
   void saveWritesAWholePngOfTheAskedSize_data() {
