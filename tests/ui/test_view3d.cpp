@@ -2,8 +2,9 @@
 // frames what the aerial picture frames; an orbit changes it and Home brings it back; the view's
 // window takes the keys and gives Tab and the window's accelerators back; a flight into
 // a hill stays above the ground; the quick frame (faces turned away left out, nearest first, the sky
-// shaded only about the sun) shows what the plain one shows; Save 3D View writes a whole PNG of the size asked for; a new map
-// while flying changes the land, not the camera.
+// shaded only about the sun) shows what the plain one shows; patches of different levels show the
+// same colours on the line where they meet; Save 3D View writes a whole PNG of the size asked for; a
+// new map while flying changes the land, not the camera.
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
