@@ -85,7 +85,8 @@ std::vector<std::uint32_t> HalveColours(const std::vector<std::uint32_t>& colour
       std::uint32_t sum[4] = {0, 0, 0, 0};
       for (int b = -1; b <= 1; ++b)
         for (int a = -1; a <= 1; ++a) {
-          const int ss = std::clamp(2 * s + a, 0, side - 1), tt = std::clamp(2 * t + b, 0, side - 1);
+          const int ss = std::clamp(2 * s + a, 0, side - 1),
+                    tt = std::clamp(2 * t + b, 0, side - 1);
           const std::uint32_t v = colours[static_cast<std::size_t>(tt) * side + ss];
           const int w = weight[a + 1] * weight[b + 1];
           for (int c = 0; c < 4; ++c) sum[c] += w * ((v >> (8 * c)) & 0xFF);

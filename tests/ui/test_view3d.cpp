@@ -377,15 +377,17 @@ class TestView3D : public QObject {
       for (int x = 0; x < size.width(); ++x) inPicture += apart(x, y);
       inMiddle += apart(size.width() / 2, y);
     }
-    qInfo("%d and %d patches drawn; pixels apart: %lld in the picture, %lld of the %d of the middle "
-          "column below the horizon",
-          coarsePatches, mixedPatches, static_cast<long long>(inPicture),
-          static_cast<long long>(inMiddle), size.height() - horizon);
+    qInfo(
+        "%d and %d patches drawn; pixels apart: %lld in the picture, %lld of the %d of the middle "
+        "column below the horizon",
+        coarsePatches, mixedPatches, static_cast<long long>(inPicture),
+        static_cast<long long>(inMiddle), size.height() - horizon);
     if (!randomColours)
       QVERIFY2(inPicture <= size.width() * size.height() / 1000,
                qPrintable(QStringLiteral("%1 pixels apart").arg(inPicture)));
     else
-      QVERIFY2(inPicture > size.width() * size.height() / 10 && inMiddle <= (size.height() - horizon) / 50,
+      QVERIFY2(inPicture > size.width() * size.height() / 10 &&
+                   inMiddle <= (size.height() - horizon) / 50,
                qPrintable(QStringLiteral("%1 pixels apart in the middle column").arg(inMiddle)));
   }
 
