@@ -5,7 +5,8 @@
 // screen-space error of what was drawn (TerrainView::errorPixels) from the start view and orbiting.
 // Run it on the display to measure (software OpenGL: xvfb-run -s "-screen 0 1920x1080x24" view3d_frames 1025 4097).
 //
-//   view3d_frames [--size WxH] [--frames N] [--budget TRIANGLES] [--shots DIR] [--plain] SIDE...
+//   view3d_frames [--size WxH] [--frames N] [--budget TRIANGLES] [--shots DIR] [--plain] [--sweep]
+//                 SIDE...
 //
 // With --budget, the view draws at most that many triangles a frame (TerrainView::TriangleBudget by
 // default).
