@@ -236,9 +236,10 @@ int main(int argc, char** argv) {
         sum += changed;
         before = now;
       }
-      std::printf("       sweep of the budget from 15 000 in %d frames (to %d triangles): most "
-                  "pixels changed by more than 16 levels in a frame %lld, in all %lld\n",
-                  steps, view.trianglesDrawn(), most, sum);
+      std::printf(
+          "       sweep of the budget from 15 000 in %d frames (to %d triangles): most "
+          "pixels changed by more than 16 levels in a frame %lld, in all %lld\n",
+          steps, view.trianglesDrawn(), most, sum);
       view.setTriangleBudget(budget);
     }
     std::fflush(stdout);
