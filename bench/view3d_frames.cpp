@@ -5,7 +5,8 @@
 // screen-space error of what was drawn (TerrainView::errorPixels) from the start view and orbiting.
 // Run it on the display to measure (software OpenGL: xvfb-run -s "-screen 0 1920x1080x24" view3d_frames 1025 4097).
 //
-//   view3d_frames [--size WxH] [--frames N] [--budget TRIANGLES] [--shots DIR] [--plain] SIDE...
+//   view3d_frames [--size WxH] [--frames N] [--budget TRIANGLES] [--shots DIR] [--plain] [--sweep]
+//                 SIDE...
 //
 // With --budget, the view draws at most that many triangles a frame (TerrainView::TriangleBudget by
 // default).
@@ -15,6 +16,11 @@
 //
 // With --shots, the start view and a low view across the land are saved as DIR/view3d-SIDE-start.png
 // and DIR/view3d-SIDE-low.png.
+//
+// With --sweep, the low view (see --shots) is drawn with the triangle budget rising from 15 000 a
+// twentieth a frame: the camera stays, squares split as the tolerance falls, and each frame is
+// compared with the one before. A square whose colours change as it splits shows as pixels changing
+// by more than 16 levels; printed: the most such pixels in a frame and their sum over the sweep.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -94,6 +100,7 @@ int main(int argc, char** argv) {
   int frames = 120;
   QString shots;
   bool plain = false;
+  bool sweep = false;
   int budget = TerrainView::TriangleBudget;
   std::vector<int> sides;
   const QStringList args = app.arguments();
@@ -107,6 +114,8 @@ int main(int argc, char** argv) {
       budget = args[++i].toInt();
     } else if (args[i] == QLatin1String("--plain")) {
       plain = true;
+    } else if (args[i] == QLatin1String("--sweep")) {
+      sweep = true;
     } else if (args[i] == QLatin1String("--shots") && i + 1 < args.size()) {
       shots = args[++i];
     } else {
@@ -203,6 +212,35 @@ int main(int argc, char** argv) {
       Frame(app, view);
       view.grabFrame().save(
           QDir(shots).filePath(QStringLiteral("view3d-%1-low.png").arg(side)));
+    }
+    if (sweep) {
+      const double ground = *data->GroundAt(80, 300, 1.0);
+      view.setCamera(TTerrainCamera{{80, ground + 20, 300}, 1.2, -0.12});
+      view.setTriangleBudget(15'000);
+      for (int f = 0; f < 5; ++f) Frame(app, view);
+      QImage before = view.grabFrame();
+      long long most = 0, sum = 0;
+      int steps = 0;
+      for (double b = 15'000; b < budget; b *= 1.05, ++steps) {
+        view.setTriangleBudget(static_cast<int>(b));
+        const QImage now = view.grabFrame();
+        long long changed = 0;
+        for (int y = 0; y < now.height(); ++y)
+          for (int x = 0; x < now.width(); ++x) {
+            const QRgb a = before.pixel(x, y), c = now.pixel(x, y);
+            if (std::max({std::abs(qRed(a) - qRed(c)), std::abs(qGreen(a) - qGreen(c)),
+                          std::abs(qBlue(a) - qBlue(c))}) > 16)
+              ++changed;
+          }
+        most = std::max(most, changed);
+        sum += changed;
+        before = now;
+      }
+      std::printf(
+          "       sweep of the budget from 15 000 in %d frames (to %d triangles): most "
+          "pixels changed by more than 16 levels in a frame %lld, in all %lld\n",
+          steps, view.trianglesDrawn(), most, sum);
+      view.setTriangleBudget(budget);
     }
     std::fflush(stdout);
   }

@@ -79,17 +79,20 @@ std::vector<std::uint8_t> SunlitCells(const std::uint16_t* heights, int side, in
 std::vector<std::uint32_t> HalveColours(const std::vector<std::uint32_t>& colours, int side) {
   const int half = std::max(1, side / 2);
   std::vector<std::uint32_t> out(static_cast<std::size_t>(half) * half);
+  constexpr int weight[3] = {1, 2, 1};
   for (int t = 0; t < half; ++t)
     for (int s = 0; s < half; ++s) {
       std::uint32_t sum[4] = {0, 0, 0, 0};
-      for (int b = 0; b < 2; ++b)
-        for (int a = 0; a < 2; ++a) {
-          const int ss = std::min(2 * s + a, side - 1), tt = std::min(2 * t + b, side - 1);
+      for (int b = -1; b <= 1; ++b)
+        for (int a = -1; a <= 1; ++a) {
+          const int ss = std::clamp(2 * s + a, 0, side - 1),
+                    tt = std::clamp(2 * t + b, 0, side - 1);
           const std::uint32_t v = colours[static_cast<std::size_t>(tt) * side + ss];
-          for (int c = 0; c < 4; ++c) sum[c] += (v >> (8 * c)) & 0xFF;
+          const int w = weight[a + 1] * weight[b + 1];
+          for (int c = 0; c < 4; ++c) sum[c] += w * ((v >> (8 * c)) & 0xFF);
         }
       std::uint32_t v = 0;
-      for (int c = 0; c < 4; ++c) v |= ((sum[c] + 2) / 4) << (8 * c);
+      for (int c = 0; c < 4; ++c) v |= ((sum[c] + 8) / 16) << (8 * c);
       out[static_cast<std::size_t>(t) * half + s] = v;
     }
   return out;

@@ -27,8 +27,8 @@ struct TTerrainData {
   std::vector<std::uint16_t> Heights;  // Final heights
   std::vector<std::uint32_t>
       Colours;  // unlit colour, R G B in the low three bytes, water share in the high one
-  // The colours at half the size, a quarter... down to one texel (the texture's smaller levels);
-  // level n is max(1, side >> n) texels a side.
+  // The colours at half the size, a quarter... down to one texel (the texture's smaller levels, made
+  // by HalveColours); level n is max(1, side >> n) texels a side.
   std::vector<std::vector<std::uint32_t>> SmallerColours;
   // The surface: the slope along X and along Y (EncodeSlope) and the sunlight (255 in the sun, 0 in
   // the map's shadows) in the low three bytes; and its smaller levels as for the colours.
@@ -51,8 +51,11 @@ struct TTerrainData {
 // than `maxSide` (a side 2^n + 1).
 TTerrainData MakeTerrainData(const TMap& map, const TTables& tables, int maxSide = MaxTerrainSide);
 
-// A texture level at half the size (each side halved, rounded down): each texel the mean of the 2 x 2
-// it covers, channel by channel.
+// A texture level at half the size (each side halved, rounded down), centred as the cells are: texel i
+// stands for the cell (or texel) 2i and is the mean of the 3 x 3 around it weighted 1 2 1 along each
+// side (held at the edges), channel by channel. So the level l texel i is centred on the cell i 2^l,
+// where a patch of level l has its vertex, and a colour that changes evenly keeps its place at every
+// level.
 std::vector<std::uint32_t> HalveColours(const std::vector<std::uint32_t>& colours, int side);
 
 // A slope (height units per cell of the classic map) as a byte: 127.5 + 127.5 x atan(slope / 256) /

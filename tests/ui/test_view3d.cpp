@@ -2,8 +2,9 @@
 // frames what the aerial picture frames; an orbit changes it and Home brings it back; the view's
 // window takes the keys and gives Tab and the window's accelerators back; a flight into
 // a hill stays above the ground; the quick frame (faces turned away left out, nearest first, the sky
-// shaded only about the sun) shows what the plain one shows; Save 3D View writes a whole PNG of the size asked for; a new map
-// while flying changes the land, not the camera.
+// shaded only about the sun) shows what the plain one shows; patches of different levels show the
+// same colours on the line where they meet; Save 3D View writes a whole PNG of the size asked for; a
+// new map while flying changes the land, not the camera.
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -98,6 +100,53 @@ std::vector<int> Silhouette(const QImage& image, TRGB sky) {
 int Median(std::vector<int> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
+}
+
+// A 513 map flat at one height whose colours and slopes change evenly across it (as a colour does
+// across a smooth hillside, at the rate the texture levels drop) or at random from cell to cell; its
+// level of detail made from the heights (every patch as coarse as can be) or from a rough shape on the
+// half of the map before X = 256, the middle (patches down to the finest there, beside coarse ones).
+// The ground drawn is the same flat plane either way.
+TTerrainData FlatPatchwork(bool roughHalf, bool randomColours) {
+  constexpr int side = 513;
+  TTerrainData land;
+  land.Side = side;
+  const std::size_t cells = static_cast<std::size_t>(side) * side;
+  land.Heights.assign(cells, 12000);
+  land.Colours.resize(cells);
+  land.Surface.resize(cells);
+  std::minstd_rand random(7);
+  for (int x = 0; x < side; ++x)
+    for (int y = 0; y < side; ++y) {
+      const auto i = static_cast<std::size_t>(x) * side + y;
+      if (randomColours) {
+        land.Colours[i] = static_cast<std::uint32_t>(random()) & 0xFFFFFFu;
+        land.Surface[i] = ((static_cast<std::uint32_t>(random()) & 0x3F3Fu) + 0x6060u) | 255u << 16;
+        continue;
+      }
+      land.Colours[i] = static_cast<std::uint32_t>(std::min(255, x / 2)) |
+                        static_cast<std::uint32_t>(std::min(255, y / 2)) << 8 |
+                        static_cast<std::uint32_t>((x + y) / 4) << 16;
+      land.Surface[i] = static_cast<std::uint32_t>(96 + x / 8) |
+                        static_cast<std::uint32_t>(160 - y / 8) << 8 | 255u << 16;
+    }
+  for (int n = side; n > 1; n /= 2) {
+    land.SmallerColours.push_back(
+        HalveColours(land.SmallerColours.empty() ? land.Colours : land.SmallerColours.back(), n));
+    land.SmallerSurface.push_back(
+        HalveColours(land.SmallerSurface.empty() ? land.Surface : land.SmallerSurface.back(), n));
+  }
+  std::vector<std::uint16_t> shape(land.Heights);
+  if (roughHalf)
+    for (std::size_t i = 0; i < static_cast<std::size_t>(256) * side; ++i)
+      shape[i] = static_cast<std::uint16_t>(12000 + random() % 3000);
+  land.Lod = BuildTerrainLod(land.Heights.data(), side, shape.data());
+  land.Sky = {158, 227, 248};
+  land.Sunlight = {255, 244, 214};
+  land.Direction = 4;
+  land.Elevation = 35;
+  land.StartGround = 12000;
+  return land;
 }
 
 }  // namespace
@@ -282,6 +331,64 @@ class TestView3D : public QObject {
       QVERIFY2(apart <= plain.width() * plain.height() / 10000,
                qPrintable(QStringLiteral("%1: %2 pixels apart").arg(QLatin1String(name)).arg(apart)));
     }
+  }
+
+  // The same flat land drawn with coarse patches only and with fine patches beside coarse ones on
+  // half of it. Where the colours change evenly every level shows them alike, so the pictures are the
+  // same but for a few pixels (a patch showing its level's texels off the place of its vertices
+  // draws a step where the levels meet). Where they change at random from cell to cell the fine
+  // patches show detail the coarse ones average away, but on the line where they meet, the middle
+  // column of the picture, the fine side takes the coarse patch's colours: no step there.
+  void patchesOfEveryLevelAgreeWhereTheyMeet_data() {
+    QTest::addColumn<bool>("randomColours");
+    QTest::newRow("colours changing evenly") << false;
+    QTest::newRow("colours at random") << true;
+  }
+  void patchesOfEveryLevelAgreeWhereTheyMeet() {
+    QFETCH(bool, randomColours);
+    auto* viewWindow = new TerrainView;
+    TerrainView& view = *viewWindow;
+    const std::unique_ptr<QWidget> host(QWidget::createWindowContainer(viewWindow));
+    host->resize(640, 360);
+    host->show();
+    QVERIFY(QTest::qWaitFor([&] { return view.framesDrawn() > 0; }, WaitMs));
+    // An odd width: the middle column's pixels have their centres on the line X = 256.
+    const QSize size(961, 541);
+    view.setTerrain(std::make_shared<const TTerrainData>(FlatPatchwork(false, randomColours)));
+    view.goHome();
+    const QImage coarse = view.renderImage(size);
+    const int coarsePatches = view.patchesDrawn();
+    view.setTerrain(std::make_shared<const TTerrainData>(FlatPatchwork(true, randomColours)));
+    const QImage mixed = view.renderImage(size);
+    const int mixedPatches = view.patchesDrawn();
+    QCOMPARE(mixed.size(), size);
+    QVERIFY2(mixedPatches > 4 * coarsePatches,
+             qPrintable(QStringLiteral("%1, %2 patches").arg(coarsePatches).arg(mixedPatches)));
+    const TRGB sky = view.terrain()->Sky;
+    const int horizon = Silhouette(mixed, sky)[static_cast<std::size_t>(size.width() / 2)];
+    QVERIFY(horizon < size.height() / 2);
+    auto apart = [&](int x, int y) {
+      const QRgb a = coarse.pixel(x, y), b = mixed.pixel(x, y);
+      return std::max({std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                       std::abs(qBlue(a) - qBlue(b))}) > 3;
+    };
+    qint64 inPicture = 0, inMiddle = 0;
+    for (int y = 0; y < size.height(); ++y) {
+      for (int x = 0; x < size.width(); ++x) inPicture += apart(x, y);
+      inMiddle += apart(size.width() / 2, y);
+    }
+    qInfo(
+        "%d and %d patches drawn; pixels apart: %lld in the picture, %lld of the %d of the middle "
+        "column below the horizon",
+        coarsePatches, mixedPatches, static_cast<long long>(inPicture),
+        static_cast<long long>(inMiddle), size.height() - horizon);
+    if (!randomColours)
+      QVERIFY2(inPicture <= size.width() * size.height() / 1000,
+               qPrintable(QStringLiteral("%1 pixels apart").arg(inPicture)));
+    else
+      QVERIFY2(inPicture > size.width() * size.height() / 10 &&
+                   inMiddle <= (size.height() - horizon) / 50,
+               qPrintable(QStringLiteral("%1 pixels apart in the middle column").arg(inMiddle)));
   }
 
   void saveWritesAWholePngOfTheAskedSize_data() {

@@ -1,10 +1,12 @@
 #version 330 core
 // One vertex of a ground patch: the patch's grid point, placed by the patch's first cell and level,
 // its height from the height texture, an odd vertex morphed toward the parent square's mesh by the
-// patch's morph (on an edge, the edge's), as terrain_lod's DrawnHeight does. The colour, the normal
+// patch's morph (on an edge, the edge's), as terrain_lod's DrawnHeight does. The colour, the slopes
 // and the sunlight come from the textures' level that matches the patch's spacing (a cell at level
-// 0, a box of 2^l cells at level l), and the vertex is lit and hazed here: the pixels only blend
-// between vertices, which a software renderer can afford.
+// 0, at level l the cells about 2^l around the vertex, HalveColours), morphed toward the next level as the heights are, and on an edge
+// beside a coarser patch taken as that patch draws them there: so patches of different levels agree
+// where they meet and a square that splits or joins keeps its colours. The vertex is lit and hazed
+// here: the pixels only blend between vertices, which a software renderer can afford.
 layout(location = 0) in vec2 aGrid;   // 0..PatchQuads along X and Y
 layout(location = 1) in vec3 aPatch;  // the patch's first cell X, Y and its level
 layout(location = 2) in vec4 aBeyond; // the levels beyond its edges (before X, after X, before Y,
@@ -85,6 +87,27 @@ float EvenPoint(ivec2 g) {
   return OnCoarserEdge(gFirst + g * (1 << gLevel), coarser, alongY, morph);
 }
 
+// A texture's texel at the given level for the cell, within the map.
+ivec2 Texel(ivec2 cell, int level) {
+  return min(ivec2(max(cell.y, 0), max(cell.x, 0)) >> level,
+             ivec2(max((uHigh + 1) >> level, 1) - 1));
+}
+
+// The colour and the surface a patch of level L shows at its vertex v, sunk by m toward its parent's
+// level as the heights are: toward the parent's own value at an even vertex, toward the middle of the
+// parent's values either side of an odd one (along the edge or diagonal it splits).
+void AtVertex(ivec2 v, int L, float m, out vec4 colour, out vec4 surface) {
+  ivec2 odd = ((v >> L) & 1) << L;
+  vec4 c = texelFetch(uColours, Texel(v, L), L);
+  vec4 s = texelFetch(uSurface, Texel(v, L), L);
+  vec4 c2 = 0.5 * (texelFetch(uColours, Texel(v - odd, L + 1), L + 1) +
+                   texelFetch(uColours, Texel(v + odd, L + 1), L + 1));
+  vec4 s2 = 0.5 * (texelFetch(uSurface, Texel(v - odd, L + 1), L + 1) +
+                   texelFetch(uSurface, Texel(v + odd, L + 1), L + 1));
+  colour = mix(c, c2, m);
+  surface = mix(s, s2, m);
+}
+
 void main() {
   int level = int(aPatch.z);
   gLevel = level;
@@ -116,13 +139,30 @@ void main() {
   world.xz += over * (0.01 * float(s) / uCellsPerUnit);
   gl_Position = uViewProjection * vec4(world, 1.0);
 
-  ivec2 texel = min(ivec2(cell.y, cell.x) >> level, ivec2(max((uHigh + 1) >> level, 1) - 1));
-  vec4 colour = texelFetch(uColours, texel, level);
-  vec3 surface = texelFetch(uSurface, texel, level).rgb;
-  // Slopes in height units per world unit (the code's tan, from a table), then in world units with
-  // the exaggeration.
-  ivec2 code = ivec2(surface.rg * 255.0 + 0.5);
-  vec2 slope = vec2(uSlopeOfCode[code.x], uSlopeOfCode[code.y]) * uHeightScale;
+  // The colour and the surface: at the patch's own vertex, or on a coarser neighbour's edge between
+  // that patch's two vertices as it draws them.
+  ivec2 v0 = cell, v1 = cell;
+  float t = 0.0;
+  if (coarser != level) {
+    int cs = 1 << coarser;
+    int along = alongY ? cell.y : cell.x;
+    int first = along / cs * cs;
+    t = float(along - first) / float(cs);
+    v0 = alongY ? ivec2(cell.x, first) : ivec2(first, cell.y);
+    v1 = v0 + (alongY ? ivec2(0, cs) : ivec2(cs, 0));
+  }
+  vec4 colour0, surface0, colour1, surface1;
+  AtVertex(v0, coarser, morph, colour0, surface0);
+  AtVertex(v1, coarser, morph, colour1, surface1);
+  vec4 colour = mix(colour0, colour1, t);
+  vec3 surface = mix(surface0, surface1, t).rgb;
+  // Slopes in height units per world unit (the code's tan, from a table, between the codes either
+  // side of a blended one), then in world units with the exaggeration.
+  vec2 code = surface.rg * 255.0;
+  ivec2 low = min(ivec2(code), ivec2(254));
+  vec2 f = code - vec2(low);
+  vec2 slope = vec2(mix(uSlopeOfCode[low.x], uSlopeOfCode[low.x + 1], f.x),
+                    mix(uSlopeOfCode[low.y], uSlopeOfCode[low.y + 1], f.y)) * uHeightScale;
   float water = colour.a;
   vec3 n = normalize(mix(normalize(vec3(-slope.x, 1.0, -slope.y)), vec3(0.0, 1.0, 0.0), water));
   float sunlit = surface.b;
