@@ -398,8 +398,9 @@ void DeclareOptions(CLI::App& app, TArguments& a, TOptions& options,
   single("--mesh-error", a.MeshError, "METRES",
          "simplify the mesh (of --mesh or --engine blender): as few triangles as keep every "
          "cell within METRES of its height (e.g. 0.5), cut into --tiles that meet without "
-         "cracks, with the sea, lakes and rivers as a Water mesh in a .glb; without it the mesh "
-         "is the full grid");
+         "cracks, with the sea, lakes and rivers as a Water mesh in a .glb; without it --mesh "
+         "writes the full grid and --engine blender simplifies within a 2048th of "
+         "--height-scale (0.5 m on a 4097 map)");
   single("--cell-size", a.CellSize, "METRES", "metres from one cell to the next (default 1)");
   single("--height-scale", a.HeightScale, "METRES",
          "metres that height 65535 stands for (default: the aerial view's proportions, 128 m for"
@@ -617,15 +618,16 @@ void ValidateOutputs(const TArguments& a, TOptions& options) {
                         " plus 1");
     exports.ExportSize = size;
   }
-  ValidateEngine(a, request);
-  RequireWith(a, "--export-size",
-              exports.Heightmap || exports.MasksPrefix || exports.Normals || exports.Albedo,
-              "--heightmap, --masks, --normals or --albedo");
+  // Before the engine, whose mesh bound follows the units.
   const double cellSize = a.Has("--cell-size") ? ParseMetres("--cell-size", a.CellSize) : 1.0;
   exports.Units =
       exports::TUnits{cellSize, a.Has("--height-scale")
                                     ? ParseMetres("--height-scale", a.HeightScale)
                                     : exports::DefaultHeightScale(request.NewMap->Side, cellSize)};
+  ValidateEngine(a, request);
+  RequireWith(a, "--export-size",
+              exports.Heightmap || exports.MasksPrefix || exports.Normals || exports.Albedo,
+              "--heightmap, --masks, --normals or --albedo");
   if (a.Has("--rivers-json")) {
     if (a.RiversJson.empty()) throw TUsageError("--rivers-json: the file name is empty");
     exports.RiversJson = a.RiversJson;

@@ -140,6 +140,8 @@ int UnrealSize(int side) {
   return best;
 }
 
+double BlenderMeshError(const TUnits& units) { return units.HeightScale / 2048; }
+
 void ApplyEngine(TEngine engine, const std::string& prefix, int side, TExportRequest& request) {
   request.Engine = engine;
   request.ImportNotes = prefix + "-import.txt";
@@ -175,6 +177,7 @@ void ApplyEngine(TEngine engine, const std::string& prefix, int side, TExportReq
     case TEngine::Blender:
       request.Mesh = prefix + ".glb";
       request.MeshFormat = TMeshFormat::Glb;
+      if (!request.MeshError) request.MeshError = BlenderMeshError(request.Units);
       break;
   }
 }

@@ -20,7 +20,8 @@
 //            PREFIX-splat.png   one RGBA splat map (HTerrain's four textures): rock in R, grass
 //                            and trees in G, sand and water beds in B, snow in A; 255 together
 //            PREFIX-albedo.png
-//   blender  PREFIX.glb      the mesh with the albedo as its texture
+//   blender  PREFIX.glb      the mesh with the albedo as its texture and the water as a node of its
+//                            own, simplified within BlenderMeshError unless a bound is asked for
 // and for every engine PREFIX-import.txt.
 #pragma once
 
@@ -46,9 +47,16 @@ std::optional<TEngine> EngineNamed(const std::string& name);
 // The side Unreal recommends nearest to `side` (the smaller on a tie).
 int UnrealSize(int side);
 
+// The bound Blender's mesh is simplified within when none is asked for: a 2048th of the height
+// scale, 0.5 m on a 4097 map at the default scale (about a thousandth of such a land's height
+// range). The full grid of a large map is too heavy to import (a 4097 map's is a 1 GB .glb) and
+// holds no water; `--mesh FILE.glb` still writes it.
+double BlenderMeshError(const TUnits& units);
+
 // Fills the request with the engine's files under `prefix` for a map of `side` cells: its
 // heightmaps, sidecar, splat maps or weightmaps, albedo or mesh, and the import notes. Keeps what
-// the request already says of heights, units, tiles, export size and trees.
+// the request already says of heights, units, tiles, export size, trees and the mesh's bound; set
+// the units first (Blender's bound follows them).
 void ApplyEngine(TEngine engine, const std::string& prefix, int side, TExportRequest& request);
 
 // What an engine's import needs to know of the files: their side (of the whole, all tiles

@@ -172,6 +172,9 @@ session::TRequest ExportChoices::exportRequest(int side) const {
   exports.Tiles = tiles;
   // Before the engine's files, which keep a size asked for (Unreal's nearest is its default).
   if (exportSize > 0) exports.ExportSize = exportSize;
+  // Before the engine, whose mesh bound follows the units.
+  exports.Units = exports::TUnits{
+      cellSize, heightScale > 0 ? heightScale : exports::DefaultHeightScale(side, cellSize)};
   if (engine)
     exports::ApplyEngine(*engine, FilePath(base), side, exports);
   else
@@ -189,8 +192,6 @@ session::TRequest ExportChoices::exportRequest(int side) const {
             exports::RowOf(exports::TreeListFormats, exports::TTreeListFormat::Csv).Extension));
   exports.Heights = finalHeights ? exports::THeightLayer::Final : exports::THeightLayer::Ground;
   exports.AlbedoTrees = albedoTrees ? exports::TTreeColours::With : exports::TTreeColours::Without;
-  exports.Units = exports::TUnits{
-      cellSize, heightScale > 0 ? heightScale : exports::DefaultHeightScale(side, cellSize)};
   return request;
 }
 
@@ -506,6 +507,10 @@ void ExportDialog::updateEnabled() {
   const bool meshes = chosen(mesh_) || engine_->currentIndex() == BlenderIndex;
   const bool simplified = meshes && meshError_->value() > 0;
   meshError_->setEnabled(meshes);
+  // Blender's mesh is simplified whatever the box says; at 0, within its default bound.
+  meshError_->setSpecialValueText(engine_->currentIndex() == BlenderIndex
+                                      ? QStringLiteral("simplified within the default bound")
+                                      : QStringLiteral("full grid"));
   meshStep_->setEnabled(chosen(mesh_) && !simplified);
   albedoTrees_->setEnabled(!own || chosen(albedo_) || chosen(mesh_));
   tiles_->setEnabled(!own || chosen(heightmap_) || chosen(masks_) || chosen(normals_) ||

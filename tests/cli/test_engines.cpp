@@ -85,7 +85,10 @@ const TEngineCase EngineCases[] = {
      {},
      {"t-import.txt", "t.glb"},
      [](const testing::TScratchDir& dir) {
-       EXPECT_EQ(testing::ReadFileBytes(dir.File("t.glb")).substr(0, 4), "glTF");
+       // Simplified by default, with the water as a node of its own.
+       const std::string glb = testing::ReadFileBytes(dir.File("t.glb"));
+       EXPECT_EQ(glb.substr(0, 4), "glTF");
+       EXPECT_THAT(glb, HasSubstr("\"Water\""));
      }},
 };
 

@@ -327,6 +327,13 @@ TEST(Options, ASimplifiedMeshIsCutIntoTilesWithItsCompanions) {
 
 TEST(Options, BlendersMeshIsSimplifiedWithAMeshError) {
   const TTables tables = orvane::testing::DefaultTables();
+  // Without one, within a 2048th of the height scale, as the units say.
+  for (const auto& [extra, bound] : {std::pair<std::vector<std::string>, double>{{}, 0.5},
+                                     {{"--height-scale", "2048"}, 1.0}}) {
+    std::vector<std::string> args = {"--size", "4097", "--engine", "blender", "b"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    EXPECT_NEAR(*ParseOptions(args, tables).Request.Exports.MeshError, bound, 1e-3);
+  }
   const TOptions options =
       ParseOptions({"--engine", "blender", "b", "--mesh-error", "0.5", "--tiles", "2"}, tables);
   EXPECT_EQ(options.Request.Exports.MeshError, 0.5);

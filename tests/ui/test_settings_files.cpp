@@ -435,6 +435,11 @@ void TestSettingsFiles::anEngineChoiceWritesThatEnginesSetInPlaceOfTheFilesChose
   const exports::TExportRequest blender = dialog.choices().exportRequest(513).Exports;
   QVERIFY(blender.Mesh == std::optional<std::string>("land.glb"));
   QVERIFY(blender.MeshError == 0.5);
+  // At 0, the default bound.
+  chosen.meshError = 0;
+  dialog.setChoices(chosen);
+  QVERIFY(dialog.choices().exportRequest(513).Exports.MeshError ==
+          exports::BlenderMeshError(exports::DefaultUnits(513)));
 }
 
 void TestSettingsFiles::exportWritesASimplifiedMeshInTiles() {
