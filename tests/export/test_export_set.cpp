@@ -82,17 +82,18 @@ INSTANTIATE_TEST_SUITE_P(Requests, ExportSet,
                                            TCase{"eroded_tiles_stl", 4, 50, TMeshFormat::Stl}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-// Every engine's files, resampled or not, are the same bytes on one, two and three threads.
+// Every engine's files, resampled or not, are the same bytes on one, two and three threads (a 513
+// map: the passes over whole rows and columns split from 512 of them).
 TEST(ExportSetRequest, TheEnginesFilesAreTheSameOnAnyNumberOfThreads) {
-  const testing::TMadeMap made = MakeMap(TMapOptions{257, 40, 45, 50, 50}, 6);
+  const testing::TMadeMap made = MakeMap(TMapOptions{513, 40, 45, 50, 50}, 6);
   const auto filesOn = [&](int threads, TEngine engine) {
     SetWorkerCount(threads);
     orvane::testing::TScratchDir dir;
     TExportRequest request;
-    request.Units = DefaultUnits(257);
+    request.Units = DefaultUnits(513);
     request.Trees = dir.File("t.csv");
     if (engine == TEngine::Unreal) request.Tiles = 2;
-    ApplyEngine(engine, dir.File("e"), 257, request);
+    ApplyEngine(engine, dir.File("e"), 513, request);
     TExportSource source = testing::Source(made, request);
     TStatus status;
     WriteExports(source, status);
