@@ -222,9 +222,9 @@ class TExportSource {
 
 // Writes files[at] of ExportFiles for the source's map through the save path (beside its final
 // name, renamed into place when whole), and with the first mask of a piece the piece's other masks,
-// with the first splat map the layout's others, each set made in one pass. Returns the number of files written. Throws TFileError naming the file and
-// the reason. Files of one source may be written on several threads at once; their bytes are the
-// same in any order.
+// with the first splat map the layout's others, each set made in one pass. Returns the number of
+// files written. Throws TFileError naming the file and the reason. Files of one source may be
+// written on several threads at once; their bytes are the same in any order.
 std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
                             std::size_t at);
 
