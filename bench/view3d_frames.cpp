@@ -35,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QOpenGLContext>
+#include <QTimer>
 #include <QWidget>
 #include <QSurfaceFormat>
 
@@ -49,29 +50,31 @@ using namespace orvane::ui;
 
 namespace {
 
-// Asks for one frame and waits until it is drawn and on the screen; the milliseconds from the
-// request. (QWidget::repaint may leave the painting to the event loop while the window's last
-// frame is still being presented: timing repaint alone then timed nothing, and the frame was drawn
-// untimed while waiting.) A frame is drawn only once the window is on the screen: until then it
-// waits.
-double Frame(QApplication& app, TerrainView& view) {
+// Asks for one frame as the view asks for its own (requestFrame) and waits until it is drawn and on
+// the screen; the milliseconds from the request. The wait sleeps in the event loop as the window's
+// does: a loop that polls for events takes a core from the software renderer's threads. (Timing
+// the paint alone timed nothing: a window's frame is drawn from the event loop.) A frame is drawn
+// only once the window is on the screen: until then it waits.
+double Frame(TerrainView& view) {
   const std::uint64_t before = view.framesDrawn();
-  std::uint64_t swapped = 0;
-  const QMetaObject::Connection counting =
-      QObject::connect(&view, &QOpenGLWindow::frameSwapped, [&] {
-        if (view.framesDrawn() > before) ++swapped;
+  QEventLoop loop;
+  const QMetaObject::Connection presented =
+      QObject::connect(&view, &QOpenGLWindow::frameSwapped, &loop, [&] {
+        if (view.framesDrawn() > before) loop.quit();
       });
+  // No presentation reported (a platform without it): the frame drawn and finished will do.
+  QElapsedTimer waited;
+  QTimer check;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (view.framesDrawn() > before && waited.elapsed() > 2000) loop.quit();
+  });
   QElapsedTimer clock;
   clock.start();
-  view.update();
-  QElapsedTimer waited;
   waited.start();
-  while (swapped == 0) {
-    app.processEvents(QEventLoop::AllEvents, 5);
-    // No presentation reported (a platform without it): the frame drawn and finished will do.
-    if (view.framesDrawn() > before && waited.elapsed() > 2000) break;
-  }
-  QObject::disconnect(counting);
+  check.start(100);
+  view.requestFrame();
+  loop.exec();
+  QObject::disconnect(presented);
   view.makeCurrent();
   view.context()->functions()->glFinish();
   view.doneCurrent();
@@ -146,7 +149,7 @@ int main(int argc, char** argv) {
   {
     std::vector<double> times;
     const double cpu = CpuMs();
-    for (int f = 0; f < 30; ++f) times.push_back(Frame(app, view));
+    for (int f = 0; f < 30; ++f) times.push_back(Frame(view));
     std::printf("empty view (clear only): median %.1f ms (%.1f fps), CPU %.1f ms a frame\n",
                 Median(times), 1000 / Median(times), (CpuMs() - cpu) / 30);
   }
@@ -166,9 +169,9 @@ int main(int argc, char** argv) {
     view.setTerrain(data);
     view.goHome();
     double longest = 0;
-    while (view.landPending()) longest = std::max(longest, Frame(app, view));
+    while (view.landPending()) longest = std::max(longest, Frame(view));
     const double first = clock.nsecsElapsed() / 1e6;
-    Frame(app, view);  // the start view, drawn whole
+    Frame(view);  // the start view, drawn whole
     const double startError = view.errorPixels();
     const int startTriangles = view.trianglesDrawn();
     if (!shots.isEmpty()) {
@@ -186,7 +189,7 @@ int main(int argc, char** argv) {
       TTerrainCamera camera = view.camera();
       Orbit(camera, pivot, 2 * 3.14159265358979 / frames, 0);
       view.setCamera(camera);
-      times.push_back(Frame(app, view));
+      times.push_back(Frame(view));
       (view.facesAwayLeftOut() ? culledTimes : wholeTimes).push_back(times.back());
       triangles.push_back(view.trianglesDrawn());
       errors.push_back(view.errorPixels());
@@ -209,7 +212,7 @@ int main(int argc, char** argv) {
       // Low over the land, looking across it from the side.
       const double ground = *data->GroundAt(80, 300, 1.0);
       view.setCamera(TTerrainCamera{{80, ground + 20, 300}, 1.2, -0.12});
-      Frame(app, view);
+      Frame(view);
       view.grabFrame().save(
           QDir(shots).filePath(QStringLiteral("view3d-%1-low.png").arg(side)));
     }
@@ -217,7 +220,7 @@ int main(int argc, char** argv) {
       const double ground = *data->GroundAt(80, 300, 1.0);
       view.setCamera(TTerrainCamera{{80, ground + 20, 300}, 1.2, -0.12});
       view.setTriangleBudget(15'000);
-      for (int f = 0; f < 5; ++f) Frame(app, view);
+      for (int f = 0; f < 5; ++f) Frame(view);
       QImage before = view.grabFrame();
       long long most = 0, sum = 0;
       int steps = 0;

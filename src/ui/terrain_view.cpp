@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOffscreenSurface>
@@ -77,6 +79,18 @@ TerrainView::TerrainView() : QOpenGLWindow(QOpenGLWindow::NoPartialUpdate) {
   connect(&flyTimer_, &QTimer::timeout, this, &TerrainView::fly);
 }
 
+void TerrainView::requestFrame() {
+  if (framePosted_ || !isExposed()) return;
+  framePosted_ = true;
+  QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+}
+
+bool TerrainView::event(QEvent* event) {
+  // Drawn now, whoever asked: a later request posts again.
+  if (event->type() == QEvent::UpdateRequest) framePosted_ = false;
+  return QOpenGLWindow::event(event);
+}
+
 TerrainView::~TerrainView() {
   if (!ready_) return;
   makeCurrent();
@@ -99,7 +113,7 @@ void TerrainView::setTerrain(std::shared_ptr<const TTerrainData> data) {
     camera_ = homeCamera();
     cameraSet_ = true;
   }
-  update();
+  requestFrame();
 }
 
 void TerrainView::setCamera(const TTerrainCamera& camera) {
@@ -145,7 +159,7 @@ std::optional<double> TerrainView::clearance() const {
 void TerrainView::moved() {
   KeepAboveGround(camera_, ground());
   emit cameraMoved();
-  update();
+  requestFrame();
 }
 
 void TerrainView::initializeGL() {
@@ -321,7 +335,7 @@ void TerrainView::drawScene(int width, int height) {
   if (!ready_) return;
   if (incoming_ && !continueUpload(kUploadBudgetMs)) {
     // More of the new land next frame; the land drawn until then is the one before.
-    QMetaObject::invokeMethod(this, qOverload<>(&TerrainView::update), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &TerrainView::requestFrame, Qt::QueuedConnection);
   }
   width = std::max(width, 1);
   height = std::max(height, 1);

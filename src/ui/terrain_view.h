@@ -80,7 +80,7 @@ class TerrainView : public QOpenGLWindow, protected QOpenGLExtraFunctions {
   // Another budget (the frame log compares budgets); TriangleBudget by default.
   void setTriangleBudget(int triangles) {
     triangleBudget_ = triangles;
-    update();
+    requestFrame();
   }
 
   // What the last frame drew, the screen-space error it allowed and the error of what it drew
@@ -97,10 +97,15 @@ class TerrainView : public QOpenGLWindow, protected QOpenGLExtraFunctions {
   // normally (TestView3D::TheQuickFrameDrawsWhatThePlainOneDraws), only slower.
   void setPlainDrawing(bool plain) {
     plainDrawing_ = plain;
-    update();
+    requestFrame();
   }
   // The camera's height above the ground below it (world units), if it is over the map.
   std::optional<double> clearance() const;
+
+  // Asks for a frame, drawn as soon as the event loop comes round to it. (QWindow::requestUpdate,
+  // which update() calls, first waits 5 ms for more requests: at 30 frames a second a sixth of the
+  // frame, with the processor idle.) Requests before the frame is drawn make one frame.
+  void requestFrame();
 
  signals:
   void frameDrawn();
@@ -112,6 +117,7 @@ class TerrainView : public QOpenGLWindow, protected QOpenGLExtraFunctions {
   void focusLeaves(bool forward);
 
  protected:
+  bool event(QEvent* event) override;
   void initializeGL() override;
   void paintGL() override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -173,6 +179,7 @@ class TerrainView : public QOpenGLWindow, protected QOpenGLExtraFunctions {
 
   int patches_ = 0;
   std::uint64_t frames_ = 0;
+  bool framePosted_ = false;  // a frame asked for by requestFrame and not drawn yet
 
   Qt::MouseButton dragButton_ = Qt::NoButton;
   QPointF dragFrom_;
