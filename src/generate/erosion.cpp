@@ -14,29 +14,12 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
-// Fast form of std::clamp(std::floor(z), 0.0f, 65535.0f); proof: test_erosion FloorKeys.EqualsTheFloorHeldToTheRange.
-ORVANE_VECTOR_CLONES void FloorKeys(const float* __restrict z, std::size_t count,
-                                    std::uint16_t* __restrict keys) {
-  for (std::size_t i = 0; i < count; ++i) {
-    float h = z[i] > 0.0f ? z[i] : 0.0f;
-    h = h < 65535.0f ? h : 65535.0f;
-    keys[i] = static_cast<std::uint16_t>(static_cast<int>(h));
-  }
-}
-
 void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, double kdt,
                   TStreams& streams, const std::function<void()>& afterFlood) {
   const std::size_t cells = field.Z.size();
-  const float* z = field.Z.data();
   // The routing reads the heights rounded down to whole units (held to 0..65535).
-  TCellPlane<std::uint16_t>& keys = streams.Keys;
-  keys.resize(cells);
-  ForEachPart(static_cast<int>(cells), 1 << 16, [&](int first, int end) {
-    FloorKeys(z + first, static_cast<std::size_t>(end - first), keys.data() + first);
-  });
   TFlowRouting& routing = streams.Routing;
-  RouteFlow(field.Side, keys.data(), seaLevel, true, routing);
-  if (afterFlood) afterFlood();
+  RouteFlow(field.Side, field.Z.data(), seaLevel, true, routing, afterFlood);
   // The step to each neighbour in the plane's indices (routing.Receiver's), and 0 for DrainsOut.
   std::ptrdiff_t step[DrainsOut + 1] = {};
   for (int n = 0; n < DrainsOut; ++n)
@@ -254,10 +237,13 @@ void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int str
   // work in it, so the stage touches one plane fewer of fresh memory for each.
   TFloatPlane& scratch = streams.Area;
   // Fresh memory costs the system's zeroing of every page at its first touch, on the thread that
-  // touches it: the streams' reaches and area, which the routing fills after its flood, are made
-  // and touched on the other core while the first flood runs on this one.
+  // touches it: the routing's links and levels and the streams' reaches and area, which the
+  // routing fills after its flood, are made and touched on the other core while the first flood
+  // runs on this one.
   const std::size_t cells = lattice.Z.size();
   std::future<void> planesMade = StartTask([&streams, cells] {
+    streams.Routing.Link.resize(cells);
+    streams.Routing.Level.resize(cells);
     streams.Area.assign(cells, 0.0f);
     streams.Reaches.resize(cells);
     constexpr std::size_t kPage = 4096 / sizeof(TStreams::TReach);
