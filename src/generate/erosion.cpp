@@ -68,14 +68,21 @@ void FluvialStep(THeightField& field, const TStreams& streams) {
 void DiffusionStep(THeightField& field, double ddt, TFloatPlane& next) {
   const int side = field.Side;
   const std::size_t stride = static_cast<std::size_t>(side);
-  next = field.Z;
   const float* z = field.Z.data();
+  next.resize(field.Z.size());
   const float d = static_cast<float>(ddt);
-  // The edge stays: it is the base level, as the sea is.
+  // The edge stays: it is the base level, as the sea is. Its first and last columns are copied
+  // here, the ends of the others with their interiors.
+  if (side > 0) {
+    std::copy_n(z, stride, next.data());
+    std::copy_n(z + (stride - 1) * stride, stride, next.data() + (stride - 1) * stride);
+  }
   ForEachPart(side - 2, 257, [&](int first, int end) {
     for (int x = first + 1; x < end + 1; ++x) {
       const float *c = z + static_cast<std::size_t>(x) * stride, *w = c - stride, *e = c + stride;
       float* out = next.data() + static_cast<std::size_t>(x) * stride;
+      out[0] = c[0];
+      out[side - 1] = c[side - 1];
       for (int y = 1; y < side - 1; ++y)
         out[y] = c[y] + d * (w[y] + e[y] + c[y - 1] + c[y + 1] - 4 * c[y]);
     }
@@ -266,6 +273,27 @@ void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int str
 
 namespace {
 
+// The largest gain of the lattice over the rock before, lattice[i] - before[i], and 0 if none is
+// above 0: the loop largest = std::max(largest, gain) from 0, in eight lanes that the compiler
+// keeps in a vector register. A gain that is not a number never counts there, nor here, and -0
+// never beats 0, so the lanes' largest is the loop's whatever the order.
+// Fast form of that loop; proof: test_erosion ErodeRock.OnItsOwnLatticeEqualsThePlainLaying.
+float LargestGain(const float* __restrict lattice, const std::uint16_t* __restrict before,
+                  std::size_t cells) {
+  constexpr std::size_t kLanes = 8;
+  float lane[kLanes] = {};
+  std::size_t i = 0;
+  for (; i + kLanes <= cells; i += kLanes)
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const float gain = lattice[i + l] - static_cast<float>(before[i + l]);
+      lane[l] = lane[l] < gain ? gain : lane[l];
+    }
+  float largest = 0;
+  for (; i < cells; ++i) largest = std::max(largest, lattice[i] - before[i]);
+  for (const float l : lane) largest = std::max(largest, l);
+  return largest;
+}
+
 // The eroded lattice laid onto a map that is its own lattice (257 and 513: every cell a node). The
 // bilinear surfaces then stand at their nodes (weights 1 and 0) and the rock's detail is 0, so each
 // cell takes its node's eroded height and its gain over the rock before. Fast form of
@@ -274,9 +302,7 @@ namespace {
 // cell reads it before it writes it.
 void LayOwnLattice(TMap& map, const THeightField& lattice, const std::uint16_t* rockBefore) {
   const std::size_t cells = map.Rock.Cells();
-  float largestGain = 0;
-  for (std::size_t i = 0; i < cells; ++i)
-    largestGain = std::max(largestGain, lattice.Z[i] - rockBefore[i]);
+  const float largestGain = LargestGain(lattice.Z.data(), rockBefore, cells);
   map.Sediment.assign(cells, 0);
   std::uint16_t* rock = map.Rock.Heights();
   std::uint16_t* finalHeights = map.Final.Heights();
@@ -363,9 +389,7 @@ void LayRockOnLattice(TMap& map, const THeightField& lattice, const std::uint16_
         nodesOfRock.At(x, y) = rock[static_cast<std::size_t>(x * step - window.X0) * stride +
                                     static_cast<std::size_t>(y * step - window.Y0)];
   }
-  float largestGain = 0;
-  for (std::size_t i = 0; i < lattice.Z.size(); ++i)
-    largestGain = std::max(largestGain, lattice.Z[i] - classicRock[i]);
+  const float largestGain = LargestGain(lattice.Z.data(), classicRock, lattice.Z.size());
 
   // Each fine cell (the bound in erosion.h): the lattice and the rock's nodes, bilinear between the
   // four nodes around it, and its own rock. Where the lattice gained height, material settled: the
