@@ -224,10 +224,14 @@ void AddClassicRiversAndLakes(TMap& map, const TMapOptions& options, int seaLeve
   // With the flood's order kept, the drainage area is one pass back along it.
   RouteFlow(map.Side(), rock, seaLevel, true, routing, [&planesMade] { planesMade.get(); });
   // The drainage area reads the routing alone: it is counted on a thread of its own while the
-  // lakes are found and filled.
-  std::future<TCellPlane<std::uint32_t>> counted = StartTask([&routing, &map, cells] {
-    TCellPlane<std::uint32_t> area = DrainageArea(routing);
+  // lakes are found and filled. Its log scale is taken there too, or, when rivers are to be
+  // painted from the area, on that thread while they are.
+  const auto logScale = [&map, cells](const TCellPlane<std::uint32_t>& area) {
     for (std::size_t i = 0; i < cells; ++i) map.Drainage[i] = DrainageOf(area[i]);
+  };
+  std::future<TCellPlane<std::uint32_t>> counted = StartTask([&routing, &logScale, rivers] {
+    TCellPlane<std::uint32_t> area = DrainageArea(routing);
+    if (!rivers) logScale(area);
     return area;
   });
   // Lakes: a depression deep enough keeps its water at its spill level; the others fill up.
@@ -242,7 +246,10 @@ void AddClassicRiversAndLakes(TMap& map, const TMapOptions& options, int seaLeve
     }
   }
   const TCellPlane<std::uint32_t> area = counted.get();
-  if (rivers) PaintClassicRivers(map, routing, area, RiverArea(options.Rivers), seaLevel, rock, bed);
+  if (!rivers) return;
+  std::future<void> logged = StartTask([&logScale, &area] { logScale(area); });
+  PaintClassicRivers(map, routing, area, RiverArea(options.Rivers), seaLevel, rock, bed);
+  logged.get();
 }
 
 }  // namespace
