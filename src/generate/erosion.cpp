@@ -56,8 +56,18 @@ void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, dou
 
 void FluvialStep(THeightField& field, const TStreams& streams) {
   float* z = field.Z.data();
+  const TStreams::TReach* const reaches = streams.Reaches.data();
+  const std::size_t count = streams.Reaches.size();
+  // The cells come in the flood's order, all over the map: the heights of the reaches a few
+  // ahead are fetched while this one is solved.
+  constexpr std::size_t kAhead = 16;
   // Receivers first: each cell is solved against its receiver's new height.
-  for (const TStreams::TReach& reach : streams.Reaches) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k + kAhead < count) {
+      __builtin_prefetch(z + reaches[k + kAhead].Receiver);
+      __builtin_prefetch(z + reaches[k + kAhead].Cell, 1);
+    }
+    const TStreams::TReach& reach = reaches[k];
     const double below = z[reach.Receiver];
     const double here = z[reach.Cell];
     if (here <= below) continue;  // in a filled depression, or draining out: no stream to cut
