@@ -153,6 +153,15 @@ class TFlood {
       for (std::int32_t queued = head[at]; queued >= 0;
            queued = next[static_cast<std::size_t>(queued)]) {
         const std::size_t c = static_cast<std::size_t>(queued);
+        // The next cell of the queue lies anywhere on the map: its neighbours' links and levels
+        // are fetched while this one is taken.
+        if (const std::int32_t following = next[c]; following >= 0) {
+          const std::size_t f = static_cast<std::size_t>(following);
+          for (const std::size_t column : {f - stride_ - 1, f - 1, f + stride_ - 1}) {
+            __builtin_prefetch(link + column, 1);
+            __builtin_prefetch(levels + column, 1);
+          }
+        }
         reached(c);
         // The unreached neighbours as bits 0..7, found without a branch (which of them are reached
         // is a toss-up the processor cannot foretell), then opened in the order of their links.
