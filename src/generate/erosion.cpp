@@ -24,34 +24,40 @@ void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, dou
   std::ptrdiff_t step[DrainsOut + 1] = {};
   for (int n = 0; n < DrainsOut; ++n)
     step[n] = static_cast<std::ptrdiff_t>(NeighbourDx[n]) * field.Side + NeighbourDy[n];
-  // Drainage area in classic cells: each cell's own, passed down from the last reached to the first.
+  // Drainage area in classic cells: each cell's own, passed down from the last reached to the
+  // first. A cell's area is whole when its turn comes (its donors all come after it), so its reach
+  // is laid out in the same pass: cell, receiver and F; a cell that drains out is its own
+  // receiver, where the solver has no stream to cut. The cells come all over the map: the links of
+  // the cells a little ahead, and the areas of the cells half as far ahead and of their receivers,
+  // are fetched meanwhile.
   TFloatPlane& area = streams.Area;
   area.assign(cells, static_cast<float>(cellWidth * cellWidth));
   float* const a = area.data();
   const std::uint8_t* const links = routing.Link.data();
-  for (auto c = routing.Order.rbegin(); c != routing.Order.rend(); ++c) {
-    const std::size_t i = static_cast<std::size_t>(*c);
-    if (links[i] != DrainsOut) a[i + static_cast<std::size_t>(step[links[i]])] += a[i];
-  }
+  const std::int32_t* const order = routing.Order.data();
   const double straight = kdt / cellWidth, diagonal = kdt / (cellWidth * std::sqrt(2.0));
-  // One reach for each cell of the order, laid out on both cores; a cell that drains out is its
-  // own receiver, where the solver has no stream to cut.
   streams.Reaches.resize(routing.Order.size());
-  ForEachPart(static_cast<int>(routing.Order.size()), 1 << 15, [&](int first, int end) {
-    for (int k = first; k < end; ++k) {
-      const std::int32_t c = routing.Order[static_cast<std::size_t>(k)];
-      const std::size_t i = static_cast<std::size_t>(c);
-      const std::uint8_t link = routing.Link[i];
-      TStreams::TReach& reach = streams.Reaches[static_cast<std::size_t>(k)];
-      if (link == DrainsOut) {
-        reach = {c, c, 0.0};
-        continue;
-      }
-      const double f = (NeighbourDx[link] != 0 && NeighbourDy[link] != 0 ? diagonal : straight) *
-                       std::sqrt(static_cast<double>(area[i]));
-      reach = {c, static_cast<std::int32_t>(c + step[link]), f};
+  TStreams::TReach* const reaches = streams.Reaches.data();
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t k = routing.Order.size(); k-- > 0;) {
+    if (k >= 2 * kAhead) __builtin_prefetch(links + order[k - 2 * kAhead]);
+    if (k >= kAhead) {
+      const std::size_t j = static_cast<std::size_t>(order[k - kAhead]);
+      __builtin_prefetch(a + j);
+      __builtin_prefetch(a + j + static_cast<std::size_t>(step[links[j]]), 1);
     }
-  });
+    const std::int32_t c = order[k];
+    const std::size_t i = static_cast<std::size_t>(c);
+    const std::uint8_t link = links[i];
+    if (link == DrainsOut) {
+      reaches[k] = {c, c, 0.0};
+      continue;
+    }
+    a[i + static_cast<std::size_t>(step[link])] += a[i];
+    const double f = (NeighbourDx[link] != 0 && NeighbourDy[link] != 0 ? diagonal : straight) *
+                     std::sqrt(static_cast<double>(a[i]));
+    reaches[k] = {c, static_cast<std::int32_t>(c + step[link]), f};
+  }
 }
 
 void FluvialStep(THeightField& field, const TStreams& streams) {
