@@ -170,8 +170,13 @@ void PaintClassicRivers(TMap& map, const TFlowRouting& routing,
   const auto isRiver = [&](std::size_t i) {
     return rock[i] >= seaLevel && map.Lake[i] == 0 && area[i] * classicCellsPerCell >= riverArea;
   };
+  // The river cells, marked before any is painted; painting changes none of what makes a river.
+  std::vector<std::size_t> lines;
   for (std::size_t i = 0; i < cells; ++i)
-    if (isRiver(i)) map.River[i] = 255;
+    if (isRiver(i)) {
+      map.River[i] = 255;
+      lines.push_back(i);
+    }
   const TWaterRegion whole{0, 0, side, side};
   const TRiverPainter painter{whole,
                               side,
@@ -182,8 +187,7 @@ void PaintClassicRivers(TMap& map, const TFlowRouting& routing,
                               map.River.data(),
                               map.WaterSurface.data(),
                               bed.data()};
-  for (std::size_t i = 0; i < cells; ++i) {
-    if (!isRiver(i)) continue;
+  for (const std::size_t i : lines) {
     const double width = RiverWidth(area[i] * classicCellsPerCell, riverArea);
     const TLineCell line =
         LineCell(static_cast<int>(i / static_cast<std::size_t>(side)),
