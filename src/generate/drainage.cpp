@@ -378,9 +378,20 @@ void Route(int side, const Column& column, int seaLevel, bool keepOrder, TFlowRo
   routing.Side = side;
   routing.Order.clear();
   TFlood flood(side, column, seaLevel);
+  const std::size_t stride = flood.Stride();
   if (keepOrder) {
+    // The order in the map's own indices, each cell's worked out as the flood reaches it (a
+    // division by the stride as a multiplication), while the flood waits on its memory.
+    const TSmallDivider byStride(static_cast<std::uint32_t>(stride));
+    const bool small = stride * stride <= std::size_t{1} << 24;  // TSmallDivider's numerators
+    const auto length = static_cast<std::uint32_t>(side);
     routing.Order.reserve(cells);
-    flood.Run([&](std::size_t c) { routing.Order.push_back(static_cast<std::int32_t>(c)); });
+    flood.Run([&](std::size_t c) {
+      const auto f = static_cast<std::uint32_t>(c);
+      const std::uint32_t x = small ? byStride.Divide(f) : f / static_cast<std::uint32_t>(stride);
+      const std::uint32_t y = f - x * static_cast<std::uint32_t>(stride);
+      routing.Order.push_back(static_cast<std::int32_t>((x - 1) * length + y - 1));
+    });
   } else {
     flood.Run([](std::size_t) {});
   }
@@ -388,14 +399,9 @@ void Route(int side, const Column& column, int seaLevel, bool keepOrder, TFlowRo
   routing.Link.resize(cells);
   routing.Level.resize(cells);
   // In one pass of parts of columns on the cores: the neighbour that reached each cell and its
-  // level; the steepest descent from the flood's finished levels (its ring holds each column's
-  // neighbours); and the share of the order in proportion, into the map's own indices (a division
-  // by the stride as a multiplication).
-  const std::size_t stride = flood.Stride();
+  // level, and the steepest descent from the flood's finished levels (its ring holds each column's
+  // neighbours).
   const std::size_t sideCells = static_cast<std::size_t>(side);
-  const TSmallDivider byStride(static_cast<std::uint32_t>(stride));
-  const bool small = stride * stride <= std::size_t{1} << 24;  // TSmallDivider's numerators
-  const std::size_t ordered = routing.Order.size();
   ForEachPart(side, 257, [&](int first, int end) {
     for (int x = first; x < end; ++x) {
       const std::size_t f = flood.Index(x, 0);
@@ -406,15 +412,6 @@ void Route(int side, const Column& column, int seaLevel, bool keepOrder, TFlowRo
       if (x > 0 && x < side - 1)
         SteepestColumn(flood.Levels(f - stride), flood.Levels(f), flood.Levels(f + stride), side,
                        link);
-    }
-    const std::size_t from = ordered * static_cast<std::size_t>(first) / sideCells;
-    const std::size_t to = ordered * static_cast<std::size_t>(end) / sideCells;
-    for (std::size_t k = from; k < to; ++k) {
-      const auto f = static_cast<std::uint32_t>(routing.Order[k]);
-      const std::uint32_t x = small ? byStride.Divide(f) : f / static_cast<std::uint32_t>(stride);
-      const std::uint32_t y = f - x * static_cast<std::uint32_t>(stride);
-      routing.Order[k] =
-          static_cast<std::int32_t>((x - 1) * static_cast<std::uint32_t>(side) + y - 1);
     }
   });
 }
