@@ -66,7 +66,7 @@ void FluvialStep(THeightField& field, const TStreams& streams) {
   const std::size_t count = streams.Reaches.size();
   // The cells come in the flood's order, all over the map: the heights of the reaches a few
   // ahead are fetched while this one is solved.
-  constexpr std::size_t kAhead = 16;
+  constexpr std::size_t kAhead = 32;
   // Receivers first: each cell is solved against its receiver's new height.
   for (std::size_t k = 0; k < count; ++k) {
     if (k + kAhead < count) {
