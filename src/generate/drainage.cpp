@@ -219,7 +219,8 @@ class TFlood {
       }
       const std::size_t f = Index(x, 0);
       column(x, levels + f);
-      anySea |= MarkSea(levels + f, side, seaLevel, sea.data() + static_cast<std::size_t>(x) * side);
+      anySea |=
+          MarkSea(levels + f, side, seaLevel, sea.data() + static_cast<std::size_t>(x) * side);
     }
     for (int x = 0; x < side_; ++x) {
       const std::size_t f = Index(x, 0);
