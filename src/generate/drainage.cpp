@@ -12,6 +12,16 @@
 
 namespace orvane {
 
+// Fast form of std::clamp(std::floor(z), 0.0f, 65535.0f); proof: test_erosion FloorKeys.EqualsTheFloorHeldToTheRange.
+ORVANE_VECTOR_CLONES void FloorKeys(const float* __restrict z, std::size_t count,
+                                    std::uint16_t* __restrict keys) {
+  for (std::size_t i = 0; i < count; ++i) {
+    float h = z[i] > 0.0f ? z[i] : 0.0f;
+    h = h < 65535.0f ? h : 65535.0f;
+    keys[i] = static_cast<std::uint16_t>(static_cast<int>(h));
+  }
+}
+
 namespace {
 
 constexpr int kLevels = 65536;
@@ -108,7 +118,9 @@ struct TFloodPlanes {
 // while it is the lowest open one, at its tail.
 class TFlood {
  public:
-  TFlood(int side, const std::uint16_t* heights, int seaLevel)
+  // `column(x, heights)` writes the heights of the map's column x (side of them).
+  template <typename Column>
+  TFlood(int side, const Column& column, int seaLevel)
       : side_(side), stride_(static_cast<std::size_t>(side) + 2), planes_(Planes()) {
     const std::size_t cells = stride_ * stride_;
     planes_.Link.resize(cells);
@@ -116,7 +128,7 @@ class TFlood {
     planes_.Next.resize(cells);
     planes_.Head.assign(kLevels, -1);
     planes_.Tail.assign(kLevels, -1);
-    Seed(heights, seaLevel);
+    Seed(column, seaLevel);
   }
 
   std::size_t Index(int x, int y) const {
@@ -141,6 +153,15 @@ class TFlood {
       for (std::int32_t queued = head[at]; queued >= 0;
            queued = next[static_cast<std::size_t>(queued)]) {
         const std::size_t c = static_cast<std::size_t>(queued);
+        // The next cell of the queue lies anywhere on the map: its neighbours' links and levels
+        // are fetched while this one is taken.
+        if (const std::int32_t following = next[c]; following >= 0) {
+          const std::size_t f = static_cast<std::size_t>(following);
+          for (const std::size_t column : {f - stride_ - 1, f - 1, f + stride_ - 1}) {
+            __builtin_prefetch(link + column, 1);
+            __builtin_prefetch(levels + column, 1);
+          }
+        }
         reached(c);
         // The unreached neighbours as bits 0..7, found without a branch (which of them are reached
         // is a toss-up the processor cannot foretell), then opened in the order of their links.
@@ -173,8 +194,10 @@ class TFlood {
 
  private:
   // The sea drains out; land on the edge drains across it; land on the shore drains into its first
-  // sea neighbour. The ring around the map is reached and never queued.
-  void Seed(const std::uint16_t* heights, int seaLevel) {
+  // sea neighbour. The ring around the map is reached and never queued. The heights go straight
+  // into the levels, column by column, and are read from there.
+  template <typename Column>
+  void Seed(const Column& column, int seaLevel) {
     const std::size_t side = static_cast<std::size_t>(side_);
     std::uint8_t* const link = planes_.Link.data();
     std::uint16_t* const levels = planes_.Level.data();
@@ -188,17 +211,21 @@ class TFlood {
     std::vector<std::uint8_t>& sea = planes_.Sea;
     sea.resize(side * side);
     std::vector<std::uint8_t> nearSea(side);
-    const bool anySea = MarkSea(heights, sea.size(), seaLevel, sea.data());
+    bool anySea = false;
     for (int x = 0; x < side_; ++x) {
-      const std::size_t column = static_cast<std::size_t>(x) * side;
-      const std::uint16_t* h = heights + column;
-      const std::uint8_t* s = sea.data() + column;
       for (const std::size_t ring : {Index(x, -1), Index(x, side_)}) {
         link[ring] = DrainsOut;
         levels[ring] = 0;
       }
       const std::size_t f = Index(x, 0);
-      std::copy_n(h, side, levels + f);
+      column(x, levels + f);
+      anySea |=
+          MarkSea(levels + f, side, seaLevel, sea.data() + static_cast<std::size_t>(x) * side);
+    }
+    for (int x = 0; x < side_; ++x) {
+      const std::size_t f = Index(x, 0);
+      const std::uint16_t* h = levels + f;
+      const std::uint8_t* s = sea.data() + static_cast<std::size_t>(x) * side;
       SeedColumn(s, side_, link + f);
       // The open land of the column in the order of its cells: on the map's edge, draining out;
       // on the shore, into its first sea neighbour.
@@ -342,29 +369,40 @@ void ReleasePlaneBlocks() noexcept {
   blocks.Kept.clear();
 }
 
-void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOrder,
-               TFlowRouting& routing) {
+namespace {
+
+// RouteFlow over the heights that `column` writes a column at a time (TFlood).
+template <typename Column>
+void Route(int side, const Column& column, int seaLevel, bool keepOrder, TFlowRouting& routing,
+           const std::function<void()>& afterFlood) {
   const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
   routing.Side = side;
   routing.Order.clear();
-  TFlood flood(side, heights, seaLevel);
+  TFlood flood(side, column, seaLevel);
+  const std::size_t stride = flood.Stride();
   if (keepOrder) {
+    // The order in the map's own indices, each cell's worked out as the flood reaches it (a
+    // division by the stride as a multiplication), while the flood waits on its memory.
+    const TSmallDivider byStride(static_cast<std::uint32_t>(stride));
+    const bool small = stride * stride <= std::size_t{1} << 24;  // TSmallDivider's numerators
+    const auto length = static_cast<std::uint32_t>(side);
     routing.Order.reserve(cells);
-    flood.Run([&](std::size_t c) { routing.Order.push_back(static_cast<std::int32_t>(c)); });
+    flood.Run([&](std::size_t c) {
+      const auto f = static_cast<std::uint32_t>(c);
+      const std::uint32_t x = small ? byStride.Divide(f) : f / static_cast<std::uint32_t>(stride);
+      const std::uint32_t y = f - x * static_cast<std::uint32_t>(stride);
+      routing.Order.push_back(static_cast<std::int32_t>((x - 1) * length + y - 1));
+    });
   } else {
     flood.Run([](std::size_t) {});
   }
+  if (afterFlood) afterFlood();
   routing.Link.resize(cells);
   routing.Level.resize(cells);
   // In one pass of parts of columns on the cores: the neighbour that reached each cell and its
-  // level; the steepest descent from the flood's finished levels (its ring holds each column's
-  // neighbours); and the share of the order in proportion, into the map's own indices (a division
-  // by the stride as a multiplication).
-  const std::size_t stride = flood.Stride();
+  // level, and the steepest descent from the flood's finished levels (its ring holds each column's
+  // neighbours).
   const std::size_t sideCells = static_cast<std::size_t>(side);
-  const TSmallDivider byStride(static_cast<std::uint32_t>(stride));
-  const bool small = stride * stride <= std::size_t{1} << 24;  // TSmallDivider's numerators
-  const std::size_t ordered = routing.Order.size();
   ForEachPart(side, 257, [&](int first, int end) {
     for (int x = first; x < end; ++x) {
       const std::size_t f = flood.Index(x, 0);
@@ -376,17 +414,33 @@ void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOr
         SteepestColumn(flood.Levels(f - stride), flood.Levels(f), flood.Levels(f + stride), side,
                        link);
     }
-    const std::size_t from = ordered * static_cast<std::size_t>(first) / sideCells;
-    const std::size_t to = ordered * static_cast<std::size_t>(end) / sideCells;
-    for (std::size_t k = from; k < to; ++k) {
-      const auto f = static_cast<std::uint32_t>(routing.Order[k]);
-      const std::uint32_t x = small ? byStride.Divide(f) : f / static_cast<std::uint32_t>(stride);
-      const std::uint32_t y = f - x * static_cast<std::uint32_t>(stride);
-      routing.Order[k] =
-          static_cast<std::int32_t>((x - 1) * static_cast<std::uint32_t>(side) + y - 1);
-    }
   });
 }
+
+}  // namespace
+
+void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOrder,
+               TFlowRouting& routing, const std::function<void()>& afterFlood) {
+  const std::size_t length = static_cast<std::size_t>(side);
+  Route(
+      side,
+      [&](int x, std::uint16_t* column) {
+        std::copy_n(heights + static_cast<std::size_t>(x) * length, length, column);
+      },
+      seaLevel, keepOrder, routing, afterFlood);
+}
+
+void RouteFlow(int side, const float* heights, int seaLevel, bool keepOrder, TFlowRouting& routing,
+               const std::function<void()>& afterFlood) {
+  const std::size_t length = static_cast<std::size_t>(side);
+  Route(
+      side,
+      [&](int x, std::uint16_t* column) {
+        FloorKeys(heights + static_cast<std::size_t>(x) * length, length, column);
+      },
+      seaLevel, keepOrder, routing, afterFlood);
+}
+
 TCellPlane<std::uint32_t> DrainageArea(const TFlowRouting& routing) {
   const std::size_t cells = routing.Link.size();
   TCellPlane<std::uint32_t> area(cells, 1);

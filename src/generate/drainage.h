@@ -20,6 +20,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "system/huge_memory.h"
@@ -96,8 +97,20 @@ struct TFlowRouting {
 
 // Routes the flow over `heights` (side x side). Cells below `seaLevel` are sea and drain out, as
 // every cell on the map's edge does. With `keepOrder` the routing keeps the flood's order.
+// `afterFlood`, when given, is called once the flood is done, before the routing's Link and Level
+// are touched (another thread may be making them meanwhile).
 void RouteFlow(int side, const std::uint16_t* heights, int seaLevel, bool keepOrder,
-               TFlowRouting& routing);
+               TFlowRouting& routing, const std::function<void()>& afterFlood = {});
+// The same over real heights, each rounded down to whole units and held to 0..65535 (FloorKeys)
+// as the flood reads it: no plane of the whole numbers is made.
+void RouteFlow(int side, const float* heights, int seaLevel, bool keepOrder, TFlowRouting& routing,
+               const std::function<void()>& afterFlood = {});
+
+// The heights z[0..count) rounded down to whole units and held to 0..65535 into `keys`:
+// std::clamp(std::floor(z), 0.0f, 65535.0f) for every height that is a number. Below 0 the floor and
+// the truncation both hold to 0, and from 0 up they are equal, so the loop truncates, in vector
+// code. Fast form of that expression; proof: test_erosion FloorKeys.EqualsTheFloorHeldToTheRange.
+void FloorKeys(const float* z, std::size_t count, std::uint16_t* keys);
 
 // The cells draining through each cell, itself included (sea cells count what reaches them). From
 // the flood's order when the routing kept it (one pass), else from the donors of each cell; whole

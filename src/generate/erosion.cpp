@@ -14,67 +14,66 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 }  // namespace
 
-// Fast form of std::clamp(std::floor(z), 0.0f, 65535.0f); proof: test_erosion FloorKeys.EqualsTheFloorHeldToTheRange.
-ORVANE_VECTOR_CLONES void FloorKeys(const float* __restrict z, std::size_t count,
-                                    std::uint16_t* __restrict keys) {
-  for (std::size_t i = 0; i < count; ++i) {
-    float h = z[i] > 0.0f ? z[i] : 0.0f;
-    h = h < 65535.0f ? h : 65535.0f;
-    keys[i] = static_cast<std::uint16_t>(static_cast<int>(h));
-  }
-}
-
 void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, double kdt,
                   TStreams& streams, const std::function<void()>& afterFlood) {
   const std::size_t cells = field.Z.size();
-  const float* z = field.Z.data();
   // The routing reads the heights rounded down to whole units (held to 0..65535).
-  TCellPlane<std::uint16_t>& keys = streams.Keys;
-  keys.resize(cells);
-  ForEachPart(static_cast<int>(cells), 1 << 16, [&](int first, int end) {
-    FloorKeys(z + first, static_cast<std::size_t>(end - first), keys.data() + first);
-  });
   TFlowRouting& routing = streams.Routing;
-  RouteFlow(field.Side, keys.data(), seaLevel, true, routing);
-  if (afterFlood) afterFlood();
+  RouteFlow(field.Side, field.Z.data(), seaLevel, true, routing, afterFlood);
   // The step to each neighbour in the plane's indices (routing.Receiver's), and 0 for DrainsOut.
   std::ptrdiff_t step[DrainsOut + 1] = {};
   for (int n = 0; n < DrainsOut; ++n)
     step[n] = static_cast<std::ptrdiff_t>(NeighbourDx[n]) * field.Side + NeighbourDy[n];
-  // Drainage area in classic cells: each cell's own, passed down from the last reached to the first.
+  // Drainage area in classic cells: each cell's own, passed down from the last reached to the
+  // first. A cell's area is whole when its turn comes (its donors all come after it), so its reach
+  // is laid out in the same pass: cell, receiver and F; a cell that drains out is its own
+  // receiver, where the solver has no stream to cut. The cells come all over the map: the links of
+  // the cells a little ahead, and the areas of the cells half as far ahead and of their receivers,
+  // are fetched meanwhile.
   TFloatPlane& area = streams.Area;
   area.assign(cells, static_cast<float>(cellWidth * cellWidth));
   float* const a = area.data();
   const std::uint8_t* const links = routing.Link.data();
-  for (auto c = routing.Order.rbegin(); c != routing.Order.rend(); ++c) {
-    const std::size_t i = static_cast<std::size_t>(*c);
-    if (links[i] != DrainsOut) a[i + static_cast<std::size_t>(step[links[i]])] += a[i];
-  }
+  const std::int32_t* const order = routing.Order.data();
   const double straight = kdt / cellWidth, diagonal = kdt / (cellWidth * std::sqrt(2.0));
-  // One reach for each cell of the order, laid out on both cores; a cell that drains out is its
-  // own receiver, where the solver has no stream to cut.
   streams.Reaches.resize(routing.Order.size());
-  ForEachPart(static_cast<int>(routing.Order.size()), 1 << 15, [&](int first, int end) {
-    for (int k = first; k < end; ++k) {
-      const std::int32_t c = routing.Order[static_cast<std::size_t>(k)];
-      const std::size_t i = static_cast<std::size_t>(c);
-      const std::uint8_t link = routing.Link[i];
-      TStreams::TReach& reach = streams.Reaches[static_cast<std::size_t>(k)];
-      if (link == DrainsOut) {
-        reach = {c, c, 0.0};
-        continue;
-      }
-      const double f = (NeighbourDx[link] != 0 && NeighbourDy[link] != 0 ? diagonal : straight) *
-                       std::sqrt(static_cast<double>(area[i]));
-      reach = {c, static_cast<std::int32_t>(c + step[link]), f};
+  TStreams::TReach* const reaches = streams.Reaches.data();
+  constexpr std::size_t kAhead = 16;
+  for (std::size_t k = routing.Order.size(); k-- > 0;) {
+    if (k >= 2 * kAhead) __builtin_prefetch(links + order[k - 2 * kAhead]);
+    if (k >= kAhead) {
+      const std::size_t j = static_cast<std::size_t>(order[k - kAhead]);
+      __builtin_prefetch(a + j);
+      __builtin_prefetch(a + j + static_cast<std::size_t>(step[links[j]]), 1);
     }
-  });
+    const std::int32_t c = order[k];
+    const std::size_t i = static_cast<std::size_t>(c);
+    const std::uint8_t link = links[i];
+    if (link == DrainsOut) {
+      reaches[k] = {c, c, 0.0};
+      continue;
+    }
+    a[i + static_cast<std::size_t>(step[link])] += a[i];
+    const double f = (NeighbourDx[link] != 0 && NeighbourDy[link] != 0 ? diagonal : straight) *
+                     std::sqrt(static_cast<double>(a[i]));
+    reaches[k] = {c, static_cast<std::int32_t>(c + step[link]), f};
+  }
 }
 
 void FluvialStep(THeightField& field, const TStreams& streams) {
   float* z = field.Z.data();
+  const TStreams::TReach* const reaches = streams.Reaches.data();
+  const std::size_t count = streams.Reaches.size();
+  // The cells come in the flood's order, all over the map: the heights of the reaches a few
+  // ahead are fetched while this one is solved.
+  constexpr std::size_t kAhead = 32;
   // Receivers first: each cell is solved against its receiver's new height.
-  for (const TStreams::TReach& reach : streams.Reaches) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (k + kAhead < count) {
+      __builtin_prefetch(z + reaches[k + kAhead].Receiver);
+      __builtin_prefetch(z + reaches[k + kAhead].Cell, 1);
+    }
+    const TStreams::TReach& reach = reaches[k];
     const double below = z[reach.Receiver];
     const double here = z[reach.Cell];
     if (here <= below) continue;  // in a filled depression, or draining out: no stream to cut
@@ -85,14 +84,21 @@ void FluvialStep(THeightField& field, const TStreams& streams) {
 void DiffusionStep(THeightField& field, double ddt, TFloatPlane& next) {
   const int side = field.Side;
   const std::size_t stride = static_cast<std::size_t>(side);
-  next = field.Z;
   const float* z = field.Z.data();
+  next.resize(field.Z.size());
   const float d = static_cast<float>(ddt);
-  // The edge stays: it is the base level, as the sea is.
+  // The edge stays: it is the base level, as the sea is. Its first and last columns are copied
+  // here, the ends of the others with their interiors.
+  if (side > 0) {
+    std::copy_n(z, stride, next.data());
+    std::copy_n(z + (stride - 1) * stride, stride, next.data() + (stride - 1) * stride);
+  }
   ForEachPart(side - 2, 257, [&](int first, int end) {
     for (int x = first + 1; x < end + 1; ++x) {
       const float *c = z + static_cast<std::size_t>(x) * stride, *w = c - stride, *e = c + stride;
       float* out = next.data() + static_cast<std::size_t>(x) * stride;
+      out[0] = c[0];
+      out[side - 1] = c[side - 1];
       for (int y = 1; y < side - 1; ++y)
         out[y] = c[y] + d * (w[y] + e[y] + c[y - 1] + c[y + 1] - 4 * c[y]);
     }
@@ -254,10 +260,13 @@ void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int str
   // work in it, so the stage touches one plane fewer of fresh memory for each.
   TFloatPlane& scratch = streams.Area;
   // Fresh memory costs the system's zeroing of every page at its first touch, on the thread that
-  // touches it: the streams' reaches and area, which the routing fills after its flood, are made
-  // and touched on the other core while the first flood runs on this one.
+  // touches it: the routing's links and levels and the streams' reaches and area, which the
+  // routing fills after its flood, are made and touched on the other core while the first flood
+  // runs on this one.
   const std::size_t cells = lattice.Z.size();
   std::future<void> planesMade = StartTask([&streams, cells] {
+    streams.Routing.Link.resize(cells);
+    streams.Routing.Level.resize(cells);
     streams.Area.assign(cells, 0.0f);
     streams.Reaches.resize(cells);
     constexpr std::size_t kPage = 4096 / sizeof(TStreams::TReach);
@@ -280,6 +289,27 @@ void ErodeLattice(THeightField& lattice, double cellWidth, int seaLevel, int str
 
 namespace {
 
+// The largest gain of the lattice over the rock before, lattice[i] - before[i], and 0 if none is
+// above 0: the loop largest = std::max(largest, gain) from 0, in eight lanes that the compiler
+// keeps in a vector register. A gain that is not a number never counts there, nor here, and -0
+// never beats 0, so the lanes' largest is the loop's whatever the order.
+// Fast form of that loop; proof: test_erosion ErodeRock.OnItsOwnLatticeEqualsThePlainLaying.
+float LargestGain(const float* __restrict lattice, const std::uint16_t* __restrict before,
+                  std::size_t cells) {
+  constexpr std::size_t kLanes = 8;
+  float lane[kLanes] = {};
+  std::size_t i = 0;
+  for (; i + kLanes <= cells; i += kLanes)
+    for (std::size_t l = 0; l < kLanes; ++l) {
+      const float gain = lattice[i + l] - static_cast<float>(before[i + l]);
+      lane[l] = lane[l] < gain ? gain : lane[l];
+    }
+  float largest = 0;
+  for (; i < cells; ++i) largest = std::max(largest, lattice[i] - before[i]);
+  for (const float l : lane) largest = std::max(largest, l);
+  return largest;
+}
+
 // The eroded lattice laid onto a map that is its own lattice (257 and 513: every cell a node). The
 // bilinear surfaces then stand at their nodes (weights 1 and 0) and the rock's detail is 0, so each
 // cell takes its node's eroded height and its gain over the rock before. Fast form of
@@ -288,9 +318,7 @@ namespace {
 // cell reads it before it writes it.
 void LayOwnLattice(TMap& map, const THeightField& lattice, const std::uint16_t* rockBefore) {
   const std::size_t cells = map.Rock.Cells();
-  float largestGain = 0;
-  for (std::size_t i = 0; i < cells; ++i)
-    largestGain = std::max(largestGain, lattice.Z[i] - rockBefore[i]);
+  const float largestGain = LargestGain(lattice.Z.data(), rockBefore, cells);
   map.Sediment.assign(cells, 0);
   std::uint16_t* rock = map.Rock.Heights();
   std::uint16_t* finalHeights = map.Final.Heights();
@@ -377,9 +405,7 @@ void LayRockOnLattice(TMap& map, const THeightField& lattice, const std::uint16_
         nodesOfRock.At(x, y) = rock[static_cast<std::size_t>(x * step - window.X0) * stride +
                                     static_cast<std::size_t>(y * step - window.Y0)];
   }
-  float largestGain = 0;
-  for (std::size_t i = 0; i < lattice.Z.size(); ++i)
-    largestGain = std::max(largestGain, lattice.Z[i] - classicRock[i]);
+  const float largestGain = LargestGain(lattice.Z.data(), classicRock, lattice.Z.size());
 
   // Each fine cell (the bound in erosion.h): the lattice and the rock's nodes, bilinear between the
   // four nodes around it, and its own rock. Where the lattice gained height, material settled: the

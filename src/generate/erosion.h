@@ -91,14 +91,14 @@ struct TStreams {
   // What routing the streams works with, kept for the next routing (planes of the lattice's size
   // are refilled, not made anew).
   TFlowRouting Routing;
-  TCellPlane<std::uint16_t> Keys;
   TFloatPlane Area;
 };
 
 // Routes the flow over the lattice `field` (cells `cellWidth` classic cells wide; cells below
 // `seaLevel` and the map's edge are the base level), counts each cell's drainage area in classic
 // cells, and lays out the streams for steps of `kdt` = K dt. `afterFlood`, when given, is called
-// after the flood and before the streams' area and reaches are touched.
+// after the flood and before the routing's links and levels and the streams' area and reaches are
+// touched.
 void RouteLattice(const THeightField& field, double cellWidth, int seaLevel, double kdt,
                   TStreams& streams, const std::function<void()>& afterFlood = {});
 
@@ -133,12 +133,6 @@ inline std::uint16_t RoundedHeight(double h) {
   const int rounded = whole + (h - static_cast<double>(whole) >= 0.5 ? 1 : 0);
   return static_cast<std::uint16_t>(rounded < 65535 ? rounded : 65535);
 }
-
-// The heights z[0..count) rounded down to whole units and held to 0..65535 into `keys`:
-// std::clamp(std::floor(z), 0.0f, 65535.0f) for every height that is a number. Below 0 the floor and
-// the truncation both hold to 0, and from 0 up they are equal, so the loop truncates, in vector
-// code. Fast form of that expression; proof: test_erosion FloorKeys.EqualsTheFloorHeldToTheRange.
-void FloorKeys(const float* z, std::size_t count, std::uint16_t* keys);
 
 // The lattice field of a map's classic rock: `nodes` x `nodes` heights (index X x nodes + Y).
 THeightField LatticeOf(const std::uint16_t* classicRock, int nodes);

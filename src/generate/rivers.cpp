@@ -30,48 +30,66 @@ namespace {
 
 constexpr std::uint8_t kLake = 255, kFilled = 1;
 
-// For every cell of a depression whether it keeps its water (kLake) or fills (kFilled); 0 outside
-// depressions. A depression is the cells at one level joined along their receivers to the last
-// such cell before the spill point (its root); it keeps its water when its deepest cell lies at
-// least LakeDepth(lakes) below its level, and never without lakes.
-std::vector<std::uint8_t> KeptLakes(const TFlowRouting& routing, const std::uint16_t* rock,
-                                    int seaLevel, int lakes) {
+// The cells of the depressions, in the order of their indices, and whether each keeps its water
+// (kLake) or fills (kFilled). A depression is the cells at one level joined along their receivers
+// to the last such cell before the spill point (its root); it keeps its water when its deepest
+// cell lies at least LakeDepth(lakes) below its level, and never without lakes. Depressions hold
+// few of a map's cells: they are listed, not marked in planes of the map's size.
+struct TDepressions {
+  std::vector<std::int32_t> Cells;
+  std::vector<std::uint8_t> Kept;
+};
+
+TDepressions KeptLakes(const TFlowRouting& routing, const std::uint16_t* rock, int seaLevel,
+                       int lakes) {
   const std::size_t cells = routing.Link.size();
   const auto inDepression = [&](std::size_t i) {
     return routing.Level[i] > rock[i] && rock[i] >= seaLevel && routing.Link[i] != DrainsOut;
   };
-  TCellPlane<std::int32_t> root(cells, -1);
+  TDepressions depressions;
+  std::vector<std::int32_t>& listed = depressions.Cells;
+  for (std::size_t i = 0; i < cells; ++i)
+    if (inDepression(i)) listed.push_back(static_cast<std::int32_t>(i));
+  // Where a depression's cell stands in the list.
+  const auto place = [&](std::size_t c) {
+    return static_cast<std::size_t>(
+        std::lower_bound(listed.begin(), listed.end(), static_cast<std::int32_t>(c)) -
+        listed.begin());
+  };
+  // Each listed cell's root, by its place in the list (-1 until found).
+  std::vector<std::int32_t> root(listed.size(), -1);
   std::vector<std::size_t> path;
-  for (std::size_t i = 0; i < cells; ++i) {
-    if (!inDepression(i) || root[i] >= 0) continue;
+  for (std::size_t k = 0; k < listed.size(); ++k) {
+    if (root[k] >= 0) continue;
     path.clear();
-    std::size_t c = i;
+    std::size_t c = static_cast<std::size_t>(listed[k]), at = k;
     for (;;) {
-      path.push_back(c);
+      path.push_back(at);
       const std::size_t r = routing.Receiver(c);
       if (routing.Link[c] == DrainsOut || !inDepression(r) || routing.Level[r] != routing.Level[c])
         break;
-      if (root[r] >= 0) {
-        c = static_cast<std::size_t>(root[r]);
+      const std::size_t next = place(r);
+      if (root[next] >= 0) {
+        at = static_cast<std::size_t>(root[next]);
         break;
       }
       c = r;
+      at = next;
     }
-    for (std::size_t p : path) root[p] = static_cast<std::int32_t>(c);
+    for (std::size_t p : path) root[p] = static_cast<std::int32_t>(at);
   }
   // The depth of each depression, kept at its root.
-  TCellPlane<int> deepest(cells, 0);
-  for (std::size_t i = 0; i < cells; ++i)
-    if (root[i] >= 0) {
-      int& d = deepest[static_cast<std::size_t>(root[i])];
-      d = std::max(d, routing.Level[i] - rock[i]);
-    }
+  std::vector<int> deepest(listed.size(), 0);
+  for (std::size_t k = 0; k < listed.size(); ++k) {
+    const std::size_t i = static_cast<std::size_t>(listed[k]);
+    int& d = deepest[static_cast<std::size_t>(root[k])];
+    d = std::max(d, routing.Level[i] - rock[i]);
+  }
   const double keep = lakes > LakesOff ? LakeDepth(lakes) : std::numeric_limits<double>::infinity();
-  std::vector<std::uint8_t> kept(cells, 0);
-  for (std::size_t i = 0; i < cells; ++i)
-    if (root[i] >= 0)
-      kept[i] = deepest[static_cast<std::size_t>(root[i])] >= keep ? kLake : kFilled;
-  return kept;
+  depressions.Kept.resize(listed.size());
+  for (std::size_t k = 0; k < listed.size(); ++k)
+    depressions.Kept[k] = deepest[static_cast<std::size_t>(root[k])] >= keep ? kLake : kFilled;
+  return depressions;
 }
 
 // A cell on a river's line: where, its surface and the size of its river.
@@ -139,10 +157,11 @@ struct TRiverPainter {
 };
 
 // The rivers of the whole of a classic map (side <= GridSize) whose routing, lakes and area are
-// known: the lines, their banks, and the rock cut to the beds. `rock` has its depressions filled.
+// known: the lines, their banks, and the rock cut to the beds. `rock` has its depressions filled;
+// `bed` is the beds' plane, every cell at the highest height.
 void PaintClassicRivers(TMap& map, const TFlowRouting& routing,
                         const TCellPlane<std::uint32_t>& area, double riverArea, int seaLevel,
-                        std::uint16_t* rock) {
+                        std::uint16_t* rock, std::vector<std::uint16_t>& bed) {
   const int side = map.Side();
   const std::size_t cells = map.Rock.Cells();
   const TMapScale scale = ScaleOf(side);
@@ -151,9 +170,13 @@ void PaintClassicRivers(TMap& map, const TFlowRouting& routing,
   const auto isRiver = [&](std::size_t i) {
     return rock[i] >= seaLevel && map.Lake[i] == 0 && area[i] * classicCellsPerCell >= riverArea;
   };
+  // The river cells, marked before any is painted; painting changes none of what makes a river.
+  std::vector<std::size_t> lines;
   for (std::size_t i = 0; i < cells; ++i)
-    if (isRiver(i)) map.River[i] = 255;
-  std::vector<std::uint16_t> bed(cells, std::numeric_limits<std::uint16_t>::max());
+    if (isRiver(i)) {
+      map.River[i] = 255;
+      lines.push_back(i);
+    }
   const TWaterRegion whole{0, 0, side, side};
   const TRiverPainter painter{whole,
                               side,
@@ -164,8 +187,7 @@ void PaintClassicRivers(TMap& map, const TFlowRouting& routing,
                               map.River.data(),
                               map.WaterSurface.data(),
                               bed.data()};
-  for (std::size_t i = 0; i < cells; ++i) {
-    if (!isRiver(i)) continue;
+  for (const std::size_t i : lines) {
     const double width = RiverWidth(area[i] * classicCellsPerCell, riverArea);
     const TLineCell line =
         LineCell(static_cast<int>(i / static_cast<std::size_t>(side)),
@@ -186,30 +208,52 @@ std::uint16_t DrainageOf(std::uint32_t area);  // below: DrainageFromArea by a t
 void AddClassicRiversAndLakes(TMap& map, const TMapOptions& options, int seaLevel, bool water) {
   const std::size_t cells = map.Rock.Cells();
   std::uint16_t* rock = map.Rock.Heights();
+  const bool rivers = water && options.Rivers > RiversOff;
   TFlowRouting routing;
-  // With the flood's order kept, the drainage area is one pass back along it.
-  RouteFlow(map.Side(), rock, seaLevel, true, routing);
-  // The drainage area reads the routing alone: it is counted on a thread of its own while the
-  // lakes are found and filled.
-  std::future<TCellPlane<std::uint32_t>> counted = StartTask([&routing, &map, cells] {
-    TCellPlane<std::uint32_t> area = DrainageArea(routing);
+  std::vector<std::uint16_t> bed;
+  // Fresh memory costs the system's zeroing of every page at its first touch, on the thread that
+  // touches it: the stage's planes are made on the other core while the flood runs on this one.
+  std::future<void> planesMade = StartTask([&map, &routing, &bed, cells, water, rivers] {
+    routing.Link.resize(cells);
+    routing.Level.resize(cells);
     map.Drainage.resize(cells);
+    map.Flow.resize(cells);
+    if (water) {
+      map.WaterSurface.assign(cells, 0);
+      map.River.assign(cells, 0);
+      map.Lake.assign(cells, 0);
+    }
+    if (rivers) bed.assign(cells, std::numeric_limits<std::uint16_t>::max());
+  });
+  // With the flood's order kept, the drainage area is one pass back along it.
+  RouteFlow(map.Side(), rock, seaLevel, true, routing, [&planesMade] { planesMade.get(); });
+  // The drainage area reads the routing alone: it is counted on a thread of its own while the
+  // lakes are found and filled. Its log scale is taken there too, or, when rivers are to be
+  // painted from the area, on that thread while they are.
+  const auto logScale = [&map, cells](const TCellPlane<std::uint32_t>& area) {
     for (std::size_t i = 0; i < cells; ++i) map.Drainage[i] = DrainageOf(area[i]);
+  };
+  std::future<TCellPlane<std::uint32_t>> counted = StartTask([&routing, &logScale, rivers] {
+    TCellPlane<std::uint32_t> area = DrainageArea(routing);
+    if (!rivers) logScale(area);
     return area;
   });
   // Lakes: a depression deep enough keeps its water at its spill level; the others fill up.
-  const std::vector<std::uint8_t> kept = KeptLakes(routing, rock, seaLevel, options.Lakes);
-  for (std::size_t i = 0; i < cells; ++i) {
-    if (kept[i] == kLake) {
+  const TDepressions depressions = KeptLakes(routing, rock, seaLevel, options.Lakes);
+  for (std::size_t k = 0; k < depressions.Cells.size(); ++k) {
+    const std::size_t i = static_cast<std::size_t>(depressions.Cells[k]);
+    if (depressions.Kept[k] == kLake) {
       map.WaterSurface[i] = routing.Level[i];
       map.Lake[i] = 255;
-    } else if (kept[i] == kFilled) {
+    } else {
       rock[i] = routing.Level[i];
     }
   }
   const TCellPlane<std::uint32_t> area = counted.get();
-  if (water && options.Rivers > RiversOff)
-    PaintClassicRivers(map, routing, area, RiverArea(options.Rivers), seaLevel, rock);
+  if (!rivers) return;
+  std::future<void> logged = StartTask([&logScale, &area] { logScale(area); });
+  PaintClassicRivers(map, routing, area, RiverArea(options.Rivers), seaLevel, rock, bed);
+  logged.get();
 }
 
 }  // namespace
@@ -226,9 +270,11 @@ TLatticeWater RouteLatticeWater(int side, const std::uint16_t* latticeRock,
                                                  : std::numeric_limits<double>::infinity();
   RouteFlow(GridSize, latticeRock, seaLevel, false, lattice.Routing);
   lattice.Area = DrainageArea(lattice.Routing);
-  lattice.Lake = KeptLakes(lattice.Routing, latticeRock, seaLevel, options.Lakes);
-  for (std::uint8_t& node : lattice.Lake)
-    if (node != kLake) node = 0;
+  const TDepressions depressions = KeptLakes(lattice.Routing, latticeRock, seaLevel, options.Lakes);
+  lattice.Lake.assign(lattice.Routing.Link.size(), 0);
+  for (std::size_t k = 0; k < depressions.Cells.size(); ++k)
+    if (depressions.Kept[k] == kLake)
+      lattice.Lake[static_cast<std::size_t>(depressions.Cells[k])] = kLake;
   return lattice;
 }
 
@@ -1013,12 +1059,6 @@ void AddRiversAndLakes(TMap& map, const TMapOptions& options, int seaLevel) {
     // 67 MB more at the stage's peak.
     AddFineRiversAndLakes(map, options, seaLevel, water);
   } else {
-    const std::size_t cells = map.Rock.Cells();
-    if (water) {
-      map.WaterSurface.assign(cells, 0);
-      map.River.assign(cells, 0);
-      map.Lake.assign(cells, 0);
-    }
     AddClassicRiversAndLakes(map, options, seaLevel, water);
   }
   LayWaterOnFinal(map);
@@ -1063,8 +1103,21 @@ void AddRiversAndLakesInWindow(TMap& map, const TMapOptions& options, int seaLev
 void ClearCoverUnderWater(TMap& map) {
   if (map.WaterSurface.empty()) return;
   const std::size_t cells = map.Rock.Cells();
+  const std::uint8_t* river = map.River.data();
+  const std::uint8_t* lake = map.Lake.data();
+  // Water covers few cells: a run of cells without any is passed over in one vector loop.
+  constexpr std::size_t kRun = 64;
   for (std::size_t i = 0; i < cells; ++i) {
-    if (map.River[i] == 0 && map.Lake[i] == 0) continue;
+    if (i % kRun == 0) {
+      const std::size_t end = std::min(cells, i + kRun);
+      std::uint8_t any = 0;
+      for (std::size_t j = i; j < end; ++j) any |= river[j] | lake[j];
+      if (any == 0) {
+        i = end - 1;
+        continue;
+      }
+    }
+    if (river[i] == 0 && lake[i] == 0) continue;
     for (TMapLayer* cover : {&map.Foliage, &map.Sand, &map.Snow}) {
       cover->Heights()[i] = 0;
       cover->Colours()[i] = TRGB{};

@@ -233,5 +233,44 @@ TEST(RouteFlow, EqualsThePlainRoutingOnEveryShape) {
   }
 }
 
+TEST(RouteFlow, OverRealHeightsEqualsOverTheirWholeUnits) {
+  // The flood that rounds real heights down as it reads them, against the flood over the whole
+  // numbers FloorKeys makes of them: fractions, heights below 0 and above the range, flats that
+  // only the fractions tell apart, with and without a sea, and a seam across a column.
+  std::mt19937 random(5);
+  std::uniform_real_distribution<float> uniform(-500.0f, 66000.0f);
+  struct TCase {
+    std::string Name;
+    int Side, SeaLevel;
+    std::function<float(int, int)> Height;
+  };
+  const std::vector<TCase> cases = {
+      {"noise across the range and past it", 41, 20000, [&](int, int) { return uniform(random); }},
+      {"terraces split by fractions", 37, 0,
+       [](int x, int y) { return 1000.0f + static_cast<float>((x + y) % 3) * 0.3f; }},
+      {"a basin with a fractional rim", 23, 50,
+       [](int x, int y) {
+         const int ring = std::max(std::abs(x - 11), std::abs(y - 11));
+         return ring < 6 ? 100.75f : 300.5f - 7.25f * static_cast<float>(ring);
+       }},
+      {"a slope through 0", 19, 0,
+       [](int x, int y) { return static_cast<float>(x - 9) * 40.5f + static_cast<float>(y); }},
+  };
+  for (const TCase& c : cases) {
+    std::vector<float> real(static_cast<std::size_t>(c.Side) * static_cast<std::size_t>(c.Side));
+    for (int x = 0; x < c.Side; ++x)
+      for (int y = 0; y < c.Side; ++y)
+        real[static_cast<std::size_t>(x * c.Side + y)] = c.Height(x, y);
+    std::vector<std::uint16_t> whole(real.size());
+    FloorKeys(real.data(), real.size(), whole.data());
+    TFlowRouting fromReal, fromWhole;
+    RouteFlow(c.Side, real.data(), c.SeaLevel, true, fromReal);
+    RouteFlow(c.Side, whole.data(), c.SeaLevel, true, fromWhole);
+    EXPECT_TRUE(fromReal.Link == fromWhole.Link) << c.Name;
+    EXPECT_TRUE(fromReal.Level == fromWhole.Level) << c.Name;
+    EXPECT_TRUE(fromReal.Order == fromWhole.Order) << c.Name;
+  }
+}
+
 }  // namespace
 }  // namespace orvane
