@@ -466,8 +466,10 @@ THeightRange TExportSource::Range(const THeightField& heights, const TRegion& re
   return range_->Range;
 }
 
-std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
-                            std::size_t at) {
+namespace {
+
+// files[at] alone (with a set made in one pass, the set).
+std::size_t WriteAlone(TExportSource& source, std::span<const TExportFile> files, std::size_t at) {
   const TMap& map = source.Map();
   const TExportRequest& request = source.Request();
   const TExportFile& file = files[at];
@@ -552,6 +554,44 @@ std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> 
       break;
   }
   return 1;
+}
+
+// Files written beside the pictures made from the masks: a whole map's heightmaps, sidecars,
+// normal maps and albedo just before its splat maps or masks. Both sides stream from the map (or
+// from the heights every file shares), so they keep both cores busy for no more memory than either.
+// The number of files from `at` to write beside them (0: none).
+std::size_t BesideTheMasks(const TExportRequest& request, std::span<const TExportFile> files,
+                           std::size_t at) {
+  if (request.Tiles != 1) return 0;
+  std::size_t end = at;
+  while (end < files.size() &&
+         (files[end].Kind == TExportKind::Heightmap || files[end].Kind == TExportKind::Sidecar ||
+          files[end].Kind == TExportKind::Normals || files[end].Kind == TExportKind::Albedo))
+    ++end;
+  const bool masks = end < files.size() && (files[end].Kind == TExportKind::Splat ||
+                                            files[end].Kind == TExportKind::Mask);
+  return masks ? end - at : 0;
+}
+
+}  // namespace
+
+std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
+                            std::size_t at) {
+  const std::size_t beside = BesideTheMasks(source.Request(), files, at);
+  if (beside == 0) return WriteAlone(source, files, at);
+  // Those files on a thread of their own, in their order; the masks' set here.
+  std::future<void> others = StartTask([&source, files, at, beside] {
+    for (std::size_t i = at; i < at + beside;) i += WriteAlone(source, files, i);
+  });
+  std::size_t written;
+  try {
+    written = WriteAlone(source, files, at + beside);
+  } catch (...) {
+    others.wait();
+    throw;
+  }
+  others.get();
+  return beside + written;
 }
 
 const char* SavingText(TExportKind kind) {
