@@ -11,6 +11,7 @@
 #include "export_fixtures.h"
 #include "scratch_files.h"
 #include "system/parallel.h"
+#include "system/save_file.h"
 
 namespace orvane::exports {
 namespace {
@@ -109,6 +110,43 @@ TEST(ExportSetRequest, TheEnginesFilesAreTheSameOnAnyNumberOfThreads) {
     EXPECT_GE(one.size(), 3u);
     EXPECT_TRUE(filesOn(2, engine) == one);
     EXPECT_TRUE(filesOn(3, engine) == one);
+  }
+}
+
+// The files written on a thread beside the masks' pictures fail as any file does: the error names
+// the file, the pictures beside it are still written whole, and no partial file is left; the same
+// when the pictures fail beside them.
+TEST(ExportSetRequest, AFileThatFailsBesideTheMasksNamesItself) {
+  const testing::TMadeMap made = MakeMap(257, 5, {});
+  struct TFailing {
+    const char* What;
+    bool AlbedoFails;
+  };
+  for (const TFailing failing : {TFailing{"the albedo", true}, TFailing{"the splat maps", false}}) {
+    SCOPED_TRACE(failing.What);
+    orvane::testing::TScratchDir dir;
+    TExportRequest request;
+    request.Units = DefaultUnits(257);
+    ApplyEngine(TEngine::Unity, dir.File("e"), 257, request);
+    const std::string missing = dir.File("no-such-folder/x");
+    if (failing.AlbedoFails)
+      request.Albedo = missing + "-albedo.png";
+    else
+      request.SplatPrefix = missing;
+    TExportSource source = testing::Source(made, request);
+    TStatus status;
+    try {
+      WriteExports(source, status);
+      ADD_FAILURE() << "no error";
+    } catch (const TFileError& error) {
+      EXPECT_EQ(error.Path.rfind(missing, 0), 0u) << error.Path;
+    }
+    const std::vector<std::string> written = dir.Entries();
+    EXPECT_THAT(written,
+                ::testing::Contains(failing.AlbedoFails ? "e-splat0.png" : "e-albedo.png"));
+    for (const std::string& name : written)
+      EXPECT_EQ(name.rfind(SaveTemporaryPrefix, 0), std::string::npos) << name;
+    EXPECT_EQ(status.Text(), "Ready");
   }
 }
 
