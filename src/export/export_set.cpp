@@ -417,13 +417,18 @@ TUnits TExportSource::Units() const {
 const THeightField& TExportSource::SizedHeights() {
   if (!Resampled()) return Heights();
   std::call_once(sizedHeightsMade_, [&] {
+    // The map's own heights are kept for the files that read them (a mesh, the trees' ground);
+    // else they are made for the resampling alone and let go: a plane less at the exports' peak.
+    std::optional<THeightField> alone;
+    const THeightField& heights =
+        request_.Mesh || request_.Trees ? Heights() : alone.emplace(map_, request_.Heights);
     // A whole picture is stretched to the map's lowest and highest heights; tiles, which cannot
     // know them when built alone, are not (export/resample.h).
     if (request_.Tiles == 1)
-      sizedHeights_.emplace(Side(), ResampleHeights(Heights(), Side()));
+      sizedHeights_.emplace(Side(), ResampleHeights(heights, Side()));
     else {
-      const TPlaneWindow window = InterpolatedWindow(Heights().Window(), Side());
-      sizedHeights_.emplace(window, InterpolateHeights(Heights(), window));
+      const TPlaneWindow window = InterpolatedWindow(heights.Window(), Side());
+      sizedHeights_.emplace(window, InterpolateHeights(heights, window));
     }
   });
   return *sizedHeights_;
@@ -579,6 +584,11 @@ std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> 
                             std::size_t at) {
   const std::size_t beside = BesideTheMasks(source.Request(), files, at);
   if (beside == 0) return WriteAlone(source, files, at);
+  // The heights those files read first, on both cores: the map's own heights they are resampled
+  // from are let go before the masks' bands and encoders take their memory.
+  if (std::any_of(files.begin() + at, files.begin() + at + beside,
+                  [](const TExportFile& file) { return file.Kind != TExportKind::Albedo; }))
+    source.SizedHeights();
   // Those files on a thread of their own, in their order; the masks' set here.
   std::future<void> others = StartTask([&source, files, at, beside] {
     for (std::size_t i = at; i < at + beside;) i += WriteAlone(source, files, i);
