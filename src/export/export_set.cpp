@@ -563,45 +563,52 @@ std::size_t WriteAlone(TExportSource& source, std::span<const TExportFile> files
 
 // Files written beside the pictures made from the masks: a whole map's heightmaps, sidecars,
 // normal maps and albedo just before its splat maps or masks. Both sides stream from the map (or
-// from the heights every file shares), so they keep both cores busy for no more memory than either.
-// The number of files from `at` to write beside them (0: none).
-std::size_t BesideTheMasks(const TExportRequest& request, std::span<const TExportFile> files,
-                           std::size_t at) {
-  if (request.Tiles != 1) return 0;
+// from the heights they share), so they keep both cores busy for no more memory than either.
+bool BesideTheMasks(const TExportRequest& request, std::span<const TExportFile> files,
+                    std::size_t at) {
+  if (request.Tiles != 1) return false;
   std::size_t end = at;
   while (end < files.size() &&
          (files[end].Kind == TExportKind::Heightmap || files[end].Kind == TExportKind::Sidecar ||
           files[end].Kind == TExportKind::Normals || files[end].Kind == TExportKind::Albedo))
     ++end;
-  const bool masks = end < files.size() && (files[end].Kind == TExportKind::Splat ||
-                                            files[end].Kind == TExportKind::Mask);
-  return masks ? end - at : 0;
+  return end > at && end < files.size() &&
+         (files[end].Kind == TExportKind::Splat || files[end].Kind == TExportKind::Mask);
 }
 
 }  // namespace
 
 std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
                             std::size_t at) {
-  const std::size_t beside = BesideTheMasks(source.Request(), files, at);
-  if (beside == 0) return WriteAlone(source, files, at);
-  // The heights those files read first, on both cores: the map's own heights they are resampled
-  // from are let go before the masks' bands and encoders take their memory.
-  if (std::any_of(files.begin() + at, files.begin() + at + beside,
-                  [](const TExportFile& file) { return file.Kind != TExportKind::Albedo; }))
-    source.SizedHeights();
-  // Those files on a thread of their own, in their order; the masks' set here.
-  std::future<void> others = StartTask([&source, files, at, beside] {
-    for (std::size_t i = at; i < at + beside;) i += WriteAlone(source, files, i);
-  });
+  if (BesideTheMasks(source.Request(), files, at)) {
+    // The heights first, on both cores: the map's own heights they are resampled from are let go
+    // before the masks' bands and encoders take their memory.
+    if (files[at].Kind != TExportKind::Albedo) source.SizedHeights();
+    // On a thread of its own, after the files begun there before it.
+    source.beside_ =
+        StartTask([&source, file = files[at], before = std::move(source.beside_)]() mutable {
+          if (before.valid()) before.get();
+          WriteAlone(source, std::span(&file, 1), 0);
+        });
+    return 1;
+  }
+  const auto join = [&] {
+    if (!source.beside_.valid()) return;
+    std::future<void> beside = std::move(source.beside_);
+    beside.get();
+  };
+  // The masks' pictures are made beside those files; any other file after them.
+  const bool masks = files[at].Kind == TExportKind::Splat || files[at].Kind == TExportKind::Mask;
+  if (!masks) join();
   std::size_t written;
   try {
-    written = WriteAlone(source, files, at + beside);
+    written = WriteAlone(source, files, at);
   } catch (...) {
-    others.wait();
+    if (source.beside_.valid()) source.beside_.wait();
     throw;
   }
-  others.get();
-  return beside + written;
+  join();
+  return written;
 }
 
 const char* SavingText(TExportKind kind) {

@@ -409,10 +409,12 @@ class TMaskBands {
       const TShare* along = shares + begin[y];
       const int ny = begin[y + 1] - begin[y];
       TMaskPixel* put = out + static_cast<std::size_t>(r) * columns;
+      const TMaskPixel* const cells = under + (along[0].Cell - y0);
       for (int column = first; column < end; ++column) {
-        const int x = region_.X0 + column;
-        put[column] = Pixel(under + (along[0].Cell - y0), height, shares + begin[x],
-                            begin[x + 1] - begin[x], x0, along, ny);
+        const int x = region_.X0 + column, nx = begin[x + 1] - begin[x];
+        put[column] = nx == 2 && ny == 2
+                          ? Pixel<2, 2>(cells, height, shares + begin[x], nx, x0, along, ny)
+                          : Pixel<0, 0>(cells, height, shares + begin[x], nx, x0, along, ny);
       }
     }
   }
@@ -428,9 +430,14 @@ class TMaskBands {
   static constexpr int Ahead = 4;  // columns prefetched ahead
 
   // One pixel over nx x ny cells: cells[(cell x - x0) x height + (cell y - along[0].Cell)] is the
-  // cell at (x, y) once `row` points at along[0]'s row.
+  // cell at (x, y) once `row` points at along[0]'s row. FixedX and FixedY, when not 0, are nx and
+  // ny known in advance (2 x 2 at most pixels one cell smaller than the map), so that the loops
+  // unroll.
+  template <int FixedX, int FixedY>
   static TMaskPixel Pixel(const TMaskPixel* row, int height, const TShare* across, int nx, int x0,
                           const TShare* along, int ny) {
+    if constexpr (FixedX > 0) nx = FixedX;
+    if constexpr (FixedY > 0) ny = FixedY;
     const auto cell = [&](int i, int j) -> const TMaskPixel& {
       return row[static_cast<std::size_t>(across[i].Cell - x0) * height + j];
     };
@@ -442,8 +449,9 @@ class TMaskBands {
       for (int j = 0; j < ny; ++j) same &= SamePixel(cell(i, j), first);
     if (same) return first;
     // Else as ResampleMasks adds them: column by column, down each column; the covers two by two,
-    // each in a lane of its own, the same sums as one at a time.
-    __m128d s01 = _mm_setzero_pd(), s23 = _mm_setzero_pd(), s45 = _mm_setzero_pd();
+    // each in a lane of its own, the same sums as one at a time. The sums start at the first term:
+    // 0 + x is x for every product here (none is -0).
+    __m128d s01 = _mm_setzero_pd(), s23 = s01, s45 = s01;
     const __m128i zero = _mm_setzero_si128();
     for (int i = 0; i < nx; ++i)
       for (int j = 0; j < ny; ++j) {
@@ -452,9 +460,14 @@ class TMaskBands {
         const __m128i words = _mm_unpacklo_epi8(bytes, zero);
         const __m128i low = _mm_unpacklo_epi16(words, zero), high = _mm_unpackhi_epi16(words, zero);
         const __m128d weight = _mm_set1_pd(across[i].Weight * along[j].Weight);
-        s01 = _mm_add_pd(s01, _mm_mul_pd(weight, _mm_cvtepi32_pd(low)));
-        s23 = _mm_add_pd(s23, _mm_mul_pd(weight, _mm_cvtepi32_pd(_mm_shuffle_epi32(low, 0x4E))));
-        s45 = _mm_add_pd(s45, _mm_mul_pd(weight, _mm_cvtepi32_pd(high)));
+        const __m128d t01 = _mm_mul_pd(weight, _mm_cvtepi32_pd(low)),
+                      t23 = _mm_mul_pd(weight, _mm_cvtepi32_pd(_mm_shuffle_epi32(low, 0x4E))),
+                      t45 = _mm_mul_pd(weight, _mm_cvtepi32_pd(high));
+        if (i == 0 && j == 0) {
+          s01 = t01, s23 = t23, s45 = t45;
+        } else {
+          s01 = _mm_add_pd(s01, t01), s23 = _mm_add_pd(s23, t23), s45 = _mm_add_pd(s45, t45);
+        }
       }
     // Rounded as RoundShares rounds them, the pixel made as one word: bytes stored one by one and
     // read back as a word would wait on each other.
@@ -466,12 +479,12 @@ class TMaskBands {
     _mm_store_pd(remainder.data(), _mm_sub_pd(s01, _mm_cvtepi32_pd(w01)));
     _mm_store_pd(remainder.data() + 2, _mm_sub_pd(s23, _mm_cvtepi32_pd(w23)));
     _mm_store_pd(remainder.data() + 4, _mm_sub_pd(s45, _mm_cvtepi32_pd(w45)));
-    // Two ints in the low half of each (the high half 0): six wholes, at most 255 each.
-    const __m128i wholes = _mm_packs_epi32(_mm_unpacklo_epi64(w01, w23), w45);
-    std::uint64_t word =
-        static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(wholes, zero)));
-    int given = 0;
-    for (int c = 0; c < CoverCount; ++c) given += static_cast<int>((word >> (8 * c)) & 0xFF);
+    // Two ints in the low half of each (the high half 0): six wholes, at most 255 each, in the low
+    // eight bytes, which one sum of absolute differences adds up.
+    const __m128i wholes =
+        _mm_packus_epi16(_mm_packs_epi32(_mm_unpacklo_epi64(w01, w23), w45), zero);
+    std::uint64_t word = static_cast<std::uint64_t>(_mm_cvtsi128_si64(wholes));
+    const int given = _mm_cvtsi128_si32(_mm_sad_epu8(wholes, zero));
     for (int missing = 255 - given; missing > 0; --missing) {
       int best = CoverCount - 1;
       for (int c = CoverCount - 2; c >= 0; --c)
