@@ -566,7 +566,8 @@ std::size_t WriteAlone(TExportSource& source, std::span<const TExportFile> files
 // from the heights they share), so they keep both cores busy for no more memory than either.
 bool BesideTheMasks(const TExportRequest& request, std::span<const TExportFile> files,
                     std::size_t at) {
-  if (request.Tiles != 1) return false;
+  // One thread a map (a batch of seeds): one file after another.
+  if (request.Tiles != 1 || WorkerCount() == 1) return false;
   std::size_t end = at;
   while (end < files.size() &&
          (files[end].Kind == TExportKind::Heightmap || files[end].Kind == TExportKind::Sidecar ||

@@ -518,17 +518,24 @@ void ForEachMaskBand(const TMap& map, const TMergeScales& scales, int size, cons
   const int count = bands.Count();
   if (count == 0) return;
   bands.Make(0, made[0].data());
+  // One thread a map (a batch of seeds): one band after another.
+  const bool beside = WorkerCount() > 1;
   for (int band = 0; band < count; ++band) {
-    std::future<void> next;
-    if (band + 1 < count)
-      next = StartTask([&, band] { bands.Make(band + 1, made[(band + 1) % 2].data()); });
+    const bool last = band + 1 == count;
+    if (last || !beside) {
+      visit(bands.Rows(band), made[band % 2].data());
+      if (!last) bands.Make(band + 1, made[(band + 1) % 2].data());
+      continue;
+    }
+    std::future<void> next =
+        StartTask([&, band] { bands.Make(band + 1, made[(band + 1) % 2].data()); });
     try {
       visit(bands.Rows(band), made[band % 2].data());
     } catch (...) {
-      if (next.valid()) next.wait();
+      next.wait();
       throw;
     }
-    if (next.valid()) next.get();
+    next.get();
   }
 }
 
