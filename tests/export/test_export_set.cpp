@@ -87,14 +87,20 @@ INSTANTIATE_TEST_SUITE_P(Requests, ExportSet,
 // map: the passes over whole rows and columns split from 512 of them).
 TEST(ExportSetRequest, TheEnginesFilesAreTheSameOnAnyNumberOfThreads) {
   const testing::TMadeMap made = MakeMap(TMapOptions{513, 40, 45, 50, 50}, 6);
-  const auto filesOn = [&](int threads, TEngine engine) {
+  // Each engine's set with the trees, Unreal's in tiles; and Unreal's whole set alone, whose
+  // heightmap and sidecar are written beside its weightmaps from heights resampled first.
+  struct TSet {
+    TEngine Engine;
+    bool Whole = false;
+  };
+  const auto filesOn = [&](int threads, TSet set) {
     SetWorkerCount(threads);
     orvane::testing::TScratchDir dir;
     TExportRequest request;
     request.Units = DefaultUnits(513);
-    request.Trees = dir.File("t.csv");
-    if (engine == TEngine::Unreal) request.Tiles = 2;
-    ApplyEngine(engine, dir.File("e"), 513, request);
+    if (!set.Whole) request.Trees = dir.File("t.csv");
+    if (set.Engine == TEngine::Unreal && !set.Whole) request.Tiles = 2;
+    ApplyEngine(set.Engine, dir.File("e"), 513, request);
     TExportSource source = testing::Source(made, request);
     TStatus status;
     WriteExports(source, status);
@@ -104,12 +110,15 @@ TEST(ExportSetRequest, TheEnginesFilesAreTheSameOnAnyNumberOfThreads) {
     SetWorkerCount(0);
     return bytes;
   };
-  for (const TEngine engine : Engines) {
-    SCOPED_TRACE(EngineName(engine));
-    const auto one = filesOn(1, engine);
+  std::vector<TSet> sets;
+  for (const TEngine engine : Engines) sets.push_back({engine});
+  sets.push_back({TEngine::Unreal, true});
+  for (const TSet set : sets) {
+    SCOPED_TRACE(std::string(EngineName(set.Engine)) + (set.Whole ? ", whole" : ""));
+    const auto one = filesOn(1, set);
     EXPECT_GE(one.size(), 3u);
-    EXPECT_TRUE(filesOn(2, engine) == one);
-    EXPECT_TRUE(filesOn(3, engine) == one);
+    EXPECT_TRUE(filesOn(2, set) == one);
+    EXPECT_TRUE(filesOn(3, set) == one);
   }
 }
 
