@@ -7,6 +7,8 @@
 //   BM_AllExports                 masks, normals, EXR heightmap and GLB mesh one after another
 //   BM_ResampleMasks/N            the six masks by area at N a side (CPU: all threads)
 //   BM_UnlitColours               the albedo's colours (CPU: all threads)
+//   BM_MaskBands/N                the six masks made band by band at N a side, as the presets'
+//                                 pictures read them, with no picture encoded (CPU: all threads)
 //   BM_PresetPicture/P            an engine preset's splat maps, weightmaps or albedo, made from
 //                                 the map as they are written (CPU: all threads)
 //   BM_SimplifiedMesh/LAYER/E     the simplified mesh of Final or the bare ground within E
@@ -160,9 +162,8 @@ BENCHMARK(BM_UnlitColours)
 // Unity's splat pairs at 4096, Godot's one splat at 4097, Unreal's six weightmaps at 4033, and the
 // albedo (CPU: all threads, with the encoders' deflate).
 enum TPresetPicture { SplatPairs, SplatOne, Weightmaps, Albedo, PresetPictureCount };
-constexpr const char* PresetPictureNames[PresetPictureCount] = {"splat pairs 4096",
-                                                                "splat 4097", "weightmaps 4033",
-                                                                "albedo 4097"};
+constexpr const char* PresetPictureNames[PresetPictureCount] = {"splat pairs 4096", "splat 4097",
+                                                                "weightmaps 4033", "albedo 4097"};
 
 void BM_PresetPicture(benchmark::State& state) {
   const auto picture = static_cast<TPresetPicture>(state.range(0));
@@ -200,6 +201,26 @@ void BM_PresetPicture(benchmark::State& state) {
 }
 BENCHMARK(BM_PresetPicture)
     ->DenseRange(0, PresetPictureCount - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(3);
+
+// The masks alone, band by band, as the splat maps and weightmaps read them: at 4097 (the map's own
+// side), 4096 (Unity's splat pairs) and 4033 (Unreal's weightmaps); no picture is encoded.
+void BM_MaskBands(benchmark::State& state) {
+  const int size = static_cast<int>(state.range(0));
+  const TMergeScales scales = MergeScales(Made().Tables);
+  std::uint64_t sum = 0;
+  for (auto _ : state)
+    ForEachMaskBand(*Made().Map, scales, size, TRegion{0, 0, size},
+                    [&](int rows, const TMaskPixel* pixels) { sum += rows + pixels[0].W[0]; });
+  benchmark::DoNotOptimize(sum);
+}
+BENCHMARK(BM_MaskBands)
+    ->Arg(4097)
+    ->Arg(4096)
+    ->Arg(4033)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime()

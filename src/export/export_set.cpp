@@ -417,13 +417,18 @@ TUnits TExportSource::Units() const {
 const THeightField& TExportSource::SizedHeights() {
   if (!Resampled()) return Heights();
   std::call_once(sizedHeightsMade_, [&] {
+    // The map's own heights are kept for the files that read them (a mesh, the trees' ground);
+    // else they are made for the resampling alone and let go: a plane less at the exports' peak.
+    std::optional<THeightField> alone;
+    const THeightField& heights =
+        request_.Mesh || request_.Trees ? Heights() : alone.emplace(map_, request_.Heights);
     // A whole picture is stretched to the map's lowest and highest heights; tiles, which cannot
     // know them when built alone, are not (export/resample.h).
     if (request_.Tiles == 1)
-      sizedHeights_.emplace(Side(), ResampleHeights(Heights(), Side()));
+      sizedHeights_.emplace(Side(), ResampleHeights(heights, Side()));
     else {
-      const TPlaneWindow window = InterpolatedWindow(Heights().Window(), Side());
-      sizedHeights_.emplace(window, InterpolateHeights(Heights(), window));
+      const TPlaneWindow window = InterpolatedWindow(heights.Window(), Side());
+      sizedHeights_.emplace(window, InterpolateHeights(heights, window));
     }
   });
   return *sizedHeights_;
@@ -466,8 +471,10 @@ THeightRange TExportSource::Range(const THeightField& heights, const TRegion& re
   return range_->Range;
 }
 
-std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
-                            std::size_t at) {
+namespace {
+
+// files[at] alone (with a set made in one pass, the set).
+std::size_t WriteAlone(TExportSource& source, std::span<const TExportFile> files, std::size_t at) {
   const TMap& map = source.Map();
   const TExportRequest& request = source.Request();
   const TExportFile& file = files[at];
@@ -552,6 +559,57 @@ std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> 
       break;
   }
   return 1;
+}
+
+// Files written beside the pictures made from the masks: a whole map's heightmaps, sidecars,
+// normal maps and albedo just before its splat maps or masks. Both sides stream from the map (or
+// from the heights they share), so they keep both cores busy for no more memory than either.
+bool BesideTheMasks(const TExportRequest& request, std::span<const TExportFile> files,
+                    std::size_t at) {
+  // One thread a map (a batch of seeds): one file after another.
+  if (request.Tiles != 1 || WorkerCount() == 1) return false;
+  std::size_t end = at;
+  while (end < files.size() &&
+         (files[end].Kind == TExportKind::Heightmap || files[end].Kind == TExportKind::Sidecar ||
+          files[end].Kind == TExportKind::Normals || files[end].Kind == TExportKind::Albedo))
+    ++end;
+  return end > at && end < files.size() &&
+         (files[end].Kind == TExportKind::Splat || files[end].Kind == TExportKind::Mask);
+}
+
+}  // namespace
+
+std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
+                            std::size_t at) {
+  if (BesideTheMasks(source.Request(), files, at)) {
+    // The heights first, on both cores: the map's own heights they are resampled from are let go
+    // before the masks' bands and encoders take their memory.
+    if (files[at].Kind != TExportKind::Albedo) source.SizedHeights();
+    // On a thread of its own, after the files begun there before it.
+    source.beside_ =
+        StartTask([&source, file = files[at], before = std::move(source.beside_)]() mutable {
+          if (before.valid()) before.get();
+          WriteAlone(source, std::span(&file, 1), 0);
+        });
+    return 1;
+  }
+  const auto join = [&] {
+    if (!source.beside_.valid()) return;
+    std::future<void> beside = std::move(source.beside_);
+    beside.get();
+  };
+  // The masks' pictures are made beside those files; any other file after them.
+  const bool masks = files[at].Kind == TExportKind::Splat || files[at].Kind == TExportKind::Mask;
+  if (!masks) join();
+  std::size_t written;
+  try {
+    written = WriteAlone(source, files, at);
+  } catch (...) {
+    if (source.beside_.valid()) source.beside_.wait();
+    throw;
+  }
+  join();
+  return written;
 }
 
 const char* SavingText(TExportKind kind) {

@@ -1,12 +1,13 @@
 // A map's exports for other programs, asked for together: heightmaps and their sidecars, cover
 // masks (and the water's and the erosion's traces), the normal map, the albedo, a mesh, the trees
 // and the rivers' lines, whole or cut into tiles. ExportFiles is the one place that names their
-// files; WriteExportFile writes them one at a time, in that order. A run of the tool or the window
-// plans these beside its other files (session/plan.h).
+// files; WriteExportFile writes them in that order. A run of the tool or the window plans these
+// beside its other files (session/plan.h).
 #pragma once
 
 #include <cstddef>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -218,6 +219,11 @@ class TExportSource {
   std::optional<TRangeOf> range_;
   std::optional<THeightField> sizedHeights_;
   std::optional<std::vector<TRGB>> sizedAlbedo_;
+  // The files being written beside the masks' pictures (WriteExportFile), last so that it is let
+  // go first: its thread is waited for before the planes it reads go.
+  std::future<void> beside_;
+  friend std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
+                                     std::size_t at);
 };
 
 // Writes files[at] of ExportFiles for the source's map through the save path (beside its final
@@ -225,6 +231,10 @@ class TExportSource {
 // with the first splat map the layout's others, each set made in one pass. Returns the number of
 // files written. Throws TFileError naming the file and the reason. Files of one source may be
 // written on several threads at once; their bytes are the same in any order.
+// A whole map's heightmaps, sidecars, normal map and albedo just before its splat maps or masks are
+// written on a thread of their own, one after another, while the calls go on: the masks' pictures
+// are made beside them, and the call that writes those waits for them and throws their failure
+// (any other file is begun once they are done). The source waits for them when it goes.
 std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
                             std::size_t at);
 

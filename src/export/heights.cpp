@@ -27,18 +27,30 @@ namespace {
 
 // Rows of the region as values, a band at a time: fill(band, top, rows) gets `rows` rows starting at
 // region row `top`, row after row, `side` values each. The field is read down its columns.
+// The columns go a block at a time through a tile whose rows lie close together, then into the band
+// a row at a time: straight into the band, a column's values fall a row apart, each in a cache line
+// of its own that the next column needs again.
+constexpr int Band = 32;
 template <typename TValue, typename TConvert>
 void FillBand(const THeightField& source, const TRegion& region, int top, int rows, TValue* band,
               TConvert convert) {
+  constexpr int Block = 32, TileRows = 64;
   const int side = region.Side;
-  for (int column = 0; column < side; ++column) {
-    const std::uint16_t* cells = source.Cells(region.X0 + column, region.Y0 + top);
-    for (int r = 0; r < rows; ++r)
-      band[static_cast<std::size_t>(r) * side + column] = convert(cells[r]);
+  TValue tile[TileRows * Block];
+  for (int left = 0; left < side; left += Block) {
+    const int columns = std::min(Block, side - left);
+    for (int first = 0; first < rows; first += TileRows) {
+      const int count = std::min(TileRows, rows - first);
+      for (int c = 0; c < columns; ++c) {
+        const std::uint16_t* cells = source.Cells(region.X0 + left + c, region.Y0 + top + first);
+        for (int r = 0; r < count; ++r) tile[r * Block + c] = convert(cells[r]);
+      }
+      for (int r = 0; r < count; ++r)
+        std::copy(tile + r * Block, tile + r * Block + columns,
+                  band + static_cast<std::size_t>(first + r) * side + left);
+    }
   }
 }
-
-constexpr int Band = 32;
 
 // A 16-bit sample as the file stores it: two bytes in its byte order.
 using TSample16 = std::array<std::uint8_t, 2>;

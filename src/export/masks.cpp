@@ -1,6 +1,9 @@
 #include "export/masks.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -92,6 +95,55 @@ TCoverWeights CoverWeights(const TMergeScales& scales, int foliage, int sand, in
   return out;
 }
 
+namespace {
+
+// Eight cells' AloneCover at once, in the lanes of `covers`, and in `blends` a lane of all ones
+// where the covers blend (that lane's cover is then left to CoverWeights). For scales of 1..65535.
+struct TAloneCovers {
+  __m128i Covers;
+  __m128i Blends;
+};
+inline TAloneCovers AloneCovers(const TMergeScales& scales, const std::uint16_t* foliage,
+                                const std::uint16_t* sand, const std::uint16_t* snow,
+                                const std::uint16_t* water) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto load = [](const std::uint16_t* at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  };
+  // v >= s where s - v saturates to 0; v != 0 is the complement of v == 0.
+  const auto atLeast = [&](__m128i v, int s) {
+    return _mm_cmpeq_epi16(_mm_subs_epu16(_mm_set1_epi16(static_cast<short>(s)), v), zero);
+  };
+  const __m128i f = load(foliage), d = load(sand), n = load(snow), w = load(water);
+  const __m128i noF = _mm_cmpeq_epi16(f, zero), noD = _mm_cmpeq_epi16(d, zero),
+                noN = _mm_cmpeq_epi16(n, zero), noW = _mm_cmpeq_epi16(w, zero);
+  // The highest cover present decides: alone where it covers fully, a blend where it does not.
+  const __m128i partF = _mm_andnot_si128(atLeast(f, scales.Foliage), _mm_andnot_si128(noF, noD)),
+                partD = _mm_andnot_si128(atLeast(d, scales.Sand), _mm_andnot_si128(noD, noN)),
+                partN = _mm_andnot_si128(atLeast(n, scales.Snow), _mm_andnot_si128(noN, noW)),
+                partW = _mm_andnot_si128(atLeast(w, scales.Water),
+                                         _mm_xor_si128(noW, _mm_set1_epi16(-1)));
+  const __m128i above = _mm_and_si128(noN, noW);  // no snow nor water over the sand
+  const __m128i blends = _mm_or_si128(
+      _mm_or_si128(_mm_and_si128(_mm_and_si128(partF, noD), above), _mm_and_si128(partD, above)),
+      _mm_or_si128(_mm_and_si128(partN, noW), partW));
+  // From the lowest cover up, each present one taking the cell.
+  const auto take = [](__m128i cover, __m128i present, int value) {
+    return _mm_or_si128(_mm_and_si128(present, _mm_set1_epi16(static_cast<short>(value))),
+                        _mm_andnot_si128(present, cover));
+  };
+  const __m128i trees = atLeast(f, TreeHeightMin);
+  __m128i cover = _mm_set1_epi16(static_cast<short>(TCover::Rock));
+  cover = take(cover, _mm_andnot_si128(noF, _mm_set1_epi16(-1)), static_cast<int>(TCover::Grass));
+  cover = take(cover, _mm_andnot_si128(noF, trees), static_cast<int>(TCover::Trees));
+  cover = take(cover, _mm_xor_si128(noD, _mm_set1_epi16(-1)), static_cast<int>(TCover::Sand));
+  cover = take(cover, _mm_xor_si128(noN, _mm_set1_epi16(-1)), static_cast<int>(TCover::Snow));
+  cover = take(cover, _mm_xor_si128(noW, _mm_set1_epi16(-1)), static_cast<int>(TCover::Water));
+  return TAloneCovers{cover, blends};
+}
+
+}  // namespace
+
 void ColumnMasks(const TMap& map, const TMergeScales& mergeScales, int x, int y0, int rows,
                  TMaskPixel* out, std::size_t stride) {
   const TMergeScales scales = mergeScales;  // stores of bytes would make it be read again
@@ -99,7 +151,30 @@ void ColumnMasks(const TMap& map, const TMergeScales& mergeScales, int x, int y0
   const std::uint16_t* sand = map.Sand.HeightColumn(x) + y0;
   const std::uint16_t* snow = map.Snow.HeightColumn(x) + y0;
   const std::uint16_t* water = map.Water.HeightColumn(x) + y0;
-  for (int r = 0; r < rows; ++r, out += stride) {
+  int r = 0;
+  // Eight cells at a time, most showing one cover alone; the blends one by one.
+  const auto inRange = [](int scale) { return scale >= 1 && scale <= 65535; };
+  if (inRange(scales.Foliage) && inRange(scales.Sand) && inRange(scales.Snow) &&
+      inRange(scales.Water))
+    for (; r + 8 <= rows; r += 8) {
+      const TAloneCovers alone = AloneCovers(scales, foliage + r, sand + r, snow + r, water + r);
+      alignas(16) std::uint16_t covers[8], blends[8];
+      _mm_store_si128(reinterpret_cast<__m128i*>(covers), alone.Covers);
+      _mm_store_si128(reinterpret_cast<__m128i*>(blends), alone.Blends);
+      for (int k = 0; k < 8; ++k, out += stride) {
+        TMaskPixel pixel;
+        if (blends[k]) {
+          const TCoverWeights weights =
+              CoverWeights(scales, foliage[r + k], sand[r + k], snow[r + k], water[r + k]);
+          std::copy(weights.begin(), weights.end(), pixel.W.begin());
+        } else {
+          const std::uint64_t word = std::uint64_t{255} << (8 * covers[k]);
+          std::memcpy(pixel.W.data(), &word, sizeof word);
+        }
+        *out = pixel;
+      }
+    }
+  for (; r < rows; ++r, out += stride) {
     TMaskPixel pixel;
     if (const int alone = AloneCover(scales, foliage[r], sand[r], snow[r], water[r]); alone >= 0)
       pixel.W[static_cast<std::size_t>(alone)] = 255;

@@ -67,7 +67,9 @@ inline bool SamePixel(const TMaskPixel& a, const TMaskPixel& b) {
 }
 
 // The masks of the map's cells [x, y0 .. y0 + rows - 1] (in the map's own cells, as HeightColumn
-// takes them), the same as CoverWeights, into out[0], out[stride], ...
+// takes them), the same as CoverWeights, into out[0], out[stride], ...: eight cells at a time
+// where each shows one cover alone, CoverWeights where they blend.
+// Fast form of CoverWeights; proof: test_masks ColumnMasks.EqualEachCellsCoverWeights.
 void ColumnMasks(const TMap& map, const TMergeScales& scales, int x, int y0, int rows,
                  TMaskPixel* out, std::size_t stride);
 

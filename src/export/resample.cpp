@@ -1,7 +1,12 @@
 #include "export/resample.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <future>
 #include <stdexcept>
 #include <utility>
 
@@ -337,85 +342,200 @@ TMaskPlanes ResampleMasks(const TMaskPlanes& masks, const TPlaneWindow& from,
   return out;
 }
 
-void ForEachMaskBand(const TMap& map, const TMergeScales& scales, int size, const TRegion& region,
-                     const TMaskBandVisit& visit) {
-  const TPlaneWindow cells = WindowOf(map);
-  const int side = cells.Side, columns = region.Side;
-  const bool resampled = size != side;
-  const auto span = [&](int first, int count) {
-    return resampled ? AreaSpan(first, count, side, size) : TSpan{first, count};
-  };
-  const TSpan xs = span(region.X0, region.Side), ys = span(region.Y0, region.Side);
-  CheckHolds(cells, xs.First, ys.First, xs.Count, ys.Count, "the masks");
-  const TAxis axis = resampled ? FlatShares(side, size) : TAxis{};
-  std::vector<TMaskPixel> band(static_cast<std::size_t>(MaskBandRows) * columns);
-  std::vector<TMaskPixel> source;  // the cells the band reads, column by column
-  for (int top = region.Y0; top < region.Y0 + region.Side; top += MaskBandRows) {
-    const int rows = std::min(MaskBandRows, region.Y0 + region.Side - top);
-    if (!resampled) {
-      ForEachPart(columns, 512, [&](int first, int end) {
-        for (int column = first; column < end; ++column)
-          ColumnMasks(map, scales, region.X0 + column - cells.X0, top - cells.Y0, rows,
-                      band.data() + column, static_cast<std::size_t>(columns));
-      });
-      visit(rows, band.data());
-      continue;
-    }
-    // First the cells under the band, then each pixel from them.
-    const TSpan down = span(top, rows);
-    source.resize(static_cast<std::size_t>(xs.Count) * down.Count);
-    ForEachPart(xs.Count, 512, [&](int first, int end) {
-      for (int i = first; i < end; ++i)
-        ColumnMasks(map, scales, xs.First + i - cells.X0, down.First - cells.Y0, down.Count,
-                    source.data() + static_cast<std::size_t>(i) * down.Count, 1);
+namespace {
+
+// The output columns a block of a band takes at once: the cells under them (a few more columns than
+// the block, MaskBandRows and a few more rows) stay in the first level cache while the block's
+// pixels are made row by row.
+constexpr int BlockColumns = 64;
+
+// The masks of a band's pixels, from the map's layers: each block of columns first gathers the
+// cells under it, column by column, down the layers' columns, then makes the pixels a row at a
+// time, so that the band is written in the order it is stored.
+class TMaskBands {
+ public:
+  TMaskBands(const TMap& map, const TMergeScales& scales, int size, const TRegion& region)
+      : map_(map), scales_(scales), cells_(WindowOf(map)), size_(size), region_(region) {
+    const int side = cells_.Side;
+    resampled_ = size != side;
+    const TSpan xs = Span(region.X0, region.Side), ys = Span(region.Y0, region.Side);
+    CheckHolds(cells_, xs.First, ys.First, xs.Count, ys.Count, "the masks");
+    if (resampled_) axis_ = FlatShares(side, size);
+  }
+
+  int Count() const { return (region_.Side + MaskBandRows - 1) / MaskBandRows; }
+  int Rows(int band) const { return std::min(MaskBandRows, region_.Side - band * MaskBandRows); }
+
+  // Band `band`'s pixels into out (Rows(band) x region.Side), the blocks shared among the cores.
+  void Make(int band, TMaskPixel* out) const {
+    const int blocks = (region_.Side + BlockColumns - 1) / BlockColumns;
+    ForEachItem(blocks, [&](int block) {
+      thread_local std::vector<TMaskPixel> cells;
+      MakeBlock(band, block * BlockColumns, std::min(region_.Side, (block + 1) * BlockColumns),
+                cells, out);
     });
-    ForEachPart(columns, 512, [&](int first, int end) {
-      // Plain values: a store of a byte may alias anything, and would make every pixel fetch them
-      // again.
-      const TMaskPixel* const cells = source.data();
-      const int x0 = xs.First, y0 = down.First, height = down.Count;
-      const auto cell = [=](int x, int y) -> const TMaskPixel& {
-        return cells[static_cast<std::size_t>(x - x0) * height + (y - y0)];
-      };
-      const TShare* const shares = axis.Shares.data();
-      const int* const begin = axis.Begin.data();
-      TMaskPixel* const put = band.data();
+  }
+
+ private:
+  TSpan Span(int first, int count) const {
+    return resampled_ ? AreaSpan(first, count, cells_.Side, size_) : TSpan{first, count};
+  }
+
+  // Columns [first, end) of the band (of the region's columns).
+  void MakeBlock(int band, int first, int end, std::vector<TMaskPixel>& cells,
+                 TMaskPixel* out) const {
+    const int top = region_.Y0 + band * MaskBandRows, rows = Rows(band), columns = region_.Side;
+    const TSpan across = Span(region_.X0 + first, end - first), down = Span(top, rows);
+    cells.resize(static_cast<std::size_t>(across.Count) * down.Count);
+    for (int i = 0; i < across.Count; ++i) {
+      if (i + Ahead < across.Count) Prefetch(across.First + i + Ahead - cells_.X0, down);
+      ColumnMasks(map_, scales_, across.First + i - cells_.X0, down.First - cells_.Y0, down.Count,
+                  cells.data() + static_cast<std::size_t>(i) * down.Count, 1);
+    }
+    const TMaskPixel* const under = cells.data();
+    if (!resampled_) {
+      for (int r = 0; r < rows; ++r) {
+        TMaskPixel* put = out + static_cast<std::size_t>(r) * columns;
+        for (int column = first; column < end; ++column)
+          put[column] = under[static_cast<std::size_t>(column - first) * rows + r];
+      }
+      return;
+    }
+    const TShare* const shares = axis_.Shares.data();
+    const int* const begin = axis_.Begin.data();
+    const int x0 = across.First, y0 = down.First, height = down.Count;
+    for (int r = 0; r < rows; ++r) {
+      const int y = top + r;
+      const TShare* along = shares + begin[y];
+      const int ny = begin[y + 1] - begin[y];
+      TMaskPixel* put = out + static_cast<std::size_t>(r) * columns;
+      const TMaskPixel* const cells = under + (along[0].Cell - y0);
       for (int column = first; column < end; ++column) {
-        const int x = region.X0 + column;
-        const TShare* across = shares + begin[x];
-        const int nx = begin[x + 1] - begin[x];
-        for (int r = 0; r < rows; ++r) {
-          const int y = top + r;
-          const TShare* along = shares + begin[y];
-          const int ny = begin[y + 1] - begin[y];
-          TMaskPixel& out = put[static_cast<std::size_t>(r) * columns + column];
-          // Where every cell under the pixel is the same (a sixth of a 4097 map's pixels at 4096),
-          // so is the pixel: each share is then the cells' own mask times the weights, which add
-          // up to 1.
-          const TMaskPixel& first = cell(across[0].Cell, along[0].Cell);
-          bool same = true;
-          for (int i = 0; i < nx && same; ++i)
-            for (int j = 0; j < ny && same; ++j)
-              same = SamePixel(cell(across[i].Cell, along[j].Cell), first);
-          if (same) {
-            out = first;
-            continue;
-          }
-          // Else as ResampleMasks adds them: column by column, down each column.
-          std::array<double, CoverCount> shares{};
-          for (int i = 0; i < nx; ++i)
-            for (int j = 0; j < ny; ++j) {
-              const std::array<std::uint8_t, 8>& in = cell(across[i].Cell, along[j].Cell).W;
-              const double weight = across[i].Weight * along[j].Weight;
-              for (std::size_t c = 0; c < CoverCount; ++c) shares[c] += weight * in[c];
-            }
-          const TCoverWeights weights = RoundShares(shares);
-          out = TMaskPixel{};
-          std::copy(weights.begin(), weights.end(), out.W.begin());
+        const int x = region_.X0 + column, nx = begin[x + 1] - begin[x];
+        put[column] = nx == 2 && ny == 2
+                          ? Pixel<2, 2>(cells, height, shares + begin[x], nx, x0, along, ny)
+                          : Pixel<0, 0>(cells, height, shares + begin[x], nx, x0, along, ny);
+      }
+    }
+  }
+
+  // Starts loading the layers' cells of map column x under the band.
+  void Prefetch(int x, const TSpan& down) const {
+    const int y = down.First - cells_.Y0, last = y + down.Count - 1;
+    for (const TMapLayer* layer : {&map_.Foliage, &map_.Sand, &map_.Snow, &map_.Water}) {
+      const std::uint16_t* column = layer->HeightColumn(x);
+      for (int at = y; at <= last + 31; at += 32) __builtin_prefetch(column + std::min(at, last));
+    }
+  }
+  static constexpr int Ahead = 4;  // columns prefetched ahead
+
+  // One pixel over nx x ny cells: cells[(cell x - x0) x height + (cell y - along[0].Cell)] is the
+  // cell at (x, y) once `row` points at along[0]'s row. FixedX and FixedY, when not 0, are nx and
+  // ny known in advance (2 x 2 at most pixels one cell smaller than the map), so that the loops
+  // unroll.
+  template <int FixedX, int FixedY>
+  static TMaskPixel Pixel(const TMaskPixel* row, int height, const TShare* across, int nx, int x0,
+                          const TShare* along, int ny) {
+    if constexpr (FixedX > 0) nx = FixedX;
+    if constexpr (FixedY > 0) ny = FixedY;
+    const auto cell = [&](int i, int j) -> const TMaskPixel& {
+      return row[static_cast<std::size_t>(across[i].Cell - x0) * height + j];
+    };
+    // Where every cell under the pixel is the same, so is the pixel: each share is then the cells'
+    // own mask times the weights, which add up to 1.
+    const TMaskPixel& first = cell(0, 0);
+    bool same = true;
+    for (int i = 0; i < nx; ++i)
+      for (int j = 0; j < ny; ++j) same &= SamePixel(cell(i, j), first);
+    if (same) return first;
+    // Else as ResampleMasks adds them: column by column, down each column; the covers two by two,
+    // each in a lane of its own, the same sums as one at a time. The sums start at the first term:
+    // 0 + x is x for every product here (none is -0).
+    __m128d s01 = _mm_setzero_pd(), s23 = s01, s45 = s01;
+    const __m128i zero = _mm_setzero_si128();
+    for (int i = 0; i < nx; ++i)
+      for (int j = 0; j < ny; ++j) {
+        const __m128i bytes =
+            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(cell(i, j).W.data()));
+        const __m128i words = _mm_unpacklo_epi8(bytes, zero);
+        const __m128i low = _mm_unpacklo_epi16(words, zero), high = _mm_unpackhi_epi16(words, zero);
+        const __m128d weight = _mm_set1_pd(across[i].Weight * along[j].Weight);
+        const __m128d t01 = _mm_mul_pd(weight, _mm_cvtepi32_pd(low)),
+                      t23 = _mm_mul_pd(weight, _mm_cvtepi32_pd(_mm_shuffle_epi32(low, 0x4E))),
+                      t45 = _mm_mul_pd(weight, _mm_cvtepi32_pd(high));
+        if (i == 0 && j == 0) {
+          s01 = t01, s23 = t23, s45 = t45;
+        } else {
+          s01 = _mm_add_pd(s01, t01), s23 = _mm_add_pd(s23, t23), s45 = _mm_add_pd(s45, t45);
         }
       }
-    });
-    visit(rows, band.data());
+    // Rounded as RoundShares rounds them, the pixel made as one word: bytes stored one by one and
+    // read back as a word would wait on each other.
+    const __m128d nudge = _mm_set1_pd(1e-9);
+    const __m128i w01 = _mm_cvttpd_epi32(_mm_add_pd(s01, nudge)),
+                  w23 = _mm_cvttpd_epi32(_mm_add_pd(s23, nudge)),
+                  w45 = _mm_cvttpd_epi32(_mm_add_pd(s45, nudge));
+    alignas(16) std::array<double, CoverCount> remainder;
+    _mm_store_pd(remainder.data(), _mm_sub_pd(s01, _mm_cvtepi32_pd(w01)));
+    _mm_store_pd(remainder.data() + 2, _mm_sub_pd(s23, _mm_cvtepi32_pd(w23)));
+    _mm_store_pd(remainder.data() + 4, _mm_sub_pd(s45, _mm_cvtepi32_pd(w45)));
+    // Two ints in the low half of each (the high half 0): six wholes, at most 255 each, in the low
+    // eight bytes, which one sum of absolute differences adds up.
+    const __m128i wholes =
+        _mm_packus_epi16(_mm_packs_epi32(_mm_unpacklo_epi64(w01, w23), w45), zero);
+    std::uint64_t word = static_cast<std::uint64_t>(_mm_cvtsi128_si64(wholes));
+    const int given = _mm_cvtsi128_si32(_mm_sad_epu8(wholes, zero));
+    for (int missing = 255 - given; missing > 0; --missing) {
+      int best = CoverCount - 1;
+      for (int c = CoverCount - 2; c >= 0; --c)
+        if (remainder[c] > remainder[best]) best = c;
+      word += std::uint64_t{1} << (8 * best);
+      remainder[best] = -1;
+    }
+    TMaskPixel pixel;
+    std::memcpy(pixel.W.data(), &word, sizeof word);
+    return pixel;
+  }
+
+  const TMap& map_;
+  const TMergeScales scales_;
+  const TPlaneWindow cells_;
+  const int size_;
+  const TRegion region_;
+  bool resampled_ = false;
+  TAxis axis_;
+};
+
+}  // namespace
+
+void ForEachMaskBand(const TMap& map, const TMergeScales& scales, int size, const TRegion& region,
+                     const TMaskBandVisit& visit) {
+  const TMaskBands bands(map, scales, size, region);
+  // Two bands: the next is made while the last is visited.
+  const std::size_t bandCells = static_cast<std::size_t>(MaskBandRows) * region.Side;
+  std::array<std::vector<TMaskPixel>, 2> made;
+  for (auto& band : made) band.resize(bandCells);
+  const int count = bands.Count();
+  if (count == 0) return;
+  bands.Make(0, made[0].data());
+  // One thread a map (a batch of seeds): one band after another.
+  const bool beside = WorkerCount() > 1;
+  for (int band = 0; band < count; ++band) {
+    const bool last = band + 1 == count;
+    if (last || !beside) {
+      visit(bands.Rows(band), made[band % 2].data());
+      if (!last) bands.Make(band + 1, made[(band + 1) % 2].data());
+      continue;
+    }
+    std::future<void> next =
+        StartTask([&, band] { bands.Make(band + 1, made[(band + 1) % 2].data()); });
+    try {
+      visit(bands.Rows(band), made[band % 2].data());
+    } catch (...) {
+      next.wait();
+      throw;
+    }
+    next.get();
   }
 }
 

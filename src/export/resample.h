@@ -79,7 +79,7 @@ TMaskPlanes ResampleMasks(const TMaskPlanes& masks, const TPlaneWindow& from,
                           const TPlaneWindow& to);
 
 // The rows of a band of ForEachMaskBand, but the last.
-inline constexpr int MaskBandRows = 32;
+inline constexpr int MaskBandRows = 128;
 using TMaskBandVisit = std::function<void(int rows, const TMaskPixel* pixels)>;
 
 // The six cover masks of the map at `size` a side, for the pixels of `region` (in the picture's

@@ -1,6 +1,8 @@
 #include "export/splat.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -68,22 +70,53 @@ void WriteSplatPngs(const TMap& map, const TMergeScales& scales, int size, TSpla
         covers[i][c][k] =
             k < channels[c].size() ? static_cast<std::size_t>(channels[c][k]) : CoverCount;
     pngs.push_back(std::make_unique<TPngStream>(sinks[static_cast<std::size_t>(i)], region.Side,
-                                                region.Side, 8, Rgba,
-                                                SplatCompression(layout, i)));
+                                                region.Side, 8, Rgba, SplatCompression(layout, i)));
   }
+  // A picture whose channels are four bytes of the pixel in a row (Unity's pairs: rock, grass,
+  // trees, sand, then snow, water and the two bytes that are always 0) copies them: the byte it
+  // starts at, or -1.
+  std::array<int, 2> straight{-1, -1};
+  for (int i = 0; i < count; ++i) {
+    const auto byte = [&](std::size_t c) {
+      const std::size_t k = covers[i][c][0];
+      return covers[i][c][1] == CoverCount && k < CoverCount ? static_cast<int>(k) : -1;
+    };
+    const int first = byte(0);
+    bool inOrder = first >= 0;
+    for (std::size_t c = 1; c < 4 && inOrder; ++c) {
+      // A channel that is 0 reads byte 6 or 7 of the pixel, both always 0.
+      const int at = first + static_cast<int>(c);
+      inOrder = byte(c) == at || (covers[i][c][0] == CoverCount && at >= CoverCount && at < 8);
+    }
+    if (inOrder) straight[static_cast<std::size_t>(i)] = first;
+  }
+  // A few rows of each picture at a time: the next band of masks is being made on the other core.
+  constexpr int Rows = 32;
   const std::size_t rowBytes = static_cast<std::size_t>(region.Side) * 4;
-  std::vector<std::uint8_t> rows(static_cast<std::size_t>(count) * MaskBandRows * rowBytes);
+  std::vector<std::uint8_t> rows(static_cast<std::size_t>(count) * Rows * rowBytes);
+  const auto row = [&](int i, int r) {
+    return rows.data() + (static_cast<std::size_t>(i) * Rows + r) * rowBytes;
+  };
   ForEachMaskBand(map, scales, size, region, [&](int bandRows, const TMaskPixel* pixels) {
-    // The pictures' rows of the band, the columns shared among the cores.
-    ForEachPart(region.Side, 512, [&](int first, int end) {
+    for (int top = 0; top < bandRows; top += Rows) {
+      const int n = std::min(Rows, bandRows - top);
       for (int i = 0; i < count; ++i) {
+        if (const int first = straight[static_cast<std::size_t>(i)]; first >= 0) {
+          for (int r = 0; r < n; ++r) {
+            const TMaskPixel* in = pixels + static_cast<std::size_t>(top + r) * region.Side;
+            std::uint8_t* out = row(i, r);
+            for (int column = 0; column < region.Side; ++column)
+              std::memcpy(out + static_cast<std::size_t>(column) * 4, in[column].W.data() + first,
+                          4);
+          }
+          continue;
+        }
         // A copy of its own: a store of a byte may alias anything.
         const std::array<std::array<std::size_t, 2>, 4> sums = covers[i];
-        for (int r = 0; r < bandRows; ++r) {
-          const TMaskPixel* in = pixels + static_cast<std::size_t>(r) * region.Side;
-          std::uint8_t* out =
-              rows.data() + (static_cast<std::size_t>(i) * MaskBandRows + r) * rowBytes;
-          for (int column = first; column < end; ++column) {
+        for (int r = 0; r < n; ++r) {
+          const TMaskPixel* in = pixels + static_cast<std::size_t>(top + r) * region.Side;
+          std::uint8_t* out = row(i, r);
+          for (int column = 0; column < region.Side; ++column) {
             const std::array<std::uint8_t, 8> w = in[column].W;
             std::uint8_t* pixel = out + static_cast<std::size_t>(column) * 4;
             for (std::size_t c = 0; c < 4; ++c)
@@ -91,10 +124,9 @@ void WriteSplatPngs(const TMap& map, const TMergeScales& scales, int size, TSpla
           }
         }
       }
-    });
-    for (int i = 0; i < count; ++i)
-      for (int r = 0; r < bandRows; ++r)
-        pngs[i]->WriteRow(rows.data() + (static_cast<std::size_t>(i) * MaskBandRows + r) * rowBytes);
+      for (int i = 0; i < count; ++i)
+        for (int r = 0; r < n; ++r) pngs[i]->WriteRow(row(i, r));
+    }
   });
   for (auto& png : pngs) png->Finish();
 }

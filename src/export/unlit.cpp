@@ -10,6 +10,12 @@ namespace orvane::exports {
 
 namespace {
 
+void PrefetchBytes(const void* from, std::size_t bytes) {
+  const char* const first = static_cast<const char*>(from);
+  for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(first + at);
+  __builtin_prefetch(first + bytes - 1);
+}
+
 // A cell's colour without light: the five layers laid onto it one after another, as New Map merges
 // them.
 class TUnlit {
@@ -44,12 +50,22 @@ class TUnlit {
     return water_(waterHeights_[i], colour, waterColours_[i]);
   }
 
+  // Starts loading the layers' cells [i, i + count): a column's part of a band is a few cache lines
+  // of each of the ten planes, too short a run for the processor to fetch ahead by itself.
+  void Prefetch(std::size_t i, int count) const {
+    for (const std::uint16_t* heights :
+         {rockHeights_, foliageHeights_, sandHeights_, snowHeights_, waterHeights_})
+      PrefetchBytes(heights + i, count * sizeof(std::uint16_t));
+    for (const TRGB* colours :
+         {rockColours_, foliageColours_, sandColours_, snowColours_, waterColours_})
+      PrefetchBytes(colours + i, count * sizeof(TRGB));
+  }
+
  private:
   TMergeScales scales_;
   TFixedStepsBlend rock_, foliage_, sand_, snow_, water_;
   bool skipTrees_;
-  const std::uint16_t *rockHeights_, *foliageHeights_, *sandHeights_, *snowHeights_,
-      *waterHeights_;
+  const std::uint16_t *rockHeights_, *foliageHeights_, *sandHeights_, *snowHeights_, *waterHeights_;
   const TRGB *rockColours_, *foliageColours_, *sandColours_, *snowColours_, *waterColours_;
 };
 
@@ -82,6 +98,8 @@ void WriteAlbedoPng(const TMap& map, const TTables& tables, TTreeColours trees,
     // layers' pointers again.
     const TUnlit cells = unlit;
     const std::size_t first = window.Index(x, y0);
+    constexpr int Ahead = 2;  // columns loaded ahead
+    if (x + Ahead < window.X0 + window.Columns) cells.Prefetch(window.Index(x + Ahead, y0), rows);
     for (int r = 0; r < rows; ++r, out += stride) {
       const TRGB colour = cells(first + static_cast<std::size_t>(r));
       out[0] = colour.R;

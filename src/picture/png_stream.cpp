@@ -1,5 +1,6 @@
 #include "picture/png_stream.h"
 
+#include <emmintrin.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -32,8 +33,7 @@ TPngStream::TBand Compress(std::vector<std::uint8_t> raw, std::vector<std::uint8
   band.Raw = std::move(raw);
   band.Deflated = std::move(deflated);
   const std::vector<std::uint8_t>& in = band.Raw;
-  band.Adler = static_cast<std::uint32_t>(
-      adler32(adler32(0, nullptr, 0), in.data(), static_cast<uInt>(in.size())));
+  band.Adler = Adler32(1, in.data(), in.size());
   z_stream z{};
   if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, strategy) != Z_OK)
     throw std::runtime_error("The PNG picture could not be compressed");
@@ -58,6 +58,46 @@ TPngStream::TBand Compress(std::vector<std::uint8_t> raw, std::vector<std::uint8
 }
 
 }  // namespace
+
+std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size) {
+  constexpr std::uint64_t Base = 65521;
+  // The chunks of sixteen bytes between reductions of the sums, as zlib reduces them every 5552
+  // bytes: the weighted sums' 32-bit lanes stay far from full.
+  constexpr std::size_t Chunks = 5552 / 16;
+  std::uint64_t a = adler & 0xFFFF, b = adler >> 16;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i first = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+  const __m128i last = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+  const auto total64 = [](__m128i v) {
+    return static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)) +
+           static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)));
+  };
+  while (size >= 16) {
+    const std::size_t n = std::min(size / 16, Chunks);
+    // For each chunk x_0 .. x_15: a gains their sum, b gains 16 a (a as the chunk begins) and
+    // 16 x_0 + 15 x_1 + ... + x_15.
+    __m128i sums = zero, before = zero, weighted = zero;
+    for (std::size_t k = 0; k < n; ++k, data += 16) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data));
+      before = _mm_add_epi64(before, sums);
+      sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, zero));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), first));
+      weighted = _mm_add_epi32(weighted, _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), last));
+    }
+    size -= n * 16;
+    alignas(16) std::uint32_t lanes[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), weighted);
+    b += 16 * (n * a + total64(before)) + lanes[0] + lanes[1] + lanes[2] + lanes[3];
+    a += total64(sums);
+    a %= Base;
+    b %= Base;
+  }
+  for (; size > 0; --size) {
+    a += *data++;
+    b += a;
+  }
+  return static_cast<std::uint32_t>((b % Base) << 16 | (a % Base));
+}
 
 TPngStream::TPngStream(const TByteSink& sink, int width, int height, int bitDepth, int colourType,
                        TPngCompression compression)

@@ -7,6 +7,7 @@
 // does it, and the file is passed on band by band in order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <future>
@@ -25,6 +26,11 @@ struct TPngCompression {
   TFilter Filter = Sub;  // one PNG filter for every row
   int Strategy = 3;      // zlib strategy: 0 default, 3 runs only (Z_RLE)
 };
+
+// The Adler-32 checksum of `size` bytes after `adler` (1 before any byte), as zlib's adler32 gives
+// it: sixteen bytes at a time, their sum and their weighted sum in SSE2 lanes.
+// Fast form of zlib's adler32; proof: test_picture Adler32.EqualsZlibs.
+std::uint32_t Adler32(std::uint32_t adler, const std::uint8_t* data, std::size_t size);
 
 class TPngStream {
  public:

@@ -11,6 +11,7 @@
 #include "export_fixtures.h"
 #include "scratch_files.h"
 #include "system/parallel.h"
+#include "system/save_file.h"
 
 namespace orvane::exports {
 namespace {
@@ -86,14 +87,20 @@ INSTANTIATE_TEST_SUITE_P(Requests, ExportSet,
 // map: the passes over whole rows and columns split from 512 of them).
 TEST(ExportSetRequest, TheEnginesFilesAreTheSameOnAnyNumberOfThreads) {
   const testing::TMadeMap made = MakeMap(TMapOptions{513, 40, 45, 50, 50}, 6);
-  const auto filesOn = [&](int threads, TEngine engine) {
+  // Each engine's set with the trees, Unreal's in tiles; and Unreal's whole set alone, whose
+  // heightmap and sidecar are written beside its weightmaps from heights resampled first.
+  struct TSet {
+    TEngine Engine;
+    bool Whole = false;
+  };
+  const auto filesOn = [&](int threads, TSet set) {
     SetWorkerCount(threads);
     orvane::testing::TScratchDir dir;
     TExportRequest request;
     request.Units = DefaultUnits(513);
-    request.Trees = dir.File("t.csv");
-    if (engine == TEngine::Unreal) request.Tiles = 2;
-    ApplyEngine(engine, dir.File("e"), 513, request);
+    if (!set.Whole) request.Trees = dir.File("t.csv");
+    if (set.Engine == TEngine::Unreal && !set.Whole) request.Tiles = 2;
+    ApplyEngine(set.Engine, dir.File("e"), 513, request);
     TExportSource source = testing::Source(made, request);
     TStatus status;
     WriteExports(source, status);
@@ -103,12 +110,52 @@ TEST(ExportSetRequest, TheEnginesFilesAreTheSameOnAnyNumberOfThreads) {
     SetWorkerCount(0);
     return bytes;
   };
-  for (const TEngine engine : Engines) {
-    SCOPED_TRACE(EngineName(engine));
-    const auto one = filesOn(1, engine);
+  std::vector<TSet> sets;
+  for (const TEngine engine : Engines) sets.push_back({engine});
+  sets.push_back({TEngine::Unreal, true});
+  for (const TSet set : sets) {
+    SCOPED_TRACE(std::string(EngineName(set.Engine)) + (set.Whole ? ", whole" : ""));
+    const auto one = filesOn(1, set);
     EXPECT_GE(one.size(), 3u);
-    EXPECT_TRUE(filesOn(2, engine) == one);
-    EXPECT_TRUE(filesOn(3, engine) == one);
+    EXPECT_TRUE(filesOn(2, set) == one);
+    EXPECT_TRUE(filesOn(3, set) == one);
+  }
+}
+
+// The files written on a thread beside the masks' pictures fail as any file does: the error names
+// the file, the pictures beside it are still written whole, and no partial file is left; the same
+// when the pictures fail beside them.
+TEST(ExportSetRequest, AFileThatFailsBesideTheMasksNamesItself) {
+  const testing::TMadeMap made = MakeMap(257, 5, {});
+  struct TFailing {
+    const char* What;
+    bool AlbedoFails;
+  };
+  for (const TFailing failing : {TFailing{"the albedo", true}, TFailing{"the splat maps", false}}) {
+    SCOPED_TRACE(failing.What);
+    orvane::testing::TScratchDir dir;
+    TExportRequest request;
+    request.Units = DefaultUnits(257);
+    ApplyEngine(TEngine::Unity, dir.File("e"), 257, request);
+    const std::string missing = dir.File("no-such-folder/x");
+    if (failing.AlbedoFails)
+      request.Albedo = missing + "-albedo.png";
+    else
+      request.SplatPrefix = missing;
+    TExportSource source = testing::Source(made, request);
+    TStatus status;
+    try {
+      WriteExports(source, status);
+      ADD_FAILURE() << "no error";
+    } catch (const TFileError& error) {
+      EXPECT_EQ(error.Path.rfind(missing, 0), 0u) << error.Path;
+    }
+    const std::vector<std::string> written = dir.Entries();
+    EXPECT_THAT(written,
+                ::testing::Contains(failing.AlbedoFails ? "e-splat0.png" : "e-albedo.png"));
+    for (const std::string& name : written)
+      EXPECT_EQ(name.rfind(SaveTemporaryPrefix, 0), std::string::npos) << name;
+    EXPECT_EQ(status.Text(), "Ready");
   }
 }
 

@@ -2,7 +2,9 @@
 // cell and sit where the cells are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 #include "export/masks.h"
 #include "export/resample.h"
@@ -58,6 +60,48 @@ TEST(CoverWeights, AddUpTo255OverEveryBlendStepOfEachPair) {
           wrong += sum != 255;
         }
   EXPECT_EQ(wrong, 0);
+}
+
+// A column's masks, made eight cells at a time where the covers show alone and cell by cell where
+// they blend, are each cell's CoverWeights: every mix of absent, partial and full layers (trees and
+// grass among them) down a column, read from every offset of the eight, under scales of murky,
+// clear and barely present water and the largest a scale may be.
+TEST(ColumnMasks, EqualEachCellsCoverWeights) {
+  testing::TMadeMap made = testing::MakeMap(257, 3);
+  TMap& map = *made.Map;
+  const int side = map.Side();
+  int cell = 0;
+  for (int foliage : {0, 3, 5, 599, 700})
+    for (int sand : {0, 2, 5, 9})
+      for (int snow : {0, 40, 100})
+        for (int water : {0, 1, 1999, 2000, 3000, 65535}) {
+          const int x = cell / side, y = cell % side;
+          map.Foliage.HeightColumn(x)[y] = static_cast<std::uint16_t>(foliage);
+          map.Sand.HeightColumn(x)[y] = static_cast<std::uint16_t>(sand);
+          map.Snow.HeightColumn(x)[y] = static_cast<std::uint16_t>(snow);
+          map.Water.HeightColumn(x)[y] = static_cast<std::uint16_t>(water);
+          ++cell;
+        }
+  const int columns = cell / side + 1;
+  for (const TMergeScales scales :
+       {Default, ClearWater, TMergeScales{5, 5, 100, 1}, TMergeScales{5, 5, 100, 65535}}) {
+    SCOPED_TRACE(scales.Water);
+    for (int x = 0; x < columns; ++x)
+      for (int y0 = 0; y0 < 8; ++y0) {
+        const int rows = side - y0 - 3;
+        std::vector<TMaskPixel> out(static_cast<std::size_t>(rows));
+        ColumnMasks(map, scales, x, y0, rows, out.data(), 1);
+        for (int r = 0; r < rows; ++r) {
+          const int y = y0 + r;
+          const TCoverWeights expected =
+              CoverWeights(scales, map.Foliage.HeightColumn(x)[y], map.Sand.HeightColumn(x)[y],
+                           map.Snow.HeightColumn(x)[y], map.Water.HeightColumn(x)[y]);
+          TMaskPixel pixel;
+          std::copy(expected.begin(), expected.end(), pixel.W.begin());
+          ASSERT_TRUE(SamePixel(out[static_cast<std::size_t>(r)], pixel)) << x << "," << y;
+        }
+      }
+  }
 }
 
 struct TMapCase {
@@ -148,7 +192,8 @@ TEST(MasksAtASize, EqualThePicturesOfTheResampledPlanes) {
       for (int c = 0; c < CoverCount; ++c)
         EXPECT_EQ(memory[c].Bytes, testing::Bytes([&](const TByteSink& s) {
                     WriteTracePng(planes[c], size, region, s);
-                  })) << CoverName(Covers[c]);
+                  }))
+            << CoverName(Covers[c]);
     }
 }
 

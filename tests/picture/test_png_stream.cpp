@@ -1,6 +1,10 @@
 // The PNG encoder: pictures of several bands, compressed side by side, read back by libpng exactly,
 // for every filter and sample layout.
 #include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <vector>
 
 #include "picture/png_stream.h"
 #include "png_decode.h"
@@ -51,6 +55,25 @@ TEST(PngStream, PicturesOfManyBandsReadBackExactlyWithEveryFilter) {
         }
       EXPECT_EQ(wrong, 0);
     }
+}
+
+// The checksum of every length around a chunk of sixteen and around the point where the sums are
+// reduced, of random bytes and of bytes all 255 (the largest sums), from the start and after the
+// checksum of earlier bytes.
+TEST(Adler32, EqualsZlibs) {
+  std::vector<std::uint8_t> noise(70000), full(70000, 255);
+  std::uint32_t state = 7;
+  for (std::uint8_t& byte : noise)
+    byte = static_cast<std::uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+  for (const std::vector<std::uint8_t>* bytes : {&noise, &full})
+    for (const std::size_t size :
+         {0, 1, 15, 16, 17, 255, 5535, 5536, 5551, 5552, 5553, 11104, 11105, 65535, 70000})
+      for (const std::uint32_t before : {1u, 0u, 0xFFF0FFF0u, 0xABCD1234u % 65521u}) {
+        const std::uint32_t zlib =
+            static_cast<std::uint32_t>(adler32(before, bytes->data(), static_cast<uInt>(size)));
+        ASSERT_EQ(Adler32(before, bytes->data(), size), zlib)
+            << size << " bytes after " << before << (bytes == &full ? ", all 255" : "");
+      }
 }
 
 TEST(PngStream, RefusesTheWrongNumberOfRows) {
