@@ -199,10 +199,10 @@ int main(int argc, char** argv) {
     const double median = Median(times);
     std::printf(
         "%5d: data %.0f ms on the preview's thread; shown whole %.0f ms after it (longest frame "
-        "%.0f ms); start view %d triangles, error %.1f px; orbit median %.1f ms (%.1f fps), CPU "
-        "%.1f ms a frame, triangles median %.0f (most %.0f), error median %.1f px (most %.1f)\n",
+        "%.0f ms); start view %d triangles, error %.1f px; orbit median %.1f ms (%.1f fps, slowest "
+        "%.1f ms), CPU %.1f ms a frame, triangles median %.0f (most %.0f), error median %.1f px (most %.1f)\n",
         side, prepare, first, longest, startTriangles, startError, median, 1000 / median,
-        cpuPerFrame, Median(triangles), *std::max_element(triangles.begin(), triangles.end()),
+        *std::max_element(times.begin(), times.end()), cpuPerFrame, Median(triangles), *std::max_element(triangles.begin(), triangles.end()),
         Median(errors), *std::max_element(errors.begin(), errors.end()));
     std::printf(
         "       faces turned away left out in %zu frames (median %.1f ms), drawn in %zu "

@@ -76,8 +76,8 @@ class TerrainView : public QOpenGLWindow, protected QOpenGLExtraFunctions {
   // The triangles a frame draws at most: the tolerance rises above ErrorPixels where more would
   // be needed. One budget for every map: a 1025 map needs about 100 000 at ErrorPixels around the
   // orbit (135 000 at most); a 4097 map about 135 000, 157 000 from the start and up to 274 000
-  // looking across its roughest part. The budget caps what such a view costs (about twice the
-  // median frame's time).
+  // looking across its roughest part. The budget caps what such a view costs (two to two and a
+  // half times the median frame's time).
   static constexpr int TriangleBudget = 280'000;
   // Another budget (the frame log compares budgets); TriangleBudget by default.
   void setTriangleBudget(int triangles) {
