@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "export/masks.h"
+#include "export/resample.h"
 #include "model/map_store.h"
 #include "render/aerial.h"
 #include "render/satellite.h"
@@ -33,7 +35,9 @@ std::uint64_t RenderBytes(const TRequest& request, int side) {
 }
 
 // The exports stream in bands of rows, except the EXR and TIFF heightmaps and a mesh's texture,
-// which are made whole in memory before they are written, one file at a time.
+// which are made whole in memory before they are written, one file at a time. A simplified mesh is
+// triangulated whole. The masks' and splat maps' bands are made while the files before them are
+// written beside them, the heights at the export size with them.
 std::uint64_t ExportBytes(const exports::TExportRequest& exports, int side) {
   using exports::THeightmapFormat;
   double perCell = 0;
@@ -42,7 +46,18 @@ std::uint64_t ExportBytes(const exports::TExportRequest& exports, int side) {
   if (exports.Heightmap && exports.HeightmapFormat == THeightmapFormat::Tiff)
     perCell = TiffBytesPerCell;
   if (exports.Mesh) perCell = std::max(perCell, MeshTextureBytesPerCell);
-  return static_cast<std::uint64_t>(perCell * static_cast<double>(Cells(side)));
+  const bool simplified =
+      exports.Mesh && (exports.MeshError || exports.Engine == exports::TEngine::Blender);
+  if (simplified) perCell += SimplifiedMeshBytesPerCell;
+  auto bytes = static_cast<std::uint64_t>(perCell * static_cast<double>(Cells(side)));
+  if (exports.MasksPrefix || exports.SplatPrefix) {
+    const int size = exports.ExportSize.value_or(side);
+    bytes +=
+        static_cast<std::uint64_t>(ResampledHeightBytesPerCell * static_cast<double>(Cells(size)));
+    bytes += 2ull * exports::MaskBandRows * static_cast<std::uint64_t>(size) *
+             sizeof(exports::TMaskPixel);
+  }
+  return bytes;
 }
 
 bool Eroded(const TMapOptions& options) { return options.ErosionStrength > ErosionOff; }

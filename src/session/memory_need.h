@@ -28,6 +28,11 @@ inline constexpr double WaterTraceBytesPerCell = 4.0;
 inline constexpr double ExrBytesPerCell = 2.0;
 inline constexpr double TiffBytesPerCell = 4.0;
 inline constexpr double MeshTextureBytesPerCell = 3.0;
+// A simplified mesh's triangulation while it is written (--mesh-error, Blender's preset).
+inline constexpr double SimplifiedMeshBytesPerCell = 4.0;
+// Held while the masks or splat maps are made, as the other files are written beside them: the
+// heights resampled to the export size (2 bytes a cell of it) and two bands of mask pixels.
+inline constexpr double ResampledHeightBytesPerCell = 2.0;
 
 // Bytes the process takes beside its map whatever it does: code, tables and the classic lattice.
 inline constexpr std::uint64_t ProcessBytes = 48ull << 20;

@@ -76,7 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "--satellite", "s.png",       "--aerial",  "a.png",     "--heightmap", "h.exr",
                    "--sidecar",   "--masks",     "m",         "--normals", "n.png",       "--mesh",
                    "x.glb",       "--mesh-step", "4",         "--dump",    "d.dump"}},
-        TNeedCase{"tiff", {"--size", "2049", "--heightmap", "h.tif"}}),
+        TNeedCase{"tiff", {"--size", "2049", "--heightmap", "h.tif"}},
+        TNeedCase{"unity", {"--size", "2049", "--engine", "unity", "u"}},
+        TNeedCase{"unreal", {"--size", "2049", "--engine", "unreal", "r"}},
+        TNeedCase{"godot", {"--size", "2049", "--engine", "godot", "g"}},
+        TNeedCase{"blender", {"--size", "2049", "--engine", "blender", "b"}},
+        TNeedCase{"simplified", {"--size", "2049", "--mesh", "x.glb", "--mesh-error", "0.5"}}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 }  // namespace
