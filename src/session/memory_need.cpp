@@ -46,9 +46,8 @@ std::uint64_t ExportBytes(const exports::TExportRequest& exports, int side) {
   if (exports.Heightmap && exports.HeightmapFormat == THeightmapFormat::Tiff)
     perCell = TiffBytesPerCell;
   if (exports.Mesh) perCell = std::max(perCell, MeshTextureBytesPerCell);
-  const bool simplified =
-      exports.Mesh && (exports.MeshError || exports.Engine == exports::TEngine::Blender);
-  if (simplified) perCell += SimplifiedMeshBytesPerCell;
+  // Blender's preset has its bound set with the preset (ApplyEngine).
+  if (exports.Mesh && exports.MeshError) perCell += SimplifiedMeshBytesPerCell;
   auto bytes = static_cast<std::uint64_t>(perCell * static_cast<double>(Cells(side)));
   if (exports.MasksPrefix || exports.SplatPrefix) {
     const int size = exports.ExportSize.value_or(side);
