@@ -871,6 +871,11 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   ValidateBatch(arguments, options);
   ValidateTiles(arguments, args, options);
   CheckPlan(options);
+  // The tool shows no map: only the stage trace's checksums and a contact sheet read its lit
+  // colours beside the files that do. A run that writes nothing makes the whole map, as the window
+  // does: it is how New Map is timed.
+  options.Request.ShowsMapAfter =
+      options.TraceStages || options.ContactSheet.has_value() || options.Request.Empty();
   return options;
 }
 

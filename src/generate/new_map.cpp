@@ -127,7 +127,7 @@ void InitialiseMap(TMap& map, TTables& tables, const TMapOptions& options, TRand
 }
 
 bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng,
-                 TStatus& status, const TStageHook& afterStage) {
+                 TStatus& status, const TStageHook& afterStage, TFinalColours colours) {
   if (status.Busy()) return false;
   TReadyOnFailure readyOnFailure(status);
   const TStages stage{status, afterStage};
@@ -165,11 +165,19 @@ bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom
     AddSnow(map, snapshot, rng);
     ClearCoverUnderWater(map);  // nothing grows under rivers and lakes
   });
-  stage("Lighting...", "light1", [&] { ApplyLighting(map, snapshot, TLightingPass::Full); });
-  stage("Shadowing...", "shadow1", [&] { ApplyShadows(map, snapshot); });
+  // Lighting and shadows read only heights and write only Final's colours, so leaving them out
+  // changes nothing else.
+  const bool lit = colours == TFinalColours::Lit;
+  if (lit) {
+    stage("Lighting...", "light1", [&] { ApplyLighting(map, snapshot, TLightingPass::Full); });
+    stage("Shadowing...", "shadow1", [&] { ApplyShadows(map, snapshot); });
+  }
   stage("Adding water...", "water", [&] { AddWater(map, snapshot); });
-  stage("Lighting...", "light2", [&] { ApplyLighting(map, snapshot, TLightingPass::WaterOnly); });
-  stage("Shadowing...", "shadow2", [&] { ApplyShadows(map, snapshot); });
+  if (lit) {
+    stage("Lighting...", "light2",
+          [&] { ApplyLighting(map, snapshot, TLightingPass::WaterOnly); });
+    stage("Shadowing...", "shadow2", [&] { ApplyShadows(map, snapshot); });
+  }
   status.SetStatus();
   return true;
 }
@@ -181,7 +189,8 @@ bool GenerateRegion(TMap& map, TTables& tables, const TMapOptions& options, TRan
     throw std::invalid_argument("the region must lie inside the map");
   // The classic map and the coarser one are small, and their water and erosion reach across them:
   // a region of them is the whole map.
-  if (options.Side <= GridSize) return GenerateMap(map, tables, options, rng, status, afterStage);
+  if (options.Side <= GridSize)
+    return GenerateMap(map, tables, options, rng, status, afterStage, TFinalColours::Unlit);
   if (status.Busy()) return false;
   TReadyOnFailure readyOnFailure(status);
   const TStages stage{status, afterStage};

@@ -20,11 +20,19 @@ using TStageHook = std::function<void(std::string_view stage)>;
 // into the snapshots and seeds the random source from the snapshot's "Seed".
 void InitialiseMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng);
 
+// Whether New Map lights and shadows the colours of the Final layer. Only the views (the satellite
+// and aerial pictures) and the map dump read those colours; every other layer, Final's heights and
+// the map's other planes are the same bits either way. A run that neither shows nor writes them may
+// leave them unlit: New Map then skips its four lighting and shadowing stages (a fifth of a large
+// map's time), and the stage hook hears init rock ... snow water.
+enum class TFinalColours { Lit, Unlit };
+
 // Runs New Map with the given map options. Returns false, changing nothing, if an operation
 // already holds the busy state. A floating-point error aborts the run (the status returns to
 // "Ready") and propagates; so does std::bad_alloc when a map of that size cannot be had.
 bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng,
-                 TStatus& status, const TStageHook& afterStage = {});
+                 TStatus& status, const TStageHook& afterStage = {},
+                 TFinalColours colours = TFinalColours::Lit);
 
 // A square of cells of a map: [X0, X0 + Side) x [Y0, Y0 + Side).
 struct TCellSquare {

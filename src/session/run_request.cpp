@@ -32,7 +32,7 @@ class TPlanRun {
                      hooks_.AfterStage);
     else if (request_.NewMap)
       GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_,
-                  hooks_.AfterStage);
+                  hooks_.AfterStage, ReadsLitColours() ? TFinalColours::Lit : TFinalColours::Unlit);
     while (at < plan_.Files.size()) at += Write(at);
   }
 
@@ -56,6 +56,15 @@ class TPlanRun {
     if (next == plan_.Files.size() || text != SavingText(plan_.Files[next]) || IsView(file.Kind))
       status_.SetStatus();
     return written;
+  }
+
+  // Whether anything reads the lit colours of the map's Final layer after New Map: the front end,
+  // or a view or the dump of the plan.
+  bool ReadsLitColours() const {
+    if (request_.ShowsMapAfter) return true;
+    for (const TPlannedFile& file : plan_.Files)
+      if (IsView(file.Kind) || file.Kind == TFileKind::Dump) return true;
+    return false;
   }
 
   static bool IsView(TFileKind kind) {

@@ -147,7 +147,7 @@ TEST(Batch, TheContactSheetShowsEachSatelliteViewWithItsSeedUnderIt) {
         testing::ReadPng(dir.File("s-" + std::to_string(seeds[i]) + ".png"));
     ASSERT_EQ(view.Width, 256u);
     const int left = margin + static_cast<int>(i) * (ThumbnailSide + margin);
-    for (const auto [x, y] :
+    for (const auto& [x, y] :
          {std::pair{0, 0}, std::pair{64, 64}, std::pair{127, 5}, std::pair{33, 127}}) {
       for (int channel = 0; channel < 3; ++channel) {
         const int sum =

@@ -1,10 +1,12 @@
 // One square of a map built alone equals the same square of the whole map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "generate/new_map.h"
 #include "generate_fixtures.h"
@@ -167,6 +169,33 @@ TEST(GenerateRegion, TheSameOnOneToThreeThreads) {
   });
   EXPECT_EQ(checksums[0], checksums[1]);
   EXPECT_EQ(checksums[0], checksums[2]);
+}
+
+// Unlit, New Map leaves out only its light and shadows: every layer's heights, every colour but
+// Final's and every plane of the water are the lit map's, and the random source ends the same.
+TEST(UnlitNewMap, DiffersFromTheLitMapOnlyInFinalsColours) {
+  for (const TMapOptions& options : {Plain(GridSize), AllWater(GridSize, TEdges::Island),
+                                     AllWater(1025, TEdges::Open), WaterUneroded(1025)}) {
+    SCOPED_TRACE(options.Side);
+    TMap lit(options.Side), unlit(options.Side);
+    TTables litTables = TablesWithSeed(31), unlitTables = TablesWithSeed(31);
+    TRandom litRng, unlitRng;
+    TStatus status;
+    std::vector<std::string> stages;
+    ASSERT_TRUE(GenerateMap(lit, litTables, options, litRng, status));
+    ASSERT_TRUE(GenerateMap(
+        unlit, unlitTables, options, unlitRng, status,
+        [&](std::string_view stage) { stages.emplace_back(stage); }, TFinalColours::Unlit));
+    EXPECT_EQ(FirstDifference(lit, unlit, TCellSquare{0, 0, options.Side}), "");
+    EXPECT_EQ(litRng.RandSeed, unlitRng.RandSeed);
+    EXPECT_FALSE(std::equal(lit.Final.Colours(), lit.Final.Colours() + lit.Final.Cells(),
+                            unlit.Final.Colours()));
+    EXPECT_EQ(std::find_if(stages.begin(), stages.end(),
+                           [](const std::string& s) {
+                             return s.starts_with("light") || s.starts_with("shadow");
+                           }),
+              stages.end());
+  }
 }
 
 }  // namespace

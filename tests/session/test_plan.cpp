@@ -85,7 +85,9 @@ TEST_P(Plan, NamesTheFilesTheRunWritesInTheOrderItWritesThem) {
   std::sort(sorted.begin(), sorted.end());
   EXPECT_THAT(dir.Entries(), ElementsAreArray(sorted));
   std::vector<std::string> again;
-  for (const TPlannedFile& file : PlanFiles(TRequest{.Exports = request.Exports}, world->Map).Files)
+  TRequest exportsOnly;
+  exportsOnly.Exports = request.Exports;
+  for (const TPlannedFile& file : PlanFiles(exportsOnly, world->Map).Files)
     again.push_back(file.Path);
   EXPECT_EQ(again.size(), plan.Exports.size())
       << "the map made keeps the traces the plan counted on";
@@ -137,7 +139,9 @@ TEST(PlanSameFile, FindsOneFileUnderTwoNamesAndAnInputWrittenOver) {
   for (const TPair& pair : pairs) {
     const auto same = FindSameFile(plan(pair.Satellite, pair.Aerial), {});
     EXPECT_EQ(same.has_value(), pair.Same) << pair.Satellite << " " << pair.Aerial;
-    if (same) EXPECT_EQ(same->Later, 1u);
+    if (same) {
+      EXPECT_EQ(same->Later, 1u);
+    }
   }
   const auto input = FindSameFile(plan("x.png", "hard.png"), {dir.File("old.png")});
   ASSERT_TRUE(input.has_value());

@@ -100,5 +100,42 @@ TEST(RunTogether, AHookThatStopsTheRunBeginsNoLaterFile) {
   }
 }
 
+// A run whose map the front end does not show leaves Final's colours unlit unless a view or the
+// dump reads them, and writes the same files either way.
+TEST(RunTogether, AMapNobodyShowsIsLeftUnlitWithTheSameFiles) {
+  struct TResult {
+    std::vector<std::string> Files;
+    std::vector<TRGB> Colours;  // of the map's Final layer
+  };
+  const auto run = [](exports::TEngine engine, bool shown, bool satellite) {
+    orvane::testing::TScratchDir dir;
+    TRequest request = EngineRun(dir, engine);
+    request.Dump.reset();
+    if (!satellite) request.Satellite.reset();
+    request.ShowsMapAfter = shown;
+    auto world = NewWorld();
+    LoadDefaults(world->Tables, world->Rng);
+    world->Tables.CurrentSettings[RowSeed].Value = 11;
+    TStatus status;
+    RunRequest(*world, request, PlanFiles(request, world->Map), status);
+    TResult result;
+    for (const std::string& name : dir.Entries())
+      result.Files.push_back(name + ":" + orvane::testing::ReadFileBytes(dir.File(name)));
+    const TMapLayer& final = world->Map.Final;
+    result.Colours.assign(final.Colours(), final.Colours() + final.Cells());
+    return result;
+  };
+  for (const exports::TEngine engine : exports::Engines) {
+    SCOPED_TRACE(exports::EngineName(engine));
+    const TResult shown = run(engine, true, false), unshown = run(engine, false, false);
+    ASSERT_GE(shown.Files.size(), 2u);
+    EXPECT_TRUE(unshown.Files == shown.Files) << "the same files, byte for byte";
+    EXPECT_FALSE(unshown.Colours == shown.Colours) << "left unlit";
+  }
+  const TResult viewed = run(exports::TEngine::Godot, false, true);
+  EXPECT_TRUE(viewed.Colours == run(exports::TEngine::Godot, true, true).Colours)
+      << "lit for the satellite picture";
+}
+
 }  // namespace
 }  // namespace orvane::session
