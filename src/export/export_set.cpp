@@ -579,24 +579,35 @@ bool BesideTheMasks(const TExportRequest& request, std::span<const TExportFile> 
 
 }  // namespace
 
+bool BegunBesideFromTheGround(const TExportRequest& request, std::span<const TExportFile> files,
+                              std::size_t at) {
+  const TExportKind kind = files[at].Kind;
+  return request.Heights == THeightLayer::Ground && kind != TExportKind::Albedo &&
+         BesideTheMasks(request, files, at);
+}
+
 std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
                             std::size_t at) {
   if (BesideTheMasks(source.Request(), files, at)) {
     // The heights first, on both cores: the map's own heights they are resampled from are let go
     // before the masks' bands and encoders take their memory.
-    if (files[at].Kind != TExportKind::Albedo) source.SizedHeights();
-    // On a thread of its own, after the files begun there before it.
-    source.beside_ =
-        StartTask([&source, file = files[at], before = std::move(source.beside_)]() mutable {
-          if (before.valid()) before.get();
-          WriteAlone(source, std::span(&file, 1), 0);
-        });
+    const bool albedo = files[at].Kind == TExportKind::Albedo;
+    if (!albedo) source.SizedHeights();
+    // On a thread of its own, after the files begun there before it: the albedo in a lane of its
+    // own, as long as the heights' files together, so that neither waits for the other.
+    std::future<void>& lane = source.beside_[albedo ? 1 : 0];
+    lane = StartTask([&source, file = files[at], before = std::move(lane)]() mutable {
+      if (before.valid()) before.get();
+      WriteAlone(source, std::span(&file, 1), 0);
+    });
     return 1;
   }
   const auto join = [&] {
-    if (!source.beside_.valid()) return;
-    std::future<void> beside = std::move(source.beside_);
-    beside.get();
+    for (std::future<void>& lane : source.beside_) {
+      if (!lane.valid()) continue;
+      std::future<void> beside = std::move(lane);
+      beside.get();
+    }
   };
   // The masks' pictures are made beside those files; any other file after them.
   const bool masks = files[at].Kind == TExportKind::Splat || files[at].Kind == TExportKind::Mask;
@@ -605,7 +616,8 @@ std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> 
   try {
     written = WriteAlone(source, files, at);
   } catch (...) {
-    if (source.beside_.valid()) source.beside_.wait();
+    for (std::future<void>& lane : source.beside_)
+      if (lane.valid()) lane.wait();
     throw;
   }
   join();

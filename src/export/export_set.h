@@ -221,7 +221,7 @@ class TExportSource {
   std::optional<std::vector<TRGB>> sizedAlbedo_;
   // The files being written beside the masks' pictures (WriteExportFile), last so that it is let
   // go first: its thread is waited for before the planes it reads go.
-  std::future<void> beside_;
+  std::future<void> beside_[2];
   friend std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
                                      std::size_t at);
 };
@@ -237,6 +237,13 @@ class TExportSource {
 // (any other file is begun once they are done). The source waits for them when it goes.
 std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
                             std::size_t at);
+
+// Whether WriteExportFile begins files[at] on a thread of its own beside the masks' pictures and
+// returns at once, and the file reads nothing of the map but its bare ground (Rock, Sand and Snow,
+// export/ground.h) and the source's recipe: a heightmap, sidecar or normal map of the ground. Such
+// a file may be begun as soon as the ground is final, while New Map still lays the water.
+bool BegunBesideFromTheGround(const TExportRequest& request, std::span<const TExportFile> files,
+                              std::size_t at);
 
 // Told as each file begins: its place among ExportFiles (from 0) and their number.
 using TExportProgress = std::function<void(std::size_t file, std::size_t files)>;

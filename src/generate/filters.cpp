@@ -86,6 +86,11 @@ void MergeLayer(TMap& map, int layer, int scale) {
   const TRGB* colours = l.Colours();
   std::uint16_t* finalHeights = f.Heights();
   TRGB* finalColours = f.Colours();
+  if (!map.FinalColours) {
+    for (std::size_t i = 0; i < cells; ++i)
+      finalHeights[i] = static_cast<std::uint16_t>(ClampHeight(finalHeights[i] + heights[i]));
+    return;
+  }
   for (std::size_t i = 0; i < cells; ++i) {
     finalHeights[i] = static_cast<std::uint16_t>(ClampHeight(finalHeights[i] + heights[i]));
     finalColours[i] = blend(heights[i], finalColours[i], colours[i]);

@@ -132,7 +132,10 @@ bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom
   TReadyOnFailure readyOnFailure(status);
   const TStages stage{status, afterStage};
   const TTables& snapshot = tables;
-  stage("Initialising new map...", "init", [&] { InitialiseMap(map, tables, options, rng); });
+  stage("Initialising new map...", "init", [&] {
+    InitialiseMap(map, tables, options, rng);
+    map.FinalColours = colours == TFinalColours::Made;
+  });
   const TRandom beforeRock = rng;
   stage("Adding rock...", "rock", [&] { AddRock(map, snapshot, rng, options.Edges); });
   const int seaLevel = tables.SnapshotSettings[RowWaterLevel].Value;
@@ -167,7 +170,7 @@ bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom
   });
   // Lighting and shadows read only heights and write only Final's colours, so leaving them out
   // changes nothing else.
-  const bool lit = colours == TFinalColours::Lit;
+  const bool lit = colours == TFinalColours::Made;
   if (lit) {
     stage("Lighting...", "light1", [&] { ApplyLighting(map, snapshot, TLightingPass::Full); });
     stage("Shadowing...", "shadow1", [&] { ApplyShadows(map, snapshot); });
@@ -190,7 +193,7 @@ bool GenerateRegion(TMap& map, TTables& tables, const TMapOptions& options, TRan
   // The classic map and the coarser one are small, and their water and erosion reach across them:
   // a region of them is the whole map.
   if (options.Side <= GridSize)
-    return GenerateMap(map, tables, options, rng, status, afterStage, TFinalColours::Unlit);
+    return GenerateMap(map, tables, options, rng, status, afterStage, TFinalColours::Unmade);
   if (status.Busy()) return false;
   TReadyOnFailure readyOnFailure(status);
   const TStages stage{status, afterStage};
@@ -198,6 +201,7 @@ bool GenerateRegion(TMap& map, TTables& tables, const TMapOptions& options, TRan
   const TRegionWindow region = RegionWindow(options, square);
   stage("Initialising new map...", "init", [&] {
     map.Reset(region.Side, region.Window);
+    map.FinalColours = false;
     SnapshotAndSeed(tables, rng);
   });
   const TRandom beforeRock = rng;
@@ -239,7 +243,8 @@ bool GenerateRegion(TMap& map, TTables& tables, const TMapOptions& options, TRan
     AddSnow(map, snapshot, rng);
     ClearCoverUnderWater(map);
   });
-  // Light and shadows reach across the map and only colour Final: a region leaves them out.
+  // Light and shadows reach across the map and only colour Final, whose colours a region does not
+  // make: it leaves them out.
   stage("Adding water...", "water", [&] { AddWater(map, snapshot); });
   status.SetStatus();
   return true;

@@ -20,19 +20,24 @@ using TStageHook = std::function<void(std::string_view stage)>;
 // into the snapshots and seeds the random source from the snapshot's "Seed".
 void InitialiseMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng);
 
-// Whether New Map lights and shadows the colours of the Final layer. Only the views (the satellite
-// and aerial pictures) and the map dump read those colours; every other layer, Final's heights and
-// the map's other planes are the same bits either way. A run that neither shows nor writes them may
-// leave them unlit: New Map then skips its four lighting and shadowing stages (a fifth of a large
-// map's time), and the stage hook hears init rock ... snow water.
-enum class TFinalColours { Lit, Unlit };
+// The stage after which the bare ground (the Rock, Sand and Snow layers) is final: the stages after
+// it write only the Water and Final layers.
+inline constexpr std::string_view GroundFinalStage = "snow";
+
+// Whether New Map makes the colours of the Final layer: the covers blended in as they are laid, then
+// lit and shadowed. Only the views (the satellite and aerial pictures) and the map dump read those
+// colours; every other layer, Final's heights and the map's other planes are the same bits either
+// way. A run that neither shows nor writes them may leave them unmade (TMap::FinalColours is false
+// and they mean nothing): New Map then blends no colour into Final and skips its four lighting and
+// shadowing stages, a quarter of a large map's time; the stage hook hears init rock ... snow water.
+enum class TFinalColours { Made, Unmade };
 
 // Runs New Map with the given map options. Returns false, changing nothing, if an operation
 // already holds the busy state. A floating-point error aborts the run (the status returns to
 // "Ready") and propagates; so does std::bad_alloc when a map of that size cannot be had.
 bool GenerateMap(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng,
                  TStatus& status, const TStageHook& afterStage = {},
-                 TFinalColours colours = TFinalColours::Lit);
+                 TFinalColours colours = TFinalColours::Made);
 
 // A square of cells of a map: [X0, X0 + Side) x [Y0, Y0 + Side).
 struct TCellSquare {
@@ -46,7 +51,7 @@ struct TCellSquare {
 // Builds only `square` of the map GenerateMap makes from the same tables and options (a map of
 // options.Side cells) into `map`, which becomes a window of that map (TMap::Window) holding the
 // square and the cells around it its stages needed. On the square's cells every layer and plane of
-// `map` equals the whole map's, but for Final's colours, which carry no light or shadow: a region
+// `map` equals the whole map's, but for Final's colours, which it does not make (TFinalColours): a region
 // is built for exports, which never read them. The river lines (TMap::RiverCells) are those of the
 // square's cells, numbered as in the whole map. The work and memory are those of the square and its
 // apron, beside work every region shares (the classic map's rock, erosion and water). Returns false,

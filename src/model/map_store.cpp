@@ -33,6 +33,7 @@ TMap::TMap(const TMap& other)
       WaterSurface(other.WaterSurface),
       River(other.River),
       Lake(other.Lake),
+      FinalColours(other.FinalColours),
       RiverCells(other.RiverCells) {
   Allocate(other.side_);
   window_ = other.window_;
@@ -53,6 +54,7 @@ TMap& TMap::operator=(const TMap& other) {
   WaterSurface = other.WaterSurface;
   River = other.River;
   Lake = other.Lake;
+  FinalColours = other.FinalColours;
   RiverCells = other.RiverCells;
   return *this;
 }
@@ -76,6 +78,7 @@ void TMap::Swap(TMap& other) noexcept {
   WaterSurface.swap(other.WaterSurface);
   River.swap(other.River);
   Lake.swap(other.Lake);
+  std::swap(FinalColours, other.FinalColours);
   RiverCells.swap(other.RiverCells);
 }
 
@@ -94,6 +97,7 @@ void TMap::Reset(int side, const TMapWindow& window) {
   std::vector<std::uint8_t>().swap(River);
   std::vector<std::uint8_t>().swap(Lake);
   std::vector<TRiverCell>().swap(RiverCells);
+  FinalColours = true;
   if (side != side_) {
     Release();
     Allocate(side);  // a fresh block is all zero

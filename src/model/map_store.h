@@ -128,7 +128,7 @@ class TMap {
   const TMapLayer& Layer(int layer) const { return *kLayers[layer - 1](const_cast<TMap&>(*this)); }
 
   // Makes the map `side` cells a side, all cells height 0 and black, and forgets the erosion's
-  // traces; the map is a whole map.
+  // traces; the map is a whole map whose Final colours are made.
   void Reset(int side);
   // The same for a map of `side` cells that holds `window` of a larger map.
   void Reset(int side, const TMapWindow& window);
@@ -152,6 +152,10 @@ class TMap {
   std::vector<std::uint16_t> WaterSurface;
   std::vector<std::uint8_t> River;
   std::vector<std::uint8_t> Lake;
+  // Whether the Final layer's colours are made: the covers blended as New Map lays them, lit and
+  // shadowed. A map built only for exports leaves them black (TFinalColours, generate/new_map.h):
+  // only the views and the map dump read them.
+  bool FinalColours = true;
   // The cells of the rivers' lines, in storage order, each with the cell it runs to.
   struct TRiverCell {
     std::int32_t Cell;  // index x x side + y

@@ -43,8 +43,8 @@ struct TRequest {
   // output must be one that is cut into tiles.
   std::optional<TTileChoice> Tile;
   // Whether the front end shows or paints the new map after the run, as the window does. When it
-  // does not and no file of the run is a view or the dump, New Map leaves the colours of the map's
-  // Final layer unlit (TFinalColours, generate/new_map.h): no other file reads them.
+  // does not and no file of the run is a view or the dump, New Map does not make the colours of the
+  // map's Final layer (TFinalColours, generate/new_map.h): no other file reads them.
   bool ShowsMapAfter = true;
 
   // True when the request writes no file.

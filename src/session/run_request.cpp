@@ -30,9 +30,17 @@ class TPlanRun {
       GenerateRegion(world_.Map, world_.Tables, world_.Options, world_.Rng, status_,
                      TileSquare(world_.Options.Side, request_.Exports, *request_.Tile),
                      hooks_.AfterStage);
-    else if (request_.NewMap)
-      GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_,
-                  hooks_.AfterStage, ReadsLitColours() ? TFinalColours::Lit : TFinalColours::Unlit);
+    else if (request_.NewMap) {
+      // The files that read only the bare ground are begun as soon as it is final, on threads of
+      // their own, while New Map lays the water (export/export_set.h, BegunBesideFromTheGround).
+      const TStageHook afterStage = [&](std::string_view stage) {
+        if (hooks_.AfterStage) hooks_.AfterStage(stage);
+        if (stage == GroundFinalStage)
+          while (at < plan_.Files.size() && BegunFromTheGround(plan_.Files[at])) at += Write(at);
+      };
+      GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_, afterStage,
+                  ReadsFinalColours() ? TFinalColours::Made : TFinalColours::Unmade);
+    }
     while (at < plan_.Files.size()) at += Write(at);
   }
 
@@ -58,9 +66,14 @@ class TPlanRun {
     return written;
   }
 
-  // Whether anything reads the lit colours of the map's Final layer after New Map: the front end,
-  // or a view or the dump of the plan.
-  bool ReadsLitColours() const {
+  bool BegunFromTheGround(const TPlannedFile& file) const {
+    return file.Export &&
+           exports::BegunBesideFromTheGround(request_.Exports, plan_.Exports, *file.Export);
+  }
+
+  // Whether anything reads the colours of the map's Final layer after New Map: the front end, or a
+  // view or the dump of the plan.
+  bool ReadsFinalColours() const {
     if (request_.ShowsMapAfter) return true;
     for (const TPlannedFile& file : plan_.Files)
       if (IsView(file.Kind) || file.Kind == TFileKind::Dump) return true;

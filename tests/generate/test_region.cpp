@@ -44,7 +44,7 @@ TCellSquare Tile(int side, int k, int i, int j) {
 }
 
 // The first cell of `square` where `region` and `whole` differ, "" when none does. Every layer's
-// heights and colours count but Final's colours, which a region leaves unlit, and so do the water's
+// heights and colours count but Final's colours, which a region does not make, and so do the water's
 // planes.
 std::string FirstDifference(const TMap& whole, const TMap& region, const TCellSquare& square) {
   const TMapWindow& w = region.Window();
@@ -171,25 +171,27 @@ TEST(GenerateRegion, TheSameOnOneToThreeThreads) {
   EXPECT_EQ(checksums[0], checksums[2]);
 }
 
-// Unlit, New Map leaves out only its light and shadows: every layer's heights, every colour but
-// Final's and every plane of the water are the lit map's, and the random source ends the same.
-TEST(UnlitNewMap, DiffersFromTheLitMapOnlyInFinalsColours) {
+// Without Final's colours, New Map leaves out only them: every layer's heights, every colour but
+// Final's and every plane of the water are the whole map's, and the random source ends the same.
+TEST(UnmadeFinalColours, DifferFromTheWholeMapOnlyInFinalsColours) {
   for (const TMapOptions& options : {Plain(GridSize), AllWater(GridSize, TEdges::Island),
                                      AllWater(1025, TEdges::Open), WaterUneroded(1025)}) {
     SCOPED_TRACE(options.Side);
-    TMap lit(options.Side), unlit(options.Side);
-    TTables litTables = TablesWithSeed(31), unlitTables = TablesWithSeed(31);
-    TRandom litRng, unlitRng;
+    TMap whole(options.Side), lean(options.Side);
+    TTables wholeTables = TablesWithSeed(31), leanTables = TablesWithSeed(31);
+    TRandom wholeRng, leanRng;
     TStatus status;
     std::vector<std::string> stages;
-    ASSERT_TRUE(GenerateMap(lit, litTables, options, litRng, status));
+    ASSERT_TRUE(GenerateMap(whole, wholeTables, options, wholeRng, status));
     ASSERT_TRUE(GenerateMap(
-        unlit, unlitTables, options, unlitRng, status,
-        [&](std::string_view stage) { stages.emplace_back(stage); }, TFinalColours::Unlit));
-    EXPECT_EQ(FirstDifference(lit, unlit, TCellSquare{0, 0, options.Side}), "");
-    EXPECT_EQ(litRng.RandSeed, unlitRng.RandSeed);
-    EXPECT_FALSE(std::equal(lit.Final.Colours(), lit.Final.Colours() + lit.Final.Cells(),
-                            unlit.Final.Colours()));
+        lean, leanTables, options, leanRng, status,
+        [&](std::string_view stage) { stages.emplace_back(stage); }, TFinalColours::Unmade));
+    EXPECT_EQ(FirstDifference(whole, lean, TCellSquare{0, 0, options.Side}), "");
+    EXPECT_EQ(wholeRng.RandSeed, leanRng.RandSeed);
+    EXPECT_TRUE(whole.FinalColours);
+    EXPECT_FALSE(lean.FinalColours);
+    EXPECT_FALSE(std::equal(whole.Final.Colours(), whole.Final.Colours() + whole.Final.Cells(),
+                            lean.Final.Colours()));
     EXPECT_EQ(std::find_if(stages.begin(), stages.end(),
                            [](const std::string& s) {
                              return s.starts_with("light") || s.starts_with("shadow");

@@ -100,9 +100,9 @@ TEST(RunTogether, AHookThatStopsTheRunBeginsNoLaterFile) {
   }
 }
 
-// A run whose map the front end does not show leaves Final's colours unlit unless a view or the
+// A run whose map the front end does not show leaves Final's colours unmade unless a view or the
 // dump reads them, and writes the same files either way.
-TEST(RunTogether, AMapNobodyShowsIsLeftUnlitWithTheSameFiles) {
+TEST(RunTogether, AMapNobodyShowsLeavesFinalsColoursUnmadeWithTheSameFiles) {
   struct TResult {
     std::vector<std::string> Files;
     std::vector<TRGB> Colours;  // of the map's Final layer
@@ -130,11 +130,11 @@ TEST(RunTogether, AMapNobodyShowsIsLeftUnlitWithTheSameFiles) {
     const TResult shown = run(engine, true, false), unshown = run(engine, false, false);
     ASSERT_GE(shown.Files.size(), 2u);
     EXPECT_TRUE(unshown.Files == shown.Files) << "the same files, byte for byte";
-    EXPECT_FALSE(unshown.Colours == shown.Colours) << "left unlit";
+    EXPECT_FALSE(unshown.Colours == shown.Colours) << "left unmade";
   }
   const TResult viewed = run(exports::TEngine::Godot, false, true);
   EXPECT_TRUE(viewed.Colours == run(exports::TEngine::Godot, true, true).Colours)
-      << "lit for the satellite picture";
+      << "made for the satellite picture";
 }
 
 }  // namespace
