@@ -194,9 +194,15 @@ void WriteMesh(TExportSource& source, const TExportFile& file, const TByteSink& 
   std::future<std::vector<unsigned char>> texture;
   if (request.MeshFormat == TMeshFormat::Glb)
     texture = StartTask([&] { return MeshTextureBytes(source, region); });
-  const TSimplifiedMesh mesh = SimplifyMesh(
-      source.Map(), source.Heights(), source.Tables().SnapshotSettings[RowWaterLevel].Value,
-      request.Units, *request.MeshError, region, request.Tiles);
+  const int seaLevel = source.Tables().SnapshotSettings[RowWaterLevel].Value;
+  // The ground made while New Map laid the water (a whole map's), or made here.
+  std::optional<TTin> ground = source.TakeGroundTriangulation();
+  if (!ground)
+    ground = SimplifyGround(source.Map(), source.Heights(), request.Units, *request.MeshError,
+                           region, request.Tiles);
+  const TSimplifiedMesh mesh = SimplifyMesh(std::move(*ground), source.Map(), seaLevel,
+                                            request.Units, *request.MeshError, region,
+                                            request.Tiles);
   WriteMeshAs(source, file, mesh, sink, [&] { return texture.get(); });
 }
 
@@ -462,6 +468,22 @@ TImportFacts TExportSource::ImportFacts(const TRegion& region) {
   const TUnits units = Units();
   const THeightRange range = Range(SizedHeights(), region);
   return TImportFacts{Side(), units, units.Metres(range.Min), units.Metres(range.Max)};
+}
+
+void TExportSource::BeginFromTheGround() {
+  const TExportRequest& r = request_;
+  if (!r.Mesh || !r.MeshError || r.Tiles != 1 || r.Heights != THeightLayer::Ground ||
+      !map_.IsWhole() || WorkerCount() == 1 || groundTin_.valid())
+    return;
+  groundTin_ = StartTask([this] {
+    return SimplifyGround(map_, Heights(), request_.Units, *request_.MeshError, WholeMap(map_), 1);
+  });
+}
+
+std::optional<TTin> TExportSource::TakeGroundTriangulation() {
+  if (!groundTin_.valid()) return std::nullopt;
+  std::future<TTin> made = std::move(groundTin_);
+  return made.get();
 }
 
 THeightRange TExportSource::Range(const THeightField& heights, const TRegion& region) {

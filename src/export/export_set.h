@@ -21,6 +21,7 @@
 #include "export/normals.h"
 #include "export/region.h"
 #include "export/resample.h"
+#include "export/simplify.h"
 #include "export/splat.h"
 #include "export/trees.h"
 #include "export/units.h"
@@ -196,6 +197,15 @@ class TExportSource {
   TImportFacts ImportFacts();
   // The same with the lowest and highest heights of the region of SizedHeights (a sidecar's).
   TImportFacts ImportFacts(const TRegion& region);
+  // Begins, on a thread of its own, the one plane of the request's files that reads nothing of the
+  // map but its bare ground and takes long to make: a whole map's simplified ground (the
+  // triangulation of a mesh with MeshError, export/mesh.h SimplifyGround). Meant for when the
+  // ground is final and New Map still lays the water (GroundFinalStage); the mesh's file takes it
+  // from there. Does nothing for other requests, or with one worker thread (a batch of seeds).
+  void BeginFromTheGround();
+  // The simplified ground BeginFromTheGround began, once it is made (its failure thrown); none when
+  // it began none. A second call gives none.
+  std::optional<TTin> TakeGroundTriangulation();
   // HeightRange of the heights' region, the last one asked for kept: the whole map's sidecar and
   // the import notes read the same.
   THeightRange Range(const THeightField& heights, const TRegion& region);
@@ -219,8 +229,10 @@ class TExportSource {
   std::optional<TRangeOf> range_;
   std::optional<THeightField> sizedHeights_;
   std::optional<std::vector<TRGB>> sizedAlbedo_;
-  // The files being written beside the masks' pictures (WriteExportFile), last so that it is let
-  // go first: its thread is waited for before the planes it reads go.
+  // The simplified ground being made (BeginFromTheGround), and the files being written beside the
+  // masks' pictures (WriteExportFile), last so that they are let go first: their threads are
+  // waited for before the planes they read go.
+  std::future<TTin> groundTin_;
   std::future<void> beside_[2];
   friend std::size_t WriteExportFile(TExportSource& source, std::span<const TExportFile> files,
                                      std::size_t at);

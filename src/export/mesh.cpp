@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
+#include <utility>
 
 #include "export/mesh_grid.h"
 
@@ -56,19 +57,29 @@ bool HasWater(const TMap& map, const TRegion& region) {
 
 }  // namespace
 
-TSimplifiedMesh SimplifyMesh(const TMap& map, const THeightField& heights, int seaLevel,
-                             const TUnits& units, double metres, const TRegion& region, int tiles) {
+TTin SimplifyGround(const TMap& map, const THeightField& heights, const TUnits& units,
+                    double metres, const TRegion& region, int tiles) {
   if (!(metres > 0)) throw std::invalid_argument("the mesh error must be more than 0 m");
-  const double maxError = metres / units.MetresPerUnit();
-  const int blockCells = MeshBlockCells(map.Window().Side, tiles);
   // The vertices' normals read the cells beside the region's edge.
   const TCellBox reach = Grown(region, SimplifiedMeshMargin, map.Window().Side);
   CheckHolds(heights.Window(), reach.X0, reach.Y0, reach.Columns, reach.Rows, "a simplified mesh");
-  TSimplifiedMesh mesh{region, {}, {}, nullptr};
-  mesh.Ground = SimplifyHeights(heights, region, maxError, blockCells);
+  return SimplifyHeights(heights, region, metres / units.MetresPerUnit(),
+                         MeshBlockCells(map.Window().Side, tiles));
+}
+
+TSimplifiedMesh SimplifyMesh(const TMap& map, const THeightField& heights, int seaLevel,
+                             const TUnits& units, double metres, const TRegion& region, int tiles) {
+  TTin ground = SimplifyGround(map, heights, units, metres, region, tiles);
+  return SimplifyMesh(std::move(ground), map, seaLevel, units, metres, region, tiles);
+}
+
+TSimplifiedMesh SimplifyMesh(TTin ground, const TMap& map, int seaLevel, const TUnits& units,
+                             double metres, const TRegion& region, int tiles) {
+  TSimplifiedMesh mesh{region, std::move(ground), {}, nullptr};
   if (HasWater(map, region)) {
     mesh.WaterLevels = std::make_unique<THeightField>(WindowOf(map), WaterLevels(map, seaLevel));
-    mesh.Water = SimplifyHeights(*mesh.WaterLevels, region, maxError, blockCells);
+    mesh.Water = SimplifyHeights(*mesh.WaterLevels, region, metres / units.MetresPerUnit(),
+                                 MeshBlockCells(map.Window().Side, tiles));
   }
   return mesh;
 }

@@ -62,6 +62,14 @@ inline constexpr int SimplifiedMeshMargin = 1;
 // around the region too.
 TSimplifiedMesh SimplifyMesh(const TMap& map, const THeightField& heights, int seaLevel,
                              const TUnits& units, double metres, const TRegion& region, int tiles);
+// Its ground alone, which reads nothing of the map but `heights` and the map's window: it may be
+// made before New Map has laid the water.
+TTin SimplifyGround(const TMap& map, const THeightField& heights, const TUnits& units,
+                    double metres, const TRegion& region, int tiles);
+// SimplifyMesh with its ground made already by SimplifyGround of the same arguments: the water's
+// surface laid beside it.
+TSimplifiedMesh SimplifyMesh(TTin ground, const TMap& map, int seaLevel, const TUnits& units,
+                             double metres, const TRegion& region, int tiles);
 
 // glTF 2.0 binary: one mesh with positions, normals, texture coordinates and 32-bit indices, and
 // `texture` (a PNG, one pixel a cell: the albedo, export/unlit.h) embedded. Texture coordinates put

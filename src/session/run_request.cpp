@@ -31,12 +31,14 @@ class TPlanRun {
                      TileSquare(world_.Options.Side, request_.Exports, *request_.Tile),
                      hooks_.AfterStage);
     else if (request_.NewMap) {
-      // The files that read only the bare ground are begun as soon as it is final, on threads of
-      // their own, while New Map lays the water (export/export_set.h, BegunBesideFromTheGround).
+      // What reads only the bare ground is begun as soon as it is final, on threads of its own,
+      // while New Map lays the water: the files (export/export_set.h, BegunBesideFromTheGround)
+      // and a simplified mesh's ground (BeginFromTheGround).
       const TStageHook afterStage = [&](std::string_view stage) {
         if (hooks_.AfterStage) hooks_.AfterStage(stage);
-        if (stage == GroundFinalStage)
-          while (at < plan_.Files.size() && BegunFromTheGround(plan_.Files[at])) at += Write(at);
+        if (stage != GroundFinalStage) return;
+        while (at < plan_.Files.size() && BegunFromTheGround(plan_.Files[at])) at += Write(at);
+        if (!plan_.Exports.empty()) ExportSource().BeginFromTheGround();
       };
       GenerateMap(world_.Map, world_.Tables, world_.Options, world_.Rng, status_, afterStage,
                   ReadsFinalColours() ? TFinalColours::Made : TFinalColours::Unmade);
