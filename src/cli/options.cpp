@@ -871,7 +871,7 @@ TOptions ParseOptions(const std::vector<std::string>& args, const TTables& table
   ValidateBatch(arguments, options);
   ValidateTiles(arguments, args, options);
   CheckPlan(options);
-  // The tool shows no map: only the stage trace's checksums and a contact sheet read its lit
+  // The tool shows no map: only the stage trace's checksums and a contact sheet read Final's
   // colours beside the files that do. A run that writes nothing makes the whole map, as the window
   // does: it is how New Map is timed.
   options.Request.ShowsMapAfter =

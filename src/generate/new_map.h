@@ -24,8 +24,8 @@ void InitialiseMap(TMap& map, TTables& tables, const TMapOptions& options, TRand
 // it write only the Water and Final layers.
 inline constexpr std::string_view GroundFinalStage = "snow";
 
-// Whether New Map makes the colours of the Final layer: the covers blended in as they are laid, then
-// lit and shadowed. Only the views (the satellite and aerial pictures) and the map dump read those
+// Whether New Map makes the colours of the Final layer: the covers blended in as they are laid,
+// then lit and shadowed. Only the views (the satellite and aerial pictures) and the map dump read those
 // colours; every other layer, Final's heights and the map's other planes are the same bits either
 // way. A run that neither shows nor writes them may leave them unmade (TMap::FinalColours is false
 // and they mean nothing): New Map then blends no colour into Final and skips its four lighting and
@@ -51,12 +51,12 @@ struct TCellSquare {
 // Builds only `square` of the map GenerateMap makes from the same tables and options (a map of
 // options.Side cells) into `map`, which becomes a window of that map (TMap::Window) holding the
 // square and the cells around it its stages needed. On the square's cells every layer and plane of
-// `map` equals the whole map's, but for Final's colours, which it does not make (TFinalColours): a region
-// is built for exports, which never read them. The river lines (TMap::RiverCells) are those of the
-// square's cells, numbered as in the whole map. The work and memory are those of the square and its
-// apron, beside work every region shares (the classic map's rock, erosion and water). Returns false,
-// changing nothing, if an operation already holds the busy state; std::invalid_argument when the
-// square does not lie inside the map.
+// `map` equals the whole map's, but for Final's colours, which it does not make (TFinalColours): a
+// region is built for exports, which never read them. The river lines (TMap::RiverCells) are those
+// of the square's cells, numbered as in the whole map. The work and memory are those of the square
+// and its apron, beside work every region shares (the classic map's rock, erosion and water).
+// Returns false, changing nothing, if an operation already holds the busy state;
+// std::invalid_argument when the square does not lie inside the map.
 bool GenerateRegion(TMap& map, TTables& tables, const TMapOptions& options, TRandom& rng,
                     TStatus& status, const TCellSquare& square,
                     const TStageHook& afterStage = {});

@@ -153,8 +153,8 @@ class TMap {
   std::vector<std::uint8_t> River;
   std::vector<std::uint8_t> Lake;
   // Whether the Final layer's colours are made: the covers blended as New Map lays them, lit and
-  // shadowed. A map built only for exports leaves them black (TFinalColours, generate/new_map.h):
-  // only the views and the map dump read them.
+  // shadowed. A map built only for exports does not make them, and they then mean nothing
+  // (TFinalColours, generate/new_map.h): only the views and the map dump read them.
   bool FinalColours = true;
   // The cells of the rivers' lines, in storage order, each with the cell it runs to.
   struct TRiverCell {

@@ -44,8 +44,8 @@ TCellSquare Tile(int side, int k, int i, int j) {
 }
 
 // The first cell of `square` where `region` and `whole` differ, "" when none does. Every layer's
-// heights and colours count but Final's colours, which a region does not make, and so do the water's
-// planes.
+// heights and colours count but Final's colours, which a region does not make, and so do the
+// water's planes.
 std::string FirstDifference(const TMap& whole, const TMap& region, const TCellSquare& square) {
   const TMapWindow& w = region.Window();
   const std::size_t wholeSide = static_cast<std::size_t>(whole.Side());
