@@ -12,7 +12,6 @@
 
 namespace orvane {
 
-// Fast form of std::clamp(std::floor(z), 0.0f, 65535.0f); proof: test_erosion FloorKeys.EqualsTheFloorHeldToTheRange.
 ORVANE_VECTOR_CLONES void FloorKeys(const float* __restrict z, std::size_t count,
                                     std::uint16_t* __restrict keys) {
   for (std::size_t i = 0; i < count; ++i) {

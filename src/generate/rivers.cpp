@@ -1107,23 +1107,20 @@ void ClearCoverUnderWater(TMap& map) {
   const std::uint8_t* lake = map.Lake.data();
   // Water covers few cells: a run of cells without any is passed over in one vector loop.
   constexpr std::size_t kRun = 64;
-  for (std::size_t i = 0; i < cells; ++i) {
-    if (i % kRun == 0) {
-      const std::size_t end = std::min(cells, i + kRun);
-      std::uint8_t any = 0;
-      for (std::size_t j = i; j < end; ++j) any |= river[j] | lake[j];
-      if (any == 0) {
-        i = end - 1;
-        continue;
+  for (std::size_t run = 0; run < cells; run += kRun) {
+    const std::size_t end = std::min(cells, run + kRun);
+    std::uint8_t any = 0;
+    for (std::size_t i = run; i < end; ++i) any |= river[i] | lake[i];
+    if (any == 0) continue;
+    for (std::size_t i = run; i < end; ++i) {
+      if (river[i] == 0 && lake[i] == 0) continue;
+      for (TMapLayer* cover : {&map.Foliage, &map.Sand, &map.Snow}) {
+        cover->Heights()[i] = 0;
+        cover->Colours()[i] = TRGB{};
       }
+      map.Final.Heights()[i] = map.Rock.Heights()[i];
+      map.Final.Colours()[i] = map.Rock.Heights()[i] >= 1 ? map.Rock.Colours()[i] : TRGB{};
     }
-    if (river[i] == 0 && lake[i] == 0) continue;
-    for (TMapLayer* cover : {&map.Foliage, &map.Sand, &map.Snow}) {
-      cover->Heights()[i] = 0;
-      cover->Colours()[i] = TRGB{};
-    }
-    map.Final.Heights()[i] = map.Rock.Heights()[i];
-    map.Final.Colours()[i] = map.Rock.Heights()[i] >= 1 ? map.Rock.Colours()[i] : TRGB{};
   }
 }
 
