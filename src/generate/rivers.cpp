@@ -306,6 +306,13 @@ struct TPath {
   std::size_t Node = 0;
 };
 
+// What finding a way works in, kept from one node to the next so that no way allocates.
+struct TWayScratch {
+  std::vector<std::int64_t> Cost;
+  std::vector<std::uint8_t> Move;
+  std::vector<std::pair<int, int>> Way;  // from the receiver back
+};
+
 // Everything the refinement reads: the lattice's water and the fine rock.
 class TFineWater {
  public:
@@ -318,6 +325,10 @@ class TFineWater {
   const TLatticeWater& Lattice() const { return lattice_; }
 
   int Rock(int x, int y) const { return rock_.Heights[rock_.Region.Index(x, y)]; }
+  // The rock from [x, y] on along the column x (rising y).
+  const std::uint16_t* RockColumn(int x, int y) const {
+    return rock_.Heights + rock_.Region.Index(x, y);
+  }
   bool IsSeaOrEdge(int x, int y) const {
     return Rock(x, y) < lattice_.SeaLevel || x == 0 || y == 0 || x == side_ - 1 || y == side_ - 1;
   }
@@ -373,25 +384,25 @@ class TFineWater {
   // a lattice cell's middle keep their segments; every other node takes the lowest way (LowWay) to
   // its lattice receiver. Its levels are set as along a segment: from its end upward, the higher of
   // the rock and the level below, never above the node's; on the sea, the sea's own rock.
-  TPath Path(int nx, int ny) const {
+  void Path(int nx, int ny, TPath& p, TWayScratch& scratch) const {
     const TSegment s = Segment(nx, ny);
-    TPath p;
+    p.Cells.clear();
     p.Node = s.Node;
     p.Lake = s.Lake;
     p.Submerged = s.Submerged;
     p.EndX = s.X;
     p.EndY = s.Y;
     p.Cells.push_back({s.X, s.Y, s.Level[0], s.Link});
-    if (s.Link == DrainsOut) return p;
+    if (s.Link == DrainsOut) return;
     p.EndX = s.X + (s.Length + 1) * s.Dx;
     p.EndY = s.Y + (s.Length + 1) * s.Dy;
     if (s.Crossed) {
       for (int t = 1; t <= s.Length; ++t)
         p.Cells.push_back(
             {s.X + t * s.Dx, s.Y + t * s.Dy, s.Level[static_cast<std::size_t>(t)], s.Link});
-      return p;
+      return;
     }
-    LowWay(nx, ny, s.Dx, s.Dy, p.Cells);
+    LowWay(nx, ny, s.Dx, s.Dy, p.Cells, scratch);
     int below = End(s);
     for (std::size_t t = p.Cells.size() - 1; t >= 1; --t) {
       TPathCell& c = p.Cells[t];
@@ -404,7 +415,6 @@ class TFineWater {
       const int tx = last ? p.EndX : p.Cells[t + 1].X, ty = last ? p.EndY : p.Cells[t + 1].Y;
       p.Cells[t].Link = LinkTo(tx - p.Cells[t].X, ty - p.Cells[t].Y);
     }
-    return p;
   }
 
  private:
@@ -477,10 +487,12 @@ class TFineWater {
   // (every step makes way along the lattice step), among the cells of the lattice cells beside it
   // that belong to it (NearestWay): its cells after the node, before the receiver, appended to
   // `cells` in order.
-  void LowWay(int nx, int ny, int dx, int dy, std::vector<TPathCell>& cells) const {
+  void LowWay(int nx, int ny, int dx, int dy, std::vector<TPathCell>& cells,
+              TWayScratch& scratch) const {
     const int k = k_, x0 = k * nx, y0 = k * ny;
     constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
-    std::vector<std::pair<int, int>> way;  // from the receiver back
+    std::vector<std::pair<int, int>>& way = scratch.Way;
+    way.clear();
     if (dx == 0 || dy == 0) {
       // Along a lattice line: a step a along it, b across it (|b| <= min(a, k - a)), into the lattice
       // cells on its two sides.
@@ -496,8 +508,10 @@ class TFineWater {
       };
       const int wide = 2 * k + 1;
       const auto at = [&](int a, int b) { return static_cast<std::size_t>(a * wide + b + k); };
-      std::vector<std::int64_t> cost(static_cast<std::size_t>((k + 1) * wide), kNone);
-      std::vector<std::int8_t> turn(cost.size(), 0);
+      std::vector<std::int64_t>& cost = scratch.Cost;
+      cost.assign(static_cast<std::size_t>((k + 1) * wide), kNone);
+      std::vector<std::uint8_t>& turn = scratch.Move;  // the step across, -1, 0 or 1, as a byte
+      turn.assign(cost.size(), 0);
       cost[at(0, 0)] = 0;
       for (int a = 1; a <= k; ++a) {
         const int reach = std::min(a, k - a);
@@ -511,13 +525,13 @@ class TFineWater {
             const std::int64_t c = cost[at(a - 1, from)] + (db != 0 ? 99 : 70) * pay;
             if (c < cost[at(a, b)]) {
               cost[at(a, b)] = c;
-              turn[at(a, b)] = static_cast<std::int8_t>(db);
+              turn[at(a, b)] = static_cast<std::uint8_t>(db);
             }
           }
         }
       }
       for (int a = k, b = 0; a > 1; --a) {
-        b -= turn[at(a, b)];
+        b -= static_cast<std::int8_t>(turn[at(a, b)]);
         way.emplace_back(x0 + (a - 1) * dx + b * fx, y0 + (a - 1) * dy + b * fy);
       }
     } else {
@@ -527,8 +541,10 @@ class TFineWater {
       const std::array<bool, 6> ways = WaysOf(qx, qy);
       const int own = dx == dy ? 4 : 5;
       const auto at = [&](int p, int q) { return static_cast<std::size_t>(p * (k + 1) + q); };
-      std::vector<std::int64_t> cost(static_cast<std::size_t>((k + 1) * (k + 1)), kNone);
-      std::vector<std::uint8_t> step(cost.size(), 0);  // 0 both, 1 along p, 2 along q
+      std::vector<std::int64_t>& cost = scratch.Cost;
+      cost.assign(static_cast<std::size_t>((k + 1) * (k + 1)), kNone);
+      std::vector<std::uint8_t>& step = scratch.Move;  // 0 both, 1 along p, 2 along q
+      step.assign(cost.size(), 0);
       cost[at(0, 0)] = 0;
       for (int p = 1; p <= k; ++p)
         for (int q = 1; q <= k; ++q) {
@@ -633,10 +649,12 @@ class TPaths {
       : nx0_(nx0), ny0_(ny0), k_(fine.Scale()) {
     columns_.resize(static_cast<std::size_t>(nx1 - nx0 + 1));
     ForEachPart(nx1 - nx0 + 1, 4, [&](int first, int end) {
+      TPath path;
+      TWayScratch scratch;
       for (int nx = nx0 + first; nx < nx0 + end; ++nx) {
         TColumn& column = columns_[static_cast<std::size_t>(nx - nx0)];
         for (int ny = ny0; ny <= ny1; ++ny) {
-          const TPath path = fine.Path(nx, ny);
+          fine.Path(nx, ny, path, scratch);
           column.Start.push_back(static_cast<std::uint32_t>(column.Cells.size()));
           column.Flags.push_back(static_cast<std::uint8_t>((path.Lake ? 1 : 0) |
                                                            (path.Submerged ? 2 : 0)));
@@ -686,18 +704,20 @@ std::uint16_t DrainageOf(std::uint32_t area) {
 }
 
 // What the flood inside one lattice cell keeps of each of its cells, on a grid with a ring of wall
-// around the lattice cell so that no visit to a neighbour looks past it.
+// around the lattice cell so that no visit to a neighbour looks past it. The planes keep their size
+// from one lattice cell to the next; the flood works on them through plain pointers (a byte stored
+// through a vector would make every other vector's data be read again).
 struct TCellFloodScratch {
   enum : std::uint8_t { kUnreached, kFlooded, kSeed, kOut, kWall };
   std::vector<int> Rock, Level;
   std::vector<std::uint8_t> Kind, Link, Lake, Owned;
   std::vector<std::uint32_t> Area;
   std::vector<std::int32_t> Reached;  // the cells in the order the flood reached them
-  // The open cells from Head on, each a key (level, then the order it was opened, then the cell),
-  // kept in rising order: the flood takes the lowest, and opens cells mostly at the highest levels
-  // yet, so a new key seldom moves far.
+  std::size_t ReachedCount = 0;
+  // The open cells from the head on, each a key (level, then the order it was opened, then the
+  // cell), kept in rising order: the flood takes the lowest, and opens cells mostly at the highest
+  // levels yet, so a new key seldom moves far. Every cell is opened once at most.
   std::vector<std::uint64_t> Open;
-  std::size_t Head = 0;
 };
 
 // The cells of lattice cell [sx, sy] (its corner at [k sx, k sy] and the k + 1 x k + 1 cells to
@@ -724,21 +744,36 @@ class TLatticeCellFlood {
     s_.Kind.assign(cells, TCellFloodScratch::kWall);
     for (auto* plane : {&s_.Link, &s_.Lake, &s_.Owned}) plane->assign(cells, 0);
     s_.Area.assign(cells, 1);
-    s_.Reached.clear();
-    for (int lx = 0; lx < n_; ++lx)
+    s_.Reached.resize(cells);
+    s_.ReachedCount = 0;
+    s_.Open.resize(cells);
+    int* rock = s_.Rock.data();
+    std::uint8_t* kind = s_.Kind.data();
+    std::uint8_t* owned = s_.Owned.data();
+    for (int lx = 0; lx < n_; ++lx) {
+      const std::uint16_t* column = fine_.RockColumn(x0_ + lx, y0_);
       for (int ly = 0; ly < n_; ++ly) {
-        s_.Rock[At(lx, ly)] = fine_.Rock(x0_ + lx, y0_ + ly);
-        s_.Kind[At(lx, ly)] = TCellFloodScratch::kUnreached;
-        s_.Owned[At(lx, ly)] = lx < ownX_ && ly < ownY_;
+        const std::size_t a = At(lx, ly);
+        rock[a] = column[ly];
+        kind[a] = TCellFloodScratch::kUnreached;
+        owned[a] = lx < ownX_ && ly < ownY_;
       }
+    }
     SeedSeaAndEdge();
     SeedNodesAndSegments(sx, sy);
     // The next lattice cells' own cells are not this one's to route: water leaves this lattice
     // cell only through a seed, whose level every lattice cell around it sees alike.
+    bool unreached = false;
     for (int lx = 0; lx < n_; ++lx)
-      for (int ly = 0; ly < n_; ++ly)
-        if (!s_.Owned[At(lx, ly)] && s_.Kind[At(lx, ly)] == TCellFloodScratch::kUnreached)
-          s_.Kind[At(lx, ly)] = TCellFloodScratch::kWall;
+      for (int ly = 0; ly < n_; ++ly) {
+        const std::size_t a = At(lx, ly);
+        if (kind[a] != TCellFloodScratch::kUnreached) continue;
+        if (owned[a])
+          unreached = true;
+        else
+          kind[a] = TCellFloodScratch::kWall;
+      }
+    if (!unreached) return;  // all sea, edge and seeds: nothing to flood
     Flood();
     TakeSteepestWays();
     CountAreas();
@@ -746,22 +781,39 @@ class TLatticeCellFlood {
 
   // Writes the cells it owns that lie in `region`.
   void Write(TRegionWater& out) const {
-    for (int lx = 0; lx < ownX_; ++lx)
-      for (int ly = 0; ly < ownY_; ++ly) {
-        const int x = x0_ + lx, y = y0_ + ly;
-        if (!out.Region.Contains(x, y)) continue;
-        const std::size_t a = At(lx, ly), i = out.Region.Index(x, y);
-        const bool lake = s_.Lake[a] != 0;
-        out.Link[i] = s_.Link[a];
-        out.Level[i] = static_cast<std::uint16_t>(s_.Level[a]);
-        out.Lake[i] = lake ? 255 : 0;
-        if (lake) out.WaterSurface[i] = static_cast<std::uint16_t>(s_.Level[a]);
-        out.Drainage[i] = DrainageOf(s_.Area[a]);
+    const TWaterRegion& region = out.Region;
+    const int lx0 = std::max(0, region.X - x0_), lx1 = std::min(ownX_, region.X + region.Width - x0_);
+    const int ly0 = std::max(0, region.Y - y0_),
+              ly1 = std::min(ownY_, region.Y + region.Height - y0_);
+    if (ly0 >= ly1) return;
+    const int* rockOf = s_.Rock.data();
+    const int* levelOf = s_.Level.data();
+    const std::uint8_t* linkOf = s_.Link.data();
+    const std::uint8_t* lakeOf = s_.Lake.data();
+    const std::uint32_t* areaOf = s_.Area.data();
+    for (int lx = lx0; lx < lx1; ++lx) {
+      const std::size_t i0 = region.Index(x0_ + lx, y0_ + ly0);
+      std::uint8_t* link = out.Link.data() + i0;
+      std::uint8_t* lakes = out.Lake.data() + i0;
+      std::uint16_t* level = out.Level.data() + i0;
+      std::uint16_t* surface = out.WaterSurface.data() + i0;
+      std::uint16_t* drainage = out.Drainage.data() + i0;
+      std::uint16_t* rock = out.Rock.data() + i0;
+      for (int ly = ly0; ly < ly1; ++ly) {
+        const std::size_t a = At(lx, ly);
+        const auto i = static_cast<std::size_t>(ly - ly0);
+        const bool lake = lakeOf[a] != 0;
+        const int cellLevel = levelOf[a];
+        link[i] = linkOf[a];
+        level[i] = static_cast<std::uint16_t>(cellLevel);
+        lakes[i] = lake ? 255 : 0;
+        if (lake) surface[i] = static_cast<std::uint16_t>(cellLevel);
+        drainage[i] = DrainageOf(areaOf[a]);
         // Under a lake the floor stays (breached below the water where a lake's segment crosses
         // higher rock); elsewhere a pit is filled and a segment's rock breached.
-        out.Rock[i] =
-            static_cast<std::uint16_t>(lake ? std::min(s_.Rock[a], s_.Level[a] - 1) : s_.Level[a]);
+        rock[i] = static_cast<std::uint16_t>(lake ? std::min(rockOf[a], cellLevel - 1) : cellLevel);
       }
+    }
   }
 
  private:
@@ -814,73 +866,97 @@ class TLatticeCellFlood {
       }
   }
 
-  std::uint64_t Key(std::size_t a, std::uint32_t order) const {
-    return static_cast<std::uint64_t>(s_.Level[a]) << 40 | static_cast<std::uint64_t>(order) << 20 |
-           a;
-  }
-
-  void Open(std::size_t a, std::uint32_t order) {
-    const std::uint64_t key = Key(a, order);
-    std::size_t at = s_.Open.size();
-    s_.Open.push_back(key);
-    for (; at > s_.Head && s_.Open[at - 1] > key; --at) s_.Open[at] = s_.Open[at - 1];
-    s_.Open[at] = key;
+  static std::uint64_t Key(int level, std::uint32_t order, std::size_t a) {
+    return static_cast<std::uint64_t>(level) << 40 | static_cast<std::uint64_t>(order) << 20 | a;
   }
 
   // From the lowest open cell upward, first in first out on a level: a cell is reached from the
   // neighbour that reached it, at the higher of its rock and that neighbour's level; water reached
   // from a lake below the lake's level is that lake.
   void Flood() {
+    const int* rock = s_.Rock.data();
+    int* level = s_.Level.data();
+    std::uint8_t* kind = s_.Kind.data();
+    std::uint8_t* link = s_.Link.data();
+    std::uint8_t* lake = s_.Lake.data();
+    std::int32_t* reached = s_.Reached.data();
+    std::uint64_t* open = s_.Open.data();
+    const std::size_t cells = s_.Kind.size();
     std::uint32_t order = 0;
-    s_.Open.clear();
-    s_.Head = 0;
-    if (std::find(s_.Kind.begin(), s_.Kind.end(), TCellFloodScratch::kUnreached) == s_.Kind.end())
-      return;  // all sea, edge and seeds: nothing to flood
-    for (std::size_t a = 0; a < s_.Kind.size(); ++a)
-      if (s_.Kind[a] == TCellFloodScratch::kSeed || s_.Kind[a] == TCellFloodScratch::kOut)
-        s_.Open.push_back(Key(a, order++));
-    std::sort(s_.Open.begin(), s_.Open.end());
-    while (s_.Head < s_.Open.size()) {
-      const std::size_t c = s_.Open[s_.Head++] & 0xFFFFF;
-      s_.Reached.push_back(static_cast<std::int32_t>(c));
+    std::size_t head = 0, end = 0, count = 0;
+    for (std::size_t a = 0; a < cells; ++a)
+      if (kind[a] == TCellFloodScratch::kSeed || kind[a] == TCellFloodScratch::kOut)
+        open[end++] = Key(level[a], order++, a);
+    std::sort(open, open + end);
+    while (head < end) {
+      const std::size_t c = open[head++] & 0xFFFFF;
+      reached[count++] = static_cast<std::int32_t>(c);
+      const int from = level[c];
+      const bool fromLake = lake[c] != 0;
       for (int n = 0; n < 8; ++n) {
         const std::size_t a = c + static_cast<std::size_t>(offset_[n]);
-        if (s_.Kind[a] != TCellFloodScratch::kUnreached) continue;
-        const int level = std::max(s_.Rock[a], s_.Level[c]);
-        s_.Kind[a] = TCellFloodScratch::kFlooded;
-        s_.Level[a] = level;
-        s_.Link[a] = static_cast<std::uint8_t>(7 - n);
-        s_.Lake[a] = s_.Lake[c] != 0 && s_.Rock[a] < level;
-        Open(a, order++);
+        if (kind[a] != TCellFloodScratch::kUnreached) continue;
+        const int cellLevel = std::max(rock[a], from);
+        kind[a] = TCellFloodScratch::kFlooded;
+        level[a] = cellLevel;
+        link[a] = static_cast<std::uint8_t>(7 - n);
+        lake[a] = fromLake && rock[a] < cellLevel;
+        const std::uint64_t key = Key(cellLevel, order++, a);
+        std::size_t at = end++;
+        for (; at > head && open[at - 1] > key; --at) open[at] = open[at - 1];
+        open[at] = key;
       }
     }
+    s_.ReachedCount = count;
   }
 
-  // A flooded cell standing above a neighbour drains by the steepest descent there (D8).
+  // A flooded cell standing above a neighbour drains by the steepest descent there (D8): of the
+  // steepest falls, the first in neighbour order. Each cell reads only the flood's levels, so the
+  // cells are taken column by column. A straight fall of d and a diagonal one of e differ in
+  // steepness unless both are 0 (2 d^2 = e^2 has no whole solution), so the steepest is the larger
+  // of the deepest straight fall and the deepest diagonal one (Steepness), each the first found.
   void TakeSteepestWays() {
-    for (const std::int32_t reached : s_.Reached) {
-      const std::size_t a = static_cast<std::size_t>(reached);
-      if (s_.Kind[a] != TCellFloodScratch::kFlooded) continue;
-      std::int64_t steepest = 0;
-      for (int n = 0; n < 8; ++n) {
-        const int below = s_.Level[a + static_cast<std::size_t>(offset_[n])];
-        const std::int64_t slope = Steepness(below < s_.Level[a] ? s_.Level[a] - below : 0, n);
-        if (slope > steepest) {
-          steepest = slope;
-          s_.Link[a] = static_cast<std::uint8_t>(n);
+    const int* level = s_.Level.data();
+    const std::uint8_t* kind = s_.Kind.data();
+    std::uint8_t* link = s_.Link.data();
+    for (int lx = 0; lx < ownX_; ++lx)
+      for (int ly = 0; ly < ownY_; ++ly) {
+        const std::size_t a = At(lx, ly);
+        if (kind[a] != TCellFloodScratch::kFlooded) continue;
+        const int here = level[a];
+        int straight = 0, diagonal = 0, straightWay = 0, diagonalWay = 0;
+        for (int n = 0; n < 8; ++n) {
+          const int below = level[a + static_cast<std::size_t>(offset_[n])];
+          const int drop = below < here ? here - below : 0;
+          if (NeighbourDx[n] != 0 && NeighbourDy[n] != 0) {
+            const bool deeper = drop > diagonal;
+            diagonal = deeper ? drop : diagonal;
+            diagonalWay = deeper ? n : diagonalWay;
+          } else {
+            const bool deeper = drop > straight;
+            straight = deeper ? drop : straight;
+            straightWay = deeper ? n : straightWay;
+          }
         }
+        if (straight == 0 && diagonal == 0) continue;
+        link[a] = static_cast<std::uint8_t>(
+            Steepness(straight, 1) > Steepness(diagonal, 0) ? straightWay : diagonalWay);
       }
-    }
   }
 
   // The owned flooded cells pass their area on to the owned flooded cells and the sea they drain
   // to, the last reached first (each cell drains to one reached before it).
   void CountAreas() {
-    for (auto c = s_.Reached.rbegin(); c != s_.Reached.rend(); ++c) {
-      const std::size_t a = static_cast<std::size_t>(*c);
-      if (s_.Kind[a] != TCellFloodScratch::kFlooded || !s_.Owned[a]) continue;
-      const std::size_t r = a + static_cast<std::size_t>(offset_[s_.Link[a]]);
-      if (s_.Owned[r] && s_.Kind[r] != TCellFloodScratch::kSeed) s_.Area[r] += s_.Area[a];
+    const std::uint8_t* kind = s_.Kind.data();
+    const std::uint8_t* link = s_.Link.data();
+    const std::uint8_t* owned = s_.Owned.data();
+    std::uint32_t* area = s_.Area.data();
+    const std::int32_t* reached = s_.Reached.data();
+    for (std::size_t r = s_.ReachedCount; r-- > 0;) {
+      const auto a = static_cast<std::size_t>(reached[r]);
+      if (kind[a] != TCellFloodScratch::kFlooded || !owned[a]) continue;
+      const std::size_t to = a + static_cast<std::size_t>(offset_[link[a]]);
+      if (owned[to] && kind[to] != TCellFloodScratch::kSeed) area[to] += area[a];
     }
   }
 
