@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <future>
 #include <limits>
@@ -317,7 +318,23 @@ struct TWayScratch {
 class TFineWater {
  public:
   TFineWater(const TLatticeWater& lattice, const TRockWindow& rock)
-      : lattice_(lattice), rock_(rock), k_(lattice.Scale), side_(lattice.Side) {}
+      : lattice_(lattice),
+        rock_(rock),
+        k_(lattice.Scale),
+        side_(lattice.Side),
+        shift_(std::countr_zero(static_cast<unsigned>(lattice.Scale))),
+        toll_(std::int64_t{std::max(1, HeightUnitsPerClassicCell / (4 * k_))} * k_ * k_) {
+    // NearestWay for every set of ways and every cell of a lattice cell, looked up by the ways.
+    const std::size_t n = static_cast<std::size_t>(k_ + 1);
+    owners_.resize(64 * n * n);
+    for (unsigned mask = 0; mask < 64; ++mask) {
+      std::array<bool, 6> ways{};
+      for (std::size_t w = 0; w < ways.size(); ++w) ways[w] = (mask >> w & 1) != 0;
+      for (int u = 0; u <= k_; ++u)
+        for (int v = 0; v <= k_; ++v)
+          owners_[OwnerIndex(mask, u, v)] = static_cast<std::int8_t>(NearestWay(ways, u, v));
+    }
+  }
 
   int Scale() const { return k_; }
   int Side() const { return side_; }
@@ -464,7 +481,7 @@ class TFineWater {
   // the nodes, and the fine detail). On a lattice line only the line's two nodes count.
   std::int64_t Relief(int x, int y) const {
     const std::int64_t k = k_;
-    const int nx = std::min(x / k_, GridSize - 2), ny = std::min(y / k_, GridSize - 2);
+    const int nx = std::min(x >> shift_, GridSize - 2), ny = std::min(y >> shift_, GridSize - 2);
     const std::int64_t u = x - k_ * nx, v = y - k_ * ny;
     std::int64_t laid = 0;  // only the nodes that weigh: a node reads no other
     for (const auto& [cx, cy] :
@@ -478,10 +495,7 @@ class TFineWater {
   // What a way pays for a step onto cell [x, y], per unit of the step's length (70 straight, 99
   // diagonal): the cell's fine relief and a toll, so the way keeps to the low ground of the fine
   // rock and takes no detour for less than the toll's worth of height.
-  std::int64_t StepCost(int x, int y) const {
-    const std::int64_t toll = std::max(1, HeightUnitsPerClassicCell / (4 * k_));
-    return Relief(x, y) + toll * k_ * k_;
-  }
+  std::int64_t StepCost(int x, int y) const { return Relief(x, y) + toll_; }
 
   // The lowest way from node [nx, ny] one lattice step along [dx, dy], without turning back
   // (every step makes way along the lattice step), among the cells of the lattice cells beside it
@@ -499,12 +513,12 @@ class TFineWater {
       const int fx = dy != 0 ? 1 : 0, fy = dx != 0 ? 1 : 0;
       const int qx = dx != 0 ? std::min(nx, nx + dx) : nx,
                 qy = dy != 0 ? std::min(ny, ny + dy) : ny;
-      const std::array<bool, 6> upper = WaysOf(qx, qy), lower = WaysOf(qx - fx, qy - fy);
+      const unsigned upper = MaskOf(WaysOf(qx, qy)), lower = MaskOf(WaysOf(qx - fx, qy - fy));
       const int upperWay = dx != 0 ? 0 : 2, lowerWay = dx != 0 ? 1 : 3;
       const auto belongs = [&](int x, int y, int b) {
         if (b == 0) return true;
-        if (b > 0) return NearestWay(upper, x - k * qx, y - k * qy) == upperWay;
-        return NearestWay(lower, x - k * (qx - fx), y - k * (qy - fy)) == lowerWay;
+        if (b > 0) return Owner(upper, x - k * qx, y - k * qy) == upperWay;
+        return Owner(lower, x - k * (qx - fx), y - k * (qy - fy)) == lowerWay;
       };
       const int wide = 2 * k + 1;
       const auto at = [&](int a, int b) { return static_cast<std::size_t>(a * wide + b + k); };
@@ -538,7 +552,7 @@ class TFineWater {
       // Across a lattice cell: p steps along dx, q along dy, each step one of them or both, inside
       // the lattice cell.
       const int qx = std::min(nx, nx + dx), qy = std::min(ny, ny + dy);
-      const std::array<bool, 6> ways = WaysOf(qx, qy);
+      const unsigned ways = MaskOf(WaysOf(qx, qy));
       const int own = dx == dy ? 4 : 5;
       const auto at = [&](int p, int q) { return static_cast<std::size_t>(p * (k + 1) + q); };
       std::vector<std::int64_t>& cost = scratch.Cost;
@@ -551,7 +565,7 @@ class TFineWater {
           const int x = x0 + p * dx, y = y0 + q * dy;
           if (p == k || q == k) {
             if (p != q) continue;
-          } else if (NearestWay(ways, x - k * qx, y - k * qy) != own) {
+          } else if (Owner(ways, x - k * qx, y - k * qy) != own) {
             continue;
           }
           const std::pair<int, int> from[3] = {{p - 1, q - 1}, {p - 1, q}, {p, q - 1}};
@@ -617,9 +631,24 @@ class TFineWater {
     }
   }
 
+  // The set of ways as bits 0..5 (WaysOf's numbers), and NearestWay of a cell for a set of ways.
+  static unsigned MaskOf(const std::array<bool, 6>& ways) {
+    unsigned mask = 0;
+    for (std::size_t w = 0; w < ways.size(); ++w) mask |= (ways[w] ? 1u : 0u) << w;
+    return mask;
+  }
+  std::size_t OwnerIndex(unsigned mask, int u, int v) const {
+    const std::size_t n = static_cast<std::size_t>(k_ + 1);
+    return (mask * n + static_cast<std::size_t>(u)) * n + static_cast<std::size_t>(v);
+  }
+  int Owner(unsigned mask, int u, int v) const { return owners_[OwnerIndex(mask, u, v)]; }
+
   const TLatticeWater& lattice_;
   const TRockWindow& rock_;
   int k_, side_;
+  int shift_;          // k = 2^shift
+  std::int64_t toll_;  // StepCost's toll, k^2 times
+  std::vector<std::int8_t> owners_;
 };
 
 // A node's way as the table of ways keeps it (TPaths::At): its cells read one at a time.
@@ -1053,7 +1082,7 @@ TRegionWater RegionWater(const TLatticeWater& lattice, const TRockWindow& rock,
     return windowFrom <= std::max(0, from - apron) &&
            windowFrom + windowCount >= std::min(side, from + count + apron);
   };
-  if (k < 2 || k > 32 || region.Width < 1 || region.Height < 1 || region.X < 0 || region.Y < 0 ||
+  if (k < 2 || k > 32 || !std::has_single_bit(static_cast<unsigned>(k)) || region.Width < 1 || region.Height < 1 || region.X < 0 || region.Y < 0 ||
       region.X + region.Width > side || region.Y + region.Height > side ||
       !covers(region.X, region.Width, window.X, window.Width) ||
       !covers(region.Y, region.Height, window.Y, window.Height))
