@@ -21,6 +21,39 @@ ORVANE_VECTOR_CLONES void FloorKeys(const float* __restrict z, std::size_t count
   }
 }
 
+ORVANE_VECTOR_CLONES void SteepestFalls(const int* __restrict w, const int* __restrict c,
+                                        const int* __restrict e, const std::uint8_t* __restrict kind,
+                                        std::uint8_t falling, int count,
+                                        std::uint8_t* __restrict link) {
+  for (int y = 0; y < count; ++y) {
+    const int at = c[y];
+    // Diagonals 0, 2, 5, 7 and axes 1, 3, 4, 6, each in neighbour order (NeighbourDx/Dy).
+    int diagonalDrop = 0, axisDrop = 0;
+    std::uint8_t diagonalLink = 0, axisLink = 0;
+    const auto diagonal = [&](int drop, std::uint8_t n) {
+      diagonalLink = drop > diagonalDrop ? n : diagonalLink;
+      diagonalDrop = drop > diagonalDrop ? drop : diagonalDrop;
+    };
+    const auto axis = [&](int drop, std::uint8_t n) {
+      axisLink = drop > axisDrop ? n : axisLink;
+      axisDrop = drop > axisDrop ? drop : axisDrop;
+    };
+    diagonal(at - w[y - 1], 0);
+    axis(at - c[y - 1], 1);
+    diagonal(at - e[y - 1], 2);
+    axis(at - w[y], 3);
+    axis(at - e[y], 4);
+    diagonal(at - w[y + 1], 5);
+    axis(at - c[y + 1], 6);
+    diagonal(at - e[y + 1], 7);
+    const std::int64_t diagonalSteepness = std::int64_t{diagonalDrop} * diagonalDrop;
+    const std::int64_t axisSteepness = 2 * std::int64_t{axisDrop} * axisDrop;
+    const std::uint8_t steepest = diagonalSteepness > axisSteepness ? diagonalLink : axisLink;
+    const bool falls = kind[y] == falling && (axisDrop > 0 || diagonalDrop > 0);
+    link[y] = falls ? steepest : link[y];
+  }
+}
+
 namespace {
 
 constexpr int kLevels = 65536;

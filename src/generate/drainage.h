@@ -112,6 +112,17 @@ void RouteFlow(int side, const float* heights, int seaLevel, bool keepOrder, TFl
 // code. Fast form of that expression; proof: test_erosion FloorKeys.EqualsTheFloorHeldToTheRange.
 void FloorKeys(const float* z, std::size_t count, std::uint16_t* keys);
 
+// Where the cells c[0..count) of a column drain, from their levels and those of the columns to
+// their west and east (`w`, `e`; all three readable from [-1] to [count]): each cell whose `kind`
+// is `falling` and that stands above a neighbour takes into `link` the first in neighbour order of
+// its steepest falls (Steepness); every other keeps its link. Levels are 0..65535, or INT_MAX for a
+// wall that nothing falls to; a falling cell is never a wall. The largest drop along the axes and
+// along the diagonals, each the first of equals, decide, as the two kinds of fall tie only when
+// both are 0. Fast form of the eight neighbours' loop keeping the first steepest; proof:
+// test_drainage SteepestFalls.EqualThePlainLoopOnEveryColumn.
+void SteepestFalls(const int* w, const int* c, const int* e, const std::uint8_t* kind,
+                   std::uint8_t falling, int count, std::uint8_t* link);
+
 // The cells draining through each cell, itself included (sea cells count what reaches them). From
 // the flood's order when the routing kept it (one pass), else from the donors of each cell; whole
 // numbers, so both give the same counts (test_drainage: RouteFlow.EveryLandCellDrainsToTheSeaOrTheEdge

@@ -346,9 +346,6 @@ class TFineWater {
   const std::uint16_t* RockColumn(int x, int y) const {
     return rock_.Heights + rock_.Region.Index(x, y);
   }
-  bool IsSeaOrEdge(int x, int y) const {
-    return Rock(x, y) < lattice_.SeaLevel || x == 0 || y == 0 || x == side_ - 1 || y == side_ - 1;
-  }
 
   static std::size_t Node(int nx, int ny) {
     return static_cast<std::size_t>(nx) * static_cast<std::size_t>(GridSize) +
@@ -768,27 +765,43 @@ class TLatticeCellFlood {
         s_(scratch) {
     for (int n = 0; n < 8; ++n) offset_[n] = NeighbourDx[n] * m_ + NeighbourDy[n];
     const std::size_t cells = static_cast<std::size_t>(m_) * static_cast<std::size_t>(m_);
-    s_.Rock.assign(cells, 0);
+    // The ring of wall is never flooded and nothing drains into it: of its cells only the kind,
+    // the level and whether owned are read.
     s_.Level.assign(cells, std::numeric_limits<int>::max());  // no wall is ever lower
     s_.Kind.assign(cells, TCellFloodScratch::kWall);
-    for (auto* plane : {&s_.Link, &s_.Lake, &s_.Owned}) plane->assign(cells, 0);
-    s_.Area.assign(cells, 1);
+    s_.Owned.assign(cells, 0);
+    for (auto* plane : {&s_.Link, &s_.Lake}) plane->resize(cells);
+    s_.Rock.resize(cells);
+    s_.Area.resize(cells);
     s_.Reached.resize(cells);
     s_.ReachedCount = 0;
     s_.Open.resize(cells);
     int* rock = s_.Rock.data();
+    int* level = s_.Level.data();
     std::uint8_t* kind = s_.Kind.data();
+    std::uint8_t* link = s_.Link.data();
+    std::uint8_t* lake = s_.Lake.data();
+    std::uint32_t* area = s_.Area.data();
     std::uint8_t* owned = s_.Owned.data();
+    // The sea and the map's edge drain out.
+    const int sea = fine_.SeaLevel(), last = fine_.Side() - 1;
     for (int lx = 0; lx < n_; ++lx) {
-      const std::uint16_t* column = fine_.RockColumn(x0_ + lx, y0_);
+      const int x = x0_ + lx;
+      const std::uint16_t* column = fine_.RockColumn(x, y0_);
       for (int ly = 0; ly < n_; ++ly) {
         const std::size_t a = At(lx, ly);
-        rock[a] = column[ly];
-        kind[a] = TCellFloodScratch::kUnreached;
+        const int y = y0_ + ly;
+        const int height = column[ly];
+        const bool out = height < sea || x == 0 || y == 0 || x == last || y == last;
+        rock[a] = height;
+        kind[a] = out ? TCellFloodScratch::kOut : TCellFloodScratch::kUnreached;
+        level[a] = out ? height : level[a];
+        link[a] = out ? DrainsOut : 0;
+        lake[a] = 0;
+        area[a] = 1;
         owned[a] = lx < ownX_ && ly < ownY_;
       }
     }
-    SeedSeaAndEdge();
     SeedNodesAndSegments(sx, sy);
     // The next lattice cells' own cells are not this one's to route: water leaves this lattice
     // cell only through a seed, whose level every lattice cell around it sees alike.
@@ -861,16 +874,6 @@ class TLatticeCellFlood {
     s_.Area[a] = area;
   }
 
-  // The sea and the map's edge drain out.
-  void SeedSeaAndEdge() {
-    for (int lx = 0; lx < n_; ++lx)
-      for (int ly = 0; ly < n_; ++ly)
-        if (fine_.IsSeaOrEdge(x0_ + lx, y0_ + ly)) {
-          const std::size_t a = At(lx, ly);
-          Seed(a, TCellFloodScratch::kOut, s_.Rock[a], DrainsOut, false, 1);
-        }
-  }
-
   // The four nodes at the corners, and the cells of their ways that lie in this lattice cell.
   void SeedNodesAndSegments(int sx, int sy) {
     const TLatticeWater& lattice = fine_.Lattice();
@@ -941,36 +944,14 @@ class TLatticeCellFlood {
 
   // A flooded cell standing above a neighbour drains by the steepest descent there (D8): of the
   // steepest falls, the first in neighbour order. Each cell reads only the flood's levels, so the
-  // cells are taken column by column. A straight fall of d and a diagonal one of e differ in
-  // steepness unless both are 0 (2 d^2 = e^2 has no whole solution), so the steepest is the larger
-  // of the deepest straight fall and the deepest diagonal one (Steepness), each the first found.
+  // cells are taken column by column.
   void TakeSteepestWays() {
     const int* level = s_.Level.data();
-    const std::uint8_t* kind = s_.Kind.data();
-    std::uint8_t* link = s_.Link.data();
-    for (int lx = 0; lx < ownX_; ++lx)
-      for (int ly = 0; ly < ownY_; ++ly) {
-        const std::size_t a = At(lx, ly);
-        if (kind[a] != TCellFloodScratch::kFlooded) continue;
-        const int here = level[a];
-        int straight = 0, diagonal = 0, straightWay = 0, diagonalWay = 0;
-        for (int n = 0; n < 8; ++n) {
-          const int below = level[a + static_cast<std::size_t>(offset_[n])];
-          const int drop = below < here ? here - below : 0;
-          if (NeighbourDx[n] != 0 && NeighbourDy[n] != 0) {
-            const bool deeper = drop > diagonal;
-            diagonal = deeper ? drop : diagonal;
-            diagonalWay = deeper ? n : diagonalWay;
-          } else {
-            const bool deeper = drop > straight;
-            straight = deeper ? drop : straight;
-            straightWay = deeper ? n : straightWay;
-          }
-        }
-        if (straight == 0 && diagonal == 0) continue;
-        link[a] = static_cast<std::uint8_t>(
-            Steepness(straight, 1) > Steepness(diagonal, 0) ? straightWay : diagonalWay);
-      }
+    for (int lx = 0; lx < ownX_; ++lx) {
+      const std::size_t a = At(lx, 0);
+      SteepestFalls(level + a - m_, level + a, level + a + m_, s_.Kind.data() + a,
+                    TCellFloodScratch::kFlooded, ownY_, s_.Link.data() + a);
+    }
   }
 
   // The owned flooded cells pass their area on to the owned flooded cells and the sea they drain

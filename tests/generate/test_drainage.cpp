@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <random>
 #include <string>
@@ -270,6 +271,59 @@ TEST(RouteFlow, OverRealHeightsEqualsOverTheirWholeUnits) {
     EXPECT_TRUE(fromReal.Level == fromWhole.Level) << c.Name;
     EXPECT_TRUE(fromReal.Order == fromWhole.Order) << c.Name;
   }
+}
+
+TEST(SteepestFalls, EqualThePlainLoopOnEveryColumn) {
+  // Columns of every length up to past two vectors, with walls around and among them, levels full
+  // of ties (so the first of equals decides) and across the whole range (where the squares of the
+  // drops pass 32 bits), cells that fall and cells that keep their link.
+  std::mt19937 random(5);
+  constexpr int kWall = std::numeric_limits<int>::max();
+  constexpr std::uint8_t kFalling = 1;
+  for (const int spread : {3, 65536})
+    for (int count = 1; count <= 40; ++count)
+      for (int round = 0; round < 20; ++round) {
+        const int rows = count + 2;
+        const auto level = [&] {
+          const int pick = static_cast<int>(random() % 16);
+          if (pick == 0) return kWall;
+          return static_cast<int>(random() % static_cast<unsigned>(spread)) *
+                 (spread == 3 ? 1000 : 1);
+        };
+        std::vector<int> w(static_cast<std::size_t>(rows)), c(w.size()), e(w.size());
+        for (int y = 0; y < rows; ++y) {
+          const auto i = static_cast<std::size_t>(y);
+          w[i] = level();
+          e[i] = level();
+          c[i] = level();
+        }
+        std::vector<std::uint8_t> kind(static_cast<std::size_t>(count)), link(kind.size());
+        for (std::size_t y = 0; y < kind.size(); ++y) {
+          kind[y] = random() % 4 != 0 ? kFalling : 0;
+          if (kind[y] == kFalling && c[y + 1] == kWall) c[y + 1] = 7;  // a falling cell is no wall
+          link[y] = static_cast<std::uint8_t>(random() % 9);
+        }
+        std::vector<std::uint8_t> plain = link;
+        for (int y = 0; y < count; ++y) {
+          if (kind[static_cast<std::size_t>(y)] != kFalling) continue;
+          const int here = c[static_cast<std::size_t>(y + 1)];
+          const int* column[3] = {w.data(), c.data(), e.data()};
+          std::int64_t steepest = 0;
+          for (int n = 0; n < 8; ++n) {
+            const int below =
+                column[NeighbourDx[n] + 1][static_cast<std::size_t>(y + 1 + NeighbourDy[n])];
+            const std::int64_t slope = Steepness(below < here ? here - below : 0, n);
+            if (slope > steepest) {
+              steepest = slope;
+              plain[static_cast<std::size_t>(y)] = static_cast<std::uint8_t>(n);
+            }
+          }
+        }
+        SteepestFalls(w.data() + 1, c.data() + 1, e.data() + 1, kind.data(), kFalling, count,
+                      link.data());
+        ASSERT_EQ(link, plain) << "spread " << spread << ", " << count << " cells, round "
+                               << round;
+      }
 }
 
 }  // namespace
