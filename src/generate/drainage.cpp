@@ -22,9 +22,9 @@ ORVANE_VECTOR_CLONES void FloorKeys(const float* __restrict z, std::size_t count
 }
 
 ORVANE_VECTOR_CLONES void SteepestFalls(const int* __restrict w, const int* __restrict c,
-                                        const int* __restrict e, const std::uint8_t* __restrict kind,
-                                        std::uint8_t falling, int count,
-                                        std::uint8_t* __restrict link) {
+                                        const int* __restrict e,
+                                        const std::uint8_t* __restrict kind, std::uint8_t falling,
+                                        int count, std::uint8_t* __restrict link) {
   for (int y = 0; y < count; ++y) {
     const int at = c[y];
     // Diagonals 0, 2, 5, 7 and axes 1, 3, 4, 6, each in neighbour order (NeighbourDx/Dy).

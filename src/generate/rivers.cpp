@@ -682,8 +682,8 @@ class TPaths {
         for (int ny = ny0; ny <= ny1; ++ny) {
           fine.Path(nx, ny, path, scratch);
           column.Start.push_back(static_cast<std::uint32_t>(column.Cells.size()));
-          column.Flags.push_back(static_cast<std::uint8_t>((path.Lake ? 1 : 0) |
-                                                           (path.Submerged ? 2 : 0)));
+          column.Flags.push_back(
+              static_cast<std::uint8_t>((path.Lake ? 1 : 0) | (path.Submerged ? 2 : 0)));
           const TPathCell& node = path.Cells[0];
           for (const TPathCell& c : path.Cells)
             column.Cells.push_back({static_cast<std::uint16_t>(c.Level),
@@ -735,10 +735,12 @@ std::uint16_t DrainageOf(std::uint32_t area) {
 // through a vector would make every other vector's data be read again).
 struct TCellFloodScratch {
   enum : std::uint8_t { kUnreached, kFlooded, kSeed, kOut, kWall };
+  static constexpr std::uint8_t kNoFall = 0xFF;  // the link of a cell yet to flood
   std::vector<int> Rock, Level;
   std::vector<std::uint8_t> Kind, Link, Lake, Owned;
   std::vector<std::uint32_t> Area;
   std::vector<std::int32_t> Reached;  // the cells in the order the flood reached them
+  std::vector<std::uint8_t> Donors;   // flooded cells draining into each (CountAreasDownhill)
   std::size_t ReachedCount = 0;
   // The open cells from the head on, each a key (level, then the order it was opened, then the
   // cell), kept in rising order: the flood takes the lowest, and opens cells mostly at the highest
@@ -752,7 +754,7 @@ struct TCellFloodScratch {
 class TLatticeCellFlood {
  public:
   TLatticeCellFlood(const TFineWater& fine, const TPaths& paths, int sx, int sy,
-                    TCellFloodScratch& scratch)
+                    TCellFloodScratch& scratch, bool shortcut)
       : fine_(fine),
         paths_(paths),
         k_(fine.Scale()),
@@ -773,6 +775,7 @@ class TLatticeCellFlood {
     for (auto* plane : {&s_.Link, &s_.Lake}) plane->resize(cells);
     s_.Rock.resize(cells);
     s_.Area.resize(cells);
+    s_.Donors.resize(cells);
     s_.Reached.resize(cells);
     s_.ReachedCount = 0;
     s_.Open.resize(cells);
@@ -795,8 +798,8 @@ class TLatticeCellFlood {
         const bool out = height < sea || x == 0 || y == 0 || x == last || y == last;
         rock[a] = height;
         kind[a] = out ? TCellFloodScratch::kOut : TCellFloodScratch::kUnreached;
-        level[a] = out ? height : level[a];
-        link[a] = out ? DrainsOut : 0;
+        level[a] = height;  // an unreached cell's until the flood reaches it
+        link[a] = out ? DrainsOut : TCellFloodScratch::kNoFall;
         lake[a] = 0;
         area[a] = 1;
         owned[a] = lx < ownX_ && ly < ownY_;
@@ -810,12 +813,18 @@ class TLatticeCellFlood {
       for (int ly = 0; ly < n_; ++ly) {
         const std::size_t a = At(lx, ly);
         if (kind[a] != TCellFloodScratch::kUnreached) continue;
-        if (owned[a])
+        if (owned[a]) {
           unreached = true;
-        else
+        } else {
           kind[a] = TCellFloodScratch::kWall;
+          level[a] = std::numeric_limits<int>::max();
+        }
       }
     if (!unreached) return;  // all sea, edge and seeds: nothing to flood
+    if (shortcut && FallsEverywhere()) {
+      CountAreasDownhill();
+      return;
+    }
     Flood();
     TakeSteepestWays();
     CountAreas();
@@ -824,7 +833,8 @@ class TLatticeCellFlood {
   // Writes the cells it owns that lie in `region`.
   void Write(TRegionWater& out) const {
     const TWaterRegion& region = out.Region;
-    const int lx0 = std::max(0, region.X - x0_), lx1 = std::min(ownX_, region.X + region.Width - x0_);
+    const int lx0 = std::max(0, region.X - x0_),
+              lx1 = std::min(ownX_, region.X + region.Width - x0_);
     const int ly0 = std::max(0, region.Y - y0_),
               ly1 = std::min(ownY_, region.Y + region.Height - y0_);
     if (ly0 >= ly1) return;
@@ -954,6 +964,69 @@ class TLatticeCellFlood {
     }
   }
 
+  // Whether every cell still to flood stands above a neighbour: above its rock, or above the level
+  // of a seed, the sea or the edge. Then from any of them a way of falls leads down to a seed, so
+  // the flood would leave each at its own rock (its level is the lowest of the highest points of
+  // all ways to a seed, and no way is lower than the cell itself) and every link would be the
+  // steepest fall over those levels. So the levels and falls are made here without the flood and
+  // the cells marked flooded; if not, the cells are left as they were, to be flooded.
+  bool FallsEverywhere() {
+    int* level = s_.Level.data();
+    std::uint8_t* kind = s_.Kind.data();
+    std::uint8_t* link = s_.Link.data();
+    std::uint8_t none = 0;
+    for (int lx = 0; lx < ownX_; ++lx) {
+      const std::size_t a = At(lx, 0);
+      SteepestFalls(level + a - m_, level + a, level + a + m_, kind + a,
+                    TCellFloodScratch::kUnreached, ownY_, link + a);
+      for (int ly = 0; ly < ownY_; ++ly)
+        none |= link[a + static_cast<std::size_t>(ly)] == TCellFloodScratch::kNoFall;
+    }
+    if (none != 0) return false;
+    for (int lx = 0; lx < ownX_; ++lx) {
+      std::uint8_t* column = kind + At(lx, 0);
+      for (int ly = 0; ly < ownY_; ++ly)
+        if (column[ly] == TCellFloodScratch::kUnreached) column[ly] = TCellFloodScratch::kFlooded;
+    }
+    return true;
+  }
+
+  // CountAreas without the flood's order: each flooded cell passes its area on once every flooded
+  // cell draining into it has (whole numbers, so the same counts in any such order).
+  void CountAreasDownhill() {
+    const std::uint8_t* kind = s_.Kind.data();
+    const std::uint8_t* link = s_.Link.data();
+    const std::uint8_t* owned = s_.Owned.data();
+    std::uint32_t* area = s_.Area.data();
+    std::uint8_t* donors = s_.Donors.data();
+    std::int32_t* ready = s_.Reached.data();
+    std::fill(s_.Donors.begin(), s_.Donors.end(), std::uint8_t{0});
+    // Every flooded cell is owned; a seed's or the sea's link is never followed.
+    for (int lx = 0; lx < ownX_; ++lx)
+      for (int ly = 0; ly < ownY_; ++ly) {
+        const std::size_t a = At(lx, ly);
+        if (kind[a] == TCellFloodScratch::kFlooded)
+          ++donors[a + static_cast<std::size_t>(offset_[link[a]])];
+      }
+    std::size_t count = 0;
+    for (int lx = 0; lx < ownX_; ++lx)
+      for (int ly = 0; ly < ownY_; ++ly) {
+        const std::size_t a = At(lx, ly);
+        if (kind[a] == TCellFloodScratch::kFlooded && donors[a] == 0)
+          ready[count++] = static_cast<std::int32_t>(a);
+      }
+    while (count > 0) {
+      const auto a = static_cast<std::size_t>(ready[--count]);
+      const std::size_t to = a + static_cast<std::size_t>(offset_[link[a]]);
+      if (kind[to] == TCellFloodScratch::kFlooded) {
+        area[to] += area[a];
+        if (--donors[to] == 0) ready[count++] = static_cast<std::int32_t>(to);
+      } else if (owned[to] && kind[to] != TCellFloodScratch::kSeed) {
+        area[to] += area[a];
+      }
+    }
+  }
+
   // The owned flooded cells pass their area on to the owned flooded cells and the sea they drain
   // to, the last reached first (each cell drains to one reached before it).
   void CountAreas() {
@@ -1055,17 +1128,21 @@ void PaintRegionRivers(const TFineWater& fine, const TPaths& paths, const TRockW
 
 }  // namespace
 
-TRegionWater RegionWater(const TLatticeWater& lattice, const TRockWindow& rock,
-                         const TWaterRegion& region) {
+namespace {
+
+// RegionWater, with the shortcut for lattice cells that fall everywhere (FallsEverywhere) taken or
+// every lattice cell flooded.
+TRegionWater RegionWaterOf(const TLatticeWater& lattice, const TRockWindow& rock,
+                           const TWaterRegion& region, bool shortcut) {
   const int side = lattice.Side, k = lattice.Scale, apron = WaterApron(side);
   const TWaterRegion& window = rock.Region;
   const auto covers = [&](int from, int count, int windowFrom, int windowCount) {
     return windowFrom <= std::max(0, from - apron) &&
            windowFrom + windowCount >= std::min(side, from + count + apron);
   };
-  if (k < 2 || k > 32 || !std::has_single_bit(static_cast<unsigned>(k)) || region.Width < 1 || region.Height < 1 || region.X < 0 || region.Y < 0 ||
-      region.X + region.Width > side || region.Y + region.Height > side ||
-      !covers(region.X, region.Width, window.X, window.Width) ||
+  if (k < 2 || k > 32 || !std::has_single_bit(static_cast<unsigned>(k)) || region.Width < 1 ||
+      region.Height < 1 || region.X < 0 || region.Y < 0 || region.X + region.Width > side ||
+      region.Y + region.Height > side || !covers(region.X, region.Width, window.X, window.Width) ||
       !covers(region.Y, region.Height, window.Y, window.Height))
     throw std::invalid_argument("RegionWater: the rock must cover the region and its apron");
   const TFineWater fine(lattice, rock);
@@ -1073,9 +1150,13 @@ TRegionWater RegionWater(const TLatticeWater& lattice, const TRockWindow& rock,
   out.Region = region;
   const std::size_t cells =
       static_cast<std::size_t>(region.Width) * static_cast<std::size_t>(region.Height);
-  for (auto* plane : {&out.Rock, &out.Drainage, &out.Level, &out.WaterSurface})
-    plane->assign(cells, 0);
-  for (auto* plane : {&out.River, &out.Lake, &out.Link}) plane->assign(cells, 0);
+  // The region's planes are fresh memory, which the system zeroes a page at a time where it is
+  // first touched: they are made on a thread of their own while the ways are found.
+  std::future<void> planesMade = StartTask([&out, cells] {
+    for (auto* plane : {&out.Rock, &out.Drainage, &out.Level, &out.WaterSurface})
+      plane->assign(cells, 0);
+    for (auto* plane : {&out.River, &out.Lake, &out.Link}) plane->assign(cells, 0);
+  });
   // The lattice cells owning the region's cells, a column of them at a time.
   const auto owner = [&](int x) { return std::min(x / k, GridSize - 2); };
   const int sx0 = owner(region.X), sx1 = owner(region.X + region.Width - 1);
@@ -1084,14 +1165,27 @@ TRegionWater RegionWater(const TLatticeWater& lattice, const TRockWindow& rock,
   const auto [nx0, nx1] = NodesNear(region.X, region.Width, k);
   const auto [ny0, ny1] = NodesNear(region.Y, region.Height, k);
   const TPaths paths(fine, nx0, nx1, ny0, ny1);
+  planesMade.get();
   ForEachPart(sx1 - sx0 + 1, 4, [&](int first, int end) {
     TCellFloodScratch scratch;
     for (int sx = sx0 + first; sx < sx0 + end; ++sx)
       for (int sy = sy0; sy <= sy1; ++sy)
-        TLatticeCellFlood(fine, paths, sx, sy, scratch).Write(out);
+        TLatticeCellFlood(fine, paths, sx, sy, scratch, shortcut).Write(out);
   });
   if (std::isfinite(lattice.RiverArea)) PaintRegionRivers(fine, paths, rock, out);
   return out;
+}
+
+}  // namespace
+
+TRegionWater RegionWater(const TLatticeWater& lattice, const TRockWindow& rock,
+                         const TWaterRegion& region) {
+  return RegionWaterOf(lattice, rock, region, true);
+}
+
+TRegionWater RegionWaterFloodingEveryCell(const TLatticeWater& lattice, const TRockWindow& rock,
+                                          const TWaterRegion& region) {
+  return RegionWaterOf(lattice, rock, region, false);
 }
 
 namespace {

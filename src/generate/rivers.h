@@ -148,6 +148,12 @@ struct TRegionWater {
 // goes; std::invalid_argument otherwise). Equal, cell for cell, to the whole map's.
 TRegionWater RegionWater(const TLatticeWater& lattice, const TRockWindow& rock,
                          const TWaterRegion& region);
+// RegionWater with every lattice cell flooded: its plain form. RegionWater leaves out the flood of a
+// lattice cell where every cell to flood stands above a neighbour, as the flood would then leave
+// each at its rock and falling the steepest way. Fast form of this; proof: test_rivers
+// RegionWater.EqualsItsPlainFormThatFloodsEveryLatticeCell.
+TRegionWater RegionWaterFloodingEveryCell(const TLatticeWater& lattice, const TRockWindow& rock,
+                                          const TWaterRegion& region);
 
 // The stage on a window (TMap::Window) of a map finer than the classic one: the lattice routed from
 // `latticeNodes` (the rock at [k X, k Y] after erosion, GridSize x GridSize, index X x GridSize + Y;

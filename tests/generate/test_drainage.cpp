@@ -321,8 +321,7 @@ TEST(SteepestFalls, EqualThePlainLoopOnEveryColumn) {
         }
         SteepestFalls(w.data() + 1, c.data() + 1, e.data() + 1, kind.data(), kFalling, count,
                       link.data());
-        ASSERT_EQ(link, plain) << "spread " << spread << ", " << count << " cells, round "
-                               << round;
+        ASSERT_EQ(link, plain) << "spread " << spread << ", " << count << " cells, round " << round;
       }
 }
 

@@ -182,8 +182,8 @@ TEST(AddRiversAndLakes, ClassicMapsKeepEveryBitOfTheirWaterAndErosion) {
     water = Fnv1a64(map->River.data(), map->River.size(), water);
     water = Fnv1a64(map->Lake.data(), map->Lake.size(), water);
     water = Fnv1a64(map->Sediment.data(), map->Sediment.size(), water);
-    water = Fnv1a64(map->RiverCells.data(), map->RiverCells.size() * sizeof(TMap::TRiverCell),
-                    water);
+    water =
+        Fnv1a64(map->RiverCells.data(), map->RiverCells.size() * sizeof(TMap::TRiverCell), water);
     EXPECT_EQ(HexDigest(MapChecksum(*map)), c.Map) << "seed " << c.Seed;
     EXPECT_EQ(HexDigest(water), c.Water) << "seed " << c.Seed;
     EXPECT_FALSE(map->RiverCells.empty()) << "seed " << c.Seed;
@@ -287,6 +287,27 @@ TEST(RegionWater, EveryFineLandCellDrainsAndTheStageKeepsWhatItGives) {
     EXPECT_EQ(water.Drainage, fine.Map->Drainage) << what;
     EXPECT_EQ(water.WaterSurface, fine.Map->WaterSurface) << what;
     EXPECT_TRUE(std::equal(water.Rock.begin(), water.Rock.end(), fine.Map->Rock.Heights())) << what;
+  }
+}
+
+TEST(RegionWater, EqualsItsPlainFormThatFloodsEveryLatticeCell) {
+  // Maps of scale 2 and 4, where lattice cells that fall everywhere and ones with pits lie side by
+  // side.
+  for (const auto& [side, seed] : {std::pair{1025, 3}, std::pair{2049, 8}}) {
+    const TFineMap fine = MakeFineMap(side, seed);
+    const TWaterRegion whole{0, 0, side, side};
+    const TLatticeWater lattice = LatticeOf(fine);
+    const TRegionWater fast = RegionWater(lattice, {whole, fine.RockBefore.data()}, whole);
+    const TRegionWater plain =
+        RegionWaterFloodingEveryCell(lattice, {whole, fine.RockBefore.data()}, whole);
+    const std::string what = "side " + std::to_string(side);
+    EXPECT_TRUE(fast.Link == plain.Link) << what;
+    EXPECT_TRUE(fast.Level == plain.Level) << what;
+    EXPECT_TRUE(fast.Drainage == plain.Drainage) << what;
+    EXPECT_TRUE(fast.Rock == plain.Rock) << what;
+    EXPECT_TRUE(fast.WaterSurface == plain.WaterSurface) << what;
+    EXPECT_TRUE(fast.Lake == plain.Lake) << what;
+    EXPECT_TRUE(fast.River == plain.River) << what;
   }
 }
 
