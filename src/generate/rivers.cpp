@@ -674,7 +674,7 @@ class TPaths {
   TPaths(const TFineWater& fine, int nx0, int nx1, int ny0, int ny1)
       : nx0_(nx0), ny0_(ny0), k_(fine.Scale()) {
     columns_.resize(static_cast<std::size_t>(nx1 - nx0 + 1));
-    ForEachPart(nx1 - nx0 + 1, 4, [&](int first, int end) {
+    ForEachRun(nx1 - nx0 + 1, 8, [&](int first, int end) {
       TPath path;
       TWayScratch scratch;
       for (int nx = nx0 + first; nx < nx0 + end; ++nx) {
@@ -1166,7 +1166,7 @@ TRegionWater RegionWaterOf(const TLatticeWater& lattice, const TRockWindow& rock
   const auto [ny0, ny1] = NodesNear(region.Y, region.Height, k);
   const TPaths paths(fine, nx0, nx1, ny0, ny1);
   planesMade.get();
-  ForEachPart(sx1 - sx0 + 1, 4, [&](int first, int end) {
+  ForEachRun(sx1 - sx0 + 1, 8, [&](int first, int end) {
     TCellFloodScratch scratch;
     for (int sx = sx0 + first; sx < sx0 + end; ++sx)
       for (int sy = sy0; sy <= sy1; ++sy)

@@ -126,4 +126,14 @@ void ForEachItem(int count, Run&& run) {
   ForEachItem(count, std::forward<Run>(run), [] {});
 }
 
+// Calls run(begin, end) over runs of `length` consecutive items of [0, count) (the last may be
+// shorter), each run taken by the next free thread as ForEachItem does: for passes whose cost
+// differs from place to place (over the map, the sea costs little), so no thread waits long for
+// another at the end.
+template <typename Run>
+void ForEachRun(int count, int length, Run&& run) {
+  const int runs = (count + length - 1) / length;
+  ForEachItem(runs, [&](int i) { run(i * length, std::min(count, (i + 1) * length)); });
+}
+
 }  // namespace orvane
