@@ -473,26 +473,40 @@ class TFineWater {
     return best;
   }
 
-  // The fine relief of cell [x, y], k^2 times: its rock above the lattice's rock laid bilinearly
-  // between the four nodes around it (the erosion lays the fine rock so: the eroded lattice between
-  // the nodes, and the fine detail). On a lattice line only the line's two nodes count.
-  std::int64_t Relief(int x, int y) const {
-    const std::int64_t k = k_;
-    const int nx = std::min(x >> shift_, GridSize - 2), ny = std::min(y >> shift_, GridSize - 2);
-    const std::int64_t u = x - k_ * nx, v = y - k_ * ny;
-    std::int64_t laid = 0;  // only the nodes that weigh: a node reads no other
-    for (const auto& [cx, cy] :
-         {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 1}, std::pair{1, 1}}) {
-      const std::int64_t weight = (cx != 0 ? u : k - u) * (cy != 0 ? v : k - v);
-      if (weight != 0) laid += weight * Rock(k_ * (nx + cx), k_ * (ny + cy));
-    }
+  // The rock at the four nodes of lattice cell [qx, qy] (all 0 outside the lattice, where no way
+  // steps), which the relief of its cells reads.
+  struct TCorners {
+    int X = 0, Y = 0;  // the fine cell of its first node
+    std::int64_t Rock00 = 0, Rock10 = 0, Rock01 = 0, Rock11 = 0;
+  };
+  static bool InLattice(int qx, int qy) {
+    return qx >= 0 && qy >= 0 && qx <= GridSize - 2 && qy <= GridSize - 2;
+  }
+  TCorners CornersOf(int qx, int qy) const {
+    TCorners c{k_ * qx, k_ * qy};
+    if (!InLattice(qx, qy)) return c;
+    c.Rock00 = Rock(c.X, c.Y);
+    c.Rock10 = Rock(c.X + k_, c.Y);
+    c.Rock01 = Rock(c.X, c.Y + k_);
+    c.Rock11 = Rock(c.X + k_, c.Y + k_);
+    return c;
+  }
+
+  // The fine relief of cell [x, y] of lattice cell `c` (its border included), k^2 times: its rock
+  // above the lattice's rock laid bilinearly between the four nodes around it (the erosion lays the
+  // fine rock so: the eroded lattice between the nodes, and the fine detail). On a lattice line
+  // only the line's two nodes weigh, so either lattice cell beside it gives the same.
+  std::int64_t Relief(const TCorners& c, int x, int y) const {
+    const std::int64_t k = k_, u = x - c.X, v = y - c.Y;
+    const std::int64_t laid = (k - u) * (k - v) * c.Rock00 + u * (k - v) * c.Rock10 +
+                              (k - u) * v * c.Rock01 + u * v * c.Rock11;
     return Rock(x, y) * k * k - laid;
   }
 
-  // What a way pays for a step onto cell [x, y], per unit of the step's length (70 straight, 99
-  // diagonal): the cell's fine relief and a toll, so the way keeps to the low ground of the fine
-  // rock and takes no detour for less than the toll's worth of height.
-  std::int64_t StepCost(int x, int y) const { return Relief(x, y) + toll_; }
+  // What a way pays for a step onto cell [x, y] of lattice cell `c`, per unit of the step's length
+  // (70 straight, 99 diagonal): the cell's fine relief and a toll, so the way keeps to the low
+  // ground of the fine rock and takes no detour for less than the toll's worth of height.
+  std::int64_t StepCost(const TCorners& c, int x, int y) const { return Relief(c, x, y) + toll_; }
 
   // The lowest way from node [nx, ny] one lattice step along [dx, dy], without turning back
   // (every step makes way along the lattice step), among the cells of the lattice cells beside it
@@ -512,6 +526,8 @@ class TFineWater {
                 qy = dy != 0 ? std::min(ny, ny + dy) : ny;
       const unsigned upper = MaskOf(WaysOf(qx, qy)), lower = MaskOf(WaysOf(qx - fx, qy - fy));
       const int upperWay = dx != 0 ? 0 : 2, lowerWay = dx != 0 ? 1 : 3;
+      const TCorners upperCorners = CornersOf(qx, qy), lowerCorners = CornersOf(qx - fx, qy - fy);
+      const TCorners& lineCorners = InLattice(qx, qy) ? upperCorners : lowerCorners;
       const auto belongs = [&](int x, int y, int b) {
         if (b == 0) return true;
         if (b > 0) return Owner(upper, x - k * qx, y - k * qy) == upperWay;
@@ -529,7 +545,10 @@ class TFineWater {
         for (int b = -reach; b <= reach; ++b) {
           const int x = x0 + a * dx + b * fx, y = y0 + a * dy + b * fy;
           if (a < k && !belongs(x, y, b)) continue;
-          const std::int64_t pay = StepCost(x, y);
+          const std::int64_t pay = StepCost(b > 0   ? upperCorners
+                                            : b < 0 ? lowerCorners
+                                                    : lineCorners,
+                                            x, y);
           for (int db : {0, -1, 1}) {
             const int from = b - db;
             if (from < -k || from > k || cost[at(a - 1, from)] == kNone) continue;
@@ -551,6 +570,7 @@ class TFineWater {
       const int qx = std::min(nx, nx + dx), qy = std::min(ny, ny + dy);
       const unsigned ways = MaskOf(WaysOf(qx, qy));
       const int own = dx == dy ? 4 : 5;
+      const TCorners corners = CornersOf(qx, qy);
       const auto at = [&](int p, int q) { return static_cast<std::size_t>(p * (k + 1) + q); };
       std::vector<std::int64_t>& cost = scratch.Cost;
       cost.assign(static_cast<std::size_t>((k + 1) * (k + 1)), kNone);
@@ -566,7 +586,7 @@ class TFineWater {
             continue;
           }
           const std::pair<int, int> from[3] = {{p - 1, q - 1}, {p - 1, q}, {p, q - 1}};
-          const std::int64_t pay = StepCost(x, y);
+          const std::int64_t pay = StepCost(corners, x, y);
           for (std::uint8_t m = 0; m < 3; ++m) {
             const auto [fp, fq] = from[m];
             if (cost[at(fp, fq)] == kNone) continue;
