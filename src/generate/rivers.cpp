@@ -816,31 +816,29 @@ class TLatticeCellFlood {
         const int y = y0_ + ly;
         const int height = column[ly];
         const bool out = height < sea || x == 0 || y == 0 || x == last || y == last;
+        const bool own = lx < ownX_ && ly < ownY_;
         rock[a] = height;
-        kind[a] = out ? TCellFloodScratch::kOut : TCellFloodScratch::kUnreached;
-        level[a] = height;  // an unreached cell's until the flood reaches it
+        // The next lattice cells' own cells are not this one's to route: water leaves this
+        // lattice cell only through a seed, whose level every lattice cell around it sees alike.
+        // So they are wall unless seeded.
+        kind[a] = out   ? TCellFloodScratch::kOut
+                  : own ? TCellFloodScratch::kUnreached
+                        : TCellFloodScratch::kWall;
+        // An unreached cell's level is its rock until the flood reaches it.
+        level[a] = out || own ? height : std::numeric_limits<int>::max();
         link[a] = out ? DrainsOut : TCellFloodScratch::kNoFall;
         lake[a] = 0;
         area[a] = 1;
-        owned[a] = lx < ownX_ && ly < ownY_;
+        owned[a] = own;
       }
     }
     SeedNodesAndSegments(sx, sy);
-    // The next lattice cells' own cells are not this one's to route: water leaves this lattice
-    // cell only through a seed, whose level every lattice cell around it sees alike.
-    bool unreached = false;
-    for (int lx = 0; lx < n_; ++lx)
-      for (int ly = 0; ly < n_; ++ly) {
-        const std::size_t a = At(lx, ly);
-        if (kind[a] != TCellFloodScratch::kUnreached) continue;
-        if (owned[a]) {
-          unreached = true;
-        } else {
-          kind[a] = TCellFloodScratch::kWall;
-          level[a] = std::numeric_limits<int>::max();
-        }
-      }
-    if (!unreached) return;  // all sea, edge and seeds: nothing to flood
+    std::uint8_t unreached = 0;
+    for (int lx = 0; lx < ownX_; ++lx) {
+      const std::uint8_t* column = kind + At(lx, 0);
+      for (int ly = 0; ly < ownY_; ++ly) unreached |= column[ly] == TCellFloodScratch::kUnreached;
+    }
+    if (unreached == 0) return;  // all sea, edge and seeds: nothing to flood
     if (shortcut && FallsEverywhere()) {
       CountAreasDownhill();
       return;
@@ -905,6 +903,11 @@ class TLatticeCellFlood {
   }
 
   // The four nodes at the corners, and the cells of their ways that lie in this lattice cell.
+  // Not yet the sea, the edge or a seed: a cell to flood, or one of the next lattice cells'.
+  bool Seedable(std::size_t a) const {
+    return s_.Kind[a] == TCellFloodScratch::kUnreached || s_.Kind[a] == TCellFloodScratch::kWall;
+  }
+
   void SeedNodesAndSegments(int sx, int sy) {
     const TLatticeWater& lattice = fine_.Lattice();
     const auto k2 = static_cast<std::uint32_t>(k_) * static_cast<std::uint32_t>(k_);
@@ -913,7 +916,7 @@ class TLatticeCellFlood {
         const TWay p = paths_.At(sx + cx, sy + cy);
         const std::uint32_t area = lattice.Area[p.Node] * k2;
         const std::size_t node = At(cx * k_, cy * k_);
-        if (s_.Kind[node] == TCellFloodScratch::kUnreached)
+        if (Seedable(node))
           Seed(node, TCellFloodScratch::kSeed, p.Cells[0].Level, p.Cells[0].Link,
                lattice.Lake[p.Node] != 0, area);
         for (std::size_t t = 1; t < p.Count; ++t) {
@@ -921,7 +924,7 @@ class TLatticeCellFlood {
           const int lx = c.X - x0_, ly = c.Y - y0_;
           if (!Inside(lx, ly)) continue;  // in the lattice cell beside this one
           const std::size_t a = At(lx, ly);
-          if (s_.Kind[a] == TCellFloodScratch::kUnreached)
+          if (Seedable(a))
             Seed(a, TCellFloodScratch::kSeed, c.Level, c.Link,
                  p.Submerged || (p.Lake && s_.Rock[a] < c.Level), area);
         }
