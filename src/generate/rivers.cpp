@@ -1004,8 +1004,8 @@ class TLatticeCellFlood {
                     TCellFloodScratch::kUnreached, ownY_, link + a);
       for (int ly = 0; ly < ownY_; ++ly)
         none |= link[a + static_cast<std::size_t>(ly)] == TCellFloodScratch::kNoFall;
+      if (none != 0) return false;  // a pit or a flat: the flood decides
     }
-    if (none != 0) return false;
     for (int lx = 0; lx < ownX_; ++lx) {
       std::uint8_t* column = kind + At(lx, 0);
       for (int ly = 0; ly < ownY_; ++ly)
