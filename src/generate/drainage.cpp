@@ -21,6 +21,8 @@ ORVANE_VECTOR_CLONES void FloorKeys(const float* __restrict z, std::size_t count
   }
 }
 
+// The same choice as SteepestColumn's, written out again: the compiler keeps either loop in vector
+// code only in this plain form (a shared helper, inlined, left both scalar).
 ORVANE_VECTOR_CLONES void SteepestFalls(const int* __restrict w, const int* __restrict c,
                                         const int* __restrict e,
                                         const std::uint8_t* __restrict kind, std::uint8_t falling,

@@ -992,7 +992,8 @@ class TLatticeCellFlood {
   // the flood would leave each at its own rock (its level is the lowest of the highest points of
   // all ways to a seed, and no way is lower than the cell itself) and every link would be the
   // steepest fall over those levels. So the levels and falls are made here without the flood and
-  // the cells marked flooded; if not, the cells are left as they were, to be flooded.
+  // the cells marked flooded; if not, they stay unreached for the flood, which sets the level and
+  // link of every cell it reaches (some links set here meanwhile are overwritten).
   bool FallsEverywhere() {
     int* level = s_.Level.data();
     std::uint8_t* kind = s_.Kind.data();
